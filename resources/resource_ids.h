@@ -1,0 +1,3 @@
+// Resource identifiers shared by the resource scripts and the program.
+#pragma once
+#define IDI_APP_ICON 101

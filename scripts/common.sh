@@ -1,0 +1,49 @@
+# Shared set-up for run.sh, test.sh and bench.sh: Debian packages, the Windows
+# cross build, and Wine settings. Sourced, not run.
+
+PROJECT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$PROJECT_ROOT/build/windows}
+
+export WINEDEBUG=-all
+# Never stop to offer Mono or Gecko.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+
+ensure_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -ne 0 ] && sudo=sudo
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xserver-xorg-core
+    googletest unicode-data imagemagick x11-utils fonts-dejavu-core)
+
+build_windows() {
+    cmake -S "$PROJECT_ROOT" -B "$BUILD_DIR" \
+        -DCMAKE_TOOLCHAIN_FILE="$PROJECT_ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$BUILD_DIR" -j"$(nproc)" "$@"
+}
+
+# A fresh Wine prefix at $1, with its server kept running until stop_wine.
+start_wine() {
+    export WINEPREFIX=$1
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    wineboot -i >/dev/null 2>&1
+    wineserver -w 2>/dev/null || true
+    wineserver -p
+}
+
+stop_wine() {
+    wineserver -k 2>/dev/null || true
+}

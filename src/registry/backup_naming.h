@@ -1,0 +1,18 @@
+// Names for .reg backup files (pure text work).
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// Runs of characters other than ASCII letters, digits, "_", "." and "-" become
+// one "_"; a result longer than max_length keeps its last max_length characters.
+std::wstring make_safe_filename(std::wstring_view text, size_t max_length = 120);
+
+// "%Y%m%d_%H%M%S", for example 20240131_235959.
+std::wstring backup_timestamp(const std::tm& local_time);
+
+// "{safe name}_{timestamp}.reg", or with "_2", "_3", ... before ".reg" for the
+// attempt-th try (attempt 1 is the plain name) so an earlier backup is never lost.
+std::wstring backup_file_name(std::wstring_view safe_name, std::wstring_view timestamp,
+                              unsigned attempt);

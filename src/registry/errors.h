@@ -1,0 +1,35 @@
+// Errors raised by the registry core. Each carries the readable message the
+// window shows unchanged in its log, its "Current value:" line or a message box.
+#pragma once
+
+#include <exception>
+#include <string>
+
+class AppError : public std::exception {
+  public:
+    explicit AppError(std::wstring message);
+    const std::wstring& message() const noexcept { return message_; }
+    // UTF-8 form of the message, for std::exception users (test output).
+    const char* what() const noexcept override { return narrow_.c_str(); }
+
+  private:
+    std::wstring message_;
+    std::string narrow_;
+};
+
+// Input the program refuses: a bad path, a value that is not a number, ...
+class ValidationError : public AppError {
+  public:
+    using AppError::AppError;
+};
+
+// A failure reported by the operating system, with its error number.
+class SystemError : public AppError {
+  public:
+    SystemError(unsigned long code, std::wstring message)
+        : AppError(std::move(message)), code_(code) {}
+    unsigned long code() const noexcept { return code_; }
+
+  private:
+    unsigned long code_;
+};

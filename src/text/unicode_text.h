@@ -1,0 +1,24 @@
+// Unicode facts the program needs, from tables generated out of the Unicode
+// Character Database (tools/generate_unicode_tables.py). Text is UTF-16; a
+// surrogate pair is always treated as one character, a lone surrogate as itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Reads the code point starting at text[index] and moves index past it.
+char32_t next_code_point(std::wstring_view text, size_t& index);
+void append_code_point(std::wstring& out, char32_t code_point);
+
+// Unicode White_Space property (the zero-width space is not white space).
+bool is_white_space(char32_t code_point);
+// Letter (any L* category), decimal digit (Nd) or the underscore.
+bool is_word_character(char32_t code_point);
+
+// Removes every White_Space character at both ends.
+std::wstring trim_white_space(std::wstring_view text);
+// Full lower-case mapping (UnicodeData plus the unconditional SpecialCasing rules).
+std::wstring to_lower_full(std::wstring_view text);
+// Full case folding (CaseFolding status C and F), as code points so that
+// comparisons follow code point order rather than UTF-16 unit order.
+std::u32string case_fold_full(std::wstring_view text);

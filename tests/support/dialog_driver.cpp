@@ -1,0 +1,162 @@
+#include "support/dialog_driver.h"
+
+#include "window/ui_support.h"
+
+namespace {
+
+std::wstring without_ampersands(std::wstring text) {
+    std::wstring out;
+    for (wchar_t c : text)
+        if (c != L'&')
+            out += c;
+    return out;
+}
+
+std::wstring class_name(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+struct ChildSearch {
+    std::vector<HWND> children;
+};
+
+BOOL CALLBACK collect_child(HWND child, LPARAM data) {
+    reinterpret_cast<ChildSearch*>(data)->children.push_back(child);
+    return TRUE;
+}
+
+std::vector<HWND> direct_children(HWND parent) {
+    ChildSearch search;
+    EnumChildWindows(parent, collect_child, reinterpret_cast<LPARAM>(&search));
+    return search.children;
+}
+
+bool is_button(HWND window) {
+    if (_wcsicmp(class_name(window).c_str(), L"Button") != 0)
+        return false;
+    LONG style = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
+    return style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON;
+}
+
+struct TitleSearch {
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK match_title(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<TitleSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        window_text(window) == search->title) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+SeenDialog describe(HWND dialog) {
+    SeenDialog seen;
+    seen.found = true;
+    seen.window = dialog;
+    seen.owner = GetWindow(dialog, GW_OWNER);
+    seen.title = window_text(dialog);
+    std::wstring joined;
+    for (const auto& text : static_texts(dialog)) {
+        if (text.empty())
+            continue;
+        if (!joined.empty())
+            joined += L"\n";
+        joined += text;
+    }
+    seen.text = joined;
+    for (HWND child : direct_children(dialog))
+        if (is_button(child))
+            seen.buttons.push_back(without_ampersands(window_text(child)));
+    GetWindowRect(dialog, &seen.rect);
+    seen.owner_was_disabled = seen.owner && !IsWindowEnabled(seen.owner);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) && info.hwndFocus) {
+        seen.focused = info.hwndFocus;
+        seen.focused_text = without_ampersands(window_text(info.hwndFocus));
+    }
+    return seen;
+}
+
+} // namespace
+
+bool pump_messages_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (!done())
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+void pump_messages_for(std::chrono::milliseconds duration) {
+    auto deadline = std::chrono::steady_clock::now() + duration;
+    pump_messages_until([&] { return std::chrono::steady_clock::now() >= deadline; }, duration + 1s);
+}
+
+HWND find_process_window(const std::wstring& title) {
+    TitleSearch search{title};
+    EnumWindows(match_title, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND find_child_button(HWND parent, const std::wstring& text) {
+    for (HWND child : direct_children(parent))
+        if (is_button(child) && without_ampersands(window_text(child)) == text)
+            return child;
+    return nullptr;
+}
+
+std::vector<std::wstring> static_texts(HWND dialog) {
+    std::vector<std::wstring> texts;
+    for (HWND child : direct_children(dialog))
+        if (_wcsicmp(class_name(child).c_str(), L"Static") == 0)
+            texts.push_back(window_text(child));
+    return texts;
+}
+
+DialogAnswerer::DialogAnswerer(std::wstring title, std::wstring button, std::chrono::milliseconds timeout) {
+    seen_ = std::async(std::launch::async, [title, button, timeout] {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        HWND dialog = nullptr;
+        while (!(dialog = find_process_window(title))) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return SeenDialog{};
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(100ms); // let it finish placing and focusing itself
+        SeenDialog seen = describe(dialog);
+        if (button.empty()) {
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+        } else if (HWND target = find_child_button(dialog, button)) {
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(target));
+        } else {
+            seen.found = false; // no such button: report it rather than hang
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+        }
+        return seen;
+    });
+}
+
+DialogAnswerer::~DialogAnswerer() {
+    if (seen_.valid())
+        seen_.wait();
+}
+
+SeenDialog DialogAnswerer::result() { return seen_.get(); }

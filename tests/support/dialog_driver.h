@@ -1,0 +1,60 @@
+// Drives real windows from a test: pumps messages, and answers modal dialogs
+// (message boxes and the program's own dialogs) from a watcher thread, the way
+// a person would, while the code under test sits in its modal loop.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// Dispatches this thread's messages until done() holds or the timeout passes.
+// Returns done()'s last answer.
+bool pump_messages_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
+// Dispatches this thread's messages for the given time.
+void pump_messages_for(std::chrono::milliseconds duration);
+
+struct SeenDialog {
+    bool found = false;
+    HWND window = nullptr;
+    HWND owner = nullptr;
+    std::wstring title;
+    std::wstring text;            // the static texts of the dialog, joined by "\n"
+    std::vector<std::wstring> buttons; // button captions in creation order
+    RECT rect{};
+    bool owner_was_disabled = false; // modal: the owner takes no input meanwhile
+    HWND focused = nullptr;          // the control with the keyboard focus
+    std::wstring focused_text;
+};
+
+// Waits on its own thread for a visible top-level window of this process titled
+// `title`, records what it shows, then acts on it: presses the button whose
+// caption is `button` (message-box captions such as "&Yes" match "Yes"), or,
+// with button empty, closes it through its title bar (WM_CLOSE).
+class DialogAnswerer {
+  public:
+    DialogAnswerer(std::wstring title, std::wstring button, std::chrono::milliseconds timeout = 10s);
+    ~DialogAnswerer();
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+    // Waits for the watcher to finish and returns what it saw (found is false
+    // when no such dialog appeared in time).
+    SeenDialog result();
+
+  private:
+    std::future<SeenDialog> seen_;
+};
+
+// A visible top-level window of this process with that title, if any.
+HWND find_process_window(const std::wstring& title);
+// The child button whose caption (without "&") equals text.
+HWND find_child_button(HWND parent, const std::wstring& text);
+// Captions of every static text child, in creation order.
+std::vector<std::wstring> static_texts(HWND dialog);
