@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Native (Linux) build of the pure text code with AddressSanitizer and
-# UndefinedBehaviorSanitizer: unit tests, then each fuzz target for a short run.
+# UndefinedBehaviorSanitizer: unit tests, then each fuzz target for a short,
+# bounded run from the committed seed corpus (FUZZ_SECONDS each).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 NATIVE_DIR=$PROJECT_ROOT/build/native
-FUZZ_SECONDS=${FUZZ_SECONDS:-10}
+FUZZ_SECONDS=${FUZZ_SECONDS:-15}
 
 CC=clang CXX=clang++ cmake -S "$PROJECT_ROOT" -B "$NATIVE_DIR" -DCMAKE_BUILD_TYPE=Debug \
     -DDORVANEL_SANITIZE=ON -DDORVANEL_FUZZ=ON >/dev/null
 cmake --build "$NATIVE_DIR" -j"$(nproc)"
 ctest --test-dir "$NATIVE_DIR" --output-on-failure
+
+for target in fuzz_registry_path fuzz_dword_text fuzz_safe_filename fuzz_unicode_text; do
+    work=$NATIVE_DIR/fuzz-work/$target
+    rm -rf "$work" && mkdir -p "$work"
+    cp "$PROJECT_ROOT/tests/fuzz/corpus/$target/"* "$work/"
+    echo "Fuzzing $target for ${FUZZ_SECONDS}s"
+    "$NATIVE_DIR/tests/fuzz/$target" -max_total_time="$FUZZ_SECONDS" -max_len=512 \
+        -print_final_stats=0 "$work" 2>"$work.log" || { tail -40 "$work.log"; exit 1; }
+    grep -E "^Done|#[0-9]+ +DONE" "$work.log" | tail -1
+done
