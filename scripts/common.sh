@@ -38,9 +38,9 @@ start_wine() {
     export WINEPREFIX=$1
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    wineserver -p
     wineboot -i >/dev/null 2>&1
-    wineserver -w 2>/dev/null || true
+    # Keep the server running for the whole session so that each test process
+    # does not pay Wine's start-up again.
     wineserver -p
 }
 

@@ -27,7 +27,9 @@ constexpr std::array<std::wstring_view, 5> COLON_SHORT_NAMES = {L"HKLM", L"HKCU"
 
 // Root names are ASCII; only ASCII letters fold, so look-alikes such as a
 // dotless i or a long s never stand in for a letter of a root name.
-wchar_t ascii_upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+wchar_t ascii_upper(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+}
 
 bool ascii_iequals(std::wstring_view a, std::wstring_view b) {
     return a.size() == b.size() &&

@@ -25,7 +25,9 @@ const std::array<std::wstring_view, 5> START_TYPE_CHOICES = {
 
 namespace {
 
-bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_ascii_digit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 bool all_ascii_digits(std::wstring_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), is_ascii_digit);
@@ -117,7 +119,9 @@ WholeNumber WholeNumber::from_digits(std::wstring_view digits, bool negative) {
     return number;
 }
 
-std::wstring WholeNumber::to_text() const { return negative_ ? L"-" + digits_ : digits_; }
+std::wstring WholeNumber::to_text() const {
+    return negative_ ? L"-" + digits_ : digits_;
+}
 
 std::optional<std::uint32_t> WholeNumber::to_dword() const {
     if (negative_ || !magnitude_at_most(digits_, L"4294967295"))
@@ -130,7 +134,8 @@ std::optional<std::int64_t> WholeNumber::to_int64() const {
         return std::nullopt;
     const std::uint64_t magnitude = digits_to_uint64(digits_);
     // Two's complement negation through unsigned arithmetic covers INT64_MIN.
-    return negative_ ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return negative_ ? static_cast<std::int64_t>(0 - magnitude)
+                     : static_cast<std::int64_t>(magnitude);
 }
 
 std::strong_ordering WholeNumber::operator<=>(const WholeNumber& other) const {
