@@ -121,17 +121,6 @@ std::optional<WholeNumber> whole_number_from_ascii(const std::vector<std::uint8_
     return parse_signed_whole_number(text);
 }
 
-std::wstring system_message_text(LONG code) {
-    std::array<wchar_t, 1024> buffer{};
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(code), 0, buffer.data(),
-                                        static_cast<DWORD>(buffer.size()), nullptr);
-    std::wstring text(buffer.data(), length);
-    const size_t last = text.find_last_not_of(L" \t\r\n");
-    text.resize(last == std::wstring::npos ? 0 : last + 1);
-    return text;
-}
-
 std::wstring move_to_text(RegData&& data) {
     if (auto* text = std::get_if<std::wstring>(&data))
         return std::move(*text);
@@ -210,14 +199,6 @@ RegData decode_reg_data(DWORD type, const std::uint8_t* bytes, size_t size) {
         break;
     }
     return std::vector<std::uint8_t>(bytes, bytes + size);
-}
-
-void throw_system_error(LONG code) {
-    std::wstring message = L"Error " + std::to_wstring(code);
-    const std::wstring system_text = system_message_text(code);
-    if (!system_text.empty())
-        message += L": " + system_text;
-    throw SystemError(static_cast<unsigned long>(code), std::move(message));
 }
 
 unique_hkey open_registry_key(HKEY parent, std::wstring_view subkey, REGSAM access) {

@@ -4,6 +4,7 @@
 
 #include "registry/registry_path.h"
 #include "registry/start_types.h"
+#include "registry/system_error.h"
 
 #include <windows.h>
 
@@ -44,8 +45,8 @@ class unique_hkey {
 
 // Registry data in its own kind: DWORD, QWORD, text (up to its first NUL),
 // a list of texts, or raw bytes.
-using RegData = std::variant<std::uint32_t, std::uint64_t, std::wstring,
-                             std::vector<std::wstring>, std::vector<std::uint8_t>>;
+using RegData = std::variant<std::uint32_t, std::uint64_t, std::wstring, std::vector<std::wstring>,
+                             std::vector<std::uint8_t>>;
 
 struct RegValue {
     RegData data;
@@ -61,9 +62,6 @@ std::wstring reg_data_to_text(const RegData& data);
 std::optional<WholeNumber> reg_data_to_whole_number(const RegData& data);
 // Turns raw value bytes of the given type into RegData.
 RegData decode_reg_data(DWORD type, const std::uint8_t* bytes, size_t size);
-
-// SystemError carrying the code and the system's own message text.
-[[noreturn]] void throw_system_error(LONG code);
 
 // Opens parent\subkey with access | KEY_64; throws SystemError on failure.
 unique_hkey open_registry_key(HKEY parent, std::wstring_view subkey, REGSAM access);

@@ -1,0 +1,182 @@
+#include "registry/backup_export.h"
+
+#include "registry/backup_naming.h"
+#include "registry/child_process.h"
+#include "registry/errors.h"
+#include "registry/registry_path.h"
+#include "registry/system_error.h"
+#include "text/unicode_text.h"
+
+#include <windows.h>
+
+#include <ctime>
+
+namespace {
+
+constexpr std::wstring_view EXPORT_FAILED_MESSAGE = L"Registry export failed.";
+// Far more exports of one key within one second than a person can start.
+constexpr unsigned MAX_NAME_ATTEMPTS = 1000;
+
+// Read afresh each time: the environment may change while the program runs.
+std::wstring environment_variable(const wchar_t* name) {
+    std::wstring value;
+    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    while (size > 0) {
+        value.resize(size);
+        DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+        if (length < size) {
+            value.resize(length);
+            return value;
+        }
+        size = length; // grew between the two calls
+    }
+    return {};
+}
+
+std::wstring without_trailing_separators(std::wstring path) {
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+    return path;
+}
+
+std::wstring home_folder() {
+    std::wstring profile = environment_variable(L"USERPROFILE");
+    if (!profile.empty())
+        return profile;
+    std::wstring drive = environment_variable(L"HOMEDRIVE");
+    std::wstring path = environment_variable(L"HOMEPATH");
+    // Half of the pair would name a folder relative to the current drive or folder.
+    if (!drive.empty() && !path.empty())
+        return drive + path;
+    throw AppError(L"Cannot find the home folder: USERPROFILE is not set, nor are HOMEDRIVE and "
+                   L"HOMEPATH.");
+}
+
+bool is_directory(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring parent_folder(const std::wstring& path) {
+    size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos)
+        return {};
+    return without_trailing_separators(path.substr(0, cut));
+}
+
+void create_folder_tree(const std::wstring& path) {
+    if (is_directory(path))
+        return;
+    std::wstring parent = parent_folder(path);
+    if (!parent.empty())
+        create_folder_tree(parent);
+    if (CreateDirectoryW(path.c_str(), nullptr))
+        return;
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS && is_directory(path))
+        return; // made by someone else meanwhile
+    throw_system_error(code, L"Could not create the folder " + path);
+}
+
+std::tm local_time_now() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    std::tm time{};
+    time.tm_year = now.wYear - 1900;
+    time.tm_mon = now.wMonth - 1;
+    time.tm_mday = now.wDay;
+    time.tm_hour = now.wHour;
+    time.tm_min = now.wMinute;
+    time.tm_sec = now.wSecond;
+    return time;
+}
+
+// An empty backup file under a name no earlier backup has, created atomically
+// so that two exports in the same second never share a file. Removed again
+// unless keep() is called.
+class ReservedBackupFile {
+  public:
+    ReservedBackupFile(const std::wstring& folder, std::wstring_view safe_name,
+                       std::wstring_view timestamp) {
+        for (unsigned attempt = 1; attempt <= MAX_NAME_ATTEMPTS; ++attempt) {
+            std::wstring path = folder + L"\\" + backup_file_name(safe_name, timestamp, attempt);
+            if (try_create(path)) {
+                path_ = path;
+                return;
+            }
+        }
+        throw AppError(L"Too many backups of this key within one second.");
+    }
+    ~ReservedBackupFile() {
+        if (!kept_)
+            DeleteFileW(path_.c_str());
+    }
+    ReservedBackupFile(const ReservedBackupFile&) = delete;
+    ReservedBackupFile& operator=(const ReservedBackupFile&) = delete;
+
+    const std::wstring& path() const { return path_; }
+    void keep() { kept_ = true; }
+
+  private:
+    static bool try_create(const std::wstring& path) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+            return false;
+        throw_system_error(code, L"Could not create the backup file " + path);
+    }
+
+    std::wstring path_;
+    bool kept_ = false;
+};
+
+// By full path: a reg.exe beside the program or in the working folder is never run.
+std::wstring system_reg_tool() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        throw_system_error(GetLastError(), L"Could not find the system folder");
+    return std::wstring(folder, length) + L"\\reg.exe";
+}
+
+std::wstring export_failure_message(const ProcessResult& result) {
+    std::wstring message = trim_white_space(result.standard_error);
+    if (message.empty())
+        message = trim_white_space(result.standard_output);
+    if (message.empty())
+        message = EXPORT_FAILED_MESSAGE;
+    return message;
+}
+
+} // namespace
+
+std::wstring backup_folder() {
+    return without_trailing_separators(home_folder()) + L"\\Desktop\\RegistryBackups";
+}
+
+std::wstring export_registry_backup(std::wstring_view path_text) {
+    RegistryLocation location = normalize_registry_path(path_text);
+    if (location.subkey.empty())
+        throw ValidationError(std::wstring(ROOT_EXPORT_MESSAGE));
+
+    std::wstring folder = backup_folder();
+    create_folder_tree(folder);
+
+    std::wstring timestamp = backup_timestamp(local_time_now());
+    std::wstring safe_name = make_safe_filename(location.root_short + L"_" + location.subkey);
+    ReservedBackupFile file(folder, safe_name, timestamp);
+
+    std::wstring tool = system_reg_tool();
+    std::wstring key_argument = location.root_short + L"\\" + location.subkey;
+    // "/y": the reserved empty file is ours to overwrite.
+    ProcessResult result = run_process(tool, {tool, L"export", key_argument, file.path(), L"/y"});
+    if (result.exit_code != 0)
+        throw AppError(export_failure_message(result));
+    file.keep();
+    return file.path();
+}
