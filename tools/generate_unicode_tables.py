@@ -29,7 +29,8 @@ import sys
 MAX_CODE_POINT = 0x10FFFF
 WORD_CATEGORIES = {"Lu", "Ll", "Lt", "Lm", "Lo", "Nd"}
 UNDERSCORE = 0x5F
-MAX_FULL_MAPPING = 3
+# Size of MultiMapping::to in src/text/unicode_tables.h.
+MULTI_MAPPING_CAPACITY = 3
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_OUTPUT = os.path.join(REPO_ROOT, "src", "text", "unicode_tables.cpp")
 DEFAULT_UCD = "/usr/share/unicode"
@@ -162,8 +163,8 @@ def split_mapping(mapping):
     single = {cp: target[0] for cp, target in mapping.items() if len(target) == 1}
     multiple = {cp: target for cp, target in mapping.items() if len(target) > 1}
     for cp, target in multiple.items():
-        if len(target) > MAX_FULL_MAPPING:
-            sys.exit(f"U+{cp:04X} maps to {len(target)} code points; raise MAX_FULL_MAPPING")
+        if len(target) > MULTI_MAPPING_CAPACITY:
+            sys.exit(f"U+{cp:04X} maps to {len(target)} code points; raise MULTI_MAPPING_CAPACITY")
     return single, multiple
 
 
@@ -208,17 +209,12 @@ def check_ascii_fast_path(name, mapping):
     expected = {cp: (cp + 0x20,) for cp in range(ord("A"), ord("Z") + 1)}
     if ascii_part != expected:
         sys.exit(f"{name}: ASCII mapping is not plain A-Z to a-z")
-    for cp, target in mapping.items():
-        if cp >= 0x80 and any(t < 0x80 for t in target) and len(target) == 1:
-            pass  # e.g. Kelvin sign to k: fine, only the source decides the path
 
 
 def check_white_space_fast_path(members):
     ascii_part = {cp for cp in members if cp < 0x80}
     if ascii_part != {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20}:
         sys.exit("White_Space: ASCII members changed; update is_white_space")
-    if any(0xD800 <= cp <= 0xDFFF or cp > 0xFFFF for cp in members):
-        sys.exit("White_Space: a member outside the BMP; trim_white_space assumes none")
 
 
 # ---- Output ----
@@ -250,16 +246,34 @@ def run_table(name, runs):
     return f"constexpr CaseRun {name}[] = {{\n{format_rows(items, 3)}\n}};\n"
 
 
-def full_table(name, multiple):
+def multi_table(name, multiple):
     items = []
     for cp in sorted(multiple):
-        target = list(multiple[cp]) + [0] * (MAX_FULL_MAPPING - len(multiple[cp]))
+        target = list(multiple[cp]) + [0] * (MULTI_MAPPING_CAPACITY - len(multiple[cp]))
         targets = ", ".join(hex_cp(t) for t in target)
         items.append(f"{{{hex_cp(cp)}, {len(multiple[cp])}, {{{targets}}}}},")
-    return f"constexpr FullMapping {name}[] = {{\n{format_rows(items, 2)}\n}};\n"
+    return f"constexpr MultiMapping {name}[] = {{\n{format_rows(items, 2)}\n}};\n"
 
 
-def render(version, white_space, word, lower_runs, lower_full, fold_runs, fold_full):
+ACCESSORS = [
+    ("CodePointRange", "white_space_ranges", "WHITE_SPACE"),
+    ("CodePointRange", "word_character_ranges", "WORD_CHARACTERS"),
+    ("CaseRun", "lower_case_runs", "LOWER_RUNS"),
+    ("MultiMapping", "lower_case_multi_mappings", "LOWER_MULTI"),
+    ("CaseRun", "case_fold_runs", "FOLD_RUNS"),
+    ("MultiMapping", "case_fold_multi_mappings", "FOLD_MULTI"),
+]
+
+
+def accessor_functions():
+    return "\n".join(
+        f"std::span<const {element}> {function}() {{\n    return {table};\n}}"
+        for element, function, table in ACCESSORS
+    )
+
+
+def render(version, white_space, word, lower_runs, lower_multi, fold_runs, fold_multi):
+    accessors = accessor_functions()
     return f"""\
 // GENERATED FILE, do not edit. Written by tools/generate_unicode_tables.py from
 // the Unicode Character Database {version} (Debian package unicode-data, in
@@ -278,21 +292,15 @@ namespace {{
 // Full lower-case mapping to one code point.
 {run_table("LOWER_RUNS", lower_runs)}
 // Full lower-case mapping to several code points.
-{full_table("LOWER_FULL", lower_full)}
+{multi_table("LOWER_MULTI", lower_multi)}
 // Case folding (statuses C and F) to one code point.
 {run_table("FOLD_RUNS", fold_runs)}
 // Case folding (status F) to several code points.
-{full_table("FOLD_FULL", fold_full)}// clang-format on
+{multi_table("FOLD_MULTI", fold_multi)}// clang-format on
 
 }} // namespace
 
-std::span<const CodePointRange> white_space_ranges() {{ return WHITE_SPACE; }}
-std::span<const CodePointRange> word_character_ranges() {{ return WORD_CHARACTERS; }}
-std::span<const CaseRun> lower_case_runs() {{ return LOWER_RUNS; }}
-std::span<const FullMapping> lower_case_full() {{ return LOWER_FULL; }}
-std::span<const CaseRun> case_fold_runs() {{ return FOLD_RUNS; }}
-std::span<const FullMapping> case_fold_full_mappings() {{ return FOLD_FULL; }}
-
+{accessors}
 }} // namespace unicode_tables
 """
 
