@@ -38,7 +38,13 @@ start_wine() {
     export WINEPREFIX=$1
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
+    # A first start now and then hangs in Wine's device set-up; start over once.
+    if ! timeout 180 wineboot -i >/dev/null 2>&1; then
+        echo "wineboot did not finish; starting the prefix again" >&2
+        wineserver -k 2>/dev/null || true
+        rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+        timeout 180 wineboot -i >/dev/null 2>&1
+    fi
     # Keep the server running for the whole session so that each test process
     # does not pay Wine's start-up again.
     wineserver -p
