@@ -45,6 +45,9 @@ start_wine() {
         rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
         timeout 180 wineboot -i >/dev/null 2>&1
     fi
+    # Without a window manager (bare Xvfb) Wine waits about 2 s for one whenever a
+    # window is hidden or destroyed; unmanaged windows skip that wait.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     # Keep the server running for the whole session so that each test process
     # does not pay Wine's start-up again.
     wineserver -p

@@ -45,12 +45,20 @@ struct TitleSearch {
     HWND found = nullptr;
 };
 
+// Reads a title without sending WM_GETTEXT, so the watcher never waits on a
+// test thread that is itself waiting for the watcher.
+std::wstring title_without_messages(HWND window) {
+    wchar_t title[512] = {};
+    InternalGetWindowText(window, title, 512);
+    return title;
+}
+
 BOOL CALLBACK match_title(HWND window, LPARAM data) {
     auto* search = reinterpret_cast<TitleSearch*>(data);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        window_text(window) == search->title) {
+        title_without_messages(window) == search->title) {
         search->found = window;
         return FALSE;
     }

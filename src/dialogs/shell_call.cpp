@@ -1,0 +1,54 @@
+#include "dialogs/shell_call.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+
+namespace {
+
+// Initialises COM for the duration of one shell call, unless the thread already
+// runs it in another mode, which the shell accepts as well.
+class ComForShell {
+  public:
+    ComForShell()
+        : initialised_(SUCCEEDED(
+              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComForShell() {
+        if (initialised_)
+            CoUninitialize();
+    }
+    ComForShell(const ComForShell&) = delete;
+    ComForShell& operator=(const ComForShell&) = delete;
+
+  private:
+    bool initialised_;
+};
+
+} // namespace
+
+INT_PTR shell_execute(const wchar_t* verb, const std::wstring& file, const wchar_t* parameters) {
+    ComForShell com;
+    HINSTANCE result =
+        ShellExecuteW(nullptr, verb, file.c_str(), parameters, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result);
+}
+
+DWORD shell_result_error_code(INT_PTR result) {
+    switch (result) {
+    case 0:
+    case SE_ERR_OOM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case SE_ERR_SHARE:
+        return ERROR_SHARING_VIOLATION;
+    case SE_ERR_ASSOCINCOMPLETE:
+    case SE_ERR_NOASSOC:
+        return ERROR_NO_ASSOCIATION;
+    case SE_ERR_DDETIMEOUT:
+    case SE_ERR_DDEFAIL:
+    case SE_ERR_DDEBUSY:
+        return ERROR_DDE_FAIL;
+    case SE_ERR_DLLNOTFOUND:
+        return ERROR_DLL_NOT_FOUND;
+    default: // the remaining results (file or path not found, access denied, ...) are Windows codes
+        return static_cast<DWORD>(result);
+    }
+}
