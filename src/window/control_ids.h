@@ -1,0 +1,22 @@
+// Identifiers of the main window's controls (WM_COMMAND / WM_NOTIFY). They
+// stay clear of IDOK and IDCANCEL, which dialog keyboard handling sends itself.
+#pragma once
+
+enum MainWindowControlId : int {
+    IDC_SEARCH_ENTRY = 1001,
+    IDC_SEARCH_BUTTON,
+    IDC_SHOW_ALL_BUTTON,
+    IDC_RESTART_ADMIN_BUTTON,
+    IDC_SERVICE_TABLE,
+    IDC_PATH_ENTRY,
+    IDC_READ_BUTTON,
+    IDC_VALUE_NAME_ENTRY,
+    IDC_VALUE_DATA_COMBO,
+    IDC_BACKUP_CHECK,
+    IDC_APPLY_BUTTON,
+    IDC_LOG_TEXT,
+    IDC_STATIC_TEXT = 1100, // labels and frames that send nothing
+};
+
+// The one timer of the window: the administrator prompt shortly after start.
+inline constexpr UINT_PTR STARTUP_PROMPT_TIMER = 1;

@@ -1,0 +1,22 @@
+#include "window/editor_hooks.h"
+
+#include <shlobj.h>
+
+bool is_admin() {
+    try {
+        return IsUserAnAdmin() != FALSE;
+    } catch (...) {
+        return false;
+    }
+}
+
+EditorHooks EditorHooks::system() {
+    EditorHooks hooks;
+    hooks.is_admin = [] { return ::is_admin(); };
+    hooks.scan = [](const std::wstring& query) { return scan_services(query); };
+    hooks.shell_runas = [](const std::wstring& program_path) {
+        return shell_execute_runas(program_path);
+    };
+    hooks.open_url = [](const std::wstring& url) { open_in_default_browser(url); };
+    return hooks;
+}

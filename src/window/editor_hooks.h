@@ -1,0 +1,26 @@
+// What the main window asks of the world outside it: the administrator check,
+// the service scan, the elevated relaunch and the browser. The program uses the
+// real ones; tests pass their own so that every path can be driven.
+#pragma once
+
+#include "dialogs/admin_relaunch.h"
+#include "dialogs/help_menu.h"
+#include "registry/service_scan.h"
+
+#include <chrono>
+#include <functional>
+
+// True when the shell says the process runs with administrator rights; any
+// failure of the check counts as no.
+bool is_admin();
+
+struct EditorHooks {
+    std::function<bool()> is_admin;
+    ServiceScan scan;
+    ShellRunas shell_runas;
+    UrlOpener open_url;
+    // Delay between opening the window and the administrator prompt.
+    std::chrono::milliseconds startup_prompt_delay{300};
+
+    static EditorHooks system();
+};

@@ -1,0 +1,322 @@
+#include "window/main_window.h"
+
+#include "dialogs/admin_relaunch.h"
+#include "dialogs/help_menu.h"
+#include "registry/errors.h"
+#include "registry/registry_access.h"
+#include "window/control_ids.h"
+#include "window/failure_text.h"
+
+#include "resource_ids.h"
+
+#include <app_config.h>
+
+#include <commctrl.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr wchar_t WINDOW_CLASS_NAME[] = L"VirelakDorvanelMainWindow";
+constexpr wchar_t WINDOW_TITLE[] = L"Virelak Windows Dorvanel V1.0 by " DORVANEL_AUTHOR;
+
+void register_window_class(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXW window_class{};
+    if (GetClassInfoExW(instance, WINDOW_CLASS_NAME, &window_class))
+        return;
+    window_class.cbSize = sizeof(window_class);
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP_ICON));
+    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP_ICON),
+                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), 0));
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    window_class.lpszClassName = WINDOW_CLASS_NAME;
+    if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw_system_error(static_cast<LONG>(GetLastError()));
+}
+
+UINT timer_milliseconds(std::chrono::milliseconds delay) {
+    if (delay.count() < USER_TIMER_MINIMUM)
+        return USER_TIMER_MINIMUM;
+    if (delay.count() > USER_TIMER_MAXIMUM)
+        return USER_TIMER_MAXIMUM;
+    return static_cast<UINT>(delay.count());
+}
+
+bool ask_is_admin(const std::function<bool()>& check) {
+    try {
+        return check && check();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks)
+    : instance_(instance), hooks_(std::move(hooks)) {
+    register_window_class(instance_, window_procedure);
+    window_ = CreateWindowExW(0, WINDOW_CLASS_NAME, WINDOW_TITLE,
+                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
+    if (!window_)
+        throw_system_error(static_cast<LONG>(GetLastError()));
+    try {
+        dpi_ = window_dpi(window_);
+        set_window_icon();
+        place_at_start_size();
+        admin_mode_ = ask_is_admin(hooks_.is_admin);
+        setup_styles();
+        create_menu();
+        create_widgets();
+        if (admin_mode_) {
+            log(L"Running as administrator.");
+        } else {
+            log(L"Started without administrator rights. Searching may work, but applying "
+                L"changes to HKLM will usually fail.");
+            SetTimer(window_, STARTUP_PROMPT_TIMER, timer_milliseconds(hooks_.startup_prompt_delay),
+                     nullptr);
+        }
+    } catch (...) {
+        DestroyWindow(window_);
+        throw;
+    }
+}
+
+RegistryServiceEditor::~RegistryServiceEditor() {
+    if (window_)
+        DestroyWindow(window_);
+}
+
+void RegistryServiceEditor::show(int show_command) {
+    ShowWindow(window_, show_command);
+    UpdateWindow(window_);
+    SetForegroundWindow(window_);
+    SetFocus(controls_.search_entry);
+}
+
+bool RegistryServiceEditor::translate_dialog_keys(MSG& message) {
+    if (!window_ || (message.hwnd != window_ && !IsChild(window_, message.hwnd)))
+        return false;
+    return IsDialogMessageW(window_, &message) != FALSE;
+}
+
+std::wstring_view RegistryServiceEditor::heading_label(ServiceColumn column) {
+    for (const auto& [identifier, label] : heading_labels)
+        if (identifier == column)
+            return label;
+    return {};
+}
+
+void RegistryServiceEditor::create_menu() {
+    SetMenu(window_, create_help_menu_bar());
+}
+
+void RegistryServiceEditor::check_admin_on_startup() {
+    if (admin_mode_)
+        return;
+    if (show_admin_prompt(window_) == AdminPromptChoice::ContinueWithoutAdmin) {
+        log(L"User continued without administrator rights.");
+        return;
+    }
+    if (relaunch_as_admin(window_, hooks_.shell_runas))
+        DestroyWindow(window_);
+}
+
+void RegistryServiceEditor::restart_admin_clicked() {
+    if (relaunch_as_admin(window_, hooks_.shell_runas))
+        DestroyWindow(window_);
+}
+
+LRESULT CALLBACK RegistryServiceEditor::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                                         LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        auto* editor = static_cast<RegistryServiceEditor*>(create->lpCreateParams);
+        editor->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(editor));
+    }
+    auto* editor =
+        reinterpret_cast<RegistryServiceEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!editor)
+        return DefWindowProcW(window, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        editor->window_ = nullptr;
+        editor->widgets_created_ = false;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    // No exception may cross into the system's code; the handlers catch what
+    // they expect, this is the last guard for the rest.
+    try {
+        return editor->handle_message(message, wparam, lparam);
+    } catch (...) {
+        editor->log(L"Unexpected error: " + current_failure_message());
+    }
+    return 0;
+}
+
+LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wparam) == 0) // button clicks and menu commands
+            handle_command(LOWORD(wparam));
+        return 0;
+    case WM_NOTIFY:
+        return handle_notify(*reinterpret_cast<const NMHDR*>(lparam), lparam);
+    case WM_SIZE:
+        layout();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        SIZE minimum = window_size_for_client(scaled(1040), scaled(660));
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+        limits->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
+        return 0;
+    }
+    case WM_DPICHANGED:
+        change_dpi(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+        return 0;
+    case WM_TIMER:
+        if (wparam == STARTUP_PROMPT_TIMER) {
+            KillTimer(window_, STARTUP_PROMPT_TIMER);
+            check_admin_on_startup();
+        }
+        return 0;
+    case WM_SEARCH_OUTCOME:
+        handle_search_outcome(lparam);
+        return 0;
+    case WM_TABLE_SELECTION_CHANGED:
+        selection_change_pending_ = false;
+        on_tree_select();
+        return 0;
+    case WM_ACTIVATE:
+        handle_activation(wparam);
+        return 0;
+    case WM_DESTROY:
+        KillTimer(window_, STARTUP_PROMPT_TIMER);
+        discard_queued_search_outcomes();
+        if (end_program_when_closed_)
+            PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window_, message, wparam, lparam);
+    }
+}
+
+void RegistryServiceEditor::handle_command(UINT id) {
+    switch (id) {
+    case IDC_SEARCH_BUTTON:
+        search_services();
+        break;
+    case IDC_SHOW_ALL_BUTTON:
+        show_all_services();
+        break;
+    case IDC_RESTART_ADMIN_BUTTON:
+        restart_admin_clicked();
+        break;
+    case IDC_READ_BUTTON:
+        refresh_current_value();
+        break;
+    case IDC_APPLY_BUTTON:
+        apply_value();
+        break;
+    case IDM_HELP_VISIT_WEBSITE:
+    case IDM_HELP_USER_MANUAL:
+    case IDM_HELP_DONATE:
+        open_url(window_, url_for_help_command(id), hooks_.open_url);
+        break;
+    case IDM_HELP_ABOUT:
+        show_about_dialog(window_, hooks_.open_url);
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT RegistryServiceEditor::handle_notify(const NMHDR& header, LPARAM lparam) {
+    if (header.hwndFrom != tree_.handle())
+        return 0;
+    switch (header.code) {
+    case LVN_GETDISPINFOW:
+        tree_.fill_display_info(*reinterpret_cast<NMLVDISPINFOW*>(lparam));
+        return 0;
+    case LVN_ODFINDITEMW:
+        return tree_.find_row(*reinterpret_cast<const NMLVFINDITEMW*>(lparam));
+    case LVN_COLUMNCLICK: {
+        const auto& view = *reinterpret_cast<const NMLISTVIEW*>(lparam);
+        if (view.iSubItem >= 0 && static_cast<size_t>(view.iSubItem) < SERVICE_COLUMN_COUNT)
+            sort_treeview_by_column(static_cast<ServiceColumn>(view.iSubItem));
+        return 0;
+    }
+    case LVN_ITEMCHANGED: {
+        const auto& view = *reinterpret_cast<const NMLISTVIEW*>(lparam);
+        bool selection_changed = ((view.uOldState ^ view.uNewState) & LVIS_SELECTED) != 0;
+        if ((view.uChanged & LVIF_STATE) && (selection_changed || view.iItem == -1))
+            note_table_selection_changed();
+        return 0;
+    }
+    case LVN_ODSTATECHANGED: {
+        const auto& change = *reinterpret_cast<const NMLVODSTATECHANGE*>(lparam);
+        if ((change.uOldState ^ change.uNewState) & LVIS_SELECTED)
+            note_table_selection_changed();
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// One user action sends several notifications; the handler runs once for them.
+void RegistryServiceEditor::note_table_selection_changed() {
+    if (tree_.selection_events_suppressed() || selection_change_pending_)
+        return;
+    selection_change_pending_ = PostMessageW(window_, WM_TABLE_SELECTION_CHANGED, 0, 0) != FALSE;
+}
+
+// Keeps the keyboard focus on the control that had it when the window comes
+// back to the front (after a message box, or switching programs).
+void RegistryServiceEditor::handle_activation(WPARAM wparam) {
+    if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window_, focus))
+            focus_before_deactivation_ = focus;
+        return;
+    }
+    // Minimised, or disabled under a modal box that keeps the focus itself.
+    if (HIWORD(wparam) || !IsWindowEnabled(window_))
+        return;
+    HWND target = focus_before_deactivation_;
+    if (!target || !IsWindow(target) || !IsChild(window_, target))
+        target = controls_.search_entry;
+    if (target)
+        SetFocus(target);
+}
+
+int run_registry_service_editor(HINSTANCE instance, int show) {
+    INITCOMMONCONTROLSEX common_controls{sizeof(common_controls),
+                                         ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&common_controls);
+    try {
+        RegistryServiceEditor editor(instance, EditorHooks::system());
+        editor.end_program_when_closed();
+        editor.show(show);
+        MSG message{};
+        BOOL got = 0;
+        while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+            if (editor.translate_dialog_keys(message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        return got < 0 ? EXIT_FAILURE : static_cast<int>(message.wParam);
+    } catch (const AppError& error) {
+        MessageBoxW(nullptr, error.message().c_str(), L"Virelak Windows Dorvanel",
+                    MB_ICONERROR | MB_OK);
+        return EXIT_FAILURE;
+    }
+}

@@ -1,0 +1,117 @@
+// Searching the services key on a worker thread and filling the table with the result.
+#include "window/main_window.h"
+
+#include "registry/errors.h"
+#include "text/unicode_text.h"
+#include "window/failure_text.h"
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+// On success the window owns the outcome; otherwise it stays with the caller.
+bool post_search_outcome(HWND window, std::unique_ptr<SearchOutcome>& outcome) {
+    if (!PostMessageW(window, WM_SEARCH_OUTCOME, 0, reinterpret_cast<LPARAM>(outcome.get())))
+        return false;
+    outcome.release();
+    return true;
+}
+
+std::unique_ptr<SearchOutcome> failed_outcome(std::uint64_t sequence, std::wstring message) {
+    auto outcome = std::make_unique<SearchOutcome>();
+    outcome->sequence = sequence;
+    outcome->failure = std::move(message);
+    return outcome;
+}
+
+std::unique_ptr<SearchOutcome> run_scan(std::uint64_t sequence, const std::wstring& query,
+                                        const ServiceScan& scan) {
+    auto outcome = std::make_unique<SearchOutcome>();
+    outcome->sequence = sequence;
+    try {
+        if (!scan)
+            throw AppError(L"No service scan is available.");
+        outcome->matches = scan(query);
+    } catch (...) {
+        return failed_outcome(sequence, current_failure_message());
+    }
+    return outcome;
+}
+
+RowCells row_cells(const ServiceMatch& match) {
+    return RowCells{match.key, match.display, format_start_value(match.start), match.image};
+}
+
+} // namespace
+
+void RegistryServiceEditor::search_services() {
+    std::wstring query = to_lower_full(trim_white_space(search_var()));
+    if (GetFocus() == controls_.search_button)
+        SetFocus(controls_.search_entry); // a disabled button cannot keep the keyboard
+    EnableWindow(controls_.search_button, FALSE);
+    log(L"Searching services registry...");
+    std::uint64_t sequence = ++newest_search_;
+    try {
+        std::thread(search_services_worker, window_, sequence, std::move(query), hooks_.scan)
+            .detach();
+    } catch (...) {
+        search_failed(current_failure_message());
+    }
+}
+
+void RegistryServiceEditor::show_all_services() {
+    set_search_var(L"");
+    search_services();
+}
+
+// Runs on the worker thread. Its only contact with the window is the one
+// posted outcome; the window decides there whether it still wants it.
+void RegistryServiceEditor::search_services_worker(HWND window, std::uint64_t sequence,
+                                                   std::wstring query, ServiceScan scan) {
+    try {
+        std::unique_ptr<SearchOutcome> outcome = run_scan(sequence, query, scan);
+        if (post_search_outcome(window, outcome))
+            return;
+        auto failure = failed_outcome(sequence, windows_error_message(GetLastError()));
+        post_search_outcome(window, failure);
+    } catch (...) {
+        // Out of memory on the worker: nothing can be handed over.
+    }
+}
+
+void RegistryServiceEditor::handle_search_outcome(LPARAM lparam) {
+    std::unique_ptr<SearchOutcome> outcome(reinterpret_cast<SearchOutcome*>(lparam));
+    // An older search that finished late: the newest one's result decides.
+    if (!outcome || outcome->sequence != newest_search_)
+        return;
+    if (outcome->failure)
+        search_failed(*outcome->failure);
+    else
+        populate_results(outcome->matches);
+}
+
+// Outcomes still queued when the window goes are freed here, since nobody
+// else will take them.
+void RegistryServiceEditor::discard_queued_search_outcomes() {
+    MSG message;
+    while (PeekMessageW(&message, window_, WM_SEARCH_OUTCOME, WM_SEARCH_OUTCOME, PM_REMOVE))
+        std::unique_ptr<SearchOutcome> unwanted(reinterpret_cast<SearchOutcome*>(message.lParam));
+}
+
+void RegistryServiceEditor::populate_results(const std::vector<ServiceMatch>& matches) {
+    std::vector<RowCells> cells;
+    cells.reserve(matches.size());
+    for (const ServiceMatch& match : matches)
+        cells.push_back(row_cells(match));
+    tree_.replace_rows(std::move(cells));
+    EnableWindow(controls_.search_button, TRUE);
+    log(L"Found " + std::to_wstring(matches.size()) + L" matching service entries.");
+    apply_sort();
+}
+
+void RegistryServiceEditor::search_failed(const std::wstring& message) {
+    EnableWindow(controls_.search_button, TRUE);
+    log(L"Search failed: " + message);
+    show_error(L"Search failed", message);
+}

@@ -1,0 +1,220 @@
+#include "window/service_table.h"
+
+#include "registry/registry_access.h"
+#include "window/ui_support.h"
+
+#include <uxtheme.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500};
+
+int column_index(ServiceColumn column) {
+    return static_cast<int>(column);
+}
+
+} // namespace
+
+class ServiceTable::SelectionEventsSuppressed {
+  public:
+    explicit SelectionEventsSuppressed(ServiceTable& table)
+        : table_(table), before_(table.suppress_selection_events_) {
+        table_.suppress_selection_events_ = true;
+    }
+    ~SelectionEventsSuppressed() { table_.suppress_selection_events_ = before_; }
+    SelectionEventsSuppressed(const SelectionEventsSuppressed&) = delete;
+    SelectionEventsSuppressed& operator=(const SelectionEventsSuppressed&) = delete;
+
+  private:
+    ServiceTable& table_;
+    bool before_;
+};
+
+void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_CLIPSIBLINGS | LVS_REPORT |
+                  LVS_OWNERDATA | LVS_SHOWSELALWAYS;
+    list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", style, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id)), instance,
+                            nullptr);
+    if (!list_)
+        throw_system_error(static_cast<LONG>(GetLastError()));
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    SetWindowTheme(list_, L"Explorer", nullptr);
+    for (int index = 0; index < static_cast<int>(SERVICE_COLUMN_COUNT); ++index) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = COLUMN_WIDTHS_AT_96[static_cast<std::size_t>(index)];
+        column.pszText = const_cast<wchar_t*>(L"");
+        column.iSubItem = index;
+        ListView_InsertColumn(list_, index, &column);
+    }
+}
+
+void ServiceTable::set_column_widths(UINT dpi) {
+    for (std::size_t index = 0; index < SERVICE_COLUMN_COUNT; ++index)
+        ListView_SetColumnWidth(list_, static_cast<int>(index),
+                                scale_for_dpi(COLUMN_WIDTHS_AT_96[index], dpi));
+}
+
+// A heading that already shows the text is left alone: each change redraws it.
+void ServiceTable::set_heading_text(ServiceColumn column, const std::wstring& text) {
+    std::wstring& shown = heading_texts_[static_cast<std::size_t>(column_index(column))];
+    if (shown == text)
+        return;
+    shown = text;
+    LVCOLUMNW heading{};
+    heading.mask = LVCF_TEXT;
+    heading.pszText = const_cast<wchar_t*>(text.c_str());
+    ListView_SetColumn(list_, column_index(column), &heading);
+}
+
+void ServiceTable::set_item_state(int item, UINT state, UINT mask) {
+    LVITEMW change{};
+    change.stateMask = mask;
+    change.state = state;
+    SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(item),
+                 reinterpret_cast<LPARAM>(&change));
+}
+
+void ServiceTable::replace_rows(std::vector<RowCells> cells) {
+    SelectionEventsSuppressed quiet(*this);
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    if (ListView_GetSelectedCount(list_) > 0)
+        set_item_state(-1, 0, LVIS_SELECTED);
+    if (std::optional<std::size_t> focused = focused_position())
+        set_item_state(static_cast<int>(*focused), 0, LVIS_FOCUSED);
+    rows_.clear();
+    rows_.reserve(cells.size());
+    for (auto& row_cells : cells)
+        rows_.push_back(TableRow{next_row_id_++, std::move(row_cells)});
+    ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), 0);
+    ListView_SetSelectionMark(list_, -1);
+    if (!rows_.empty())
+        ListView_EnsureVisible(list_, 0, FALSE);
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list_, nullptr, TRUE);
+}
+
+std::vector<std::size_t> ServiceTable::selected_positions() const {
+    std::vector<std::size_t> positions;
+    int item = -1;
+    while ((item = ListView_GetNextItem(list_, item, LVNI_SELECTED)) != -1)
+        positions.push_back(static_cast<std::size_t>(item));
+    return positions;
+}
+
+std::optional<std::size_t> ServiceTable::topmost_selected() const {
+    int item = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+    if (item < 0 || static_cast<std::size_t>(item) >= rows_.size())
+        return std::nullopt;
+    return static_cast<std::size_t>(item);
+}
+
+std::optional<std::size_t> ServiceTable::focused_position() const {
+    int item = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (item < 0 || static_cast<std::size_t>(item) >= rows_.size())
+        return std::nullopt;
+    return static_cast<std::size_t>(item);
+}
+
+void ServiceTable::reorder(const std::vector<std::size_t>& order) {
+    // Asking a list of thousands of rows for its selection is not free: ask
+    // only when something is selected.
+    std::unordered_set<std::uint64_t> selected_ids;
+    bool any_selected = ListView_GetSelectedCount(list_) > 0;
+    if (any_selected)
+        for (std::size_t position : selected_positions())
+            selected_ids.insert(rows_[position].id);
+    std::optional<std::size_t> focused = focused_position();
+    std::optional<std::uint64_t> focused_id;
+    if (focused)
+        focused_id = rows_[*focused].id;
+
+    std::vector<TableRow> reordered;
+    reordered.reserve(order.size());
+    for (std::size_t position : order)
+        reordered.push_back(std::move(rows_[position]));
+    rows_ = std::move(reordered);
+
+    if (any_selected || focused)
+        restore_selection(selected_ids, focused, focused_id);
+    InvalidateRect(list_, nullptr, TRUE);
+}
+
+// Moves the selection marks from the rows' old positions to their new ones.
+void ServiceTable::restore_selection(const std::unordered_set<std::uint64_t>& selected_ids,
+                                     std::optional<std::size_t> old_focus,
+                                     std::optional<std::uint64_t> focused_id) {
+    SelectionEventsSuppressed quiet(*this);
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    if (!selected_ids.empty())
+        set_item_state(-1, 0, LVIS_SELECTED);
+    if (old_focus)
+        set_item_state(static_cast<int>(*old_focus), 0, LVIS_FOCUSED);
+    for (std::size_t position = 0; position < rows_.size(); ++position) {
+        UINT state = 0;
+        if (selected_ids.count(rows_[position].id))
+            state |= LVIS_SELECTED;
+        if (focused_id && *focused_id == rows_[position].id) {
+            state |= LVIS_FOCUSED;
+            // Shift+click extends from the focused row, wherever it went.
+            ListView_SetSelectionMark(list_, static_cast<int>(position));
+        }
+        if (state)
+            set_item_state(static_cast<int>(position), state, state);
+    }
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+}
+
+void ServiceTable::set_cell(std::size_t row, ServiceColumn column, std::wstring text) {
+    rows_.at(row).cells[static_cast<std::size_t>(column_index(column))] = std::move(text);
+    ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
+}
+
+void ServiceTable::select_only(std::size_t row) {
+    set_item_state(-1, 0, LVIS_SELECTED);
+    set_item_state(static_cast<int>(row), LVIS_SELECTED | LVIS_FOCUSED,
+                   LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(list_, static_cast<int>(row), FALSE);
+}
+
+int ServiceTable::find_row(const NMLVFINDITEMW& find) const {
+    const LVFINDINFOW& wanted = find.lvfi;
+    if (!(wanted.flags & (LVFI_STRING | LVFI_PARTIAL)) || !wanted.psz || rows_.empty())
+        return -1;
+    std::wstring_view text = wanted.psz;
+    bool partial = (wanted.flags & LVFI_PARTIAL) != 0;
+    auto matches = [&](const std::wstring& key) {
+        if (partial && key.size() < text.size())
+            return false;
+        std::wstring_view compared = partial ? std::wstring_view(key).substr(0, text.size()) : key;
+        return CompareStringOrdinal(compared.data(), static_cast<int>(compared.size()), text.data(),
+                                    static_cast<int>(text.size()), TRUE) == CSTR_EQUAL;
+    };
+    std::size_t count = rows_.size();
+    std::size_t start = find.iStart >= 0 ? static_cast<std::size_t>(find.iStart) % count : 0;
+    std::size_t steps = (wanted.flags & LVFI_WRAP) ? count : count - start;
+    for (std::size_t step = 0; step < steps; ++step) {
+        std::size_t position = (start + step) % count;
+        if (matches(rows_[position].cells[0]))
+            return static_cast<int>(position);
+    }
+    return -1;
+}
+
+void ServiceTable::fill_display_info(NMLVDISPINFOW& info) const {
+    LVITEMW& item = info.item;
+    if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0)
+        return;
+    item.pszText[0] = L'\0';
+    if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= rows_.size() ||
+        item.iSubItem < 0 || static_cast<std::size_t>(item.iSubItem) >= SERVICE_COLUMN_COUNT)
+        return;
+    const std::wstring& text =
+        rows_[static_cast<std::size_t>(item.iItem)].cells[static_cast<std::size_t>(item.iSubItem)];
+    lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
+}

@@ -1,0 +1,78 @@
+// The service table: a virtual (owner-data) report list view whose rows live
+// here, so that thousands of rows fill and reorder in milliseconds.
+#pragma once
+
+#include "window/sort_keys.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+inline constexpr std::size_t SERVICE_COLUMN_COUNT = 4;
+using RowCells = std::array<std::wstring, SERVICE_COLUMN_COUNT>;
+
+struct TableRow {
+    // Given at insertion from a counter that runs for the table's life, so
+    // the order of ids is the order of insertion.
+    std::uint64_t id = 0;
+    RowCells cells;
+};
+
+class ServiceTable {
+  public:
+    ServiceTable() = default;
+    ServiceTable(const ServiceTable&) = delete;
+    ServiceTable& operator=(const ServiceTable&) = delete;
+
+    // Creates the list view as a child of parent with the four columns.
+    void create(HWND parent, int control_id, HINSTANCE instance);
+    HWND handle() const noexcept { return list_; }
+
+    void set_column_widths(UINT dpi);
+    void set_heading_text(ServiceColumn column, const std::wstring& text);
+
+    // Replaces every row; the new rows get fresh ids and nothing stays selected.
+    void replace_rows(std::vector<RowCells> cells);
+    const std::vector<TableRow>& rows() const noexcept { return rows_; }
+
+    // Moves the rows into the given order (order[i] = current position of the
+    // row that goes to position i). Selected rows and the focused row stay so.
+    void reorder(const std::vector<std::size_t>& order);
+    void set_cell(std::size_t row, ServiceColumn column, std::wstring text);
+
+    std::vector<std::size_t> selected_positions() const;
+    // The selected row that stands highest in the table's current order.
+    std::optional<std::size_t> topmost_selected() const;
+    void select_only(std::size_t row);
+
+    // LVN_ODFINDITEMW (typing in the table): the next row whose key begins
+    // with the typed text, ignoring letter case; -1 when there is none.
+    int find_row(const NMLVFINDITEMW& find) const;
+    // LVN_GETDISPINFOW: hands the cell text to the list view.
+    void fill_display_info(NMLVDISPINFOW& info) const;
+    // True while the table itself changes the selection (refill, reorder), so
+    // that its notifications are not taken for the user's.
+    bool selection_events_suppressed() const noexcept { return suppress_selection_events_; }
+
+  private:
+    class SelectionEventsSuppressed;
+    std::optional<std::size_t> focused_position() const;
+    void set_item_state(int item, UINT state, UINT mask);
+    void restore_selection(const std::unordered_set<std::uint64_t>& selected_ids,
+                           std::optional<std::size_t> old_focus,
+                           std::optional<std::uint64_t> focused_id);
+
+    HWND list_ = nullptr;
+    std::vector<TableRow> rows_;
+    std::array<std::wstring, SERVICE_COLUMN_COUNT> heading_texts_;
+    std::uint64_t next_row_id_ = 1;
+    bool suppress_selection_events_ = false;
+};

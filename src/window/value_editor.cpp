@@ -1,0 +1,177 @@
+// The edit area: reading a registry value and writing a DWORD after the checks
+// and confirmations, with an optional backup of the key first.
+#include "window/main_window.h"
+
+#include "registry/backup_export.h"
+#include "registry/errors.h"
+#include "registry/registry_access.h"
+#include "text/unicode_text.h"
+#include "window/failure_text.h"
+
+namespace {
+
+constexpr wchar_t DRIVER_ONLY_QUESTION[] =
+    L"Boot (0) and System (1) are normally for drivers, not regular Windows services.\n\n"
+    L"Are you sure you want to continue?";
+constexpr wchar_t REGISTRY_UPDATED_TEXT[] =
+    L"Registry value updated.\n\nFor services, this changes the startup type. It may not stop an "
+    L"already-running service until you stop it or reboot.";
+
+bool is_start_value_name(std::wstring_view name) {
+    return to_lower_full(name) == L"start";
+}
+
+std::wstring type_label(DWORD type) {
+    return type == REG_DWORD ? std::wstring(L"REG_DWORD")
+                             : L"Registry type " + std::to_wstring(type);
+}
+
+std::optional<WholeNumber> integer_data(const RegData& data) {
+    if (const auto* dword = std::get_if<std::uint32_t>(&data))
+        return WholeNumber::from_unsigned(*dword);
+    if (const auto* qword = std::get_if<std::uint64_t>(&data))
+        return WholeNumber::from_unsigned(*qword);
+    return std::nullopt;
+}
+
+std::wstring label_or(const WholeNumber& value, std::wstring_view fallback) {
+    std::optional<std::wstring_view> label = start_label(value);
+    return std::wstring(label ? *label : fallback);
+}
+
+bool is_driver_only(const WholeNumber& value) {
+    return value == WholeNumber::from_unsigned(0) || value == WholeNumber::from_unsigned(1);
+}
+
+bool same_ignoring_case(std::wstring_view left, std::wstring_view right) {
+    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+// True when path and name address the Start value of that service's own key.
+bool names_service_start(std::wstring_view path, std::wstring_view name,
+                         std::wstring_view service_key) {
+    if (!same_ignoring_case(name, L"Start"))
+        return false;
+    RegistryLocation location = normalize_registry_path(path);
+    std::wstring service_subkey = std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service_key);
+    return location.root == RegistryRoot::LocalMachine &&
+           same_ignoring_case(location.subkey, service_subkey);
+}
+
+} // namespace
+
+void RegistryServiceEditor::on_tree_select() {
+    std::optional<size_t> position = tree_.topmost_selected();
+    if (!position)
+        return;
+    const std::wstring& key = tree_.rows()[*position].cells[0];
+    set_path_var(L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_PATH) + L"\\" + key);
+    set_value_name_var(L"Start");
+    refresh_current_value();
+}
+
+void RegistryServiceEditor::refresh_current_value() {
+    std::wstring path = trim_white_space(path_var());
+    std::wstring name = trim_white_space(value_name_var());
+    if (path.empty() || name.empty()) {
+        set_current_value_var(L"No registry path or value name entered");
+        return;
+    }
+    try {
+        RegValue value = read_reg_value(path, name);
+        std::wstring text = reg_data_to_text(value.data);
+        std::wstring type = type_label(value.type);
+        std::optional<WholeNumber> number = integer_data(value.data);
+        if (is_start_value_name(name) && number)
+            set_current_value_var(text + L" - " + label_or(*number, L"Unknown") + L" (" + type +
+                                  L")");
+        else
+            set_current_value_var(text + L" (" + type + L")");
+        log(L"Read " + path + L"\\" + name + L": " + text);
+    } catch (...) {
+        std::wstring message = current_failure_message();
+        set_current_value_var(L"Could not read value: " + message);
+        log(L"Read failed: " + message);
+    }
+}
+
+void RegistryServiceEditor::apply_value() {
+    std::wstring path = trim_white_space(path_var());
+    std::wstring name = trim_white_space(value_name_var());
+    if (path.empty()) {
+        show_error(L"Missing path", L"Enter or select a registry path.");
+        return;
+    }
+    if (name.empty()) {
+        show_error(L"Missing value name", L"Enter a registry value name, for example Start.");
+        return;
+    }
+    WholeNumber value;
+    try {
+        value = parse_dword_from_text(value_data_var());
+    } catch (const AppError& error) {
+        show_error(L"Invalid value", error.message());
+        return;
+    }
+    if (is_start_value_name(name) && is_driver_only(value) &&
+        !ask_yes_no(L"Driver-only startup value", DRIVER_ONLY_QUESTION, false))
+        return;
+    if (!admin_mode_) {
+        show_error(L"Administrator required",
+                   L"This change requires administrator rights. Restart the app as administrator.");
+        return;
+    }
+    std::wstring confirmation = L"This will set:\n\n" + path + L"\\" + name +
+                                L"\n\nto DWORD value: " + value.to_text() + L" - " +
+                                label_or(value, L"Custom") + L"\n\nContinue?";
+    // No is the default answer, so a stray Return never writes to the registry.
+    if (!ask_yes_no(L"Confirm registry write", confirmation, true))
+        return;
+    try {
+        write_value(path, name, value);
+    } catch (...) {
+        std::wstring message = current_failure_message();
+        log(L"Write failed: " + message);
+        show_error(L"Write failed", message);
+    }
+}
+
+void RegistryServiceEditor::write_value(const std::wstring& path, const std::wstring& name,
+                                        const WholeNumber& value) {
+    if (backup_var()) {
+        std::wstring backup_file = export_registry_backup(path);
+        log(L"Backup exported: " + backup_file);
+    }
+    std::wstring old_text = L"unknown";
+    try {
+        old_text = reg_data_to_text(read_reg_value(path, name).data);
+    } catch (...) {
+        // A value that cannot be read yet (often: it does not exist) is "unknown".
+    }
+    set_dword_value(path, name, value);
+    log(L"Set " + path + L"\\" + name + L": " + old_text + L" -> " + value.to_text() + L" (" +
+        label_or(value, L"Custom") + L")");
+    refresh_current_value();
+    refresh_selected_tree_row();
+    show_information(L"Registry updated", REGISTRY_UPDATED_TEXT);
+}
+
+// Only a write to the selected service's own Start value changes its row;
+// a write elsewhere leaves the row as it was.
+void RegistryServiceEditor::refresh_selected_tree_row() {
+    std::optional<size_t> position = tree_.topmost_selected();
+    if (!position)
+        return;
+    try {
+        std::wstring path = trim_white_space(path_var());
+        std::wstring name = trim_white_space(value_name_var());
+        if (!names_service_start(path, name, tree_.rows()[*position].cells[0]))
+            return;
+        RegValue value = read_reg_value(path, name);
+        tree_.set_cell(*position, ServiceColumn::start,
+                       format_start_value(reg_data_to_whole_number(value.data)));
+    } catch (...) {
+        // The row keeps its old text; the write itself has succeeded.
+    }
+}

@@ -1,0 +1,84 @@
+// Opens the real main window in the test process and reads back what a user
+// would see: the log, the table's rows and headings, the controls' texts.
+#pragma once
+
+#include "window/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct EditorSetup {
+    bool admin = true;
+    ServiceScan scan;       // empty: the real scan of the services key
+    ShellRunas shell_runas; // empty: a relaunch fails the test
+    UrlOpener open_url;     // empty: opening a link fails the test
+    std::chrono::milliseconds startup_prompt_delay = std::chrono::hours(1);
+};
+
+class EditorTest : public ::testing::Test {
+  protected:
+    void TearDown() override;
+
+    RegistryServiceEditor& open_editor(EditorSetup setup = {});
+    RegistryServiceEditor& editor() { return *editor_; }
+    const MainWindowControls& controls() { return editor_->controls(); }
+    void close_editor();
+
+    // Log lines as shown (with their time stamps), and without them.
+    std::vector<std::wstring> log_lines();
+    std::vector<std::wstring> log_entries_without_time();
+    size_t log_line_count() { return log_lines().size(); }
+
+    // Types the query into the search entry and presses Return there.
+    void type_query_and_press_return(const std::wstring& query);
+    // Waits until the Search button is enabled again and the log has grown past before_lines.
+    void wait_for_search_end(size_t before_lines);
+    void search_and_wait(const std::wstring& query);
+
+    std::vector<std::vector<std::wstring>> table_rows();
+    std::vector<std::wstring> column_texts(int column);
+    std::vector<std::wstring> heading_texts();
+    std::vector<std::wstring> selected_keys();
+    // Clicks a heading the way the mouse does.
+    void click_heading(int column);
+    // Clicks a row the way the mouse does, then lets the selection handler run.
+    void click_row(int row);
+    std::optional<int> row_of_key(const std::wstring& key);
+    void press(HWND button);
+
+  private:
+    std::unique_ptr<RegistryServiceEditor> editor_;
+};
+
+// Texts of the start column as the table must show them, worked out here.
+std::wstring expected_start_text(std::optional<unsigned long> start);
+// Start value of a service read with the plain registry API.
+std::optional<unsigned long> service_start(const std::wstring& service);
+// Every subkey name of the services key, in enumeration order.
+std::vector<std::wstring> service_key_names();
+
+// A temporary home folder for the test's backups; USERPROFILE points at it
+// while the object lives.
+class TemporaryProfile {
+  public:
+    TemporaryProfile();
+    ~TemporaryProfile();
+    TemporaryProfile(const TemporaryProfile&) = delete;
+    TemporaryProfile& operator=(const TemporaryProfile&) = delete;
+    const std::wstring& folder() const { return folder_; }
+    std::wstring backup_folder() const { return folder_ + L"\\Desktop\\RegistryBackups"; }
+    std::vector<std::wstring> backup_files() const;
+
+  private:
+    std::wstring folder_;
+    std::optional<std::wstring> old_profile_;
+};
+
+std::wstring read_utf16_file(const std::wstring& path);
+std::wstring strip_time(const std::wstring& line);
+bool has_time_prefix(const std::wstring& line);
