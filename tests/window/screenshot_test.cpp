@@ -77,11 +77,6 @@ std::filesystem::path beside_program(const wchar_t* name) {
     return std::filesystem::path(program).parent_path() / name;
 }
 
-ServiceMatch row(const wchar_t* key, const wchar_t* display, std::uint64_t start,
-                 const wchar_t* image) {
-    return ServiceMatch{key, display, WholeNumber::from_unsigned(start), image};
-}
-
 POINT client_point_to_capture(HWND control, int x, int y, const RECT& area) {
     POINT point{x, y};
     MapWindowPoints(control, nullptr, &point, 1);
@@ -91,20 +86,13 @@ POINT client_point_to_capture(HWND control, int x, int y, const RECT& area) {
 } // namespace
 
 TEST_F(EditorTest, ScreenshotOfTheMainWindow) {
-    std::vector<ServiceMatch> rows = {
-        row(L"BITS", L"Background Intelligent Transfer Service", 3,
-            L"C:\\windows\\system32\\svchost.exe -k netsvcs"),
-        row(L"Spooler", L"Print Spooler", 2, L"C:\\windows\\system32\\spoolsv.exe"),
-        row(L"Tcpip", L"TCP/IP Protocol Driver", 1, L"System32\\drivers\\tcpip.sys"),
-        row(L"wuauserv", L"Windows Update", 4, L"C:\\windows\\system32\\svchost.exe -k netsvcs"),
-    };
-    open_editor({.admin = false, .scan = [rows](const std::wstring&) { return rows; }});
-    search_and_wait(L"");
+    // The real services of the prefix, as a person would see them.
+    open_editor({.admin = false});
+    search_and_wait(L"svc");
     click_heading(2);
     ListView_SetItemState(controls().tree, 1, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);
     pump_messages_for(300ms);
-    SetWindowTextW(controls().search_entry, L"svc");
     RedrawWindow(editor().window(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     pump_messages_for(300ms);
