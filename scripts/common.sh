@@ -33,24 +33,25 @@ build_windows() {
     cmake --build "$BUILD_DIR" -j"$(nproc)" "$@"
 }
 
-# A fresh Wine prefix at $1, with its server kept running until stop_wine.
+# A fresh Wine prefix at $1, with its server kept running until stop_wine so
+# that each test process does not pay Wine's start-up again. The persistent
+# server must be started before anything else uses the prefix.
 start_wine() {
     export WINEPREFIX=$1
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    # A first start now and then hangs in Wine's device set-up; start over once.
-    if ! timeout 180 wineboot -i >/dev/null 2>&1; then
-        echo "wineboot did not finish; starting the prefix again" >&2
+    local attempt
+    for attempt in 1 2; do
         wineserver -k 2>/dev/null || true
         rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
-        timeout 180 wineboot -i >/dev/null 2>&1
-    fi
+        wineserver -p
+        # A first start now and then hangs in Wine's device set-up; start over once.
+        if timeout 180 wineboot -i >/dev/null 2>&1; then
+            break
+        fi
+        echo "wineboot did not finish (attempt $attempt)" >&2
+    done
     # Without a window manager (bare Xvfb) Wine waits about 2 s for one whenever a
     # window is hidden or destroyed; unmanaged windows skip that wait.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    # Keep the server running for the whole session so that each test process
-    # does not pay Wine's start-up again.
-    wineserver -p
 }
 
 stop_wine() {
