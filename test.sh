@@ -13,11 +13,16 @@ if [ "${1:-}" != "--inside-display" ]; then
 fi
 
 status=0
+REPORTS=$BUILD_DIR/test-reports
+rm -rf "$REPORTS" && mkdir -p "$REPORTS"
 start_wine "$BUILD_DIR/test-prefix"
 trap stop_wine EXIT
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300 || status=1
+# Each GoogleTest program also writes an XML report, for the closing count.
+GTEST_OUTPUT="xml:test-reports/" ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300 || status=1
 stop_wine
 trap - EXIT
 
 "$PROJECT_ROOT/scripts/native_tests.sh" || status=1
+
+python3 "$PROJECT_ROOT/tools/count_test_results.py" "$REPORTS" || status=1
 exit $status
