@@ -9,6 +9,8 @@
 #include "window/main_window.h"
 
 #include <commctrl.h>
+#include "support/process_memory.h"
+
 #include <psapi.h>
 
 #include <cstdlib>
@@ -16,16 +18,6 @@
 namespace {
 
 constexpr int SERVICE_COUNT = 5000;
-
-double private_megabytes() {
-    PROCESS_MEMORY_COUNTERS_EX memory{};
-    memory.cb = sizeof(memory);
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                         sizeof(memory));
-    // Where PrivateUsage is not filled in, the commit charge counts the same memory.
-    SIZE_T bytes = memory.PrivateUsage ? memory.PrivateUsage : memory.PagefileUsage;
-    return static_cast<double>(bytes) / (1024.0 * 1024.0);
-}
 
 int log_length(const RegistryServiceEditor& editor) {
     return GetWindowTextLengthW(editor.controls().log_text);

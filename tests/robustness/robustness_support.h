@@ -15,27 +15,8 @@
 inline const std::wstring SERVICES_PATH_TEXT =
     L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
 
-struct Answer {
-    std::wstring title;
-    std::wstring button;
-};
-
 class RobustnessTest : public EditorTest {
   protected:
-    // Presses "Apply DWORD Value" while watchers, made before the press,
-    // answer the boxes in turn.
-    std::vector<SeenDialog> apply_answering(const std::vector<Answer>& answers) {
-        std::vector<std::unique_ptr<DialogAnswerer>> answerers;
-        for (const Answer& answer : answers)
-            answerers.push_back(std::make_unique<DialogAnswerer>(answer.title, answer.button));
-        press(controls().apply_button);
-        std::vector<SeenDialog> seen;
-        for (auto& answerer : answerers)
-            seen.push_back(answerer->result());
-        pump_messages_for(20ms);
-        return seen;
-    }
-
     std::vector<std::wstring> new_log_entries(size_t before) {
         auto entries = log_entries_without_time();
         if (before >= entries.size())

@@ -4,6 +4,8 @@
 // round.
 #include "robustness_support.h"
 
+#include "support/process_memory.h"
+
 #include <psapi.h>
 
 #include <algorithm>
@@ -39,17 +41,6 @@ DWORD count_open_handles() {
         }
     }
     return count;
-}
-
-// Private bytes; where PrivateUsage is not filled in, the commit charge, which
-// counts the same private memory.
-double private_megabytes() {
-    PROCESS_MEMORY_COUNTERS_EX memory{};
-    memory.cb = sizeof(memory);
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                         sizeof(memory));
-    SIZE_T bytes = memory.PrivateUsage ? memory.PrivateUsage : memory.PagefileUsage;
-    return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
 ProcessFigures process_figures() {

@@ -321,3 +321,15 @@ bool has_time_prefix(const std::wstring& line) {
 std::wstring strip_time(const std::wstring& line) {
     return has_time_prefix(line) ? line.substr(11) : line;
 }
+
+std::vector<SeenDialog> EditorTest::apply_answering(const std::vector<Answer>& answers) {
+    std::vector<std::unique_ptr<DialogAnswerer>> answerers;
+    for (const Answer& answer : answers)
+        answerers.push_back(std::make_unique<DialogAnswerer>(answer.title, answer.button));
+    press(controls().apply_button);
+    std::vector<SeenDialog> seen;
+    for (auto& answerer : answerers)
+        seen.push_back(answerer->result());
+    pump_messages_for(20ms);
+    return seen;
+}

@@ -2,6 +2,7 @@
 // would see: the log, the table's rows and headings, the controls' texts.
 #pragma once
 
+#include "support/dialog_driver.h"
 #include "window/main_window.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,12 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// A box the test expects and the button it presses there.
+struct Answer {
+    std::wstring title;
+    std::wstring button;
+};
 
 struct EditorSetup {
     bool admin = true;
@@ -50,6 +57,9 @@ class EditorTest : public ::testing::Test {
     void click_row(int row);
     std::optional<int> row_of_key(const std::wstring& key);
     void press(HWND button);
+    // Presses "Apply DWORD Value" while watchers, made before the press, answer
+    // the boxes in turn; returns what each saw.
+    std::vector<SeenDialog> apply_answering(const std::vector<Answer>& answers);
 
   private:
     std::unique_ptr<RegistryServiceEditor> editor_;

@@ -28,11 +28,6 @@ const std::wstring DRIVER_TEXT =
     L"Boot (0) and System (1) are normally for drivers, not regular Windows services.\n\n"
     L"Are you sure you want to continue?";
 
-struct Answer {
-    std::wstring title;
-    std::wstring button;
-};
-
 std::wstring confirmation_text(const std::wstring& path, const std::wstring& name,
                                const std::wstring& value_and_label) {
     return L"This will set:\n\n" + path + L"\\" + name + L"\n\nto DWORD value: " + value_and_label +
@@ -88,19 +83,6 @@ class ValueEditorTest : public EditorTest {
         click_row(*row);
         ASSERT_TRUE(pump_messages_until([&] { return log_line_count() > before; }, 10s));
         ASSERT_EQ(selected_keys(), std::vector<std::wstring>{SERVICE_NAME});
-    }
-
-    // Presses "Apply DWORD Value" while watchers answer the boxes in turn.
-    std::vector<SeenDialog> apply_answering(const std::vector<Answer>& answers) {
-        std::vector<std::unique_ptr<DialogAnswerer>> answerers;
-        for (const Answer& answer : answers)
-            answerers.push_back(std::make_unique<DialogAnswerer>(answer.title, answer.button));
-        press(controls().apply_button);
-        std::vector<SeenDialog> seen;
-        for (auto& answerer : answerers)
-            seen.push_back(answerer->result());
-        pump_messages_for(20ms);
-        return seen;
     }
 
     std::wstring start_cell() {
