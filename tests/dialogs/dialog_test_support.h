@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/dialog_driver.h"
+#include "support/screenshot.h"
 
 #include <windows.h>
 
@@ -40,14 +41,6 @@ struct ChildControl {
     RECT rect{}; // in the dialog's client coordinates
     LOGFONTW font{};
     LONG style = 0;
-};
-
-// What the screen showed of a window: 24-bit pixels, rows top to bottom.
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> bgr;
-    COLORREF pixel(int x, int y) const;
 };
 
 struct DialogSnapshot {
@@ -114,7 +107,3 @@ void press_button(HWND dialog, const std::wstring& caption);
 void press_key(HWND dialog, WPARAM key);
 // Posts a left click in the middle of a control.
 void click_control(HWND control);
-// Saves a screenshot as a 24-bit .bmp next to the test program.
-void save_bitmap(const Screenshot& shot, const std::wstring& file_name);
-// Path of a file next to the test program.
-std::wstring beside_test_program(const std::wstring& file_name);
