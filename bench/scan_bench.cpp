@@ -14,15 +14,14 @@ namespace {
 
 const wchar_t* const VALUE_NAMES[] = {L"DisplayName", L"Description", L"ImagePath", L"Start"};
 
-// One enumeration, one open, one query per value into a buffer that is large
-// enough, one close: the least a scan can ask of the registry.
-size_t floor_loop() {
+// Opens each service key under the services key in turn and hands it to
+// read_values; both loops below share this walk and differ only in the reads.
+template <typename ReadValues> size_t for_each_service_key(ReadValues read_values) {
     HKEY services = nullptr;
     RegOpenKeyExW(HKEY_LOCAL_MACHINE, SERVICES_KEY, 0, KEY_READ | KEY_WOW64_64KEY, &services);
     DWORD count = 0;
-    RegQueryInfoKeyW(services, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr);
-    std::vector<BYTE> buffer(4096);
+    RegQueryInfoKeyW(services, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr);
     size_t bytes_read = 0;
     for (DWORD index = 0; index < count; ++index) {
         wchar_t name[256];
@@ -32,47 +31,46 @@ size_t floor_loop() {
         HKEY service = nullptr;
         if (RegOpenKeyExW(services, name, 0, KEY_READ | KEY_WOW64_64KEY, &service))
             continue;
-        for (const wchar_t* value : VALUE_NAMES) {
-            DWORD size = static_cast<DWORD>(buffer.size());
-            DWORD type = 0;
-            if (RegQueryValueExW(service, value, nullptr, &type, buffer.data(), &size) == ERROR_SUCCESS)
-                bytes_read += size;
-        }
+        bytes_read += read_values(service);
         RegCloseKey(service);
     }
     RegCloseKey(services);
     return bytes_read;
 }
 
+// One enumeration, one open, one query per value into a buffer that is large
+// enough, one close: the least a scan can ask of the registry.
+size_t floor_loop() {
+    std::vector<BYTE> buffer(4096);
+    return for_each_service_key([&](HKEY service) {
+        size_t bytes_read = 0;
+        for (const wchar_t* value : VALUE_NAMES) {
+            DWORD size = static_cast<DWORD>(buffer.size());
+            DWORD type = 0;
+            if (RegQueryValueExW(service, value, nullptr, &type, buffer.data(), &size) ==
+                ERROR_SUCCESS)
+                bytes_read += size;
+        }
+        return bytes_read;
+    });
+}
+
 // The common way: ask each value's size, allocate, then read it.
 size_t naive_loop() {
-    HKEY services = nullptr;
-    RegOpenKeyExW(HKEY_LOCAL_MACHINE, SERVICES_KEY, 0, KEY_READ | KEY_WOW64_64KEY, &services);
-    DWORD count = 0;
-    RegQueryInfoKeyW(services, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr);
-    size_t bytes_read = 0;
-    for (DWORD index = 0; index < count; ++index) {
-        wchar_t name[256];
-        DWORD name_length = 256;
-        if (RegEnumKeyExW(services, index, name, &name_length, nullptr, nullptr, nullptr, nullptr))
-            break;
-        HKEY service = nullptr;
-        if (RegOpenKeyExW(services, name, 0, KEY_READ | KEY_WOW64_64KEY, &service))
-            continue;
+    return for_each_service_key([](HKEY service) {
+        size_t bytes_read = 0;
         for (const wchar_t* value : VALUE_NAMES) {
             DWORD size = 0;
             DWORD type = 0;
             if (RegQueryValueExW(service, value, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
                 continue;
             std::vector<BYTE> data(size + 2);
-            if (RegQueryValueExW(service, value, nullptr, &type, data.data(), &size) == ERROR_SUCCESS)
+            if (RegQueryValueExW(service, value, nullptr, &type, data.data(), &size) ==
+                ERROR_SUCCESS)
                 bytes_read += size;
         }
-        RegCloseKey(service);
-    }
-    RegCloseKey(services);
-    return bytes_read;
+        return bytes_read;
+    });
 }
 
 std::wstring system_reg_exe() {
@@ -103,7 +101,8 @@ void run_count(int count, int rounds) {
         floor.samples.push_back(time_ms([] { floor_loop(); }));
         naive.samples.push_back(time_ms([] { naive_loop(); }));
         reg_query.samples.push_back(time_ms([&] {
-            run_process(reg, {L"reg", L"query", L"HKLM\\SYSTEM\\CurrentControlSet\\Services", L"/s"});
+            run_process(reg,
+                        {L"reg", L"query", L"HKLM\\SYSTEM\\CurrentControlSet\\Services", L"/s"});
         }));
     }
     std::printf("services listed: %zu, matching the ~1%% query: %zu\n", all_services, matching);
@@ -112,7 +111,8 @@ void run_count(int count, int rounds) {
     double scan = median(scan_all.samples);
     std::printf("  scan / floor         %6.2fx   (target <= 1.10)\n", scan / median(floor.samples));
     std::printf("  scan / naive         %6.2fx   (target <= 0.70)\n", scan / median(naive.samples));
-    std::printf("  scan / reg query /s  %6.2fx   (target <= 0.35)\n", scan / median(reg_query.samples));
+    std::printf("  scan / reg query /s  %6.2fx   (target <= 0.35)\n",
+                scan / median(reg_query.samples));
     remove_bench_services(count);
 }
 
