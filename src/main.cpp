@@ -4,7 +4,13 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    // Before anything loads a DLL: every later load comes from System32 only, never
+    // from the program's folder or the working folder (this program runs elevated).
+    if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return EXIT_FAILURE;
     return run_registry_service_editor(instance, show);
 }
 #else

@@ -19,7 +19,8 @@
 namespace {
 
 constexpr wchar_t WINDOW_CLASS_NAME[] = L"VirelakDorvanelMainWindow";
-constexpr wchar_t WINDOW_TITLE[] = L"Virelak Windows Dorvanel V1.0 by " DORVANEL_AUTHOR;
+constexpr wchar_t WINDOW_TITLE[] =
+    L"Virelak Windows Dorvanel " DORVANEL_VERSION_TEXT L" by " DORVANEL_AUTHOR;
 
 void register_window_class(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW window_class{};

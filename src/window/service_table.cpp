@@ -2,8 +2,7 @@
 
 #include "registry/registry_access.h"
 #include "window/ui_support.h"
-
-#include <uxtheme.h>
+#include "window/window_theme.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -42,7 +41,7 @@ void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
     if (!list_)
         throw_system_error(static_cast<LONG>(GetLastError()));
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    SetWindowTheme(list_, L"Explorer", nullptr);
+    use_explorer_theme(list_);
     for (int index = 0; index < static_cast<int>(SERVICE_COLUMN_COUNT); ++index) {
         LVCOLUMNW column{};
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
