@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds VirelakDorvanel.exe twice from the committed sources (HEAD), in two
+# temporary folders at different paths, one after the other (so at different
+# times, and with different time zones), and compares the SHA-256 of the two
+# programs. Exit status 0 when they are byte-identical.
+# Not part of ./test.sh: it takes two full builds. JOBS sets the build's -j (2).
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+JOBS=${JOBS:-2}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/dorvanel-reproducible.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+# Tools that stamp a date (GCC's __DATE__, which the build refuses anyway, and
+# CMake's string(TIMESTAMP)) take it from here instead of the clock.
+SOURCE_DATE_EPOCH=$(git -C "$PROJECT_ROOT" log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+
+# Copies HEAD to $1, builds the program there and prints its SHA-256.
+build_copy() {
+    local source=$1
+    mkdir -p "$source"
+    git -C "$PROJECT_ROOT" archive HEAD | tar -x -C "$source"
+    cmake -S "$source" -B "$source/build/windows" \
+        -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$source/build/windows" -j"$JOBS" --target dorvanel >/dev/null
+    sha256sum "$source/build/windows/VirelakDorvanel.exe" | cut -d' ' -f1
+}
+
+echo "Commit $(git -C "$PROJECT_ROOT" rev-parse --short HEAD), SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+echo "Build 1 in $WORK/first/dorvanel ($(date -u +%H:%M:%S) UTC)"
+first=$(TZ=UTC build_copy "$WORK/first/dorvanel")
+echo "Build 2 in $WORK/second/another-place/src ($(date -u +%H:%M:%S) UTC)"
+second=$(TZ=Pacific/Auckland build_copy "$WORK/second/another-place/src")
+
+echo "build 1: $first"
+echo "build 2: $second"
+if [ "$first" = "$second" ]; then
+    echo "Reproducible: the two VirelakDorvanel.exe files are byte-identical."
+else
+    echo "NOT reproducible: the two builds differ in" \
+        "$(cmp -l "$WORK/first/dorvanel/build/windows/VirelakDorvanel.exe" \
+            "$WORK/second/another-place/src/build/windows/VirelakDorvanel.exe" | wc -l) bytes." >&2
+    exit 1
+fi
