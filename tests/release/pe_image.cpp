@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string lower_ascii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
-
 std::string section_name(const IMAGE_SECTION_HEADER& section) {
     const char* name = reinterpret_cast<const char*>(section.Name);
     return std::string(name, strnlen(name, IMAGE_SIZEOF_SHORT_NAME));
@@ -24,6 +17,13 @@ std::string section_name(const IMAGE_SECTION_HEADER& section) {
 constexpr std::size_t COFF_SYMBOL_SIZE = 18;
 
 } // namespace
+
+std::string ascii_lower_case(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return text;
+}
 
 PeImage::PeImage(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
@@ -103,7 +103,7 @@ std::vector<std::string> PeImage::imported_dlls() const {
 std::vector<std::string> PeImage::functions_imported_from(const std::string& dll) const {
     std::vector<std::string> functions;
     for (const IMAGE_IMPORT_DESCRIPTOR& descriptor : import_descriptors()) {
-        if (lower_ascii(string_at(offset_of_rva(descriptor.Name))) != lower_ascii(dll))
+        if (ascii_lower_case(string_at(offset_of_rva(descriptor.Name))) != ascii_lower_case(dll))
             continue;
         DWORD thunks =
             descriptor.OriginalFirstThunk ? descriptor.OriginalFirstThunk : descriptor.FirstThunk;

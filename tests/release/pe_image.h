@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// DLL and function names in PE files compare without regard to ASCII case.
+std::string ascii_lower_case(std::string text);
+
 class PeImage {
   public:
     explicit PeImage(const std::filesystem::path& file);

@@ -26,13 +26,6 @@ std::filesystem::path built_program() {
     return std::filesystem::path(self).parent_path() / L"VirelakDorvanel.exe";
 }
 
-std::string lower_ascii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
-
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -104,13 +97,14 @@ TEST_F(ReleaseBuild, ImportsOnlyKnownSystemDllsAtLoadTime) {
     std::vector<std::string> dlls = image->imported_dlls();
     ASSERT_FALSE(dlls.empty());
     for (const std::string& dll : dlls) {
-        std::string name = lower_ascii(dll);
+        std::string name = ascii_lower_case(dll);
         EXPECT_TRUE(KNOWN_DLLS.count(name) || name == SIDE_BY_SIDE_COMCTL32)
             << dll << " is imported at load time but is not a known DLL: the loader would "
             << "look for it in the program's folder first. Load it from System32 when needed "
             << "(SystemLibrary).";
     }
-    EXPECT_FALSE(contains(dlls, "UxTheme.dll") || contains(dlls, "uxtheme.dll"));
+    for (const std::string& dll : dlls)
+        EXPECT_NE(ascii_lower_case(dll), "uxtheme.dll");
 }
 
 TEST_F(ReleaseBuild, RestrictsDllSearchAndLoadsLibrariesFromSystem32) {
