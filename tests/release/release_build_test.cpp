@@ -118,7 +118,13 @@ TEST_F(ReleaseBuild, HasStackProtectionAndCheckedCallsLinkedIn) {
     ASSERT_FALSE(symbols.empty()) << "no symbol table to inspect";
     EXPECT_TRUE(contains(symbols, "__stack_chk_fail")) << "-fstack-protector-strong missing";
     EXPECT_TRUE(contains(symbols, "__stack_chk_guard")) << "-fstack-protector-strong missing";
-    EXPECT_TRUE(contains(symbols, "__chk_fail")) << "_FORTIFY_SOURCE missing";
+    // __chk_fail comes with the stack protector's own object; only fortified calls
+    // bring in the checked copies (__memcpy_chk, __strcpy_chk, ...).
+    bool has_checked_call =
+        std::any_of(symbols.begin(), symbols.end(), [](const std::string& name) {
+            return name.starts_with("__") && name.ends_with("_chk");
+        });
+    EXPECT_TRUE(has_checked_call) << "_FORTIFY_SOURCE missing";
 }
 
 std::string manifest_of(const std::filesystem::path& program) {
