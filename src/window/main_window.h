@@ -8,7 +8,7 @@
 #include "window/editor_hooks.h"
 #include "window/service_table.h"
 #include "window/sort_keys.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "window/service_table.h"
 
 #include "registry/registry_access.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <uxtheme.h>
 

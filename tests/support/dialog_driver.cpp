@@ -1,6 +1,6 @@
 #include "support/dialog_driver.h"
 
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "support/editor_fixture.h"
 
 #include "support/dialog_driver.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <commctrl.h>
 

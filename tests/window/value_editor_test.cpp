@@ -5,7 +5,7 @@
 
 #include "support/dialog_driver.h"
 #include "support/registry_fixture.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <commctrl.h>
 
