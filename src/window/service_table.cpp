@@ -60,6 +60,18 @@ void ServiceTable::set_column_widths(UINT dpi) {
                                 scale_for_dpi(COLUMN_WIDTHS_AT_96[index], dpi));
 }
 
+void ServiceTable::stretch_last_column(UINT dpi) {
+    constexpr int last = static_cast<int>(SERVICE_COLUMN_COUNT) - 1;
+    RECT client{};
+    GetClientRect(list_, &client);
+    int others = 0;
+    for (int index = 0; index < last; ++index)
+        others += ListView_GetColumnWidth(list_, index);
+    int width = std::max<int>(scale_for_dpi(COLUMN_WIDTHS_AT_96[last], dpi), client.right - others);
+    if (ListView_GetColumnWidth(list_, last) != width)
+        ListView_SetColumnWidth(list_, last, width);
+}
+
 // A heading that already shows the text is left alone: each change redraws it.
 void ServiceTable::set_heading_text(ServiceColumn column, const std::wstring& text) {
     std::wstring& shown = heading_texts_[static_cast<std::size_t>(column_index(column))];
@@ -80,7 +92,8 @@ void ServiceTable::set_item_state(int item, UINT state, UINT mask) {
                  reinterpret_cast<LPARAM>(&change));
 }
 
-void ServiceTable::replace_rows(std::vector<RowCells> cells) {
+void ServiceTable::replace_rows(std::vector<RowCells> cells,
+                                std::vector<std::wstring> descriptions) {
     SelectionEventsSuppressed quiet(*this);
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     if (ListView_GetSelectedCount(list_) > 0)
@@ -89,8 +102,10 @@ void ServiceTable::replace_rows(std::vector<RowCells> cells) {
         set_item_state(static_cast<int>(*focused), 0, LVIS_FOCUSED);
     rows_.clear();
     rows_.reserve(cells.size());
-    for (auto& row_cells : cells)
-        rows_.push_back(TableRow{next_row_id_++, std::move(row_cells)});
+    for (std::size_t index = 0; index < cells.size(); ++index)
+        rows_.push_back(TableRow{next_row_id_++, std::move(cells[index]),
+                                 index < descriptions.size() ? std::move(descriptions[index])
+                                                             : std::wstring()});
     ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), 0);
     ListView_SetSelectionMark(list_, -1);
     if (!rows_.empty())
@@ -173,6 +188,32 @@ void ServiceTable::restore_selection(const std::unordered_set<std::uint64_t>& se
 void ServiceTable::set_cell(std::size_t row, ServiceColumn column, std::wstring text) {
     rows_.at(row).cells[static_cast<std::size_t>(column_index(column))] = std::move(text);
     ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
+}
+
+void ServiceTable::select_all() {
+    if (!rows_.empty())
+        set_item_state(-1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+std::optional<std::pair<std::size_t, ServiceColumn>>
+ServiceTable::cell_at(POINT client_point) const {
+    LVHITTESTINFO hit{};
+    hit.pt = client_point;
+    if (ListView_SubItemHitTest(list_, &hit) < 0 || hit.iItem < 0 ||
+        static_cast<std::size_t>(hit.iItem) >= rows_.size() || hit.iSubItem < 0 ||
+        static_cast<std::size_t>(hit.iSubItem) >= SERVICE_COLUMN_COUNT)
+        return std::nullopt;
+    return std::pair{static_cast<std::size_t>(hit.iItem), static_cast<ServiceColumn>(hit.iSubItem)};
+}
+
+bool ServiceTable::cell_is_cut_off(std::size_t row, ServiceColumn column) const {
+    const std::wstring& text = rows_.at(row).cells[static_cast<std::size_t>(column_index(column))];
+    if (text.empty())
+        return false;
+    // The list view leaves a margin of about two average characters around the text.
+    int needed =
+        ListView_GetStringWidth(list_, text.c_str()) + 2 * scale_for_dpi(6, window_dpi(list_));
+    return needed > ListView_GetColumnWidth(list_, column_index(column));
 }
 
 void ServiceTable::select_only(std::size_t row) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 inline constexpr std::size_t SERVICE_COLUMN_COUNT = 4;
@@ -24,6 +25,7 @@ struct TableRow {
     // the order of ids is the order of insertion.
     std::uint64_t id = 0;
     RowCells cells;
+    std::wstring description; // shown in the row's hover tip
 };
 
 class ServiceTable {
@@ -37,10 +39,18 @@ class ServiceTable {
     HWND handle() const noexcept { return list_; }
 
     void set_column_widths(UINT dpi);
+    // The last column (ImagePath) takes whatever width the others leave, never
+    // less than its own width at this DPI.
+    void stretch_last_column(UINT dpi);
     void set_heading_text(ServiceColumn column, const std::wstring& text);
 
     // Replaces every row; the new rows get fresh ids and nothing stays selected.
-    void replace_rows(std::vector<RowCells> cells);
+    void replace_rows(std::vector<RowCells> cells, std::vector<std::wstring> descriptions = {});
+    void select_all();
+    // The row and column under a point of the list view's client area.
+    std::optional<std::pair<std::size_t, ServiceColumn>> cell_at(POINT client_point) const;
+    // True when the cell's text is wider than its column shows.
+    bool cell_is_cut_off(std::size_t row, ServiceColumn column) const;
     const std::vector<TableRow>& rows() const noexcept { return rows_; }
 
     // Moves the rows into the given order (order[i] = current position of the
