@@ -240,7 +240,14 @@ void EditorTest::press_key(HWND target, WPARAM key, Keys held, std::chrono::mill
     UINT scan = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
     LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | (held.alt ? (1LL << 29) : 0);
     PostMessageW(target, held.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down);
-    auto deadline = std::chrono::steady_clock::now() + settle;
+    pump_through_window_for(settle);
+    keys[VK_SHIFT] = keys[VK_CONTROL] = keys[VK_MENU] = 0;
+    keys[key & 0xFF] = 0;
+    SetKeyboardState(keys);
+}
+
+void EditorTest::pump_through_window_for(std::chrono::milliseconds duration) {
+    auto deadline = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < deadline) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -251,9 +258,6 @@ void EditorTest::press_key(HWND target, WPARAM key, Keys held, std::chrono::mill
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
-    keys[VK_SHIFT] = keys[VK_CONTROL] = keys[VK_MENU] = 0;
-    keys[key & 0xFF] = 0;
-    SetKeyboardState(keys);
 }
 
 HWND EditorTest::focused_control() {

@@ -75,6 +75,9 @@ class EditorTest : public ::testing::Test {
     // what it causes is handled the same way for `settle`.
     void press_key(HWND target, WPARAM key, Keys held = Keys{},
                    std::chrono::milliseconds settle = std::chrono::milliseconds(30));
+    // Dispatches this thread's messages for the given time the way the
+    // program's message loop does, the window's keyboard handling first.
+    void pump_through_window_for(std::chrono::milliseconds duration);
     // The control that has the keyboard focus; the combo box for its own entry.
     HWND focused_control();
 

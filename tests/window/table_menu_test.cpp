@@ -34,6 +34,17 @@ std::wstring clipboard_text() {
     return text;
 }
 
+BOOL CALLBACK find_row_tip(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(data); // owner, tip
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (GetWindow(window, GW_OWNER) == found->first && _wcsicmp(name, TOOLTIPS_CLASSW) == 0) {
+        found->second = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void clear_clipboard() {
     if (OpenClipboard(nullptr)) {
         EmptyClipboard();
@@ -236,6 +247,29 @@ TEST_F(TableMenuTest, RowTipsShowTheDescriptionAndCutOffTexts) {
     EXPECT_EQ(editor().row_tip_text(0, ServiceColumn::image),
               LONG_IMAGE + L"\r\n\r\nAlpha keeps the menu tests company.");
     EXPECT_EQ(editor().row_tip_text(1, ServiceColumn::image), L""); // short, no description
+
+    // The tip control asks the window for the text of the cell under the mouse.
+    std::pair<HWND, HWND> tip{editor().window(), nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), find_row_tip, reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip.second, nullptr);
+    auto tip_text_at = [&](int row, int column) {
+        RECT cell{};
+        ListView_GetSubItemRect(controls().tree, row, column, LVIR_LABEL, &cell);
+        PostMessageW(controls().tree, WM_MOUSEMOVE, 0,
+                     MAKELPARAM(cell.left + 4, (cell.top + cell.bottom) / 2));
+        pump_through_window_for(30ms);
+        wchar_t text[1024] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = controls().tree;
+        tool.uId = 1;
+        tool.lpszText = text;
+        SendMessageW(tip.second, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(tip_text_at(0, 3), LONG_IMAGE + L"\r\n\r\nAlpha keeps the menu tests company.");
+    EXPECT_EQ(tip_text_at(1, 0), L"");
+    EXPECT_EQ(tip_text_at(0, 1), L"Alpha keeps the menu tests company.");
 }
 
 TEST_F(TableMenuTest, EmptyTableSaysWhyAfterASearchAndNothingAtStart) {
