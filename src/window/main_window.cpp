@@ -347,7 +347,7 @@ LRESULT RegistryServiceEditor::handle_notify(const NMHDR& header, LPARAM lparam)
         tree_.fill_display_info(*reinterpret_cast<NMLVDISPINFOW*>(lparam));
         return 0;
     case LVN_GETEMPTYMARKUP:
-        return handle_empty_markup(*reinterpret_cast<NMLVEMPTYMARKUP*>(lparam)) ? TRUE : FALSE;
+        return tree_.fill_empty_markup(*reinterpret_cast<NMLVEMPTYMARKUP*>(lparam)) ? TRUE : FALSE;
     case LVN_ODFINDITEMW:
         return tree_.find_row(*reinterpret_cast<const NMLVFINDITEMW*>(lparam));
     case LVN_COLUMNCLICK: {

@@ -191,7 +191,7 @@ class RegistryServiceEditor {
     // service's description.
     std::wstring row_tip_text(size_t row, ServiceColumn column) const;
     // What the empty table says: why it is empty, or nothing.
-    const std::wstring& empty_table_text() const noexcept { return empty_table_text_; }
+    const std::wstring& empty_table_text() const noexcept { return tree_.empty_text(); }
 
   private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
@@ -225,7 +225,6 @@ class RegistryServiceEditor {
     void create_row_tips();
     void track_row_tip(const MSG& message);
     LRESULT handle_tip_notify(const NMHDR& header, LPARAM lparam);
-    bool handle_empty_markup(NMLVEMPTYMARKUP& markup) const;
     // The guarded part of apply_value: backup, write, log and refresh.
     void write_value(const std::wstring& path, const std::wstring& name, const WholeNumber& value);
 
@@ -255,7 +254,6 @@ class RegistryServiceEditor {
     // The row on_tree_select last read (its table id); none when nothing was selected.
     std::optional<std::uint64_t> selected_row_read_;
     std::optional<std::wstring> last_search_text_;
-    std::wstring empty_table_text_;
     HWND row_tip_ = nullptr;
     std::optional<std::pair<size_t, ServiceColumn>> tip_cell_;
 };

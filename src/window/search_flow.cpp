@@ -126,7 +126,7 @@ void RegistryServiceEditor::populate_results(const std::vector<ServiceMatch>& ma
         cells.push_back(row_cells(match));
         descriptions.push_back(match.description);
     }
-    empty_table_text_ = matches.empty() ? no_match_text(last_search_text_.value_or(L"")) : L"";
+    tree_.set_empty_text(matches.empty() ? no_match_text(last_search_text_.value_or(L"")) : L"");
     tree_.replace_rows(std::move(cells), std::move(descriptions));
     tree_.stretch_last_column(dpi_); // a vertical scroll bar may have come or gone
     EnableWindow(controls_.search_button, TRUE);

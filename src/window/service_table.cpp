@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500};
 
+constexpr UINT_PTR EMPTY_TEXT_SUBCLASS_ID = 1;
+
 int column_index(ServiceColumn column) {
     return static_cast<int>(column);
 }
@@ -42,6 +44,8 @@ void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
     if (!list_)
         throw_system_error(static_cast<LONG>(GetLastError()));
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    SetWindowSubclass(list_, empty_text_procedure, EMPTY_TEXT_SUBCLASS_ID,
+                      reinterpret_cast<DWORD_PTR>(this));
     SetWindowTheme(list_, L"Explorer", nullptr);
     for (int index = 0; index < static_cast<int>(SERVICE_COLUMN_COUNT); ++index) {
         LVCOLUMNW column{};
@@ -245,6 +249,57 @@ int ServiceTable::find_row(const NMLVFINDITEMW& find) const {
             return static_cast<int>(position);
     }
     return -1;
+}
+
+void ServiceTable::set_empty_text(std::wstring text) {
+    if (text == empty_text_)
+        return;
+    empty_text_ = std::move(text);
+    InvalidateRect(list_, nullptr, TRUE);
+}
+
+bool ServiceTable::fill_empty_markup(NMLVEMPTYMARKUP& markup) {
+    markup_asked_ = true; // this list view shows the text itself from now on
+    if (empty_text_.empty())
+        return false;
+    markup.dwFlags = EMF_CENTERED;
+    lstrcpynW(markup.szMarkup, empty_text_.c_str(), L_MAX_URL_LENGTH);
+    return true;
+}
+
+// A list view that has never asked for the empty markup (older common
+// controls, Wine) gets the same text drawn after its own painting.
+LRESULT CALLBACK ServiceTable::empty_text_procedure(HWND list, UINT message, WPARAM wparam,
+                                                    LPARAM lparam, UINT_PTR, DWORD_PTR table) {
+    if (message == WM_PAINT) {
+        auto* self = reinterpret_cast<ServiceTable*>(table);
+        LRESULT result = DefSubclassProc(list, message, wparam, lparam);
+        self->draw_empty_text_unless_asked(list);
+        return result;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(list, empty_text_procedure, EMPTY_TEXT_SUBCLASS_ID);
+    return DefSubclassProc(list, message, wparam, lparam);
+}
+
+void ServiceTable::draw_empty_text_unless_asked(HWND list) {
+    if (markup_asked_ || empty_text_.empty() || !rows_.empty())
+        return;
+    RECT area{};
+    GetClientRect(list, &area);
+    RECT header{};
+    if (HWND heading = ListView_GetHeader(list); heading && GetWindowRect(heading, &header))
+        area.top += header.bottom - header.top;
+    area.top += scale_for_dpi(8, window_dpi(list));
+    HDC dc = GetDC(list);
+    HGDIOBJ old_font =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc, empty_text_.c_str(), static_cast<int>(empty_text_.size()), &area,
+              DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old_font);
+    ReleaseDC(list, dc);
 }
 
 void ServiceTable::fill_display_info(NMLVDISPINFOW& info) const {

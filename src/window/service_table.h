@@ -66,6 +66,11 @@ class ServiceTable {
     // LVN_ODFINDITEMW (typing in the table): the next row whose key begins
     // with the typed text, ignoring letter case; -1 when there is none.
     int find_row(const NMLVFINDITEMW& find) const;
+    // What the table says while it has no rows (empty: nothing).
+    void set_empty_text(std::wstring text);
+    const std::wstring& empty_text() const noexcept { return empty_text_; }
+    // LVN_GETEMPTYMARKUP: hands that text to the list view; false when there is none.
+    bool fill_empty_markup(NMLVEMPTYMARKUP& markup);
     // LVN_GETDISPINFOW: hands the cell text to the list view.
     void fill_display_info(NMLVDISPINFOW& info) const;
     // True while the table itself changes the selection (refill, reorder), so
@@ -74,6 +79,9 @@ class ServiceTable {
 
   private:
     class SelectionEventsSuppressed;
+    static LRESULT CALLBACK empty_text_procedure(HWND list, UINT message, WPARAM wparam,
+                                                 LPARAM lparam, UINT_PTR, DWORD_PTR table);
+    void draw_empty_text_unless_asked(HWND list);
     std::optional<std::size_t> focused_position() const;
     void set_item_state(int item, UINT state, UINT mask);
     void restore_selection(const std::unordered_set<std::uint64_t>& selected_ids,
@@ -85,4 +93,6 @@ class ServiceTable {
     std::array<std::wstring, SERVICE_COLUMN_COUNT> heading_texts_;
     std::uint64_t next_row_id_ = 1;
     bool suppress_selection_events_ = false;
+    std::wstring empty_text_;
+    bool markup_asked_ = false; // the list view has asked for the empty markup
 };

@@ -1,9 +1,7 @@
-// Hover tips on the service table's rows, and what the table says when it is empty.
+// Hover tips on the service table's rows.
 #include "window/main_window.h"
 
 #include <commctrl.h>
-
-#include <cwchar>
 
 namespace {
 
@@ -72,13 +70,4 @@ LRESULT RegistryServiceEditor::handle_tip_notify(const NMHDR& header, LPARAM lpa
     shown = tip_cell_ ? row_tip_text(tip_cell_->first, tip_cell_->second) : std::wstring();
     info.lpszText = shown.data();
     return 0;
-}
-
-bool RegistryServiceEditor::handle_empty_markup(NMLVEMPTYMARKUP& markup) const {
-    if (empty_table_text_.empty())
-        return false;
-    markup.dwFlags = EMF_CENTERED;
-    wcsncpy(markup.szMarkup, empty_table_text_.c_str(), L_MAX_URL_LENGTH - 1);
-    markup.szMarkup[L_MAX_URL_LENGTH - 1] = L'\0';
-    return true;
 }
