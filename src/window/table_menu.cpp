@@ -244,12 +244,18 @@ void RegistryServiceEditor::focus_search_entry() {
 // Keys that work the same wherever the focus is in the window, and the
 // table's own. True when the key was used up.
 bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
-    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
-        return false;
     WPARAM key = message.wParam;
     bool control = key_down(VK_CONTROL);
     bool shift = key_down(VK_SHIFT);
     bool alt = key_down(VK_MENU);
+    bool menu_key = key == VK_APPS || (key == VK_F10 && shift && !control);
+    if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
+        // The menu opened on the key going down; the system would open it
+        // again on the key coming up.
+        return menu_key && message.hwnd == tree_.handle();
+    }
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
+        return false;
     if (key == VK_F5 && !control && !shift && !alt) {
         repeat_last_search();
         return true;
@@ -268,7 +274,7 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
         tree_.select_all();
         return true;
     }
-    if (key == VK_APPS || (key == VK_F10 && shift && !control)) {
+    if (menu_key) {
         // At the focused row, or the table's top left corner when there is none.
         POINT at{0, 0};
         int focused = ListView_GetNextItem(tree_.handle(), -1, LVNI_FOCUSED);
