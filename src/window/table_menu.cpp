@@ -264,6 +264,16 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
         focus_search_entry();
         return true;
     }
+    // The frames' access keys: frames lie under the controls they surround, so
+    // "the control after the label" does not lead into them.
+    if (key == 'N' && alt && !control && !shift) {
+        focus_search_entry();
+        return true;
+    }
+    if (key == 'L' && alt && !control && !shift) {
+        SetFocus(controls_.log_text);
+        return true;
+    }
     if (message.hwnd != tree_.handle())
         return false;
     if (key == 'C' && control && !shift && !alt) {
