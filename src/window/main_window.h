@@ -256,6 +256,7 @@ class RegistryServiceEditor {
     std::optional<std::wstring> last_search_text_;
     HWND row_tip_ = nullptr;
     std::optional<std::pair<size_t, ServiceColumn>> tip_cell_;
+    std::wstring tip_text_;
 };
 
 // Runs the program: the window and its message loop until it is closed.

@@ -244,18 +244,34 @@ void RegistryServiceEditor::focus_search_entry() {
 // Keys that work the same wherever the focus is in the window, and the
 // table's own. True when the key was used up.
 bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
-    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
-        return false;
     WPARAM key = message.wParam;
     bool control = key_down(VK_CONTROL);
     bool shift = key_down(VK_SHIFT);
     bool alt = key_down(VK_MENU);
+    bool menu_key = key == VK_APPS || (key == VK_F10 && shift && !control);
+    if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
+        // The menu opened on the key going down; the system would open it
+        // again on the key coming up.
+        return menu_key && message.hwnd == tree_.handle();
+    }
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
+        return false;
     if (key == VK_F5 && !control && !shift && !alt) {
         repeat_last_search();
         return true;
     }
     if (key == 'F' && control && !shift && !alt) {
         focus_search_entry();
+        return true;
+    }
+    // The frames' access keys: frames lie under the controls they surround, so
+    // "the control after the label" does not lead into them.
+    if (key == 'N' && alt && !control && !shift) {
+        focus_search_entry();
+        return true;
+    }
+    if (key == 'L' && alt && !control && !shift) {
+        SetFocus(controls_.log_text);
         return true;
     }
     if (message.hwnd != tree_.handle())
@@ -268,7 +284,7 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
         tree_.select_all();
         return true;
     }
-    if (key == VK_APPS || (key == VK_F10 && shift && !control)) {
+    if (menu_key) {
         // At the focused row, or the table's top left corner when there is none.
         POINT at{0, 0};
         int focused = ListView_GetNextItem(tree_.handle(), -1, LVNI_FOCUSED);

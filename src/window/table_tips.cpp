@@ -66,8 +66,8 @@ LRESULT RegistryServiceEditor::handle_tip_notify(const NMHDR& header, LPARAM lpa
     if (header.code != TTN_GETDISPINFOW)
         return 0;
     auto& info = *reinterpret_cast<NMTTDISPINFOW*>(lparam);
-    static thread_local std::wstring shown; // must outlive this call; one tip at a time
-    shown = tip_cell_ ? row_tip_text(tip_cell_->first, tip_cell_->second) : std::wstring();
-    info.lpszText = shown.data();
+    // The tip reads the text after this returns; the window keeps it meanwhile.
+    tip_text_ = tip_cell_ ? row_tip_text(tip_cell_->first, tip_cell_->second) : std::wstring();
+    info.lpszText = tip_text_.data();
     return 0;
 }

@@ -124,7 +124,7 @@ void RegistryServiceEditor::create_widgets() {
     c.current_value_label = create_control(WC_STATICW, L"Current value:", label, IDC_STATIC_TEXT);
     c.current_value_text = create_control(WC_STATICW, L"No key selected", label, IDC_STATIC_TEXT);
 
-    c.log_frame = create_control(WC_BUTTONW, L"Log", frame, IDC_STATIC_TEXT);
+    c.log_frame = create_control(WC_BUTTONW, L"&Log", frame, IDC_STATIC_TEXT);
     c.log_text =
         create_control(WC_EDITW, L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | tab_stop,
                        IDC_LOG_TEXT, WS_EX_CLIENTEDGE);

@@ -239,7 +239,9 @@ void EditorTest::press_key(HWND target, WPARAM key, Keys held, std::chrono::mill
     SetKeyboardState(keys);
     UINT scan = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
     LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | (held.alt ? (1LL << 29) : 0);
-    PostMessageW(target, held.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down);
+    bool system_key = held.alt || key == VK_F10; // F10 comes as a system key
+    PostMessageW(target, system_key ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down);
+    PostMessageW(target, system_key ? WM_SYSKEYUP : WM_KEYUP, key, down | (3LL << 30));
     pump_through_window_for(settle);
     keys[VK_SHIFT] = keys[VK_CONTROL] = keys[VK_MENU] = 0;
     keys[key & 0xFF] = 0;

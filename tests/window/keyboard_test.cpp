@@ -126,7 +126,7 @@ TEST_F(EditorTest, AccessKeysMoveToTheFieldAfterTheirLabelOrPressTheButton) {
     open_editor();
     const MainWindowControls& c = controls();
     for (auto [key, target] : {std::pair{'P', c.path_entry}, std::pair{'V', c.value_name_entry},
-                               std::pair{'D', c.value_data_combo}}) {
+                               std::pair{'D', c.value_data_combo}, std::pair{'L', c.log_text}}) {
         SetFocus(c.search_entry);
         press_key(c.search_entry, static_cast<WPARAM>(key), {.alt = true});
         EXPECT_EQ(focused_control(), target) << key;

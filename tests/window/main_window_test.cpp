@@ -141,7 +141,7 @@ TEST_F(EditorTest, ControlsStartWithTheirInitialValues) {
     for (auto [control, text] :
          {std::pair{controls().search_frame, L"Search Service &Name"},
           std::pair{controls().edit_frame, L"Selected Registry Value"},
-          std::pair{controls().log_frame, L"Log"}, std::pair{controls().search_button, L"&Search"},
+          std::pair{controls().log_frame, L"&Log"}, std::pair{controls().search_button, L"&Search"},
           std::pair{controls().show_all_button, L"Show &All Services"},
           std::pair{controls().read_button, L"&Read Current Value"},
           std::pair{controls().apply_button, L"Appl&y DWORD Value"},
