@@ -81,6 +81,8 @@ void RegistryServiceEditor::search_services() {
 // The older search's result would be dropped anyway: stop its scan at the next
 // service, so that quick searches never pile up scans.
 void RegistryServiceEditor::start_search_worker(SearchRequest request) {
+    // A search reads everything the warm-up would have read; it need not go on.
+    warm_up_stop_.request_stop();
     search_stop_.request_stop();
     search_stop_ = std::stop_source();
     request.stop = search_stop_.get_token();

@@ -74,7 +74,8 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     if (setup.scan)
         hooks.scan = setup.scan;
     else
-        hooks.snapshot_scan = EditorHooks::system().snapshot_scan;
+        hooks.snapshot_scan =
+            setup.snapshot_scan ? setup.snapshot_scan : EditorHooks::system().snapshot_scan;
     hooks.shell_runas =
         setup.shell_runas ? setup.shell_runas : ShellRunas([](const std::wstring&) -> INT_PTR {
             ADD_FAILURE() << "unexpected relaunch";
