@@ -6,6 +6,7 @@
 #include "bench_support.h"
 
 #include "support/dialog_driver.h"
+#include "support/process_memory.h"
 #include "window/control_ids.h"
 #include "window/main_window.h"
 
@@ -105,7 +106,7 @@ void measure_long_value(RegistryServiceEditor& editor) {
                 stall, verdict(stall));
 }
 
-void measure_listing(RegistryServiceEditor& editor, int rows) {
+void measure_listing(RegistryServiceEditor& editor, int rows, double memory_empty) {
     StallProbe probe(editor.window());
     double listing = time_ms([&] {
         editor.show_all_services();
@@ -114,7 +115,11 @@ void measure_listing(RegistryServiceEditor& editor, int rows) {
     });
     pump_messages_for(200ms);
     double stall = probe.stop();
+    double memory = private_megabytes();
     std::printf("  listing %d services                             %8.1f ms\n", rows, listing);
+    std::printf("  private bytes with them listed (and the snapshot) %7.1f MB, %.1f MB over the "
+                "empty window   (target < 60 MB: %s)\n",
+                memory, memory - memory_empty, memory < 60.0 ? "met" : "MISSED");
     std::printf("  worst stall while listing them                     %8.1f ms   (target <= 100 "
                 "ms: %s)\n",
                 stall, verdict(stall));
@@ -153,6 +158,7 @@ void measure_long_log(RegistryServiceEditor& editor, int rows) {
 
 int main(int argc, char** argv) {
     int services = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_SERVICE_COUNT;
+    setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("stall benchmark: %d synthetic services\n", services);
     std::printf("adding services... %.0f ms\n", time_ms([&] { add_bench_services(services); }));
     const int all_rows = static_cast<int>(scan_services(L"").size());
@@ -166,8 +172,9 @@ int main(int argc, char** argv) {
         RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);
         editor.show(SW_SHOWNORMAL);
         pump_messages_for(300ms);
+        double memory_empty = private_megabytes();
         measure_long_value(editor);
-        measure_listing(editor, all_rows);
+        measure_listing(editor, all_rows, memory_empty);
         measure_long_log(editor, all_rows);
     }
     remove_bench_services(services);
