@@ -29,8 +29,10 @@ class StallProbe {
   public:
     explicit StallProbe(HWND window) : window_(window), thread_([this] { run(); }) {}
     ~StallProbe() { stop(); }
+    // Keeps answering the probe's last message while it ends.
     double stop() {
         running_ = false;
+        pump_messages_until([&] { return finished_.load(); }, 10s);
         if (thread_.joinable())
             thread_.join();
         return worst_ms_;
@@ -44,9 +46,11 @@ class StallProbe {
                 worst_ms_ = waited;
             Sleep(10);
         }
+        finished_ = true;
     }
     HWND window_;
     std::atomic<bool> running_{true};
+    std::atomic<bool> finished_{false};
     double worst_ms_ = 0; // written by the probe thread only, read after join
     std::thread thread_;
 };
