@@ -48,6 +48,21 @@ void floor_loop() {
     RegCloseKey(services);
 }
 
+// Only the enumeration, names with last-write times: what any rescan that
+// notices changes must still ask of the registry.
+void enumeration_loop() {
+    HKEY services = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, SERVICES_KEY, 0, KEY_READ, &services);
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD name_length = 256;
+        FILETIME written{};
+        if (RegEnumKeyExW(services, index, name, &name_length, nullptr, nullptr, nullptr, &written))
+            break;
+    }
+    RegCloseKey(services);
+}
+
 template <typename Work> double time_on_new_thread(Work work) {
     double elapsed = 0;
     std::thread([&] { elapsed = time_ms(work); }).join();
@@ -101,10 +116,11 @@ int main(int argc, char** argv) {
     const int all_rows = static_cast<int>(scan_services(L"").size());
     const int some_rows = static_cast<int>(scan_services(L"zqxbench").size());
 
-    std::vector<double> floors, rescans, first_searches, repeated_all, repeated_some;
+    std::vector<double> floors, enumerations, rescans, first_searches, repeated_all, repeated_some;
     std::shared_ptr<const ServiceSnapshot> snapshot = scan_services_since(L"", nullptr)->snapshot;
     for (int round = 0; round < rounds; ++round) {
         floors.push_back(time_on_new_thread([] { floor_loop(); }));
+        enumerations.push_back(time_on_new_thread([] { enumeration_loop(); }));
         rescans.push_back(time_on_new_thread([&] { scan_services_since(L"", snapshot); }));
     }
 
@@ -133,6 +149,7 @@ int main(int argc, char** argv) {
     double floor = median(floors);
     std::printf("services listed: %d, matching the ~1%% query: %d\n", all_rows, some_rows);
     std::printf("  %-44s median %8.1f ms\n", "floor loop (full scan, fresh thread)", floor);
+    print_ratio("enumeration alone (names and times)", median(enumerations), floor);
     print_ratio("snapshot rescan, nothing changed", median(rescans), floor);
     print_ratio("first search after a warm start, all rows", median(first_searches), floor);
     print_ratio("repeated search, all rows", median(repeated_all), floor);
