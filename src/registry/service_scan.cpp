@@ -31,25 +31,6 @@ std::wstring_view subkey_name_at(HKEY key, DWORD index, std::array<wchar_t, KEY_
     return std::wstring_view(name.data(), length);
 }
 
-struct ServiceValues {
-    std::wstring display;
-    std::wstring description;
-    std::wstring image;
-    std::optional<WholeNumber> start;
-};
-
-// One open and exactly four reads, in this order; throws SystemError when the
-// key cannot be opened.
-ServiceValues read_service_values(HKEY services, std::wstring_view key_name) {
-    const unique_hkey service = open_registry_key(services, key_name, KEY_READ);
-    ServiceValues values;
-    values.display = query_value_safe(service.get(), L"DisplayName");
-    values.description = query_value_safe(service.get(), L"Description");
-    values.image = query_value_safe(service.get(), L"ImagePath");
-    values.start = query_dword_safe(service.get(), L"Start");
-    return values;
-}
-
 bool is_ascii(std::wstring_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80u; });
@@ -79,6 +60,31 @@ void build_search_text(std::wstring& search_text, std::wstring_view key_name,
 
 } // namespace
 
+// One open and exactly four reads, in this order; throws SystemError when the
+// key cannot be opened.
+ServiceValues read_service_values(HKEY services, std::wstring_view key_name) {
+    const unique_hkey service = open_registry_key(services, key_name, KEY_READ);
+    ServiceValues values;
+    values.display = query_value_safe(service.get(), L"DisplayName");
+    values.description = query_value_safe(service.get(), L"Description");
+    values.image = query_value_safe(service.get(), L"ImagePath");
+    values.start = query_dword_safe(service.get(), L"Start");
+    return values;
+}
+
+bool service_matches(std::wstring_view query, std::wstring_view key_name,
+                     const ServiceValues& values, std::wstring& search_text) {
+    if (query.empty())
+        return true;
+    build_search_text(search_text, key_name, values);
+    return search_text.find(query) != std::wstring::npos;
+}
+
+ServiceMatch service_match(std::wstring_view key_name, ServiceValues values) {
+    return ServiceMatch{std::wstring(key_name), std::move(values.display), std::move(values.start),
+                        std::move(values.image), std::move(values.description)};
+}
+
 std::vector<ServiceMatch> scan_services(std::wstring_view query) {
     const unique_hkey services = open_registry_key(HKEY_LOCAL_MACHINE, SERVICES_PATH, KEY_READ);
     const DWORD count = count_subkeys(services.get());
@@ -95,11 +101,8 @@ std::vector<ServiceMatch> scan_services(std::wstring_view query) {
         } catch (const SystemError&) {
             continue; // an unreadable service is left out without a report
         }
-        build_search_text(search_text, key_name, values);
-        if (query.empty() || search_text.find(query) != std::wstring::npos)
-            matches.push_back(ServiceMatch{std::wstring(key_name), std::move(values.display),
-                                           std::move(values.start), std::move(values.image),
-                                           std::move(values.description)});
+        if (service_matches(query, key_name, values, search_text))
+            matches.push_back(service_match(key_name, std::move(values)));
     }
     return matches;
 }

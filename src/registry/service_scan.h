@@ -3,6 +3,8 @@
 
 #include "registry/start_types.h"
 
+#include <windows.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +23,26 @@ struct ServiceMatch {
 // query: already trimmed and lower-cased; empty matches every service.
 // Returns matches in enumeration order, or throws (never a partial list).
 std::vector<ServiceMatch> scan_services(std::wstring_view query);
+
+// The four values the scan reads from each service key.
+struct ServiceValues {
+    std::wstring display;
+    std::wstring description;
+    std::wstring image;
+    std::optional<WholeNumber> start;
+    bool operator==(const ServiceValues&) const = default;
+};
+
+// One open and exactly four reads of the service key named key_name under
+// services; throws SystemError when the key cannot be opened.
+ServiceValues read_service_values(HKEY services, std::wstring_view key_name);
+
+// Whether the service matches the query; search_text is a buffer reused
+// across services.
+bool service_matches(std::wstring_view query, std::wstring_view key_name,
+                     const ServiceValues& values, std::wstring& search_text);
+
+ServiceMatch service_match(std::wstring_view key_name, ServiceValues values);
 
 // The scan as the window runs it; tests pass their own.
 using ServiceScan = std::function<std::vector<ServiceMatch>(const std::wstring& query)>;

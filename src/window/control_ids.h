@@ -15,6 +15,7 @@ enum MainWindowControlId : int {
     IDC_BACKUP_CHECK,
     IDC_APPLY_BUTTON,
     IDC_LOG_TEXT,
+    IDC_CURRENT_VALUE_TEXT,
     IDC_STATIC_TEXT = 1100, // labels and frames that send nothing
 };
 

@@ -13,7 +13,11 @@ bool is_admin() {
 EditorHooks EditorHooks::system() {
     EditorHooks hooks;
     hooks.is_admin = [] { return ::is_admin(); };
-    hooks.scan = [](const std::wstring& query) { return scan_services(query); };
+    hooks.snapshot_scan = [](const std::wstring& query,
+                             std::shared_ptr<const ServiceSnapshot> previous,
+                             std::stop_token stop) {
+        return scan_services_since(query, std::move(previous), std::move(stop));
+    };
     hooks.shell_runas = [](const std::wstring& program_path) {
         return shell_execute_runas(program_path);
     };

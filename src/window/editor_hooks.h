@@ -6,6 +6,7 @@
 #include "dialogs/admin_relaunch.h"
 #include "dialogs/help_menu.h"
 #include "registry/service_scan.h"
+#include "registry/service_snapshot.h"
 
 #include <chrono>
 #include <functional>
@@ -16,7 +17,11 @@ bool is_admin();
 
 struct EditorHooks {
     std::function<bool()> is_admin;
+    // The plain scan, when set (tests pass their own), runs every search as it is.
     ServiceScan scan;
+    // Otherwise searches run this one with the snapshot of the previous scan,
+    // and one scan warms the snapshot when the window opens.
+    SnapshotServiceScan snapshot_scan;
     ShellRunas shell_runas;
     UrlOpener open_url;
     // The usable part of the screen the window is on; empty: the monitor's

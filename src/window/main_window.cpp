@@ -12,6 +12,7 @@
 #include <app_config.h>
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <climits>
@@ -84,6 +85,7 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
             SetTimer(window_, STARTUP_PROMPT_TIMER, timer_milliseconds(hooks_.startup_prompt_delay),
                      nullptr);
         }
+        start_warm_up_scan();
     } catch (...) {
         DestroyWindow(window_);
         throw;
@@ -238,8 +240,11 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
             } else {
                 show_table_menu(at);
             }
+            return 0;
         }
-        return 0;
+        if (handle_context_menu(reinterpret_cast<HWND>(wparam), lparam))
+            return 0;
+        return DefWindowProcW(window_, message, wparam, lparam);
     case WM_SIZE:
         layout();
         return 0;
@@ -399,6 +404,19 @@ void RegistryServiceEditor::handle_activation(WPARAM wparam) {
         target = controls_.search_entry;
     if (target)
         SetFocus(target);
+}
+
+// The "Current value:" line's menu; false for every other control.
+bool RegistryServiceEditor::handle_context_menu(HWND target, LPARAM screen_point) {
+    if (!target || target != current_value_line_.label())
+        return false;
+    try {
+        current_value_line_.show_context_menu(
+            window_, POINT{GET_X_LPARAM(screen_point), GET_Y_LPARAM(screen_point)});
+    } catch (...) {
+        log(L"Copy failed: " + current_failure_message());
+    }
+    return true;
 }
 
 int run_registry_service_editor(HINSTANCE instance, int show) {

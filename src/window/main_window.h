@@ -8,12 +8,15 @@
 #include "window/editor_hooks.h"
 #include "window/service_table.h"
 #include "window/sort_keys.h"
+#include "window/value_line.h"
 #include "ui/ui_support.h"
 
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <stop_token>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,12 +59,26 @@ class unique_hicon {
     HICON icon_ = nullptr;
 };
 
+// What a search worker is given: everything by value, nothing shared but the
+// immutable snapshot.
+struct SearchRequest {
+    std::uint64_t sequence = 0;
+    bool warm_up = false; // the scan at opening: fills the snapshot only
+    std::wstring query;
+    ServiceScan scan;
+    SnapshotServiceScan snapshot_scan;
+    std::shared_ptr<const ServiceSnapshot> snapshot;
+    std::stop_token stop; // a newer search (or closing the window) asks the worker to stop
+};
+
 // The one result a search worker hands to the window: the matches, or the
-// message of the failure.
+// message of the failure; with the snapshot scan, the snapshot for the next search.
 struct SearchOutcome {
     std::uint64_t sequence = 0;
+    bool warm_up = false;
     std::vector<ServiceMatch> matches;
     std::optional<std::wstring> failure;
+    std::shared_ptr<const ServiceSnapshot> snapshot;
 };
 
 struct MainWindowControls {
@@ -121,6 +138,7 @@ class RegistryServiceEditor {
     const MainWindowControls& controls() const noexcept { return controls_; }
     ServiceTable& tree() noexcept { return tree_; }
     const ServiceTable& tree() const noexcept { return tree_; }
+    const CurrentValueLine& current_value_line() const noexcept { return current_value_line_; }
     void show(int show_command);
     // Closing the window then ends the thread's message loop (WM_QUIT).
     void end_program_when_closed() noexcept { end_program_when_closed_ = true; }
@@ -161,8 +179,9 @@ class RegistryServiceEditor {
     // Search flow.
     void search_services();
     void show_all_services();
-    static void search_services_worker(HWND window, std::uint64_t sequence, std::wstring query,
-                                       ServiceScan scan);
+    static void search_services_worker(HWND window, SearchRequest request);
+    // True once a scan has left a snapshot for the next search.
+    bool has_service_snapshot() const noexcept { return snapshot_ != nullptr; }
     void populate_results(const std::vector<ServiceMatch>& matches);
     void search_failed(const std::wstring& message);
 
@@ -200,11 +219,15 @@ class RegistryServiceEditor {
     void handle_command(UINT id);
     LRESULT handle_notify(const NMHDR& header, LPARAM lparam);
     void handle_search_outcome(LPARAM lparam);
+    void start_search_worker(SearchRequest request);
+    void start_warm_up_scan();
+    void keep_snapshot(const SearchOutcome& outcome);
     void discard_queued_search_outcomes();
     void note_table_selection_changed();
     void handle_activation(WPARAM wparam);
     HWND default_button_for_focus() const;
     void update_default_button();
+    bool handle_context_menu(HWND target, LPARAM screen_point);
 
     // Layout: one pass places every control for the current client size and DPI.
     void layout();
@@ -239,6 +262,7 @@ class RegistryServiceEditor {
     UINT dpi_ = 96;
     MainWindowControls controls_;
     ServiceTable tree_;
+    CurrentValueLine current_value_line_;
     WindowFonts fonts_;
     unique_hicon big_icon_;
     unique_hicon small_icon_;
@@ -250,6 +274,10 @@ class RegistryServiceEditor {
     std::optional<ServiceColumn> sort_column_;
     bool sort_reverse_ = false;
     std::uint64_t newest_search_ = 0;
+    std::stop_source search_stop_;
+    std::stop_source warm_up_stop_;
+    std::shared_ptr<const ServiceSnapshot> snapshot_;
+    std::uint64_t snapshot_sequence_ = 0;
     bool selection_change_pending_ = false;
     // The row on_tree_select last read (its table id); none when nothing was selected.
     std::optional<std::uint64_t> selected_row_read_;

@@ -25,17 +25,34 @@ std::unique_ptr<SearchOutcome> failed_outcome(std::uint64_t sequence, std::wstri
     return outcome;
 }
 
-std::unique_ptr<SearchOutcome> run_scan(std::uint64_t sequence, const std::wstring& query,
-                                        const ServiceScan& scan) {
+// Null when the search was superseded (or the window closed) before it ended:
+// nobody wants its result.
+std::unique_ptr<SearchOutcome> run_scan(const SearchRequest& request) {
     auto outcome = std::make_unique<SearchOutcome>();
-    outcome->sequence = sequence;
+    outcome->sequence = request.sequence;
+    outcome->warm_up = request.warm_up;
     try {
-        if (!scan)
+        if (request.scan) {
+            outcome->matches = request.scan(request.query);
+        } else if (request.snapshot_scan) {
+            std::optional<SnapshotScanResult> result =
+                request.snapshot_scan(request.query, request.snapshot, request.stop);
+            if (!result)
+                return nullptr;
+            outcome->matches = std::move(result->matches);
+            outcome->snapshot = std::move(result->snapshot);
+        } else {
             throw AppError(L"No service scan is available.");
-        outcome->matches = scan(query);
+        }
     } catch (...) {
-        return failed_outcome(sequence, current_failure_message());
+        if (request.stop.stop_requested())
+            return nullptr;
+        auto failure = failed_outcome(request.sequence, current_failure_message());
+        failure->warm_up = request.warm_up;
+        return failure;
     }
+    if (request.stop.stop_requested())
+        return nullptr;
     return outcome;
 }
 
@@ -69,12 +86,43 @@ void RegistryServiceEditor::start_search(const std::wstring& text) {
         SetFocus(controls_.search_entry); // a disabled button cannot keep the keyboard
     EnableWindow(controls_.search_button, FALSE);
     log(L"Searching services registry...");
-    std::uint64_t sequence = ++newest_search_;
+    SearchRequest request;
+    request.sequence = ++newest_search_;
+    request.query = std::move(query);
     try {
-        std::thread(search_services_worker, window_, sequence, std::move(query), hooks_.scan)
-            .detach();
+        start_search_worker(std::move(request));
     } catch (...) {
         search_failed(current_failure_message());
+    }
+}
+
+// The older search's result would be dropped anyway: stop its scan at the next
+// service, so that quick searches never pile up scans.
+void RegistryServiceEditor::start_search_worker(SearchRequest request) {
+    // A search reads everything the warm-up would have read; it need not go on.
+    warm_up_stop_.request_stop();
+    search_stop_.request_stop();
+    search_stop_ = std::stop_source();
+    request.stop = search_stop_.get_token();
+    request.scan = hooks_.scan;
+    request.snapshot_scan = hooks_.snapshot_scan;
+    request.snapshot = snapshot_;
+    std::thread(search_services_worker, window_, std::move(request)).detach();
+}
+
+// One scan when the window opens, so that the first search finds the snapshot
+// warm; its outcome touches neither the table nor the log.
+void RegistryServiceEditor::start_warm_up_scan() {
+    if (hooks_.scan || !hooks_.snapshot_scan)
+        return;
+    SearchRequest request;
+    request.warm_up = true;
+    request.snapshot_scan = hooks_.snapshot_scan;
+    request.stop = warm_up_stop_.get_token();
+    try {
+        std::thread(search_services_worker, window_, std::move(request)).detach();
+    } catch (...) {
+        // Without a thread the first search simply reads everything.
     }
 }
 
@@ -85,13 +133,13 @@ void RegistryServiceEditor::show_all_services() {
 
 // Runs on the worker thread. Its only contact with the window is the one
 // posted outcome; the window decides there whether it still wants it.
-void RegistryServiceEditor::search_services_worker(HWND window, std::uint64_t sequence,
-                                                   std::wstring query, ServiceScan scan) {
+void RegistryServiceEditor::search_services_worker(HWND window, SearchRequest request) {
     try {
-        std::unique_ptr<SearchOutcome> outcome = run_scan(sequence, query, scan);
-        if (post_search_outcome(window, outcome))
+        std::unique_ptr<SearchOutcome> outcome = run_scan(request);
+        if (!outcome || post_search_outcome(window, outcome))
             return;
-        auto failure = failed_outcome(sequence, windows_error_message(GetLastError()));
+        auto failure = failed_outcome(request.sequence, windows_error_message(GetLastError()));
+        failure->warm_up = request.warm_up;
         post_search_outcome(window, failure);
     } catch (...) {
         // Out of memory on the worker: nothing can be handed over.
@@ -100,8 +148,11 @@ void RegistryServiceEditor::search_services_worker(HWND window, std::uint64_t se
 
 void RegistryServiceEditor::handle_search_outcome(LPARAM lparam) {
     std::unique_ptr<SearchOutcome> outcome(reinterpret_cast<SearchOutcome*>(lparam));
-    // An older search that finished late: the newest one's result decides.
-    if (!outcome || outcome->sequence != newest_search_)
+    if (!outcome)
+        return;
+    keep_snapshot(*outcome);
+    // The warm-up, or an older search that finished late: the newest one's result decides.
+    if (outcome->warm_up || outcome->sequence != newest_search_)
         return;
     if (outcome->failure)
         search_failed(*outcome->failure);
@@ -109,9 +160,20 @@ void RegistryServiceEditor::handle_search_outcome(LPARAM lparam) {
         populate_results(outcome->matches);
 }
 
-// Outcomes still queued when the window goes are freed here, since nobody
-// else will take them.
+// Any complete scan's snapshot is sound (each entry carries the time it was
+// read for); the newest one read the least stale values.
+void RegistryServiceEditor::keep_snapshot(const SearchOutcome& outcome) {
+    if (!outcome.snapshot || (snapshot_ && outcome.sequence < snapshot_sequence_))
+        return;
+    snapshot_ = outcome.snapshot;
+    snapshot_sequence_ = outcome.sequence;
+}
+
+// Workers still running when the window goes are asked to stop; outcomes
+// still queued are freed here, since nobody else will take them.
 void RegistryServiceEditor::discard_queued_search_outcomes() {
+    search_stop_.request_stop();
+    warm_up_stop_.request_stop();
     MSG message;
     while (PeekMessageW(&message, window_, WM_SEARCH_OUTCOME, WM_SEARCH_OUTCOME, PM_REMOVE))
         std::unique_ptr<SearchOutcome> unwanted(reinterpret_cast<SearchOutcome*>(message.lParam));

@@ -20,6 +20,7 @@ constexpr int MIN_LOG_LINES = 2;
 // window is too narrow for them.
 constexpr int MIN_NAME_CHARS = 8;
 constexpr int MIN_COMBO_CHARS = 14;
+constexpr int CURRENT_VALUE_LINES = 2;
 
 // ---- Measuring ----
 
@@ -173,10 +174,6 @@ int place_log_area(const LayoutContext& context, int lines) {
     return frame_top;
 }
 
-size_t text_lines(const std::wstring& text) {
-    return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), L'\n'));
-}
-
 int closed_combo_height(HWND combo) {
     RECT box;
     GetWindowRect(combo, &box);
@@ -198,8 +195,8 @@ int place_edit_area(const LayoutContext& context, int log_top) {
     int check_height = std::max(line, GetSystemMetricsForDpi(SM_CYMENUCHECK, m.dpi)) + m.scaled(4);
     int row0_height = std::max(entry_height, button_height);
     int row1_height = std::max({entry_height, button_height, combo_height, check_height});
-    int row2_height =
-        static_cast<int>(text_lines(window_text(c.current_value_text))) * line + m.scaled(2);
+    // Always two lines, so that no value moves the controls around it.
+    int row2_height = CURRENT_VALUE_LINES * line + m.scaled(2);
 
     int frame_bottom = log_top - m.scaled(10);
     int frame_height = line + padding + row0_height + m.scaled(8) + row1_height + m.scaled(8) +
@@ -294,6 +291,7 @@ void RegistryServiceEditor::layout() {
         break;
     }
     tree_.stretch_last_column(dpi_);
+    current_value_line_.fit();
 }
 
 SIZE RegistryServiceEditor::window_size_for_client(int client_width, int client_height) const {

@@ -1,6 +1,8 @@
 // The window's state fields, its log and its message boxes.
 #include "window/main_window.h"
 
+#include "window/log_view.h"
+
 #include <cstdio>
 
 namespace {
@@ -12,26 +14,6 @@ std::wstring clock_text() {
     std::swprintf(text, 16, L"%02u:%02u:%02u", static_cast<unsigned>(now.wHour),
                   static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond));
     return text;
-}
-
-// The edit control breaks lines only at "\r\n".
-std::wstring with_crlf_line_breaks(std::wstring_view text) {
-    std::wstring out;
-    out.reserve(text.size() + 8);
-    for (size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == L'\n' && (index == 0 || text[index - 1] != L'\r'))
-            out += L'\r';
-        out += text[index];
-    }
-    return out;
-}
-
-size_t line_count(std::wstring_view text) {
-    size_t lines = 1;
-    for (wchar_t c : text)
-        if (c == L'\n')
-            ++lines;
-    return lines;
 }
 
 void set_text(HWND control, std::wstring_view text) {
@@ -69,17 +51,14 @@ void RegistryServiceEditor::set_value_data_var(std::wstring_view text) {
     set_text(controls_.value_data_combo, text);
 }
 
+// The whole text; the line itself may show it cut short.
 std::wstring RegistryServiceEditor::current_value_var() const {
-    return window_text(controls_.current_value_text);
+    return current_value_line_.text();
 }
 
-// A message with a line break of its own takes more than one line; the edit
-// area grows for it (and the table gives up the room).
+// The line keeps its two lines' height whatever the text, so nothing around it moves.
 void RegistryServiceEditor::set_current_value_var(std::wstring_view text) {
-    bool height_changes = line_count(text) != line_count(current_value_var());
-    set_text(controls_.current_value_text, text);
-    if (height_changes)
-        layout();
+    current_value_line_.set_text(text);
 }
 
 bool RegistryServiceEditor::backup_var() const {
@@ -93,11 +72,7 @@ void RegistryServiceEditor::log(std::wstring_view text) {
     HWND log_text = controls_.log_text;
     if (!log_text)
         return;
-    std::wstring entry = L"[" + clock_text() + L"] " + with_crlf_line_breaks(text) + L"\r\n";
-    int end = GetWindowTextLengthW(log_text);
-    SendMessageW(log_text, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
-    SendMessageW(log_text, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(entry.c_str()));
-    SendMessageW(log_text, EM_SCROLLCARET, 0, 0);
+    append_log_entry(log_text, log_entry_text(clock_text(), text));
 }
 
 void RegistryServiceEditor::show_error(const wchar_t* title, const std::wstring& text) const {

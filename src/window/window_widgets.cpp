@@ -122,7 +122,10 @@ void RegistryServiceEditor::create_widgets() {
     set_backup_var(true);
     c.apply_button = create_control(WC_BUTTONW, L"Appl&y DWORD Value", push, IDC_APPLY_BUTTON);
     c.current_value_label = create_control(WC_STATICW, L"Current value:", label, IDC_STATIC_TEXT);
-    c.current_value_text = create_control(WC_STATICW, L"No key selected", label, IDC_STATIC_TEXT);
+    c.current_value_text =
+        create_control(WC_STATICW, L"No key selected", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY,
+                       IDC_CURRENT_VALUE_TEXT);
+    current_value_line_.attach(c.current_value_text, window_);
 
     c.log_frame = create_control(WC_BUTTONW, L"&Log", frame, IDC_STATIC_TEXT);
     c.log_text =

@@ -1,7 +1,7 @@
 // Many searches started back to back in one window, mixed with heading and
 // row clicks, never waiting for a result: the table must end with the newest
-// search's result alone, and handles and memory must not grow from round to
-// round.
+// search's result alone, superseded scans stop (never more than two run at
+// once), and handles and memory must not grow from round to round.
 #include "robustness_support.h"
 
 #include "support/process_memory.h"
@@ -9,7 +9,9 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -56,6 +58,27 @@ std::string figures_text(const ProcessFigures& figures) {
     std::snprintf(text, sizeof(text), "%lu handles, %.1f MB private",
                   static_cast<unsigned long>(figures.handles), figures.private_mb);
     return text;
+}
+
+// The real snapshot scan, counting how many run at the same moment.
+struct ScanCensus {
+    std::atomic<int> running{0};
+    std::atomic<int> most_running{0};
+};
+
+SnapshotServiceScan counted_scan(std::shared_ptr<ScanCensus> census) {
+    return [census](const std::wstring& query, std::shared_ptr<const ServiceSnapshot> previous,
+                    std::stop_token stop) {
+        int now = ++census->running;
+        int most = census->most_running.load();
+        while (now > most && !census->most_running.compare_exchange_weak(most, now)) {
+        }
+        struct Leave {
+            ScanCensus& census;
+            ~Leave() { --census.running; }
+        } leave{*census};
+        return scan_services_since(query, std::move(previous), std::move(stop));
+    };
 }
 
 // The rows a fresh scan gives for the query, as the table must show them.
@@ -119,7 +142,8 @@ class SearchLoadTest : public RobustnessTest {
 };
 
 TEST_F(SearchLoadTest, BackToBackSearchesEndWithTheNewestResultAndLeakNothing) {
-    open_editor();
+    auto census = std::make_shared<ScanCensus>();
+    open_editor({.snapshot_scan = counted_scan(census)});
     std::vector<ProcessFigures> figures;
     for (int round = 0; round <= MEASURED_ROUNDS; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -144,5 +168,7 @@ TEST_F(SearchLoadTest, BackToBackSearchesEndWithTheNewestResultAndLeakNothing) {
             << "after round " << round << ": " << figures_text(figures[round]) << " against "
             << figures_text(warm) << " after the warm-up (all: " << all << ")";
     }
-    std::printf("[ figures  ] %s\n", all.c_str());
+    EXPECT_LE(census->most_running.load(), 2) << "superseded scans kept running";
+    std::printf("[ figures  ] %s; at most %d scans at once\n", all.c_str(),
+                census->most_running.load());
 }

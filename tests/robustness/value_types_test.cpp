@@ -1,7 +1,9 @@
 // Every kind of registry value read through the window's value editor, with
-// odd and extreme data: the "Current value:" line and the log show each one
-// whole and in its printable form.
+// odd and extreme data: the "Current value:" line keeps each one whole and the
+// log shows it in its printable form (cut after 2,000 characters).
 #include "robustness_support.h"
+
+#include "window/log_view.h"
 
 #include "support/registry_fixture.h"
 
@@ -128,7 +130,7 @@ TEST_F(RobustnessTest, EveryKindOfValueReadsInItsPrintableForm) {
     }
 }
 
-TEST_F(RobustnessTest, VeryLongTextIsShownAndLoggedWhole) {
+TEST_F(RobustnessTest, VeryLongTextIsKeptWholeAndLoggedCut) {
     TestKey key = TestKey::under_current_user(L"RobustLongTextF");
     std::wstring long_text;
     long_text.reserve(100000);
@@ -147,11 +149,23 @@ TEST_F(RobustnessTest, VeryLongTextIsShownAndLoggedWhole) {
     std::wstring shown = editor().current_value_var();
     EXPECT_EQ(shown.size(), long_text.size() + 18);
     EXPECT_TRUE(shown == long_text + L" (Registry type 1)") << "the Current value line differs";
+    // The log keeps the entry's first characters (a line this long would stall
+    // the edit control); copying the value gives the whole text.
     auto added = new_log_entries(before);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_TRUE(added[0] == L"Read " + key.path() + L"\\Long: " + long_text)
+    const std::wstring whole_entry = L"Read " + key.path() + L"\\Long: " + long_text;
+    EXPECT_TRUE(added[0] == whole_entry.substr(0, LOG_ENTRY_MAX_CHARS) + L"\u2026")
         << "the log entry differs; its length is " << added[0].size();
     EXPECT_TRUE(has_time_prefix(log_lines().back()));
+    editor().current_value_line().copy_to_clipboard(editor().window());
+    std::wstring copied;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        copied = static_cast<const wchar_t*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    EXPECT_TRUE(copied == shown) << "copied " << copied.size() << " characters";
 
     // The window goes on working after it.
     editor().set_value_name_var(L"NoSuchValueF");

@@ -71,9 +71,11 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     InitCommonControlsEx(&common);
     EditorHooks hooks;
     hooks.is_admin = [admin = setup.admin] { return admin; };
-    hooks.scan = setup.scan
-                     ? setup.scan
-                     : ServiceScan([](const std::wstring& query) { return scan_services(query); });
+    if (setup.scan)
+        hooks.scan = setup.scan;
+    else
+        hooks.snapshot_scan =
+            setup.snapshot_scan ? setup.snapshot_scan : EditorHooks::system().snapshot_scan;
     hooks.shell_runas =
         setup.shell_runas ? setup.shell_runas : ShellRunas([](const std::wstring&) -> INT_PTR {
             ADD_FAILURE() << "unexpected relaunch";

@@ -21,9 +21,10 @@ struct Answer {
 
 struct EditorSetup {
     bool admin = true;
-    ServiceScan scan;       // empty: the real scan of the services key
-    ShellRunas shell_runas; // empty: a relaunch fails the test
-    UrlOpener open_url;     // empty: opening a link fails the test
+    ServiceScan scan;                  // empty: the snapshot scan below, warmed at opening
+    SnapshotServiceScan snapshot_scan; // empty: the real one of the services key
+    ShellRunas shell_runas;            // empty: a relaunch fails the test
+    UrlOpener open_url;                // empty: opening a link fails the test
     std::chrono::milliseconds startup_prompt_delay = std::chrono::hours(1);
     std::optional<RECT> work_area;                 // empty: the monitor's own
     std::function<void(HWND)> open_backups_folder; // empty: the menu item is greyed

@@ -452,7 +452,7 @@ TEST_F(ValueEditorTest, ReadFailuresGoToTheLineAndTheLog) {
                 shown.substr(shown.size() - no_key.size()) == no_key)
         << testing::PrintToString(shown);
 
-    // A message with a line break spans two log lines and two label lines.
+    // A message with a line break spans two log lines and the label's two lines.
     int one_line_height = 0;
     {
         RECT box{};
@@ -471,9 +471,14 @@ TEST_F(ValueEditorTest, ReadFailuresGoToTheLineAndTheLog) {
     EXPECT_TRUE(has_time_prefix(lines[before]));
     EXPECT_EQ(lines[before + 1],
               L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Spooler");
+    // The line is two lines high already, so the message fits without moving anything.
     RECT box{};
     GetClientRect(controls().current_value_text, &box);
-    EXPECT_GT(box.bottom, one_line_height + one_line_height / 2);
+    EXPECT_EQ(box.bottom, one_line_height);
+    EXPECT_EQ(window_text(controls().current_value_text),
+              L"Could not read value: " +
+                  INVALID_PATH_TEXT.substr(0, INVALID_PATH_TEXT.find(L'\n')) + L"\r\n" +
+                  INVALID_PATH_TEXT.substr(INVALID_PATH_TEXT.find(L'\n') + 1));
 
     // Nothing to read: a hint, and no log entry.
     editor().set_value_name_var(L"   ");

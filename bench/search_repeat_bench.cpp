@@ -1,0 +1,158 @@
+// Times searches in the real window once the snapshot is warm (the first
+// search after opening, then repeated ones) over 5,000 synthetic services
+// against the floor loop (the fewest registry calls a full scan could make),
+// both on freshly started threads as the search worker is. Run under Wine on a
+// (virtual) display; not a test. Usage: search_repeat_bench [rounds]   (default 7)
+#include "bench_support.h"
+
+#include "registry/service_snapshot.h"
+#include "support/dialog_driver.h"
+#include "support/process_memory.h"
+#include "window/main_window.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int SERVICE_COUNT = 5000;
+constexpr double TARGET_RATIO = 0.25;
+
+const wchar_t* const VALUE_NAMES[] = {L"DisplayName", L"Description", L"ImagePath", L"Start"};
+
+// One enumeration, one open, one query per value into a large enough buffer,
+// one close per service: the least a full scan can ask of the registry.
+void floor_loop() {
+    HKEY services = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, SERVICES_KEY, 0, KEY_READ, &services);
+    DWORD count = 0;
+    RegQueryInfoKeyW(services, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr);
+    std::vector<BYTE> buffer(4096);
+    for (DWORD index = 0; index < count; ++index) {
+        wchar_t name[256];
+        DWORD name_length = 256;
+        if (RegEnumKeyExW(services, index, name, &name_length, nullptr, nullptr, nullptr, nullptr))
+            break;
+        HKEY service = nullptr;
+        if (RegOpenKeyExW(services, name, 0, KEY_READ, &service))
+            continue;
+        for (const wchar_t* value : VALUE_NAMES) {
+            DWORD size = static_cast<DWORD>(buffer.size());
+            RegQueryValueExW(service, value, nullptr, nullptr, buffer.data(), &size);
+        }
+        RegCloseKey(service);
+    }
+    RegCloseKey(services);
+}
+
+// Only the enumeration, names with last-write times: what any rescan that
+// notices changes must still ask of the registry.
+void enumeration_loop() {
+    HKEY services = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, SERVICES_KEY, 0, KEY_READ, &services);
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD name_length = 256;
+        FILETIME written{};
+        if (RegEnumKeyExW(services, index, name, &name_length, nullptr, nullptr, nullptr, &written))
+            break;
+    }
+    RegCloseKey(services);
+}
+
+template <typename Work> double time_on_new_thread(Work work) {
+    double elapsed = 0;
+    std::thread([&] { elapsed = time_ms(work); }).join();
+    return elapsed;
+}
+
+void press_return(HWND entry) {
+    SendMessageW(entry, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    SendMessageW(entry, WM_CHAR, L'\r', 0x001C0001);
+    SendMessageW(entry, WM_KEYUP, VK_RETURN, 0xC01C0001);
+}
+
+// From Return to the refilled, drawn table.
+double timed_search(RegistryServiceEditor& editor, const std::wstring& query, int rows) {
+    const MainWindowControls& controls = editor.controls();
+    SetWindowTextW(controls.search_entry, query.c_str());
+    int log_before = GetWindowTextLengthW(controls.log_text);
+    return time_ms([&] {
+        press_return(controls.search_entry);
+        bool done = pump_messages_until(
+            [&] {
+                return IsWindowEnabled(controls.search_button) &&
+                       GetWindowTextLengthW(controls.log_text) > log_before &&
+                       ListView_GetItemCount(controls.tree) == rows;
+            },
+            120s);
+        if (!done) {
+            std::fprintf(stderr, "the search did not end with %d rows\n", rows);
+            std::exit(1);
+        }
+        UpdateWindow(controls.tree);
+    });
+}
+
+void print_ratio(const char* what, double ms, double floor) {
+    double ratio = ms / floor;
+    std::printf("  %-44s median %8.1f ms  %5.2fx floor   (target <= %.2f: %s)\n", what, ms, ratio,
+                TARGET_RATIO, ratio <= TARGET_RATIO ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    std::printf("repeated search benchmark: %d synthetic services, %d rounds, medians\n",
+                SERVICE_COUNT, rounds);
+    std::printf("adding services... %.0f ms\n", time_ms([] { add_bench_services(SERVICE_COUNT); }));
+    // Services on a real machine were written long ago; fresh writes are read
+    // again on purpose for two seconds.
+    Sleep(static_cast<DWORD>(UNTRUSTED_WRITE_AGE / (TICKS_PER_SECOND / 1000) + 500));
+    const int all_rows = static_cast<int>(scan_services(L"").size());
+    const int some_rows = static_cast<int>(scan_services(L"zqxbench").size());
+
+    std::vector<double> floors, enumerations, rescans, first_searches, repeated_all, repeated_some;
+    std::shared_ptr<const ServiceSnapshot> snapshot = scan_services_since(L"", nullptr)->snapshot;
+    for (int round = 0; round < rounds; ++round) {
+        floors.push_back(time_on_new_thread([] { floor_loop(); }));
+        enumerations.push_back(time_on_new_thread([] { enumeration_loop(); }));
+        rescans.push_back(time_on_new_thread([&] { scan_services_since(L"", snapshot); }));
+    }
+
+    INITCOMMONCONTROLSEX common{sizeof(common), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&common);
+    EditorHooks hooks = EditorHooks::system();
+    hooks.is_admin = [] { return true; };
+    hooks.startup_prompt_delay = std::chrono::hours(24);
+    for (int round = 0; round < rounds; ++round) {
+        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);
+        editor.show(SW_SHOWNORMAL);
+        double warm_up = time_ms(
+            [&] { pump_messages_until([&] { return editor.has_service_snapshot(); }, 120s); });
+        if (round == 0)
+            std::printf("warm-up scan at opening: %.1f ms\n", warm_up);
+        first_searches.push_back(timed_search(editor, L"", all_rows));
+        if (round == 0) {
+            for (int again = 0; again < rounds; ++again) {
+                repeated_all.push_back(timed_search(editor, L"", all_rows));
+                repeated_some.push_back(timed_search(editor, L"zqxbench", some_rows));
+            }
+        }
+    }
+    remove_bench_services(SERVICE_COUNT);
+
+    double floor = median(floors);
+    std::printf("services listed: %d, matching the ~1%% query: %d\n", all_rows, some_rows);
+    std::printf("  %-44s median %8.1f ms\n", "floor loop (full scan, fresh thread)", floor);
+    print_ratio("enumeration alone (names and times)", median(enumerations), floor);
+    print_ratio("snapshot rescan, nothing changed", median(rescans), floor);
+    print_ratio("first search after a warm start, all rows", median(first_searches), floor);
+    print_ratio("repeated search, all rows", median(repeated_all), floor);
+    print_ratio("repeated search, ~1% query", median(repeated_some), floor);
+    return 0;
+}

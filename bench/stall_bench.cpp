@@ -1,0 +1,186 @@
+// How long the real window's message loop stalls: a probe thread sends the
+// window a message every 10 ms and records the longest wait, while a
+// 200,000-character value is read, while 20,000 services are listed, and
+// while the log holds 10,000 entries. Run under Wine on a (virtual) display;
+// not a test. Usage: stall_bench [services]   (default 20000)
+#include "bench_support.h"
+
+#include "support/dialog_driver.h"
+#include "support/process_memory.h"
+#include "window/control_ids.h"
+#include "window/main_window.h"
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int DEFAULT_SERVICE_COUNT = 20000;
+constexpr size_t LONG_VALUE_CHARS = 200000;
+constexpr int LOG_ENTRIES = 10000;
+constexpr double STALL_TARGET_MS = 100.0;
+
+// Sends the window WM_NULL every 10 ms from its own thread; the longest
+// round trip is the longest time the window could not answer.
+class StallProbe {
+  public:
+    explicit StallProbe(HWND window) : window_(window), thread_([this] { run(); }) {}
+    ~StallProbe() { stop(); }
+    // Keeps answering the probe's last message while it ends.
+    double stop() {
+        running_ = false;
+        pump_messages_until([&] { return finished_.load(); }, 10s);
+        if (thread_.joinable())
+            thread_.join();
+        return worst_ms_;
+    }
+
+  private:
+    void run() {
+        while (running_) {
+            double waited = time_ms([&] { SendMessageW(window_, WM_NULL, 0, 0); });
+            if (waited > worst_ms_)
+                worst_ms_ = waited;
+            Sleep(10);
+        }
+        finished_ = true;
+    }
+    HWND window_;
+    std::atomic<bool> running_{true};
+    std::atomic<bool> finished_{false};
+    double worst_ms_ = 0; // written by the probe thread only, read after join
+    std::thread thread_;
+};
+
+const char* verdict(double stall) {
+    return stall <= STALL_TARGET_MS ? "met" : "MISSED";
+}
+
+int log_length(const RegistryServiceEditor& editor) {
+    return GetWindowTextLengthW(editor.controls().log_text);
+}
+
+void wait_for_search(RegistryServiceEditor& editor, int rows) {
+    const MainWindowControls& controls = editor.controls();
+    bool done = pump_messages_until(
+        [&] {
+            return IsWindowEnabled(controls.search_button) &&
+                   ListView_GetItemCount(controls.tree) == rows;
+        },
+        300s);
+    if (!done) {
+        std::fprintf(stderr, "the search did not end with %d rows\n", rows);
+        std::exit(1);
+    }
+}
+
+void measure_long_value(RegistryServiceEditor& editor) {
+    HKEY key = nullptr;
+    const std::wstring path = std::wstring(SERVICES_KEY) + L"\\" + bench_service_name(0);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+    std::wstring text;
+    text.reserve(LONG_VALUE_CHARS);
+    while (text.size() < LONG_VALUE_CHARS)
+        text += L"long value text ";
+    text.resize(LONG_VALUE_CHARS);
+    set_text_value(key, L"LongBenchValue", text);
+    RegCloseKey(key);
+
+    editor.set_path_var(L"HKEY_LOCAL_MACHINE\\" + path);
+    editor.set_value_name_var(L"LongBenchValue");
+    int log_before = log_length(editor);
+    StallProbe probe(editor.window());
+    double read = time_ms([&] {
+        SendMessageW(editor.window(), WM_COMMAND, MAKEWPARAM(IDC_READ_BUTTON, 0), 0);
+        UpdateWindow(editor.window());
+    });
+    pump_messages_for(200ms);
+    double stall = probe.stop();
+    bool shown = log_length(editor) > log_before;
+    std::printf("  read of a %zu-character REG_SZ, shown and logged  %8.1f ms   (target <= 500 ms: "
+                "%s)%s\n",
+                LONG_VALUE_CHARS, read, read <= 500.0 && shown ? "met" : "MISSED",
+                shown ? "" : " [not logged]");
+    std::printf("  worst stall while reading it                       %8.1f ms   (target <= 100 "
+                "ms: %s)\n",
+                stall, verdict(stall));
+}
+
+void measure_listing(RegistryServiceEditor& editor, int rows, double memory_empty) {
+    StallProbe probe(editor.window());
+    double listing = time_ms([&] {
+        editor.show_all_services();
+        wait_for_search(editor, rows);
+        UpdateWindow(editor.controls().tree);
+    });
+    pump_messages_for(200ms);
+    double stall = probe.stop();
+    double memory = private_megabytes();
+    std::printf("  listing %d services                             %8.1f ms\n", rows, listing);
+    std::printf("  private bytes with them listed (and the snapshot) %7.1f MB, %.1f MB over the "
+                "empty window   (target < 60 MB: %s)\n",
+                memory, memory - memory_empty, memory < 60.0 ? "met" : "MISSED");
+    std::printf("  worst stall while listing them                     %8.1f ms   (target <= 100 "
+                "ms: %s)\n",
+                stall, verdict(stall));
+}
+
+void measure_long_log(RegistryServiceEditor& editor, int rows) {
+    double worst_append = 0;
+    double filling = time_ms([&] {
+        for (int entry = 0; entry < LOG_ENTRIES; ++entry) {
+            double append = time_ms([&] {
+                editor.log(L"Read HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Bench" +
+                           std::to_wstring(entry) + L"\\Start: 3");
+            });
+            worst_append = std::max(worst_append, append);
+            if (entry % 100 == 0)
+                pump_messages_for(0ms);
+        }
+    });
+    StallProbe probe(editor.window());
+    editor.show_all_services();
+    wait_for_search(editor, rows);
+    for (int entry = 0; entry < 20; ++entry) {
+        editor.log(L"One more entry " + std::to_wstring(entry));
+        pump_messages_for(15ms);
+    }
+    double stall = probe.stop();
+    std::printf("  %d log entries written in                       %8.1f ms, slowest one "
+                "%.1f ms\n",
+                LOG_ENTRIES, filling, worst_append);
+    std::printf("  worst stall with them in the log (search, entries) %8.1f ms   (target <= 100 "
+                "ms: %s)\n",
+                stall, verdict(stall));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int services = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_SERVICE_COUNT;
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    std::printf("stall benchmark: %d synthetic services\n", services);
+    std::printf("adding services... %.0f ms\n", time_ms([&] { add_bench_services(services); }));
+    const int all_rows = static_cast<int>(scan_services(L"").size());
+
+    INITCOMMONCONTROLSEX common{sizeof(common), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&common);
+    EditorHooks hooks = EditorHooks::system();
+    hooks.is_admin = [] { return true; };
+    hooks.startup_prompt_delay = std::chrono::hours(24);
+    {
+        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);
+        editor.show(SW_SHOWNORMAL);
+        pump_messages_for(300ms);
+        double memory_empty = private_megabytes();
+        measure_long_value(editor);
+        measure_listing(editor, all_rows, memory_empty);
+        measure_long_log(editor, all_rows);
+    }
+    remove_bench_services(services);
+    return 0;
+}
