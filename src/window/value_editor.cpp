@@ -122,6 +122,9 @@ void RegistryServiceEditor::apply_value() {
                    L"This change requires administrator rights. Restart the app as administrator.");
         return;
     }
+    std::optional<std::wstring> service = service_of_start_value(path, name);
+    if (service && !accept_service_warnings({{*service, value}}))
+        return;
     std::wstring confirmation = L"This will set:\n\n" + path + L"\\" + name +
                                 L"\n\nto DWORD value: " + value.to_text() + L" - " +
                                 label_or(value, L"Custom") + L"\n\nContinue?";
@@ -154,7 +157,11 @@ void RegistryServiceEditor::write_value(const std::wstring& path, const std::wst
         label_or(value, L"Custom") + L")");
     refresh_current_value();
     refresh_selected_tree_row();
+    std::optional<std::wstring> service = service_of_start_value(path, name);
+    std::optional<DWORD> state = service ? report_service_state(*service) : std::nullopt;
     show_information(L"Registry updated", REGISTRY_UPDATED_TEXT);
+    if (state == SERVICE_RUNNING && value == WholeNumber::from_unsigned(4))
+        offer_to_stop_services({*service});
 }
 
 // Only a write to the selected service's own Start value changes its row;
