@@ -247,7 +247,10 @@ std::wstring export_registry_backup(std::wstring_view path_text,
         verify_backup_file(file.path(), path_text, value_name, ends);
     } catch (const AppError& error) {
         // The reserved file is removed on the way out.
-        throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + error.message() +
+        std::wstring reason = trim_white_space(error.message());
+        while (!reason.empty() && reason.back() == L'.')
+            reason.pop_back();
+        throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + reason +
                        L". The file was removed.");
     }
     file.keep();
