@@ -6,6 +6,7 @@
 #include "registry/errors.h"
 #include "registry/registry_access.h"
 #include "text/unicode_text.h"
+#include "window/busy_wait.h"
 #include "window/failure_text.h"
 
 namespace {
@@ -143,7 +144,10 @@ void RegistryServiceEditor::apply_value() {
 void RegistryServiceEditor::write_value(const std::wstring& path, const std::wstring& name,
                                         const WholeNumber& value) {
     if (backup_var()) {
-        std::wstring backup_file = export_registry_backup(path);
+        ProcessLimits limits;
+        limits.time_limit = hooks_.reg_tool_time_limit;
+        limits.wait = paint_only_waiter(window_);
+        std::wstring backup_file = export_registry_backup(path, name, limits);
         log(L"Backup exported: " + backup_file);
     }
     std::wstring old_text = L"unknown";

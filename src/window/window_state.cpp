@@ -1,6 +1,8 @@
 // The window's state fields, its log and its message boxes.
 #include "window/main_window.h"
 
+#include "text/display_text.h"
+
 #include <cstdio>
 
 namespace {
@@ -93,7 +95,8 @@ void RegistryServiceEditor::log(std::wstring_view text) {
     HWND log_text = controls_.log_text;
     if (!log_text)
         return;
-    std::wstring entry = L"[" + clock_text() + L"] " + with_crlf_line_breaks(text) + L"\r\n";
+    std::wstring entry =
+        L"[" + clock_text() + L"] " + with_crlf_line_breaks(shorten_for_display(text)) + L"\r\n";
     int end = GetWindowTextLengthW(log_text);
     SendMessageW(log_text, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
     SendMessageW(log_text, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(entry.c_str()));
@@ -101,15 +104,15 @@ void RegistryServiceEditor::log(std::wstring_view text) {
 }
 
 void RegistryServiceEditor::show_error(const wchar_t* title, const std::wstring& text) const {
-    MessageBoxW(window_, text.c_str(), title, MB_ICONERROR | MB_OK);
+    MessageBoxW(window_, shorten_for_display(text).c_str(), title, MB_ICONERROR | MB_OK);
 }
 
 bool RegistryServiceEditor::ask_yes_no(const wchar_t* title, const std::wstring& text,
                                        bool no_by_default) const {
     UINT style = MB_YESNO | MB_ICONQUESTION | (no_by_default ? MB_DEFBUTTON2 : MB_DEFBUTTON1);
-    return MessageBoxW(window_, text.c_str(), title, style) == IDYES;
+    return MessageBoxW(window_, shorten_for_display(text).c_str(), title, style) == IDYES;
 }
 
 void RegistryServiceEditor::show_information(const wchar_t* title, const std::wstring& text) const {
-    MessageBoxW(window_, text.c_str(), title, MB_ICONINFORMATION | MB_OK);
+    MessageBoxW(window_, shorten_for_display(text).c_str(), title, MB_ICONINFORMATION | MB_OK);
 }

@@ -83,6 +83,7 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
         setup.open_url ? setup.open_url
                        : UrlOpener([](const std::wstring&) { ADD_FAILURE() << "unexpected link"; });
     hooks.startup_prompt_delay = setup.startup_prompt_delay;
+    hooks.reg_tool_time_limit = setup.reg_tool_time_limit;
     editor_ = std::make_unique<RegistryServiceEditor>(GetModuleHandleW(nullptr), std::move(hooks));
     editor_->show(SW_SHOWNORMAL);
     pump_messages_for(30ms);
