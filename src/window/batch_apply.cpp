@@ -4,6 +4,7 @@
 
 #include "registry/backup_export.h"
 #include "registry/registry_access.h"
+#include "window/busy_wait.h"
 #include "window/failure_text.h"
 
 #include <algorithm>
@@ -31,8 +32,8 @@ std::wstring new_value_text(const WholeNumber& value) {
 
 std::wstring current_start_text(const std::wstring& service) {
     try {
-        return format_start_value(
-            reg_data_to_whole_number(read_reg_value(service_path(service), L"Start").data));
+        return format_start_value(reg_data_to_whole_number(
+            read_reg_value(service_path(service), L"Start", PathEnds::exact).data));
     } catch (...) {
         return format_start_value(std::nullopt);
     }
@@ -95,11 +96,16 @@ void RegistryServiceEditor::set_start_type_of_rows(const WholeNumber& value) {
 
 void RegistryServiceEditor::write_start_values(const std::vector<std::wstring>& services,
                                                const WholeNumber& value) {
-    // Every backup first: one that fails means nothing at all is written.
+    // Every backup first, each verified: one that fails means nothing at all is written.
+    // Paths are built from the key names, so they name each key exactly.
     if (backup_var()) {
+        ProcessLimits limits;
+        limits.time_limit = hooks_.reg_tool_time_limit;
+        limits.wait = paint_only_waiter(window_);
         for (const std::wstring& service : services) {
             try {
-                log(L"Backup exported: " + export_registry_backup(service_path(service)));
+                log(L"Backup exported: " + export_registry_backup(service_path(service), L"Start",
+                                                                  limits, PathEnds::exact));
             } catch (...) {
                 std::wstring message = L"Backup of " + service + L" failed: " +
                                        current_failure_message() + L"\n\nNothing was written.";
@@ -115,12 +121,12 @@ void RegistryServiceEditor::write_start_values(const std::vector<std::wstring>& 
         const std::wstring path = service_path(service);
         std::wstring old_text = L"unknown";
         try {
-            old_text = reg_data_to_text(read_reg_value(path, L"Start").data);
+            old_text = reg_data_to_text(read_reg_value(path, L"Start", PathEnds::exact).data);
         } catch (...) {
             // As in a single write: a value that cannot be read is "unknown".
         }
         try {
-            set_dword_value(path, L"Start", value);
+            set_dword_value(path, L"Start", value, PathEnds::exact);
             log(L"Set " + path + L"\\Start: " + old_text + L" -> " + value.to_text() + L" (" +
                 label_text(value) + L")");
             changed.push_back(service);
