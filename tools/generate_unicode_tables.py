@@ -6,7 +6,9 @@ The tables hold exactly what src/text/unicode_text.cpp needs:
   * word characters (General_Category L*, Nd, and '_') as code point ranges;
   * the full lower-case mapping: UnicodeData.txt simple lower case, replaced by
     the SpecialCasing.txt lower-case field for entries without a condition;
-  * full case folding: CaseFolding.txt statuses C and F.
+  * full case folding: CaseFolding.txt statuses C and F;
+  * Cased and Case_Ignorable (DerivedCoreProperties.txt) as code point ranges,
+    for the one context rule of lower-casing that is applied: Final_Sigma.
 
 A mapping to a single code point is stored as runs of code points that share
 one offset (stride 1, or stride 2 for alternating upper/lower pairs); a mapping
@@ -96,12 +98,23 @@ def read_white_space(ucd):
     return members
 
 
+def read_derived_property(ucd, name):
+    members = set()
+    for fields in data_lines(os.path.join(ucd, "DerivedCoreProperties.txt")):
+        if fields[1] == name:
+            first, last = parse_range(fields[0])
+            members.update(range(first, last + 1))
+    return members
+
+
 def read_full_lower(ucd, simple_lower):
     """Full lower-case mapping: code point -> tuple, only where it changes something."""
     mapping = {cp: (target,) for cp, target in simple_lower.items() if target != cp}
     for fields in data_lines(os.path.join(ucd, "SpecialCasing.txt")):
         # Fields: code, lower, title, upper, [conditions]. A condition list
-        # (final sigma, a language) makes the rule context-dependent: not applied.
+        # makes the rule context-dependent: language rules are not applied, and
+        # Final_Sigma is applied by the C++ code from the Cased and
+        # Case_Ignorable tables (the table keeps the plain mapping to small sigma).
         conditions = fields[4] if len(fields) > 4 else ""
         if conditions:
             continue
@@ -262,6 +275,8 @@ ACCESSORS = [
     ("MultiMapping", "lower_case_multi_mappings", "LOWER_MULTI"),
     ("CaseRun", "case_fold_runs", "FOLD_RUNS"),
     ("MultiMapping", "case_fold_multi_mappings", "FOLD_MULTI"),
+    ("CodePointRange", "cased_ranges", "CASED"),
+    ("CodePointRange", "case_ignorable_ranges", "CASE_IGNORABLE"),
 ]
 
 
@@ -272,7 +287,8 @@ def accessor_functions():
     )
 
 
-def render(version, white_space, word, lower_runs, lower_multi, fold_runs, fold_multi):
+def render(version, white_space, word, cased, case_ignorable, lower_runs, lower_multi, fold_runs,
+           fold_multi):
     accessors = accessor_functions()
     return f"""\
 // GENERATED FILE, do not edit. Written by tools/generate_unicode_tables.py from
@@ -296,7 +312,11 @@ namespace {{
 // Case folding (statuses C and F) to one code point.
 {run_table("FOLD_RUNS", fold_runs)}
 // Case folding (status F) to several code points.
-{multi_table("FOLD_MULTI", fold_multi)}// clang-format on
+{multi_table("FOLD_MULTI", fold_multi)}
+// Cased property (context of Final_Sigma).
+{range_table("CASED", cased)}
+// Case_Ignorable property (context of Final_Sigma).
+{range_table("CASE_IGNORABLE", case_ignorable)}// clang-format on
 
 }} // namespace
 
@@ -308,7 +328,8 @@ namespace {{
 def build(ucd):
     versions = {
         file_version(os.path.join(ucd, name))
-        for name in ("CaseFolding.txt", "SpecialCasing.txt", "PropList.txt")
+        for name in ("CaseFolding.txt", "SpecialCasing.txt", "PropList.txt",
+                     "DerivedCoreProperties.txt")
     }
     if len(versions) != 1:
         sys.exit(f"data files of different Unicode versions: {sorted(versions)}")
@@ -329,6 +350,12 @@ def build(ucd):
     word_ranges = to_ranges(word)
     check_ranges("White_Space", white_space, white_space_ranges)
     check_ranges("word characters", word, word_ranges)
+    cased = read_derived_property(ucd, "Cased")
+    case_ignorable = read_derived_property(ucd, "Case_Ignorable")
+    cased_ranges = to_ranges(cased)
+    case_ignorable_ranges = to_ranges(case_ignorable)
+    check_ranges("Cased", cased, cased_ranges)
+    check_ranges("Case_Ignorable", case_ignorable, case_ignorable_ranges)
 
     tables = []
     for name, mapping in (("lower case", lower), ("case folding", folding)):
@@ -337,7 +364,8 @@ def build(ucd):
         check_mapping(name, mapping, runs, multiple)
         tables.extend([runs, multiple])
 
-    return render(version, white_space_ranges, word_ranges, *tables)
+    return render(version, white_space_ranges, word_ranges, cased_ranges, case_ignorable_ranges,
+                  *tables)
 
 
 def main():

@@ -62,11 +62,11 @@ HMENU create_help_menu_bar() {
     MenuOwner help(CreatePopupMenu());
     if (!help.get())
         throw_menu_error();
-    append_item(help.get(), MF_STRING, IDM_HELP_VISIT_WEBSITE, L"Visit Website");
-    append_item(help.get(), MF_STRING, IDM_HELP_USER_MANUAL, L"User Manual");
-    append_item(help.get(), MF_STRING, IDM_HELP_DONATE, L"Donate");
+    append_item(help.get(), MF_STRING, IDM_HELP_VISIT_WEBSITE, L"&Visit Website");
+    append_item(help.get(), MF_STRING, IDM_HELP_USER_MANUAL, L"User &Manual");
+    append_item(help.get(), MF_STRING, IDM_HELP_DONATE, L"&Donate");
     append_item(help.get(), MF_SEPARATOR, 0, nullptr);
-    append_item(help.get(), MF_STRING, IDM_HELP_ABOUT, L"About");
+    append_item(help.get(), MF_STRING, IDM_HELP_ABOUT, L"&About\u2026");
 
     MenuOwner bar(CreateMenu());
     if (!bar.get())

@@ -2,6 +2,8 @@
 
 #include "registry/system_error.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -86,6 +88,59 @@ RECT owner_area(HWND owner) {
         return area;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     return area;
+}
+
+constexpr UINT_PTR LINK_KEYS_SUBCLASS_ID = 1;
+
+bool is_activation_key(const MSG* key) {
+    return key && key->message == WM_KEYDOWN &&
+           (key->wParam == VK_RETURN || key->wParam == VK_SPACE);
+}
+
+// A link line that the keyboard reaches: Tab stops on it, it shows a focus
+// rectangle, and Return or Space opens it as a click does.
+LRESULT CALLBACK link_keys_procedure(HWND link, UINT message, WPARAM wparam, LPARAM lparam,
+                                     UINT_PTR, DWORD_PTR) {
+    switch (message) {
+    case WM_GETDLGCODE: {
+        LRESULT code = DefSubclassProc(link, message, wparam, lparam);
+        if (is_activation_key(reinterpret_cast<const MSG*>(lparam)))
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
+    case WM_KEYDOWN:
+        if (wparam == VK_RETURN || wparam == VK_SPACE) {
+            SendMessageW(GetParent(link), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(link), STN_CLICKED),
+                         reinterpret_cast<LPARAM>(link));
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wparam == L'\r' || wparam == L' ')
+            return 0; // used on WM_KEYDOWN; no beep
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(link, nullptr, TRUE);
+        break;
+    case WM_PAINT: {
+        LRESULT result = DefSubclassProc(link, message, wparam, lparam);
+        if (GetFocus() == link) {
+            RECT box{};
+            GetClientRect(link, &box);
+            HDC dc = GetDC(link);
+            DrawFocusRect(dc, &box);
+            ReleaseDC(link, dc);
+        }
+        return result;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(link, link_keys_procedure, LINK_KEYS_SUBCLASS_ID);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(link, message, wparam, lparam);
 }
 
 int row_width(const std::vector<SIZE>& sizes, int gap) {
@@ -187,7 +242,9 @@ HWND ModalDialog::add_wrapped_label(const std::wstring& text, HFONT font, int wr
 HWND ModalDialog::add_link(const std::wstring& text, std::function<void()> on_click,
                            RowSpacing spacing) {
     HFONT font = ui_font(10, true);
-    HWND link = create_control(L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, font);
+    HWND link = create_control(L"STATIC", text,
+                               SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY | WS_TABSTOP, font);
+    SetWindowSubclass(link, link_keys_procedure, LINK_KEYS_SUBCLASS_ID, 0);
     links_.push_back(Link{link, std::move(on_click)});
     add_row_of_one(link, text_control_size(text, font, 0), spacing);
     return link;

@@ -4,7 +4,7 @@
 // box ends it.
 #pragma once
 
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <windows.h>
 

@@ -44,11 +44,6 @@ std::uint32_t little_endian_32(const std::uint8_t* b) {
            std::uint32_t{b[3]} << 24;
 }
 
-std::uint32_t big_endian_32(const std::uint8_t* b) {
-    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 |
-           std::uint32_t{b[3]};
-}
-
 std::uint64_t little_endian_64(const std::uint8_t* b) {
     return std::uint64_t{little_endian_32(b)} | std::uint64_t{little_endian_32(b + 4)} << 32;
 }
@@ -181,10 +176,6 @@ RegData decode_reg_data(DWORD type, const std::uint8_t* bytes, size_t size) {
         if (size == 4)
             return little_endian_32(bytes);
         break;
-    case REG_DWORD_BIG_ENDIAN:
-        if (size == 4)
-            return big_endian_32(bytes);
-        break;
     case REG_QWORD:
         if (size == 8)
             return little_endian_64(bytes);
@@ -267,9 +258,12 @@ std::wstring query_value_safe(HKEY key, std::wstring_view value_name,
 std::optional<WholeNumber> query_dword_safe(HKEY key, std::wstring_view value_name,
                                             const std::optional<WholeNumber>& default_value) {
     try {
-        // Data that spells no number gives the default as well.
-        std::optional<WholeNumber> number =
-            reg_data_to_whole_number(query_registry_value(key, value_name).data);
+        // Data that spells no number gives the default as well, and so does
+        // a big-endian DWORD, which Windows never reads as a start type.
+        RegValue value = query_registry_value(key, value_name);
+        if (value.type == REG_DWORD_BIG_ENDIAN)
+            return default_value;
+        std::optional<WholeNumber> number = reg_data_to_whole_number(value.data);
         return number ? number : default_value;
     } catch (...) {
         return default_value;

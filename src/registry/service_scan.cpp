@@ -98,7 +98,8 @@ std::vector<ServiceMatch> scan_services(std::wstring_view query) {
         build_search_text(search_text, key_name, values);
         if (query.empty() || search_text.find(query) != std::wstring::npos)
             matches.push_back(ServiceMatch{std::wstring(key_name), std::move(values.display),
-                                           std::move(values.start), std::move(values.image)});
+                                           std::move(values.start), std::move(values.image),
+                                           std::move(values.description)});
     }
     return matches;
 }

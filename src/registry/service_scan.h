@@ -14,6 +14,7 @@ struct ServiceMatch {
     std::wstring display;
     std::optional<WholeNumber> start;
     std::wstring image;
+    std::wstring description;
     bool operator==(const ServiceMatch&) const = default;
 };
 

@@ -39,5 +39,8 @@ std::span<const MultiMapping> lower_case_multi_mappings();
 // Full case folding, where it changes the code point.
 std::span<const CaseRun> case_fold_runs();
 std::span<const MultiMapping> case_fold_multi_mappings();
+// Cased and Case_Ignorable properties: the context of the Final_Sigma rule.
+std::span<const CodePointRange> cased_ranges();
+std::span<const CodePointRange> case_ignorable_ranges();
 
 } // namespace unicode_tables

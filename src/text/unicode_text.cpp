@@ -122,6 +122,39 @@ bool is_ascii_alphanumeric(char32_t unit) {
            (unit >= U'A' && unit <= U'Z');
 }
 
+constexpr char32_t CAPITAL_SIGMA = 0x03A3;
+constexpr char32_t FINAL_SMALL_SIGMA = 0x03C2;
+
+bool is_cased(char32_t code_point) {
+    return in_ranges(unicode_tables::cased_ranges(), code_point);
+}
+
+bool is_case_ignorable(char32_t code_point) {
+    return in_ranges(unicode_tables::case_ignorable_ranges(), code_point);
+}
+
+// Final_Sigma (SpecialCasing): a cased letter comes before the sigma and none
+// after it, looking past case-ignorable characters on both sides. `begin` and
+// `end` are the sigma's units.
+bool is_final_sigma(std::wstring_view text, size_t begin, size_t end) {
+    bool cased_before = false;
+    for (size_t index = begin; index > 0;) {
+        const char32_t code_point = decode_before(text, index);
+        if (!is_case_ignorable(code_point)) {
+            cased_before = is_cased(code_point);
+            break;
+        }
+    }
+    if (!cased_before)
+        return false;
+    for (size_t index = end; index < text.size();) {
+        const char32_t code_point = decode_at(text, index);
+        if (!is_case_ignorable(code_point))
+            return !is_cased(code_point);
+    }
+    return true;
+}
+
 } // namespace
 
 char32_t next_code_point(std::wstring_view text, size_t& index) {
@@ -192,14 +225,19 @@ std::wstring to_lower_full(std::wstring_view text) {
             continue;
         }
         const size_t start = index;
+        const char32_t code_point = decode_at(text, index);
+        if (code_point == CAPITAL_SIGMA && is_final_sigma(text, start, index)) {
+            lowered.push_back(static_cast<wchar_t>(FINAL_SMALL_SIGMA));
+            continue;
+        }
         char32_t single = 0;
-        const std::u32string_view mapped = map_code_point(tables, decode_at(text, index), single);
+        const std::u32string_view mapped = map_code_point(tables, code_point, single);
         if (mapped.empty()) {
             // Unchanged characters keep their exact units, lone surrogates included.
             lowered.append(text.substr(start, index - start));
         } else {
-            for (const char32_t code_point : mapped) {
-                append_code_point(lowered, code_point);
+            for (const char32_t mapped_code_point : mapped) {
+                append_code_point(lowered, mapped_code_point);
             }
         }
     }

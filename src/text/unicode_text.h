@@ -17,7 +17,9 @@ bool is_word_character(char32_t code_point);
 
 // Removes every White_Space character at both ends.
 std::wstring trim_white_space(std::wstring_view text);
-// Full lower-case mapping (UnicodeData plus the unconditional SpecialCasing rules).
+// Full lower-case mapping (UnicodeData plus the unconditional SpecialCasing
+// rules), with the Final_Sigma rule: a capital sigma that ends a word becomes
+// the final small sigma (ΟΔΟΣ -> οδος).
 std::wstring to_lower_full(std::wstring_view text);
 // Full case folding (CaseFolding status C and F), as code points so that
 // comparisons follow code point order rather than UTF-16 unit order.

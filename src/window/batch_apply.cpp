@@ -63,13 +63,12 @@ void RegistryServiceEditor::set_start_type_of_rows(const WholeNumber& value) {
     if (positions.empty())
         return;
     if (positions.size() == 1) {
-        // One service: exactly the Apply flow, with the value in the value box.
+        // One service: exactly the Apply flow, with the choice in the value box.
         std::wstring choice = value.to_text();
         for (std::wstring_view entry : START_TYPE_CHOICES)
             if (parse_dword_from_text(entry) == value)
                 choice = entry;
-        set_value_data_var(choice);
-        apply_value();
+        set_start_type_of_selection(choice);
         return;
     }
     std::vector<std::wstring> services;
@@ -77,7 +76,7 @@ void RegistryServiceEditor::set_start_type_of_rows(const WholeNumber& value) {
         services.push_back(tree_.rows()[position].cells[0]);
 
     if (is_driver_only(value) &&
-        !ask_yes_no(L"Driver-only startup value", DRIVER_ONLY_QUESTION, false))
+        !ask_yes_no(L"Driver-only startup value", DRIVER_ONLY_QUESTION, MB_ICONWARNING))
         return;
     if (!admin_mode_) {
         show_error(L"Administrator required",
@@ -89,7 +88,8 @@ void RegistryServiceEditor::set_start_type_of_rows(const WholeNumber& value) {
         changes.push_back(StartChange{service, value});
     if (!accept_service_warnings(changes))
         return;
-    if (!ask_yes_no(L"Confirm registry write", batch_confirmation(services, value), true))
+    if (!ask_yes_no(L"Confirm registry write", batch_confirmation(services, value),
+                    MB_ICONQUESTION))
         return;
     write_start_values(services, value);
 }

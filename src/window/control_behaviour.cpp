@@ -11,6 +11,7 @@ namespace {
 
 constexpr UINT_PTR SEARCH_ENTRY_SUBCLASS_ID = 1;
 constexpr UINT_PTR FRAME_SUBCLASS_ID = 2;
+constexpr UINT_PTR DIALOG_KEYS_SUBCLASS_ID = 3;
 
 void make_room_around_text(const RegistryServiceEditor& editor, WPARAM calculate_areas,
                            LPARAM lparam) {
@@ -109,7 +110,27 @@ LRESULT CALLBACK frame_procedure(HWND frame, UINT message, WPARAM wparam, LPARAM
     return DefSubclassProc(frame, message, wparam, lparam);
 }
 
+LRESULT CALLBACK dialog_keys_procedure(HWND edit, UINT message, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR, DWORD_PTR) {
+    if (message == WM_GETDLGCODE) {
+        LRESULT code = DefSubclassProc(edit, message, wparam, lparam);
+        const auto* key = reinterpret_cast<const MSG*>(lparam);
+        bool tab = key ? key->message == WM_KEYDOWN && key->wParam == VK_TAB : true;
+        bool escape = key && key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE;
+        if ((tab && !(GetKeyState(VK_CONTROL) & 0x8000)) || escape)
+            code &= ~(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_WANTTAB);
+        return code;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(edit, dialog_keys_procedure, DIALOG_KEYS_SUBCLASS_ID);
+    return DefSubclassProc(edit, message, wparam, lparam);
+}
+
 } // namespace
+
+void let_dialog_keys_leave(HWND multi_line_edit) {
+    SetWindowSubclass(multi_line_edit, dialog_keys_procedure, DIALOG_KEYS_SUBCLASS_ID, 0);
+}
 
 void add_search_entry_behaviour(HWND entry, RegistryServiceEditor& editor) {
     SetWindowSubclass(entry, search_entry_procedure, SEARCH_ENTRY_SUBCLASS_ID,

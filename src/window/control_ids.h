@@ -18,5 +18,18 @@ enum MainWindowControlId : int {
     IDC_STATIC_TEXT = 1100, // labels and frames that send nothing
 };
 
+// Commands of the service table's context menu.
+enum TableMenuCommand : int {
+    IDM_TABLE_COPY = 41001,
+    IDM_TABLE_COPY_KEY_NAME,
+    IDM_TABLE_COPY_REGISTRY_PATH,
+    IDM_TABLE_READ,
+    IDM_TABLE_SET_DISABLED,
+    IDM_TABLE_SET_MANUAL,
+    IDM_TABLE_SET_AUTOMATIC,
+    IDM_TABLE_OPEN_BACKUPS_FOLDER,
+    IDM_TABLE_EXPORT_CSV,
+};
+
 // The one timer of the window: the administrator prompt shortly after start.
 inline constexpr UINT_PTR STARTUP_PROMPT_TIMER = 1;

@@ -20,6 +20,11 @@ struct EditorHooks {
     ServiceScan scan;
     ShellRunas shell_runas;
     UrlOpener open_url;
+    // The usable part of the screen the window is on; empty: the monitor's
+    // work area. Tests pass small screens.
+    std::function<RECT(HWND window)> work_area;
+    // Opens the backup folder in the shell; empty: the menu item is greyed.
+    std::function<void(HWND owner)> open_backups_folder;
     // Delay between opening the window and the administrator prompt.
     std::chrono::milliseconds startup_prompt_delay{300};
     // How long the reg tool may run; tests shorten it.

@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -104,7 +105,46 @@ void RegistryServiceEditor::show(int show_command) {
 bool RegistryServiceEditor::translate_dialog_keys(MSG& message) {
     if (!window_ || (message.hwnd != window_ && !IsChild(window_, message.hwnd)))
         return false;
-    return IsDialogMessageW(window_, &message) != FALSE;
+    track_row_tip(message);
+    if (handle_shortcut(message))
+        return true;
+    bool handled = IsDialogMessageW(window_, &message) != FALSE;
+    // The system marks every push button Tab lands on as default and never
+    // takes it back outside a dialog; put the one border where it belongs.
+    if (handled)
+        update_default_button();
+    return handled;
+}
+
+// Return presses the button with the default border: Search from the search
+// entry, Read Current Value from the path and value-name fields, a focused
+// button itself. Apply writes to the registry and is never the default.
+HWND RegistryServiceEditor::default_button_for_focus() const {
+    const MainWindowControls& c = controls_;
+    HWND focus = GetFocus();
+    if (focus == c.search_entry)
+        return c.search_button;
+    if (focus == c.path_entry || focus == c.value_name_entry)
+        return c.read_button;
+    if (focus && focus != c.apply_button &&
+        (focus == c.search_button || focus == c.show_all_button ||
+         focus == c.restart_admin_button || focus == c.read_button))
+        return focus;
+    return nullptr;
+}
+
+void RegistryServiceEditor::update_default_button() {
+    const MainWindowControls& c = controls_;
+    HWND wanted = default_button_for_focus();
+    for (HWND button : {c.search_button, c.show_all_button, c.restart_admin_button, c.read_button,
+                        c.apply_button}) {
+        if (!button)
+            continue;
+        LONG style = GetWindowLongW(button, GWL_STYLE);
+        DWORD kind = button == wanted ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if (static_cast<DWORD>(style & BS_TYPEMASK) != kind)
+            SendMessageW(button, BM_SETSTYLE, kind | BS_NOTIFY, TRUE);
+    }
 }
 
 std::wstring_view RegistryServiceEditor::heading_label(ServiceColumn column) {
@@ -167,16 +207,66 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
     case WM_COMMAND:
         if (HIWORD(wparam) == 0) // button clicks and menu commands
             handle_command(LOWORD(wparam));
+        if (lparam) // a control's notification: the focus may have moved
+            update_default_button();
         return 0;
-    case WM_NOTIFY:
-        return handle_notify(*reinterpret_cast<const NMHDR*>(lparam), lparam);
+    case WM_NOTIFY: {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
+        if (header.code == NM_SETFOCUS)
+            update_default_button();
+        if (row_tip_ && header.hwndFrom == row_tip_)
+            return handle_tip_notify(header, lparam);
+        return handle_notify(header, lparam);
+    }
+    case WM_NEXTDLGCTL: { // Tab, and the access keys of labels
+        HWND next = LOWORD(lparam) ? reinterpret_cast<HWND>(wparam)
+                                   : GetNextDlgTabItem(window_, GetFocus(), wparam != 0);
+        if (next) {
+            SetFocus(next);
+            if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+                SendMessageW(next, EM_SETSEL, 0, -1);
+        }
+        update_default_button();
+        return 0;
+    }
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wparam) == tree_.handle()) {
+            POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+            if (lparam == -1) { // from the keyboard
+                MSG key{tree_.handle(), WM_KEYDOWN, VK_APPS, 0, 0, {}};
+                handle_shortcut(key);
+            } else {
+                show_table_menu(at);
+            }
+        }
+        return 0;
     case WM_SIZE:
         layout();
         return 0;
     case WM_GETMINMAXINFO: {
+        // Never larger than the screen's work area: at high scaling on a small
+        // screen the minimum would otherwise keep controls out of reach.
         SIZE minimum = window_size_for_client(scaled(1040), scaled(660));
+        RECT work = work_area();
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-        limits->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
+        limits->ptMinTrackSize = POINT{std::min<LONG>(minimum.cx, work.right - work.left),
+                                       std::min<LONG>(minimum.cy, work.bottom - work.top)};
+        // Maximised: the work area, the sizing border hanging just outside it.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            // The border the window really has: the system may draw it for
+            // another DPI than the one the window lays out for.
+            RECT frame{};
+            GetWindowRect(window_, &frame);
+            POINT client_origin{0, 0};
+            ClientToScreen(window_, &client_origin);
+            int border = std::max<int>(0, client_origin.x - frame.left);
+            limits->ptMaxPosition = POINT{work.left - monitor.rcMonitor.left - border,
+                                          work.top - monitor.rcMonitor.top - border};
+            limits->ptMaxSize =
+                POINT{work.right - work.left + 2 * border, work.bottom - work.top + 2 * border};
+        }
         return 0;
     }
     case WM_DPICHANGED:
@@ -226,6 +316,15 @@ void RegistryServiceEditor::handle_command(UINT id) {
     case IDC_APPLY_BUTTON:
         apply_value();
         break;
+    case IDOK: // Return where no button is the default
+        if (HWND focus = GetFocus();
+            focus == controls_.path_entry || focus == controls_.value_name_entry)
+            refresh_current_value();
+        break;
+    case IDCANCEL: // Escape
+        if (GetFocus() == controls_.search_entry)
+            set_search_var(L"");
+        break;
     case IDM_HELP_VISIT_WEBSITE:
     case IDM_HELP_USER_MANUAL:
     case IDM_HELP_DONATE:
@@ -235,6 +334,8 @@ void RegistryServiceEditor::handle_command(UINT id) {
         show_about_dialog(window_, hooks_.open_url);
         break;
     default:
+        if (id >= IDM_TABLE_COPY && id <= IDM_TABLE_EXPORT_CSV)
+            handle_table_command(id);
         break;
     }
 }
@@ -246,6 +347,8 @@ LRESULT RegistryServiceEditor::handle_notify(const NMHDR& header, LPARAM lparam)
     case LVN_GETDISPINFOW:
         tree_.fill_display_info(*reinterpret_cast<NMLVDISPINFOW*>(lparam));
         return 0;
+    case LVN_GETEMPTYMARKUP:
+        return tree_.fill_empty_markup(*reinterpret_cast<NMLVEMPTYMARKUP*>(lparam)) ? TRUE : FALSE;
     case LVN_ODFINDITEMW:
         return tree_.find_row(*reinterpret_cast<const NMLVFINDITEMW*>(lparam));
     case LVN_COLUMNCLICK: {

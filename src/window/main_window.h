@@ -9,7 +9,7 @@
 #include "window/editor_hooks.h"
 #include "window/service_table.h"
 #include "window/sort_keys.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <windows.h>
 
@@ -172,6 +172,8 @@ class RegistryServiceEditor {
     void refresh_current_value();
     void apply_value();
     void refresh_selected_tree_row();
+    // Fills the path and value name from that row and reads its Start value.
+    void read_row(size_t position);
 
     // Several services at once: sets the Start value of every selected row's
     // service after one warning, one confirmation and a backup of each key.
@@ -185,6 +187,21 @@ class RegistryServiceEditor {
     void check_admin_on_startup();
     void restart_admin_clicked();
 
+    // The service table's context menu and shortcuts.
+    void show_table_menu(POINT screen_point);
+    void copy_selected_rows() const;
+    void copy_selected_key_names() const;
+    void copy_selected_registry_paths() const;
+    void set_start_type_of_selection(std::wstring_view choice);
+    void export_listed_services_to_csv();
+    void repeat_last_search();
+    void focus_search_entry();
+    // Hover tip of a cell: the full text when the column cuts it off, and the
+    // service's description.
+    std::wstring row_tip_text(size_t row, ServiceColumn column) const;
+    // What the empty table says: why it is empty, or nothing.
+    const std::wstring& empty_table_text() const noexcept { return tree_.empty_text(); }
+
   private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam);
@@ -195,6 +212,8 @@ class RegistryServiceEditor {
     void discard_queued_search_outcomes();
     void note_table_selection_changed();
     void handle_activation(WPARAM wparam);
+    HWND default_button_for_focus() const;
+    void update_default_button();
 
     // Layout: one pass places every control for the current client size and DPI.
     void layout();
@@ -202,11 +221,19 @@ class RegistryServiceEditor {
     void change_dpi(UINT dpi, const RECT& suggested);
     SIZE window_size_for_client(int client_width, int client_height) const;
     void place_at_start_size();
+    // Work area of the monitor the window is on (the screen less the task bar).
+    RECT work_area() const;
     int scaled(int pixels_at_96) const { return scale_for_dpi(pixels_at_96, dpi_); }
     HWND create_control(const wchar_t* class_name, const wchar_t* text, DWORD style, int id,
                         DWORD ex_style = 0);
 
     void apply_sort();
+    void start_search(const std::wstring& text);
+    bool handle_shortcut(const MSG& message);
+    void handle_table_command(UINT id);
+    void create_row_tips();
+    void track_row_tip(const MSG& message);
+    LRESULT handle_tip_notify(const NMHDR& header, LPARAM lparam);
     // The guarded part of apply_value: backup, write, log and refresh.
     void write_value(const std::wstring& path, const std::wstring& name, const WholeNumber& value);
 
@@ -221,7 +248,8 @@ class RegistryServiceEditor {
     void write_start_values(const std::vector<std::wstring>& services, const WholeNumber& value);
 
     void show_error(const wchar_t* title, const std::wstring& text) const;
-    bool ask_yes_no(const wchar_t* title, const std::wstring& text, bool no_by_default) const;
+    // No is the default answer; icon is MB_ICONQUESTION or MB_ICONWARNING.
+    bool ask_yes_no(const wchar_t* title, const std::wstring& text, UINT icon) const;
     void show_information(const wchar_t* title, const std::wstring& text) const;
 
     HINSTANCE instance_;
@@ -242,6 +270,12 @@ class RegistryServiceEditor {
     bool sort_reverse_ = false;
     std::uint64_t newest_search_ = 0;
     bool selection_change_pending_ = false;
+    // The row on_tree_select last read (its table id); none when nothing was selected.
+    std::optional<std::uint64_t> selected_row_read_;
+    std::optional<std::wstring> last_search_text_;
+    HWND row_tip_ = nullptr;
+    std::optional<std::pair<size_t, ServiceColumn>> tip_cell_;
+    std::wstring tip_text_;
 };
 
 // Runs the program: the window and its message loop until it is closed.

@@ -43,10 +43,28 @@ RowCells row_cells(const ServiceMatch& match) {
     return RowCells{match.key, match.display, format_start_value(match.start), match.image};
 }
 
+// Says why a search left the table empty; nothing when it lists everything.
+std::wstring no_match_text(const std::wstring& search_text) {
+    std::wstring shown = trim_white_space(search_text);
+    if (shown.empty())
+        return {};
+    return L"No service matches \u201C" + shown + L"\u201D.";
+}
+
 } // namespace
 
 void RegistryServiceEditor::search_services() {
-    std::wstring query = to_lower_full(trim_white_space(search_var()));
+    start_search(search_var());
+}
+
+// F5: the last search again, whatever the entry holds now.
+void RegistryServiceEditor::repeat_last_search() {
+    start_search(last_search_text_ ? *last_search_text_ : search_var());
+}
+
+void RegistryServiceEditor::start_search(const std::wstring& text) {
+    last_search_text_ = text;
+    std::wstring query = to_lower_full(trim_white_space(text));
     if (GetFocus() == controls_.search_button)
         SetFocus(controls_.search_entry); // a disabled button cannot keep the keyboard
     EnableWindow(controls_.search_button, FALSE);
@@ -101,10 +119,16 @@ void RegistryServiceEditor::discard_queued_search_outcomes() {
 
 void RegistryServiceEditor::populate_results(const std::vector<ServiceMatch>& matches) {
     std::vector<RowCells> cells;
+    std::vector<std::wstring> descriptions;
     cells.reserve(matches.size());
-    for (const ServiceMatch& match : matches)
+    descriptions.reserve(matches.size());
+    for (const ServiceMatch& match : matches) {
         cells.push_back(row_cells(match));
-    tree_.replace_rows(std::move(cells));
+        descriptions.push_back(match.description);
+    }
+    tree_.set_empty_text(matches.empty() ? no_match_text(last_search_text_.value_or(L"")) : L"");
+    tree_.replace_rows(std::move(cells), std::move(descriptions));
+    tree_.stretch_last_column(dpi_); // a vertical scroll bar may have come or gone
     EnableWindow(controls_.search_button, TRUE);
     log(L"Found " + std::to_wstring(matches.size()) + L" matching service entries.");
     apply_sort();

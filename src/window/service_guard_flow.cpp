@@ -35,6 +35,6 @@ bool RegistryServiceEditor::accept_service_warnings(const std::vector<StartChang
     if (warnings.empty())
         return true;
     // No is the default answer: going on must be a deliberate choice.
-    return MessageBoxW(window_, warning_text(warnings, changes.size()).c_str(),
-                       SERVICE_WARNING_TITLE, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+    return ask_yes_no(SERVICE_WARNING_TITLE, warning_text(warnings, changes.size()),
+                      MB_ICONWARNING);
 }

@@ -49,7 +49,7 @@ void RegistryServiceEditor::offer_to_stop_services(const std::vector<std::wstrin
                   services[0] + L" now?"
             : L"These services are running: " + join_names_at_most(services) +
                   L". Disabled applies from their next start.\n\nStop them now?";
-    if (!ask_yes_no(L"Stop service", question, true))
+    if (!ask_yes_no(L"Stop service", question, MB_ICONQUESTION))
         return;
     std::wstring outcomes;
     bool all_stopped = true;

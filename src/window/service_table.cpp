@@ -1,7 +1,7 @@
 #include "window/service_table.h"
 
 #include "registry/registry_access.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <uxtheme.h>
 
@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500};
+
+constexpr UINT_PTR EMPTY_TEXT_SUBCLASS_ID = 1;
 
 int column_index(ServiceColumn column) {
     return static_cast<int>(column);
@@ -42,6 +44,8 @@ void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
     if (!list_)
         throw_system_error(static_cast<LONG>(GetLastError()));
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    SetWindowSubclass(list_, empty_text_procedure, EMPTY_TEXT_SUBCLASS_ID,
+                      reinterpret_cast<DWORD_PTR>(this));
     SetWindowTheme(list_, L"Explorer", nullptr);
     for (int index = 0; index < static_cast<int>(SERVICE_COLUMN_COUNT); ++index) {
         LVCOLUMNW column{};
@@ -58,6 +62,18 @@ void ServiceTable::set_column_widths(UINT dpi) {
     for (std::size_t index = 0; index < SERVICE_COLUMN_COUNT; ++index)
         ListView_SetColumnWidth(list_, static_cast<int>(index),
                                 scale_for_dpi(COLUMN_WIDTHS_AT_96[index], dpi));
+}
+
+void ServiceTable::stretch_last_column(UINT dpi) {
+    constexpr int last = static_cast<int>(SERVICE_COLUMN_COUNT) - 1;
+    RECT client{};
+    GetClientRect(list_, &client);
+    int others = 0;
+    for (int index = 0; index < last; ++index)
+        others += ListView_GetColumnWidth(list_, index);
+    int width = std::max<int>(scale_for_dpi(COLUMN_WIDTHS_AT_96[last], dpi), client.right - others);
+    if (ListView_GetColumnWidth(list_, last) != width)
+        ListView_SetColumnWidth(list_, last, width);
 }
 
 // A heading that already shows the text is left alone: each change redraws it.
@@ -80,7 +96,8 @@ void ServiceTable::set_item_state(int item, UINT state, UINT mask) {
                  reinterpret_cast<LPARAM>(&change));
 }
 
-void ServiceTable::replace_rows(std::vector<RowCells> cells) {
+void ServiceTable::replace_rows(std::vector<RowCells> cells,
+                                std::vector<std::wstring> descriptions) {
     SelectionEventsSuppressed quiet(*this);
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     if (ListView_GetSelectedCount(list_) > 0)
@@ -89,8 +106,10 @@ void ServiceTable::replace_rows(std::vector<RowCells> cells) {
         set_item_state(static_cast<int>(*focused), 0, LVIS_FOCUSED);
     rows_.clear();
     rows_.reserve(cells.size());
-    for (auto& row_cells : cells)
-        rows_.push_back(TableRow{next_row_id_++, std::move(row_cells)});
+    for (std::size_t index = 0; index < cells.size(); ++index)
+        rows_.push_back(TableRow{next_row_id_++, std::move(cells[index]),
+                                 index < descriptions.size() ? std::move(descriptions[index])
+                                                             : std::wstring()});
     ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), 0);
     ListView_SetSelectionMark(list_, -1);
     if (!rows_.empty())
@@ -175,6 +194,32 @@ void ServiceTable::set_cell(std::size_t row, ServiceColumn column, std::wstring 
     ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
 }
 
+void ServiceTable::select_all() {
+    if (!rows_.empty())
+        set_item_state(-1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+std::optional<std::pair<std::size_t, ServiceColumn>>
+ServiceTable::cell_at(POINT client_point) const {
+    LVHITTESTINFO hit{};
+    hit.pt = client_point;
+    if (ListView_SubItemHitTest(list_, &hit) < 0 || hit.iItem < 0 ||
+        static_cast<std::size_t>(hit.iItem) >= rows_.size() || hit.iSubItem < 0 ||
+        static_cast<std::size_t>(hit.iSubItem) >= SERVICE_COLUMN_COUNT)
+        return std::nullopt;
+    return std::pair{static_cast<std::size_t>(hit.iItem), static_cast<ServiceColumn>(hit.iSubItem)};
+}
+
+bool ServiceTable::cell_is_cut_off(std::size_t row, ServiceColumn column) const {
+    const std::wstring& text = rows_.at(row).cells[static_cast<std::size_t>(column_index(column))];
+    if (text.empty())
+        return false;
+    // The list view leaves a margin of about two average characters around the text.
+    int needed =
+        ListView_GetStringWidth(list_, text.c_str()) + 2 * scale_for_dpi(6, window_dpi(list_));
+    return needed > ListView_GetColumnWidth(list_, column_index(column));
+}
+
 void ServiceTable::select_only(std::size_t row) {
     set_item_state(-1, 0, LVIS_SELECTED);
     set_item_state(static_cast<int>(row), LVIS_SELECTED | LVIS_FOCUSED,
@@ -204,6 +249,57 @@ int ServiceTable::find_row(const NMLVFINDITEMW& find) const {
             return static_cast<int>(position);
     }
     return -1;
+}
+
+void ServiceTable::set_empty_text(std::wstring text) {
+    if (text == empty_text_)
+        return;
+    empty_text_ = std::move(text);
+    InvalidateRect(list_, nullptr, TRUE);
+}
+
+bool ServiceTable::fill_empty_markup(NMLVEMPTYMARKUP& markup) {
+    markup_asked_ = true; // this list view shows the text itself from now on
+    if (empty_text_.empty())
+        return false;
+    markup.dwFlags = EMF_CENTERED;
+    lstrcpynW(markup.szMarkup, empty_text_.c_str(), L_MAX_URL_LENGTH);
+    return true;
+}
+
+// A list view that has never asked for the empty markup (older common
+// controls, Wine) gets the same text drawn after its own painting.
+LRESULT CALLBACK ServiceTable::empty_text_procedure(HWND list, UINT message, WPARAM wparam,
+                                                    LPARAM lparam, UINT_PTR, DWORD_PTR table) {
+    if (message == WM_PAINT) {
+        auto* self = reinterpret_cast<ServiceTable*>(table);
+        LRESULT result = DefSubclassProc(list, message, wparam, lparam);
+        self->draw_empty_text_unless_asked(list);
+        return result;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(list, empty_text_procedure, EMPTY_TEXT_SUBCLASS_ID);
+    return DefSubclassProc(list, message, wparam, lparam);
+}
+
+void ServiceTable::draw_empty_text_unless_asked(HWND list) {
+    if (markup_asked_ || empty_text_.empty() || !rows_.empty())
+        return;
+    RECT area{};
+    GetClientRect(list, &area);
+    RECT header{};
+    if (HWND heading = ListView_GetHeader(list); heading && GetWindowRect(heading, &header))
+        area.top += header.bottom - header.top;
+    area.top += scale_for_dpi(8, window_dpi(list));
+    HDC dc = GetDC(list);
+    HGDIOBJ old_font =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc, empty_text_.c_str(), static_cast<int>(empty_text_.size()), &area,
+              DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old_font);
+    ReleaseDC(list, dc);
 }
 
 void ServiceTable::fill_display_info(NMLVDISPINFOW& info) const {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 inline constexpr std::size_t SERVICE_COLUMN_COUNT = 4;
@@ -24,6 +25,7 @@ struct TableRow {
     // the order of ids is the order of insertion.
     std::uint64_t id = 0;
     RowCells cells;
+    std::wstring description; // shown in the row's hover tip
 };
 
 class ServiceTable {
@@ -37,10 +39,18 @@ class ServiceTable {
     HWND handle() const noexcept { return list_; }
 
     void set_column_widths(UINT dpi);
+    // The last column (ImagePath) takes whatever width the others leave, never
+    // less than its own width at this DPI.
+    void stretch_last_column(UINT dpi);
     void set_heading_text(ServiceColumn column, const std::wstring& text);
 
     // Replaces every row; the new rows get fresh ids and nothing stays selected.
-    void replace_rows(std::vector<RowCells> cells);
+    void replace_rows(std::vector<RowCells> cells, std::vector<std::wstring> descriptions = {});
+    void select_all();
+    // The row and column under a point of the list view's client area.
+    std::optional<std::pair<std::size_t, ServiceColumn>> cell_at(POINT client_point) const;
+    // True when the cell's text is wider than its column shows.
+    bool cell_is_cut_off(std::size_t row, ServiceColumn column) const;
     const std::vector<TableRow>& rows() const noexcept { return rows_; }
 
     // Moves the rows into the given order (order[i] = current position of the
@@ -56,6 +66,11 @@ class ServiceTable {
     // LVN_ODFINDITEMW (typing in the table): the next row whose key begins
     // with the typed text, ignoring letter case; -1 when there is none.
     int find_row(const NMLVFINDITEMW& find) const;
+    // What the table says while it has no rows (empty: nothing).
+    void set_empty_text(std::wstring text);
+    const std::wstring& empty_text() const noexcept { return empty_text_; }
+    // LVN_GETEMPTYMARKUP: hands that text to the list view; false when there is none.
+    bool fill_empty_markup(NMLVEMPTYMARKUP& markup);
     // LVN_GETDISPINFOW: hands the cell text to the list view.
     void fill_display_info(NMLVDISPINFOW& info) const;
     // True while the table itself changes the selection (refill, reorder), so
@@ -64,6 +79,9 @@ class ServiceTable {
 
   private:
     class SelectionEventsSuppressed;
+    static LRESULT CALLBACK empty_text_procedure(HWND list, UINT message, WPARAM wparam,
+                                                 LPARAM lparam, UINT_PTR, DWORD_PTR table);
+    void draw_empty_text_unless_asked(HWND list);
     std::optional<std::size_t> focused_position() const;
     void set_item_state(int item, UINT state, UINT mask);
     void restore_selection(const std::unordered_set<std::uint64_t>& selected_ids,
@@ -75,4 +93,6 @@ class ServiceTable {
     std::array<std::wstring, SERVICE_COLUMN_COUNT> heading_texts_;
     std::uint64_t next_row_id_ = 1;
     bool suppress_selection_events_ = false;
+    std::wstring empty_text_;
+    bool markup_asked_ = false; // the list view has asked for the empty markup
 };

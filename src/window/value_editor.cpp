@@ -60,13 +60,50 @@ bool names_service_start(std::wstring_view path, std::wstring_view name,
            same_ignoring_case(location.subkey, service_subkey);
 }
 
+bool registry_key_exists(std::wstring_view path) {
+    try {
+        RegistryLocation location = normalize_registry_path(path);
+        open_registry_key(root_key_handle(location.root), location.subkey, KEY_QUERY_VALUE);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The system says "file not found" for a missing key and a missing value
+// alike; the text after it says which one is missing, and where.
+std::wstring read_failure_text(const std::wstring& message, const std::wstring& path,
+                               const std::wstring& name) {
+    try {
+        throw;
+    } catch (const SystemError& error) {
+        if (error.code() != ERROR_FILE_NOT_FOUND)
+            return message;
+        if (!registry_key_exists(path))
+            return message + L" The key " + path + L" does not exist.";
+        return message + L" The key " + path + L" has no value named \"" + name + L"\".";
+    } catch (...) {
+        return message;
+    }
+}
+
 } // namespace
 
 void RegistryServiceEditor::on_tree_select() {
     std::optional<size_t> position = tree_.topmost_selected();
-    if (!position)
+    std::optional<std::uint64_t> row_id;
+    if (position)
+        row_id = tree_.rows()[*position].id;
+    // Clicking the selected row again, or type-ahead landing on it, changes nothing.
+    if (row_id == selected_row_read_)
         return;
-    const std::wstring& key = tree_.rows()[*position].cells[0];
+    selected_row_read_ = row_id;
+    if (position)
+        read_row(*position);
+}
+
+void RegistryServiceEditor::read_row(size_t position) {
+    const std::wstring& key = tree_.rows()[position].cells[0];
     set_path_var(L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_PATH) + L"\\" + key);
     set_value_name_var(L"Start");
     refresh_current_value();
@@ -91,7 +128,7 @@ void RegistryServiceEditor::refresh_current_value() {
             set_current_value_var(text + L" (" + type + L")");
         log(L"Read " + path + L"\\" + name + L": " + text);
     } catch (...) {
-        std::wstring message = current_failure_message();
+        std::wstring message = read_failure_text(current_failure_message(), path, name);
         set_current_value_var(L"Could not read value: " + message);
         log(L"Read failed: " + message);
     }
@@ -116,7 +153,7 @@ void RegistryServiceEditor::apply_value() {
         return;
     }
     if (is_start_value_name(name) && is_driver_only(value) &&
-        !ask_yes_no(L"Driver-only startup value", DRIVER_ONLY_QUESTION, false))
+        !ask_yes_no(L"Driver-only startup value", DRIVER_ONLY_QUESTION, MB_ICONWARNING))
         return;
     if (!admin_mode_) {
         show_error(L"Administrator required",
@@ -129,8 +166,7 @@ void RegistryServiceEditor::apply_value() {
     std::wstring confirmation = L"This will set:\n\n" + path + L"\\" + name +
                                 L"\n\nto DWORD value: " + value.to_text() + L" - " +
                                 label_or(value, L"Custom") + L"\n\nContinue?";
-    // No is the default answer, so a stray Return never writes to the registry.
-    if (!ask_yes_no(L"Confirm registry write", confirmation, true))
+    if (!ask_yes_no(L"Confirm registry write", confirmation, MB_ICONQUESTION))
         return;
     try {
         write_value(path, name, value);

@@ -12,6 +12,14 @@
 namespace {
 
 constexpr int LOG_LINES = 7;
+// On a small screen at high scaling the table gives up height first, down to
+// a header and a few rows; then the log gives up lines, down to two.
+constexpr int MIN_TABLE_HEIGHT_AT_96 = 90;
+constexpr int MIN_LOG_LINES = 2;
+// The two fixed-width fields of the edit area narrow, down to these, when the
+// window is too narrow for them.
+constexpr int MIN_NAME_CHARS = 8;
+constexpr int MIN_COMBO_CHARS = 14;
 
 // ---- Measuring ----
 
@@ -149,12 +157,12 @@ int place_search_area(const LayoutContext& context) {
 }
 
 // Returns the top of the log area (its outer margin above is zero).
-int place_log_area(const LayoutContext& context) {
+int place_log_area(const LayoutContext& context, int lines) {
     const Measure& m = context.measure;
     const MainWindowControls& c = context.controls;
     int title_height = m.line(context.fonts.base);
     int padding = m.scaled(10);
-    int text_height = LOG_LINES * m.line(context.fonts.base) + 2 * m.edge_y() + m.scaled(2);
+    int text_height = lines * m.line(context.fonts.base) + 2 * m.edge_y() + m.scaled(2);
     int frame_bottom = context.client_height - m.scaled(14);
     int frame_top = frame_bottom - (title_height + padding + text_height + padding + m.scaled(2));
     FrameInside inside = frame_inside(context, frame_top, title_height, padding);
@@ -213,9 +221,16 @@ int place_edit_area(const LayoutContext& context, int log_top) {
     int apply_width = m.plain_button_width(font, c.apply_button);
     int column0 = label_width;
     int column2 = m.scaled(18) + data_label_width;
-    int column3 = m.scaled(8) + combo_width;
     int column4 = m.scaled(18) + check_width;
     int column5 = m.scaled(18) + std::max(read_width, apply_width);
+    int too_wide = column0 + column2 + column4 + column5 + m.scaled(8) + name_width + m.scaled(8) +
+                   combo_width - (inside.right - inside.left);
+    if (too_wide > 0) {
+        int combo_gives = std::clamp(too_wide, 0, combo_width - MIN_COMBO_CHARS * digit);
+        combo_width -= combo_gives;
+        name_width -= std::clamp(too_wide - combo_gives, 0, name_width - MIN_NAME_CHARS * digit);
+    }
+    int column3 = m.scaled(8) + combo_width;
     int column1 = std::max(m.scaled(8) + name_width, (inside.right - inside.left) - column0 -
                                                          column2 - column3 - column4 - column5);
     int x1 = inside.left + column0;
@@ -262,16 +277,23 @@ void RegistryServiceEditor::layout() {
         return;
     RECT client;
     GetClientRect(window_, &client);
-    Placements placements;
-    LayoutContext context{Measure{window_, dpi_}, fonts_,       controls_, placements,
-                          client.right,           client.bottom};
-    int search_bottom = place_search_area(context);
-    int log_top = place_log_area(context);
-    int edit_top = place_edit_area(context, log_top);
-    // The table takes every pixel left between the search and edit areas.
-    placements.put(controls_.tree, scaled(14), search_bottom, client.right - 2 * scaled(14),
-                   edit_top - scaled(10) - search_bottom);
-    placements.apply();
+    for (int log_lines = LOG_LINES;; --log_lines) {
+        Placements placements;
+        LayoutContext context{Measure{window_, dpi_}, fonts_,       controls_, placements,
+                              client.right,           client.bottom};
+        int search_bottom = place_search_area(context);
+        int log_top = place_log_area(context, log_lines);
+        int edit_top = place_edit_area(context, log_top);
+        // The table takes every pixel left between the search and edit areas.
+        int table_height = edit_top - scaled(10) - search_bottom;
+        if (table_height < scaled(MIN_TABLE_HEIGHT_AT_96) && log_lines > MIN_LOG_LINES)
+            continue;
+        placements.put(controls_.tree, scaled(14), search_bottom, client.right - 2 * scaled(14),
+                       table_height);
+        placements.apply();
+        break;
+    }
+    tree_.stretch_last_column(dpi_);
 }
 
 SIZE RegistryServiceEditor::window_size_for_client(int client_width, int client_height) const {
@@ -283,17 +305,44 @@ SIZE RegistryServiceEditor::window_size_for_client(int client_width, int client_
     return SIZE{box.right - box.left, box.bottom - box.top};
 }
 
+RECT RegistryServiceEditor::work_area() const {
+    if (hooks_.work_area)
+        return hooks_.work_area(window_);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
+        return monitor.rcWork;
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+// The start size, cut to the work area, and moved so that the whole window
+// (caption buttons included) lies on it.
 void RegistryServiceEditor::place_at_start_size() {
     SIZE size = window_size_for_client(scaled(1180), scaled(850));
-    SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT work = work_area();
+    int width = std::min<int>(size.cx, work.right - work.left);
+    int height = std::min<int>(size.cy, work.bottom - work.top);
+    RECT now{};
+    GetWindowRect(window_, &now);
+    int x = std::clamp<int>(now.left, work.left, work.right - width);
+    int y = std::clamp<int>(now.top, work.top, work.bottom - height);
+    SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void RegistryServiceEditor::change_dpi(UINT dpi, const RECT& suggested) {
     dpi_ = dpi;
     setup_styles();
     tree_.set_column_widths(dpi_);
-    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (row_tip_)
+        SendMessageW(row_tip_, TTM_SETMAXTIPWIDTH, 0, scaled(480));
+    // The system's suggestion keeps the size in inches, which may not fit the work area.
+    RECT work = work_area();
+    int width = std::min<int>(suggested.right - suggested.left, work.right - work.left);
+    int height = std::min<int>(suggested.bottom - suggested.top, work.bottom - work.top);
+    int x = std::clamp<int>(suggested.left, work.left, work.right - width);
+    int y = std::clamp<int>(suggested.top, work.top, work.bottom - height);
+    SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     layout();
 }

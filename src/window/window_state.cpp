@@ -107,9 +107,10 @@ void RegistryServiceEditor::show_error(const wchar_t* title, const std::wstring&
     MessageBoxW(window_, shorten_for_display(text).c_str(), title, MB_ICONERROR | MB_OK);
 }
 
+// No is always the default answer, so a stray Return never goes on.
 bool RegistryServiceEditor::ask_yes_no(const wchar_t* title, const std::wstring& text,
-                                       bool no_by_default) const {
-    UINT style = MB_YESNO | MB_ICONQUESTION | (no_by_default ? MB_DEFBUTTON2 : MB_DEFBUTTON1);
+                                       UINT icon) const {
+    UINT style = MB_YESNO | icon | MB_DEFBUTTON2;
     return MessageBoxW(window_, shorten_for_display(text).c_str(), title, style) == IDYES;
 }
 

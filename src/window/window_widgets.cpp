@@ -75,34 +75,40 @@ void RegistryServiceEditor::create_widgets() {
     MainWindowControls& c = controls_;
     const DWORD tab_stop = WS_TABSTOP | WS_GROUP;
     const DWORD label = SS_LEFT | SS_NOPREFIX;
+    // Alt with the underlined letter moves to the field after the label.
+    const DWORD access_label = SS_LEFT;
     const DWORD frame = BS_GROUPBOX | WS_CLIPSIBLINGS;
-    const DWORD push = BS_PUSHBUTTON | tab_stop;
+    // BS_NOTIFY: buttons report gaining the focus, which moves the default border.
+    const DWORD push = BS_PUSHBUTTON | BS_NOTIFY | tab_stop;
 
-    c.search_frame = create_control(WC_BUTTONW, L"Search Service Name", frame, IDC_STATIC_TEXT);
+    c.search_frame = create_control(WC_BUTTONW, L"Search Service &Name", frame, IDC_STATIC_TEXT);
     c.search_help = create_control(WC_STATICW, SEARCH_HELP_TEXT, label, IDC_STATIC_TEXT);
     c.search_entry = create_control(WC_EDITW, L"", ES_AUTOHSCROLL | tab_stop, IDC_SEARCH_ENTRY,
                                     WS_EX_CLIENTEDGE);
     add_search_entry_behaviour(c.search_entry, *this);
-    c.search_button = create_control(WC_BUTTONW, L"Search", push, IDC_SEARCH_BUTTON);
-    c.show_all_button = create_control(WC_BUTTONW, L"Show All Services", push, IDC_SHOW_ALL_BUTTON);
+    c.search_button = create_control(WC_BUTTONW, L"&Search", push, IDC_SEARCH_BUTTON);
+    c.show_all_button =
+        create_control(WC_BUTTONW, L"Show &All Services", push, IDC_SHOW_ALL_BUTTON);
     if (!admin_mode_)
         c.restart_admin_button =
-            create_control(WC_BUTTONW, L"Restart as Admin", push, IDC_RESTART_ADMIN_BUTTON);
+            create_control(WC_BUTTONW, L"Restart as Ad&min", push, IDC_RESTART_ADMIN_BUTTON);
     c.search_tip = create_control(WC_STATICW, SEARCH_TIP_TEXT, label, IDC_STATIC_TEXT);
 
     tree_.create(window_, IDC_SERVICE_TABLE, instance_);
     tree_.set_column_widths(dpi_);
     c.tree = tree_.handle();
+    create_row_tips();
 
     c.edit_frame = create_control(WC_BUTTONW, L"Selected Registry Value", frame, IDC_STATIC_TEXT);
-    c.path_label = create_control(WC_STATICW, L"Registry path:", label, IDC_STATIC_TEXT);
+    c.path_label = create_control(WC_STATICW, L"Registry &path:", access_label, IDC_STATIC_TEXT);
     c.path_entry =
         create_control(WC_EDITW, L"", ES_AUTOHSCROLL | tab_stop, IDC_PATH_ENTRY, WS_EX_CLIENTEDGE);
-    c.read_button = create_control(WC_BUTTONW, L"Read Current Value", push, IDC_READ_BUTTON);
-    c.value_name_label = create_control(WC_STATICW, L"Value name:", label, IDC_STATIC_TEXT);
+    c.read_button = create_control(WC_BUTTONW, L"&Read Current Value", push, IDC_READ_BUTTON);
+    c.value_name_label = create_control(WC_STATICW, L"&Value name:", access_label, IDC_STATIC_TEXT);
     c.value_name_entry = create_control(WC_EDITW, L"Start", ES_AUTOHSCROLL | tab_stop,
                                         IDC_VALUE_NAME_ENTRY, WS_EX_CLIENTEDGE);
-    c.value_data_label = create_control(WC_STATICW, L"New DWORD value:", label, IDC_STATIC_TEXT);
+    c.value_data_label =
+        create_control(WC_STATICW, L"New &DWORD value:", access_label, IDC_STATIC_TEXT);
     c.value_data_combo =
         create_control(WC_COMBOBOXW, L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | tab_stop,
                        IDC_VALUE_DATA_COMBO);
@@ -111,19 +117,20 @@ void RegistryServiceEditor::create_widgets() {
         SendMessageW(c.value_data_combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     }
     SendMessageW(c.value_data_combo, CB_SETCURSEL, 0, 0);
-    c.backup_check = create_control(WC_BUTTONW, L"Export .reg backup before writing",
+    c.backup_check = create_control(WC_BUTTONW, L"Export .reg &backup before writing",
                                     BS_AUTOCHECKBOX | tab_stop, IDC_BACKUP_CHECK);
     set_backup_var(true);
-    c.apply_button = create_control(WC_BUTTONW, L"Apply DWORD Value", push, IDC_APPLY_BUTTON);
+    c.apply_button = create_control(WC_BUTTONW, L"Appl&y DWORD Value", push, IDC_APPLY_BUTTON);
     c.current_value_label = create_control(WC_STATICW, L"Current value:", label, IDC_STATIC_TEXT);
     c.current_value_text = create_control(WC_STATICW, L"No key selected", label, IDC_STATIC_TEXT);
 
-    c.log_frame = create_control(WC_BUTTONW, L"Log", frame, IDC_STATIC_TEXT);
+    c.log_frame = create_control(WC_BUTTONW, L"&Log", frame, IDC_STATIC_TEXT);
     c.log_text =
         create_control(WC_EDITW, L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | tab_stop,
                        IDC_LOG_TEXT, WS_EX_CLIENTEDGE);
     // A long session must never stop logging at the edit control's default limit.
     SendMessageW(c.log_text, EM_SETLIMITTEXT, 0, 0);
+    let_dialog_keys_leave(c.log_text);
 
     // Frames lie under the controls they surround, so they never paint over them.
     for (HWND frame_box : {c.search_frame, c.edit_frame, c.log_frame}) {

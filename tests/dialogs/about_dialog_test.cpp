@@ -254,3 +254,46 @@ TEST_F(AboutDialogTest, EachOpeningIsANewDialogCentredOverTheOwnerWhereItIsNow) 
 }
 
 } // namespace
+
+TEST_F(AboutDialogTest, LinksAreTabStopsThatReturnAndSpaceOpenWithAFocusRectangle) {
+    bool focus_on_first_link = false;
+    bool focus_on_second_link = false;
+    bool rectangle_drawn = false;
+    DialogInspector inspect(ABOUT, [&](HWND dialog) {
+        auto focused_text = [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+            wchar_t text[256] = {};
+            if (info.hwndFocus)
+                GetWindowTextW(info.hwndFocus, text, 256);
+            return std::pair{info.hwndFocus, std::wstring(text)};
+        };
+        press_key(dialog, VK_TAB); // from Close round to the first link
+        Sleep(150);
+        auto [first, first_text] = focused_text();
+        focus_on_first_link = first_text == OMBRISK_URL;
+        RECT first_rect{};
+        GetWindowRect(first, &first_rect);
+        Screenshot focused_look = capture_screen(first_rect);
+        press_key(dialog, VK_RETURN);
+        Sleep(150);
+        press_key(dialog, VK_TAB);
+        Sleep(150);
+        focus_on_second_link = focused_text().second == VIRELAK_URL;
+        // The focus rectangle went with the focus: the first link looks different now.
+        Screenshot unfocused_look = capture_screen(first_rect);
+        rectangle_drawn = focused_look.width > 0 && focused_look.bgr != unfocused_look.bgr;
+        press_key(dialog, VK_SPACE);
+        Sleep(150);
+        press_button(dialog, L"Close");
+    });
+    show_about_dialog(owner.handle(), recorder);
+    DialogSnapshot seen = inspect.result();
+    ASSERT_TRUE(seen.found);
+    EXPECT_TRUE(focus_on_first_link);
+    EXPECT_TRUE(focus_on_second_link);
+    EXPECT_TRUE(rectangle_drawn);
+    EXPECT_FALSE(seen.stayed_open);
+    EXPECT_EQ(opened, (std::vector<std::wstring>{OMBRISK_URL, VIRELAK_URL}));
+}

@@ -44,11 +44,11 @@ TEST(HelpMenu, BarHoldsOneHelpMenuWithItsEntriesInOrder) {
     ASSERT_NE(help, nullptr);
 
     const MenuEntry expected[] = {
-        {MFT_STRING, IDM_HELP_VISIT_WEBSITE, L"Visit Website"},
-        {MFT_STRING, IDM_HELP_USER_MANUAL, L"User Manual"},
-        {MFT_STRING, IDM_HELP_DONATE, L"Donate"},
+        {MFT_STRING, IDM_HELP_VISIT_WEBSITE, L"&Visit Website"},
+        {MFT_STRING, IDM_HELP_USER_MANUAL, L"User &Manual"},
+        {MFT_STRING, IDM_HELP_DONATE, L"&Donate"},
         {MFT_SEPARATOR, 0, L""},
-        {MFT_STRING, IDM_HELP_ABOUT, L"About"},
+        {MFT_STRING, IDM_HELP_ABOUT, L"&About\u2026"},
     };
     ASSERT_EQ(GetMenuItemCount(help), static_cast<int>(std::size(expected)));
     for (UINT position = 0; position < std::size(expected); ++position) {

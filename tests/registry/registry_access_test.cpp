@@ -90,7 +90,7 @@ TEST(ReadRegValue, EveryKindReadsWithItsTypeAndPrintableForm) {
         {L"TextWithNul", REG_SZ, bytes_of(L"ab\0cd\0"s), L"ab"},
         {L"TextWithoutNul", REG_SZ, bytes_of(L"xy"), L"xy"},
         {L"NonAscii", REG_SZ, bytes_of(L"\u00C4rger \U0001F600\0"s), L"\u00C4rger \U0001F600"},
-        {L"BigEndian", REG_DWORD_BIG_ENDIAN, {0x00, 0x00, 0x01, 0x02}, L"258"},
+        {L"BigEndian", REG_DWORD_BIG_ENDIAN, {0x00, 0x00, 0x01, 0x02}, L"00 00 01 02"},
         {L"ShortDword", REG_DWORD, {0x01, 0x02, 0x03}, L"01 02 03"},
     };
     for (const StoredValue& stored : values)
@@ -367,8 +367,9 @@ TEST(DecodeRegData, SplitsAndCutsRawData) {
               RegData(std::vector<std::wstring>{L"a"}));
     EXPECT_EQ(decode(REG_MULTI_SZ, {}), RegData(std::vector<std::wstring>{}));
     EXPECT_EQ(decode(REG_DWORD, {0x78, 0x56, 0x34, 0x12}), RegData(std::uint32_t{0x12345678}));
+    // Windows reads no big-endian DWORD as a number where it matters (Start): raw bytes.
     EXPECT_EQ(decode(REG_DWORD_BIG_ENDIAN, {0x12, 0x34, 0x56, 0x78}),
-              RegData(std::uint32_t{0x12345678}));
+              RegData(std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}));
     EXPECT_EQ(decode(REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}),
               RegData(std::uint64_t{0x0807060504030201}));
     EXPECT_EQ(decode(REG_QWORD, {1, 2, 3, 4}), RegData(std::vector<std::uint8_t>{1, 2, 3, 4}));

@@ -95,7 +95,7 @@ TEST(ScanServices, ServiceWithoutValuesIsListedWithEmptyFields) {
     TestKey added = TestKey::service(L"DorvanelScanBare");
     const std::vector<ServiceMatch> matches = scan_services(L"dorvanelscanbare");
     ASSERT_EQ(matches.size(), 1u);
-    EXPECT_EQ(matches[0], (ServiceMatch{L"DorvanelScanBare", L"", std::nullopt, L""}));
+    EXPECT_EQ(matches[0], (ServiceMatch{L"DorvanelScanBare", L"", std::nullopt, L"", L""}));
 }
 
 TEST(ScanServices, StartIsReadAsAWholeNumberOrNone) {

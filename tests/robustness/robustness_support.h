@@ -4,7 +4,7 @@
 
 #include "support/dialog_driver.h"
 #include "support/editor_fixture.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <gtest/gtest.h>
 

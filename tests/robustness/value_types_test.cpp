@@ -60,8 +60,8 @@ std::vector<ValueCase> value_cases() {
          L"DwordBigEndian",
          REG_DWORD_BIG_ENDIAN,
          {0, 0, 1, 2},
-         L"258 (Registry type 5)",
-         L"258"},
+         L"00 00 01 02 (Registry type 5)",
+         L"00 00 01 02"},
         {L"", L"DwordTooShort", REG_DWORD, {1, 2}, L"01 02 (REG_DWORD)", L"01 02"},
         {L"", L"Expand", REG_EXPAND_SZ, utf16_bytes(with_nuls(L"%SystemRoot%\\x;%TEMP%\0")),
          L"%SystemRoot%\\x;%TEMP% (Registry type 2)", L"%SystemRoot%\\x;%TEMP%"},
@@ -88,6 +88,13 @@ std::vector<ValueCase> value_cases() {
          {4, 0, 0, 0},
          L"04 00 00 00 (Registry type 3)",
          L"04 00 00 00"},
+        // Windows does not read a big-endian Start as a start type: bytes, no label.
+        {L"BigEndian",
+         L"Start",
+         REG_DWORD_BIG_ENDIAN,
+         {0, 0, 0, 4},
+         L"00 00 00 04 (Registry type 5)",
+         L"00 00 00 04"},
     };
 }
 

@@ -1,6 +1,6 @@
 #include "support/dialog_driver.h"
 
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 namespace {
 
@@ -65,6 +65,25 @@ BOOL CALLBACK match_title(HWND window, LPARAM data) {
     return TRUE;
 }
 
+// Message boxes show the system's shared icons; compare handles with them.
+std::wstring icon_kind(HWND dialog) {
+    for (HWND child : direct_children(dialog)) {
+        if (_wcsicmp(class_name(child).c_str(), L"Static") != 0 ||
+            (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+            continue;
+        auto icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+        const std::pair<LPCWSTR, const wchar_t*> kinds[] = {{IDI_HAND, L"error"},
+                                                            {IDI_EXCLAMATION, L"warning"},
+                                                            {IDI_QUESTION, L"question"},
+                                                            {IDI_ASTERISK, L"information"}};
+        for (const auto& [resource, name] : kinds)
+            if (icon && icon == LoadIconW(nullptr, resource))
+                return name;
+        return L"other";
+    }
+    return L"";
+}
+
 SeenDialog describe(HWND dialog) {
     SeenDialog seen;
     seen.found = true;
@@ -84,6 +103,7 @@ SeenDialog describe(HWND dialog) {
         if (is_button(child))
             seen.buttons.push_back(without_ampersands(window_text(child)));
     GetWindowRect(dialog, &seen.rect);
+    seen.icon = icon_kind(dialog);
     seen.owner_was_disabled = seen.owner && !IsWindowEnabled(seen.owner);
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
@@ -114,7 +134,8 @@ bool pump_messages_until(const std::function<bool()>& done, std::chrono::millise
 
 void pump_messages_for(std::chrono::milliseconds duration) {
     auto deadline = std::chrono::steady_clock::now() + duration;
-    pump_messages_until([&] { return std::chrono::steady_clock::now() >= deadline; }, duration + 1s);
+    pump_messages_until([&] { return std::chrono::steady_clock::now() >= deadline; },
+                        duration + 1s);
 }
 
 HWND find_process_window(const std::wstring& title) {
@@ -138,7 +159,77 @@ std::vector<std::wstring> static_texts(HWND dialog) {
     return texts;
 }
 
-DialogAnswerer::DialogAnswerer(std::wstring title, std::wstring button, std::chrono::milliseconds timeout) {
+namespace {
+
+BOOL CALLBACK match_menu(HWND window, LPARAM data) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        class_name(window) == L"#32768") {
+        *reinterpret_cast<HWND*>(data) = window; // the topmost: the newest submenu
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND find_popup_menu() {
+    HWND found = nullptr;
+    EnumWindows(match_menu, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+SeenMenu describe_menu(HWND window) {
+    SeenMenu seen;
+    auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+    seen.found = menu != nullptr;
+    for (int index = 0; menu && index < GetMenuItemCount(menu); ++index) {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, static_cast<UINT>(index), text, 128, MF_BYPOSITION);
+        seen.items.push_back(without_ampersands(text));
+        seen.enabled.push_back(!(GetMenuState(menu, static_cast<UINT>(index), MF_BYPOSITION) &
+                                 (MF_GRAYED | MF_DISABLED)));
+    }
+    return seen;
+}
+
+} // namespace
+
+MenuAnswerer::MenuAnswerer(std::wstring keys, std::chrono::milliseconds timeout) {
+    seen_ = std::async(std::launch::async, [keys, timeout] {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        HWND menu = nullptr;
+        while (!(menu = find_popup_menu())) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return SeenMenu{};
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(100ms);
+        SeenMenu seen = describe_menu(menu);
+        for (wchar_t key : keys) {
+            HWND target = find_popup_menu();
+            if (!target)
+                break;
+            if (key == L'\x1B')
+                PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0);
+            else
+                PostMessageW(target, WM_CHAR, key, 0);
+            std::this_thread::sleep_for(150ms);
+        }
+        return seen;
+    });
+}
+
+MenuAnswerer::~MenuAnswerer() {
+    if (seen_.valid())
+        seen_.wait();
+}
+
+SeenMenu MenuAnswerer::result() {
+    return seen_.get();
+}
+
+DialogAnswerer::DialogAnswerer(std::wstring title, std::wstring button,
+                               std::chrono::milliseconds timeout) {
     seen_ = std::async(std::launch::async, [title, button, timeout] {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         HWND dialog = nullptr;
@@ -147,8 +238,10 @@ DialogAnswerer::DialogAnswerer(std::wstring title, std::wstring button, std::chr
                 return SeenDialog{};
             std::this_thread::sleep_for(20ms);
         }
+        auto seen_at = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(100ms); // let it finish placing and focusing itself
         SeenDialog seen = describe(dialog);
+        seen.seen_at = seen_at;
         if (button.empty()) {
             PostMessageW(dialog, WM_CLOSE, 0, 0);
         } else if (HWND target = find_child_button(dialog, button)) {
@@ -167,4 +260,6 @@ DialogAnswerer::~DialogAnswerer() {
         seen_.wait();
 }
 
-SeenDialog DialogAnswerer::result() { return seen_.get(); }
+SeenDialog DialogAnswerer::result() {
+    return seen_.get();
+}

@@ -16,7 +16,8 @@ using namespace std::chrono_literals;
 
 // Dispatches this thread's messages until done() holds or the timeout passes.
 // Returns done()'s last answer.
-bool pump_messages_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
+bool pump_messages_until(const std::function<bool()>& done,
+                         std::chrono::milliseconds timeout = 10s);
 // Dispatches this thread's messages for the given time.
 void pump_messages_for(std::chrono::milliseconds duration);
 
@@ -25,12 +26,15 @@ struct SeenDialog {
     HWND window = nullptr;
     HWND owner = nullptr;
     std::wstring title;
-    std::wstring text;            // the static texts of the dialog, joined by "\n"
+    std::wstring text;                 // the static texts of the dialog, joined by "\n"
     std::vector<std::wstring> buttons; // button captions in creation order
     RECT rect{};
     bool owner_was_disabled = false; // modal: the owner takes no input meanwhile
     HWND focused = nullptr;          // the control with the keyboard focus
     std::wstring focused_text;
+    // A message box's icon: "error", "warning", "question", "information", or empty.
+    std::wstring icon;
+    std::chrono::steady_clock::time_point seen_at; // when the watcher found it
 };
 
 // Waits on its own thread for a visible top-level window of this process titled
@@ -39,7 +43,8 @@ struct SeenDialog {
 // with button empty, closes it through its title bar (WM_CLOSE).
 class DialogAnswerer {
   public:
-    DialogAnswerer(std::wstring title, std::wstring button, std::chrono::milliseconds timeout = 10s);
+    DialogAnswerer(std::wstring title, std::wstring button,
+                   std::chrono::milliseconds timeout = 10s);
     ~DialogAnswerer();
     DialogAnswerer(const DialogAnswerer&) = delete;
     DialogAnswerer& operator=(const DialogAnswerer&) = delete;
@@ -50,6 +55,27 @@ class DialogAnswerer {
 
   private:
     std::future<SeenDialog> seen_;
+};
+
+struct SeenMenu {
+    bool found = false;
+    std::vector<std::wstring> items; // texts as shown, access keys without "&", "" for separators
+    std::vector<bool> enabled;
+};
+
+// Waits on its own thread for a popup menu of this process, records its items,
+// then types `keys` into it one by one (access keys; "\x1B" is Escape), as a
+// person choosing an entry and then one of its submenu's would.
+class MenuAnswerer {
+  public:
+    explicit MenuAnswerer(std::wstring keys, std::chrono::milliseconds timeout = 10s);
+    ~MenuAnswerer();
+    MenuAnswerer(const MenuAnswerer&) = delete;
+    MenuAnswerer& operator=(const MenuAnswerer&) = delete;
+    SeenMenu result();
+
+  private:
+    std::future<SeenMenu> seen_;
 };
 
 // A visible top-level window of this process with that title, if any.

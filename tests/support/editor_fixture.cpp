@@ -1,7 +1,7 @@
 #include "support/editor_fixture.h"
 
 #include "support/dialog_driver.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <commctrl.h>
 
@@ -84,6 +84,9 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
                        : UrlOpener([](const std::wstring&) { ADD_FAILURE() << "unexpected link"; });
     hooks.startup_prompt_delay = setup.startup_prompt_delay;
     hooks.reg_tool_time_limit = setup.reg_tool_time_limit;
+    if (setup.work_area)
+        hooks.work_area = [area = *setup.work_area](HWND) { return area; };
+    hooks.open_backups_folder = setup.open_backups_folder;
     editor_ = std::make_unique<RegistryServiceEditor>(GetModuleHandleW(nullptr), std::move(hooks));
     editor_->show(SW_SHOWNORMAL);
     pump_messages_for(30ms);
@@ -225,6 +228,46 @@ void EditorTest::press(HWND button) {
     SendMessageW(GetParent(button), WM_COMMAND,
                  MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(button)), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
+}
+
+void EditorTest::press_key(HWND target, WPARAM key, Keys held, std::chrono::milliseconds settle) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = held.shift ? 0x80 : 0;
+    keys[VK_CONTROL] = held.control ? 0x80 : 0;
+    keys[VK_MENU] = held.alt ? 0x80 : 0;
+    keys[key & 0xFF] = 0x80;
+    SetKeyboardState(keys);
+    UINT scan = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+    LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | (held.alt ? (1LL << 29) : 0);
+    bool system_key = held.alt || key == VK_F10; // F10 comes as a system key
+    PostMessageW(target, system_key ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down);
+    PostMessageW(target, system_key ? WM_SYSKEYUP : WM_KEYUP, key, down | (3LL << 30));
+    pump_through_window_for(settle);
+    keys[VK_SHIFT] = keys[VK_CONTROL] = keys[VK_MENU] = 0;
+    keys[key & 0xFF] = 0;
+    SetKeyboardState(keys);
+}
+
+void EditorTest::pump_through_window_for(std::chrono::milliseconds duration) {
+    auto deadline = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < deadline) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (editor_ && editor_->translate_dialog_keys(message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+HWND EditorTest::focused_control() {
+    HWND focus = GetFocus();
+    if (focus && GetParent(focus) == controls().value_data_combo)
+        return controls().value_data_combo;
+    return focus;
 }
 
 std::wstring expected_start_text(std::optional<unsigned long> start) {

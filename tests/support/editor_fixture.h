@@ -26,6 +26,15 @@ struct EditorSetup {
     UrlOpener open_url;     // empty: opening a link fails the test
     std::chrono::milliseconds startup_prompt_delay = std::chrono::hours(1);
     std::chrono::milliseconds reg_tool_time_limit = REG_TOOL_TIME_LIMIT;
+    std::optional<RECT> work_area;                 // empty: the monitor's own
+    std::function<void(HWND)> open_backups_folder; // empty: the menu item is greyed
+};
+
+// Modifier keys held while a key is pressed.
+struct Keys {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
 };
 
 class EditorTest : public ::testing::Test {
@@ -61,6 +70,17 @@ class EditorTest : public ::testing::Test {
     // Presses "Apply DWORD Value" while watchers, made before the press, answer
     // the boxes in turn; returns what each saw.
     std::vector<SeenDialog> apply_answering(const std::vector<Answer>& answers);
+
+    // A key pressed in `target` with the given modifiers held, going through
+    // the window's own keyboard handling as in the program's message loop;
+    // what it causes is handled the same way for `settle`.
+    void press_key(HWND target, WPARAM key, Keys held = Keys{},
+                   std::chrono::milliseconds settle = std::chrono::milliseconds(30));
+    // Dispatches this thread's messages for the given time the way the
+    // program's message loop does, the window's keyboard handling first.
+    void pump_through_window_for(std::chrono::milliseconds duration);
+    // The control that has the keyboard focus; the combo box for its own entry.
+    HWND focused_control();
 
   private:
     std::unique_ptr<RegistryServiceEditor> editor_;

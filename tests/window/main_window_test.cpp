@@ -2,7 +2,7 @@
 #include "support/editor_fixture.h"
 
 #include "support/dialog_driver.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <app_config.h>
 
@@ -139,13 +139,17 @@ TEST_F(EditorTest, ControlsStartWithTheirInitialValues) {
                                                   L"System (1) - drivers only",
                                                   L"Boot (0) - drivers only"}));
     for (auto [control, text] :
-         {std::pair{controls().search_frame, L"Search Service Name"},
+         {std::pair{controls().search_frame, L"Search Service &Name"},
           std::pair{controls().edit_frame, L"Selected Registry Value"},
-          std::pair{controls().log_frame, L"Log"}, std::pair{controls().search_button, L"Search"},
-          std::pair{controls().show_all_button, L"Show All Services"},
-          std::pair{controls().read_button, L"Read Current Value"},
-          std::pair{controls().apply_button, L"Apply DWORD Value"},
-          std::pair{controls().backup_check, L"Export .reg backup before writing"}})
+          std::pair{controls().log_frame, L"&Log"}, std::pair{controls().search_button, L"&Search"},
+          std::pair{controls().show_all_button, L"Show &All Services"},
+          std::pair{controls().read_button, L"&Read Current Value"},
+          std::pair{controls().apply_button, L"Appl&y DWORD Value"},
+          std::pair{controls().backup_check, L"Export .reg &backup before writing"},
+          std::pair{controls().path_label, L"Registry &path:"},
+          std::pair{controls().value_name_label, L"&Value name:"},
+          std::pair{controls().value_data_label, L"New &DWORD value:"},
+          std::pair{controls().current_value_label, L"Current value:"}})
         EXPECT_EQ(window_text(control), text);
 }
 
@@ -365,11 +369,51 @@ TEST_F(EditorTest, TabAndShiftTabKeysMoveTheFocus) {
 
 TEST_F(EditorTest, IconFileBecomesTheWindowIcon) {
     open_editor();
+    HICON big_before = window_icon(editor().window(), ICON_BIG);
+    HICON small_before = window_icon(editor().window(), ICON_SMALL);
     std::wstring icon = temporary_file(L"dorvanel-test-icon.ico", tiny_icon_file());
     editor().set_window_icon_from(icon);
-    EXPECT_NE(window_icon(editor().window(), ICON_BIG), nullptr);
-    EXPECT_NE(window_icon(editor().window(), ICON_SMALL), nullptr);
+    HICON big_after = window_icon(editor().window(), ICON_BIG);
+    HICON small_after = window_icon(editor().window(), ICON_SMALL);
+    EXPECT_NE(big_after, nullptr);
+    EXPECT_NE(small_after, nullptr);
+    EXPECT_NE(big_after, big_before);
+    EXPECT_NE(small_after, small_before);
     DeleteFileW(icon.c_str());
+}
+
+TEST_F(EditorTest, WindowHasTheBuiltInIconWithoutAnIconFile) {
+    open_editor();
+    // The class icon comes from the program's own resources, not from a file.
+    EXPECT_NE(GetClassLongPtrW(editor().window(), GCLP_HICON), 0);
+    EXPECT_NE(GetClassLongPtrW(editor().window(), GCLP_HICONSM), 0);
+}
+
+TEST_F(EditorTest, LastColumnTakesTheRemainingWidth) {
+    open_editor();
+    HWND list = controls().tree;
+    UINT dpi = editor().dpi();
+    auto widths = [&] {
+        std::vector<int> all;
+        for (int column = 0; column < 4; ++column)
+            all.push_back(ListView_GetColumnWidth(list, column));
+        return all;
+    };
+    for (int grow : {0, 300}) {
+        SCOPED_TRACE(grow);
+        RECT box{};
+        GetWindowRect(editor().window(), &box);
+        SetWindowPos(editor().window(), nullptr, 0, 0, box.right - box.left + grow,
+                     box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER);
+        pump_messages_for(30ms);
+        RECT client{};
+        GetClientRect(list, &client);
+        std::vector<int> now = widths();
+        EXPECT_EQ((std::vector<int>{now[0], now[1], now[2]}),
+                  (std::vector<int>{scale_for_dpi(210, dpi), scale_for_dpi(280, dpi),
+                                    scale_for_dpi(130, dpi)}));
+        EXPECT_EQ(now[0] + now[1] + now[2] + now[3], client.right);
+    }
 }
 
 TEST_F(EditorTest, MissingOrRefusedIconFileChangesNothing) {
@@ -416,6 +460,28 @@ TEST_F(EditorTest, StartupPromptContinueIsLogged) {
     EXPECT_TRUE(answer.result().found);
     EXPECT_EQ(strip_time(log_lines().back()), L"User continued without administrator rights.");
     EXPECT_TRUE(IsWindow(editor().window()));
+}
+
+TEST_F(EditorTest, StartupPromptComesAfter300MillisecondsAndADeclinedRelaunchKeepsTheWindow) {
+    int attempts = 0;
+    DialogAnswerer answer(L"Administrator Rights Recommended", L"Restart as Admin");
+    auto opened_at = std::chrono::steady_clock::now();
+    open_editor({.admin = false,
+                 .shell_runas =
+                     [&](const std::wstring&) {
+                         ++attempts;
+                         return INT_PTR{5}; // SE_ERR_ACCESSDENIED: the user said no
+                     },
+                 .startup_prompt_delay = std::chrono::milliseconds(300)});
+    ASSERT_TRUE(pump_messages_until([&] { return attempts == 1; }, 10s));
+    SeenDialog seen = answer.result();
+    ASSERT_TRUE(seen.found);
+    EXPECT_GE(seen.seen_at - opened_at, std::chrono::milliseconds(290));
+    pump_messages_for(100ms);
+    EXPECT_TRUE(IsWindow(editor().window()));
+    EXPECT_EQ(find_process_window(L"Administrator Rights Recommended"), nullptr);
+    EXPECT_EQ(log_lines().size(), 1u); // nothing logged for the declined request
+    EXPECT_TRUE(IsWindowVisible(controls().restart_admin_button));
 }
 
 TEST_F(EditorTest, StartupPromptNeverAppearsForAdministrators) {

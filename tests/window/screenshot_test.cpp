@@ -58,3 +58,34 @@ TEST_F(EditorTest, ScreenshotOfTheMainWindow) {
         client_point_to_capture(controls().search_entry, entry.right - entry.left - 12, -4, area);
     EXPECT_EQ(capture.pixel(above_text.x, above_text.y), window_colour);
 }
+
+TEST_F(EditorTest, ScreenshotWithTheTableMenuOpen) {
+    open_editor({.admin = false});
+    search_and_wait(L"svc");
+    ListView_SetItemState(controls().tree, 1, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    SetFocus(controls().tree);
+    pump_messages_for(300ms);
+    RECT area{};
+    GetWindowRect(editor().window(), &area);
+    // Taken from a watcher while the menu is open, then the menu is closed.
+    auto shot = std::async(std::launch::async, [&] {
+        HWND menu = nullptr;
+        for (int attempt = 0; attempt < 500 && !menu; ++attempt) {
+            std::this_thread::sleep_for(20ms);
+            menu = FindWindowW(L"#32768", nullptr);
+            if (menu && !IsWindowVisible(menu))
+                menu = nullptr;
+        }
+        std::this_thread::sleep_for(400ms);
+        Screenshot capture = capture_screen(area);
+        if (menu)
+            PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        return std::pair{menu != nullptr, capture};
+    });
+    press_key(controls().tree, VK_APPS, {}, 100ms);
+    auto [menu_seen, capture] = shot.get();
+    ASSERT_TRUE(menu_seen);
+    save_bitmap(capture, L"main_window_menu.bmp");
+    EXPECT_TRUE(std::filesystem::exists(beside_test_program(L"main_window_menu.bmp")));
+}

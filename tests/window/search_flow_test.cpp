@@ -4,7 +4,7 @@
 
 #include "registry/errors.h"
 #include "support/dialog_driver.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <commctrl.h>
 

@@ -5,7 +5,7 @@
 
 #include "support/dialog_driver.h"
 #include "support/registry_fixture.h"
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <commctrl.h>
 
@@ -107,12 +107,48 @@ class ValueEditorTest : public EditorTest {
 };
 
 TEST_F(ValueEditorTest, SelectingAServiceShowsItsStartValue) {
-    open_and_select_service();
+    open_editor();
+    search_and_wait(SERVICE_NAME);
+    // What the user set before selecting: the value name goes back to Start,
+    // the new value and the backup choice stay.
+    editor().set_path_var(L"HKCU\\Software");
+    editor().set_value_name_var(L"Other");
+    editor().set_value_data_var(L"Manual (3)");
+    editor().set_backup_var(false);
+    size_t before = log_line_count();
+    click_row(*row_of_key(SERVICE_NAME));
+    ASSERT_TRUE(pump_messages_until([&] { return log_line_count() > before; }, 10s));
     EXPECT_EQ(editor().path_var(), SERVICE_PATH);
     EXPECT_EQ(editor().value_name_var(), L"Start");
+    EXPECT_EQ(editor().value_data_var(), L"Manual (3)");
+    EXPECT_FALSE(editor().backup_var());
     EXPECT_EQ(editor().current_value_var(), L"3 - Manual (REG_DWORD)");
     EXPECT_EQ(log_entries_without_time().back(), L"Read " + SERVICE_PATH + L"\\Start: 3");
     EXPECT_EQ(start_cell(), L"3 - Manual");
+}
+
+TEST_F(ValueEditorTest, OnlyAChangeOfTheTopmostSelectedRowReadsAgain) {
+    open_and_select_service();
+    size_t before = log_line_count();
+    int row = *row_of_key(SERVICE_NAME);
+    click_row(row); // the same row again
+    press_key(controls().tree, static_cast<WPARAM>(SERVICE_NAME[0]), {}, 100ms); // type-ahead
+    pump_messages_for(100ms);
+    EXPECT_EQ(selected_keys(), std::vector<std::wstring>{SERVICE_NAME});
+    EXPECT_EQ(log_line_count(), before);
+    // A different topmost row reads.
+    search_and_wait(L"");
+    before = log_line_count();
+    click_row(row_of_key(SERVICE_NAME) == 0 ? 1 : 0);
+    ASSERT_TRUE(pump_messages_until([&] { return log_line_count() > before; }, 10s));
+    EXPECT_NE(editor().path_var(), SERVICE_PATH);
+}
+
+TEST_F(ValueEditorTest, BigEndianStartShowsAsBytesAndNotFoundInTheTable) {
+    service_.set_raw(L"Start", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 4});
+    open_and_select_service();
+    EXPECT_EQ(start_cell(), L"Not found");
+    EXPECT_EQ(editor().current_value_var(), L"00 00 00 04 (Registry type 5)");
 }
 
 TEST_F(ValueEditorTest, DisablingTheSelectedServiceWritesBacksUpAndRefreshes) {
@@ -125,6 +161,8 @@ TEST_F(ValueEditorTest, DisablingTheSelectedServiceWritesBacksUpAndRefreshes) {
         apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
     ASSERT_TRUE(seen[0].found);
     EXPECT_EQ(seen[0].text, confirmation_text(SERVICE_PATH, L"Start", L"4 - Disabled"));
+    EXPECT_EQ(seen[0].icon, L"question");
+    EXPECT_EQ(seen[1].icon, L"information");
     EXPECT_EQ(confirmation_default.get(), L"No"); // a stray Return never writes
     EXPECT_EQ(seen[0].owner, editor().window());
     ASSERT_TRUE(seen[1].found);
@@ -211,8 +249,14 @@ TEST_F(ValueEditorTest, ChecksStopBeforeAnythingIsWrittenOrExported) {
         editor().set_value_data_var(test.data);
         size_t before = log_line_count();
         auto seen = apply_answering(test.answers);
-        for (size_t index = 0; index < seen.size(); ++index)
+        for (size_t index = 0; index < seen.size(); ++index) {
             EXPECT_TRUE(seen[index].found) << index;
+            const std::wstring& title = test.answers[index].title;
+            EXPECT_EQ(seen[index].icon, title == L"Driver-only startup value" ? L"warning"
+                                        : title == L"Confirm registry write"  ? L"question"
+                                                                              : L"error")
+                << index;
+        }
         EXPECT_EQ(seen[0].text, test.first_text);
         EXPECT_EQ(log_line_count(), before);
         EXPECT_EQ(service_.dword_value(L"Start"), 3u);
@@ -227,10 +271,13 @@ TEST_F(ValueEditorTest, DriverValueGoesOnWhenConfirmed) {
     editor().set_value_data_var(L"System (1) - drivers only");
     editor().set_backup_var(false);
     size_t before = log_line_count();
+    std::future<std::wstring> driver_default = default_button_of(L"Driver-only startup value");
     auto seen = apply_answering({{L"Driver-only startup value", L"Yes"},
                                  {L"Confirm registry write", L"Yes"},
                                  {L"Registry updated", L"OK"}});
     EXPECT_EQ(seen[0].text, DRIVER_TEXT);
+    EXPECT_EQ(seen[0].icon, L"warning");
+    EXPECT_EQ(driver_default.get(), L"No");
     EXPECT_EQ(seen[1].text, confirmation_text(SERVICE_PATH, L"Start", L"1 - System"));
     EXPECT_TRUE(seen[2].found);
     EXPECT_EQ(service_.dword_value(L"Start"), 1u);
@@ -409,6 +456,20 @@ TEST_F(ValueEditorTest, ReadFailuresGoToTheLineAndTheLog) {
     std::wstring message = shown.substr(prefix.size());
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(log_entries_without_time().back(), L"Read failed: " + message);
+    // After the system's text: which one is missing, and where.
+    const std::wstring no_value =
+        L" The key " + SERVICE_PATH + L" has no value named \"NoSuchValue\".";
+    EXPECT_TRUE(message.size() > no_value.size() &&
+                message.substr(message.size() - no_value.size()) == no_value)
+        << testing::PrintToString(message);
+    editor().set_path_var(SERVICE_PATH + L"\\NoSuchKey");
+    editor().set_value_name_var(L"Start");
+    press(controls().read_button);
+    const std::wstring no_key = L" The key " + SERVICE_PATH + L"\\NoSuchKey does not exist.";
+    shown = editor().current_value_var();
+    EXPECT_TRUE(shown.size() > no_key.size() + prefix.size() &&
+                shown.substr(shown.size() - no_key.size()) == no_key)
+        << testing::PrintToString(shown);
 
     // A message with a line break spans two log lines and two label lines.
     int one_line_height = 0;

@@ -1,4 +1,4 @@
-#include "window/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <vector>
 

@@ -1,0 +1,302 @@
+// The service table's context menu (right click, Shift+F10, the menu key), its
+// commands, and the window's keyboard shortcuts.
+#include "window/main_window.h"
+
+#include "registry/errors.h"
+#include "registry/registry_access.h"
+#include "registry/system_error.h"
+#include "window/control_ids.h"
+#include "window/failure_text.h"
+#include "window/table_text.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr wchar_t CSV_DIALOG_TITLE[] = L"Export to CSV";
+
+// Destroys a popup menu when the handler ends.
+class PopupMenu {
+  public:
+    PopupMenu() : menu_(CreatePopupMenu()) {
+        if (!menu_)
+            throw_system_error(static_cast<LONG>(GetLastError()));
+    }
+    ~PopupMenu() { DestroyMenu(menu_); }
+    PopupMenu(const PopupMenu&) = delete;
+    PopupMenu& operator=(const PopupMenu&) = delete;
+    HMENU get() const noexcept { return menu_; }
+    HMENU release() noexcept { return std::exchange(menu_, nullptr); }
+    void add(UINT id, const wchar_t* text, bool enabled = true) {
+        if (!AppendMenuW(menu_, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text))
+            throw_system_error(static_cast<LONG>(GetLastError()));
+    }
+    void add_separator() { AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr); }
+    void add_submenu(PopupMenu& submenu, const wchar_t* text, bool enabled) {
+        if (!AppendMenuW(menu_, MF_POPUP | (enabled ? MF_ENABLED : MF_GRAYED),
+                         reinterpret_cast<UINT_PTR>(submenu.get()), text))
+            throw_system_error(static_cast<LONG>(GetLastError()));
+        submenu.release(); // this menu owns it now
+    }
+
+  private:
+    HMENU menu_;
+};
+
+std::wstring registry_path_of(const std::wstring& key) {
+    return L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_PATH) + L"\\" + key;
+}
+
+void set_clipboard_text(HWND owner, const std::wstring& text) {
+    if (!OpenClipboard(owner))
+        throw_system_error(static_cast<LONG>(GetLastError()), L"Could not open the clipboard");
+    EmptyClipboard();
+    size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory) {
+        if (void* target = GlobalLock(memory)) {
+            std::memcpy(target, text.c_str(), bytes);
+            GlobalUnlock(memory);
+        }
+        if (!SetClipboardData(CF_UNICODETEXT, memory))
+            GlobalFree(memory); // the clipboard took nothing
+    }
+    CloseClipboard();
+}
+
+std::wstring choice_for_command(UINT id) {
+    switch (id) {
+    case IDM_TABLE_SET_DISABLED:
+        return std::wstring(START_TYPE_CHOICES[0]);
+    case IDM_TABLE_SET_MANUAL:
+        return std::wstring(START_TYPE_CHOICES[1]);
+    default:
+        return std::wstring(START_TYPE_CHOICES[2]);
+    }
+}
+
+// The standard save dialog; empty when the user cancels.
+std::wstring choose_csv_file(HWND owner) {
+    wchar_t file[MAX_PATH] = L"services.csv";
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = L"CSV files (*.csv)\0*.csv\0All files (*.*)\0*.*\0";
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrTitle = CSV_DIALOG_TITLE;
+    dialog.lpstrDefExt = L"csv";
+    dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&dialog))
+        return {};
+    return file;
+}
+
+void write_file(const std::wstring& path, const std::string& bytes) {
+    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        throw AppError(L"Could not write " + path + L".");
+}
+
+bool key_down(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
+
+} // namespace
+
+void RegistryServiceEditor::show_table_menu(POINT screen_point) {
+    size_t selected = tree_.selected_positions().size();
+    PopupMenu start_types;
+    start_types.add(IDM_TABLE_SET_DISABLED, L"&Disabled");
+    start_types.add(IDM_TABLE_SET_MANUAL, L"&Manual");
+    start_types.add(IDM_TABLE_SET_AUTOMATIC, L"&Automatic");
+
+    PopupMenu menu;
+    menu.add(IDM_TABLE_COPY, L"&Copy\tCtrl+C", selected > 0);
+    menu.add(IDM_TABLE_COPY_KEY_NAME, L"Copy &key name", selected > 0);
+    menu.add(IDM_TABLE_COPY_REGISTRY_PATH, L"Copy registry &path", selected > 0);
+    menu.add_separator();
+    menu.add(IDM_TABLE_READ, L"&Read", selected > 0);
+    // Several rows go through the batch change: one warning, one confirmation.
+    menu.add_submenu(start_types, L"Set start &type", selected > 0);
+    menu.add_separator();
+    menu.add(IDM_TABLE_OPEN_BACKUPS_FOLDER, L"Open &backups folder",
+             static_cast<bool>(hooks_.open_backups_folder));
+    menu.add(IDM_TABLE_EXPORT_CSV, L"&Export to CSV\u2026", !tree_.rows().empty());
+    TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen_point.x,
+                     screen_point.y, window_, nullptr);
+}
+
+void RegistryServiceEditor::handle_table_command(UINT id) {
+    switch (id) {
+    case IDM_TABLE_COPY:
+        copy_selected_rows();
+        break;
+    case IDM_TABLE_COPY_KEY_NAME:
+        copy_selected_key_names();
+        break;
+    case IDM_TABLE_COPY_REGISTRY_PATH:
+        copy_selected_registry_paths();
+        break;
+    case IDM_TABLE_READ:
+        if (std::optional<size_t> position = tree_.topmost_selected())
+            read_row(*position);
+        break;
+    case IDM_TABLE_SET_DISABLED:
+    case IDM_TABLE_SET_MANUAL:
+    case IDM_TABLE_SET_AUTOMATIC:
+        set_start_type_of_selection(choice_for_command(id));
+        break;
+    case IDM_TABLE_OPEN_BACKUPS_FOLDER:
+        if (hooks_.open_backups_folder)
+            hooks_.open_backups_folder(window_);
+        break;
+    case IDM_TABLE_EXPORT_CSV:
+        export_listed_services_to_csv();
+        break;
+    default:
+        break;
+    }
+}
+
+void RegistryServiceEditor::copy_selected_rows() const {
+    std::vector<size_t> selected = tree_.selected_positions();
+    if (selected.empty())
+        return;
+    TextRows rows;
+    std::vector<std::wstring> heading;
+    for (const auto& [column, label] : heading_labels)
+        heading.emplace_back(label);
+    rows.push_back(std::move(heading));
+    for (size_t position : selected) {
+        const RowCells& cells = tree_.rows()[position].cells;
+        rows.emplace_back(cells.begin(), cells.end());
+    }
+    set_clipboard_text(window_, tab_separated_text(rows));
+}
+
+void RegistryServiceEditor::copy_selected_key_names() const {
+    std::wstring text;
+    for (size_t position : tree_.selected_positions())
+        text += tree_.rows()[position].cells[0] + L"\r\n";
+    if (!text.empty())
+        set_clipboard_text(window_, text.substr(0, text.size() - 2));
+}
+
+void RegistryServiceEditor::copy_selected_registry_paths() const {
+    std::wstring text;
+    for (size_t position : tree_.selected_positions())
+        text += registry_path_of(tree_.rows()[position].cells[0]) + L"\r\n";
+    if (!text.empty())
+        set_clipboard_text(window_, text.substr(0, text.size() - 2));
+}
+
+// One row: the value box takes the choice, the fields name the row's Start
+// value, and the same checks and confirmations as "Apply DWORD Value" follow.
+void RegistryServiceEditor::set_start_type_of_selection(std::wstring_view choice) {
+    std::vector<size_t> selected = tree_.selected_positions();
+    if (selected.size() > 1) {
+        set_start_type_of_rows(parse_dword_from_text(choice));
+        return;
+    }
+    if (selected.size() != 1)
+        return;
+    set_path_var(registry_path_of(tree_.rows()[selected[0]].cells[0]));
+    set_value_name_var(L"Start");
+    set_value_data_var(choice);
+    apply_value();
+}
+
+void RegistryServiceEditor::export_listed_services_to_csv() {
+    std::wstring path = choose_csv_file(window_);
+    if (path.empty())
+        return;
+    TextRows rows;
+    std::vector<std::wstring> heading;
+    for (const auto& [column, label] : heading_labels)
+        heading.emplace_back(label);
+    heading.emplace_back(L"Description");
+    rows.push_back(std::move(heading));
+    for (const TableRow& row : tree_.rows()) {
+        std::vector<std::wstring> fields(row.cells.begin(), row.cells.end());
+        fields.push_back(row.description);
+        rows.push_back(std::move(fields));
+    }
+    try {
+        write_file(path, csv_file_bytes(rows));
+        log(L"Exported " + std::to_wstring(tree_.rows().size()) + L" services to " + path);
+    } catch (...) {
+        std::wstring message = current_failure_message();
+        log(L"Export failed: " + message);
+        show_error(L"Export failed", message);
+    }
+}
+
+void RegistryServiceEditor::focus_search_entry() {
+    SetFocus(controls_.search_entry);
+    SendMessageW(controls_.search_entry, EM_SETSEL, 0, -1);
+}
+
+// Keys that work the same wherever the focus is in the window, and the
+// table's own. True when the key was used up.
+bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
+    WPARAM key = message.wParam;
+    bool control = key_down(VK_CONTROL);
+    bool shift = key_down(VK_SHIFT);
+    bool alt = key_down(VK_MENU);
+    bool menu_key = key == VK_APPS || (key == VK_F10 && shift && !control);
+    if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
+        // The menu opened on the key going down; the system would open it
+        // again on the key coming up.
+        return menu_key && message.hwnd == tree_.handle();
+    }
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
+        return false;
+    if (key == VK_F5 && !control && !shift && !alt) {
+        repeat_last_search();
+        return true;
+    }
+    if (key == 'F' && control && !shift && !alt) {
+        focus_search_entry();
+        return true;
+    }
+    // The frames' access keys: frames lie under the controls they surround, so
+    // "the control after the label" does not lead into them.
+    if (key == 'N' && alt && !control && !shift) {
+        focus_search_entry();
+        return true;
+    }
+    if (key == 'L' && alt && !control && !shift) {
+        SetFocus(controls_.log_text);
+        return true;
+    }
+    if (message.hwnd != tree_.handle())
+        return false;
+    if (key == 'C' && control && !shift && !alt) {
+        copy_selected_rows();
+        return true;
+    }
+    if (key == 'A' && control && !shift && !alt) {
+        tree_.select_all();
+        return true;
+    }
+    if (menu_key) {
+        // At the focused row, or the table's top left corner when there is none.
+        POINT at{0, 0};
+        int focused = ListView_GetNextItem(tree_.handle(), -1, LVNI_FOCUSED);
+        RECT row{};
+        if (focused >= 0 && ListView_GetItemRect(tree_.handle(), focused, &row, LVIR_LABEL))
+            at = POINT{row.left, row.bottom};
+        ClientToScreen(tree_.handle(), &at);
+        show_table_menu(at);
+        return true;
+    }
+    return false;
+}

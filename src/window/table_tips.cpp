@@ -1,0 +1,80 @@
+// Hover tips on the service table's rows.
+#include "window/main_window.h"
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr UINT_PTR TABLE_TOOL_ID = 1;
+constexpr int TIP_WIDTH_AT_96 = 480;
+
+} // namespace
+
+void RegistryServiceEditor::create_row_tips() {
+    row_tip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
+    if (!row_tip_)
+        return; // the table works without tips
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = tree_.handle();
+    tool.uId = TABLE_TOOL_ID;
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    GetClientRect(tree_.handle(), &tool.rect);
+    SendMessageW(row_tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(row_tip_, TTM_SETMAXTIPWIDTH, 0, scale_for_dpi(TIP_WIDTH_AT_96, dpi_));
+}
+
+std::wstring RegistryServiceEditor::row_tip_text(size_t row, ServiceColumn column) const {
+    if (row >= tree_.rows().size())
+        return {};
+    const TableRow& table_row = tree_.rows()[row];
+    std::wstring text;
+    if (tree_.cell_is_cut_off(row, column))
+        text = table_row.cells[static_cast<size_t>(column)];
+    if (!table_row.description.empty()) {
+        if (!text.empty())
+            text += L"\r\n\r\n";
+        text += table_row.description;
+    }
+    // What the Service Control Manager says now, and a delayed automatic start.
+    std::vector<std::wstring> status = row_status_tip(row);
+    for (size_t index = 0; index < status.size(); ++index) {
+        if (!text.empty())
+            text += index == 0 ? L"\r\n\r\n" : L"\r\n";
+        text += status[index];
+    }
+    return text;
+}
+
+// Follows the mouse over the table: a new cell gets its own tip.
+void RegistryServiceEditor::track_row_tip(const MSG& message) {
+    if (!row_tip_ || message.hwnd != tree_.handle() || message.message != WM_MOUSEMOVE)
+        return;
+    POINT at{static_cast<short>(LOWORD(message.lParam)),
+             static_cast<short>(HIWORD(message.lParam))};
+    auto cell = tree_.cell_at(at);
+    if (cell == tip_cell_)
+        return;
+    tip_cell_ = cell;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = tree_.handle();
+    tool.uId = TABLE_TOOL_ID;
+    GetClientRect(tree_.handle(), &tool.rect);
+    SendMessageW(row_tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(row_tip_, TTM_POP, 0, 0);
+}
+
+LRESULT RegistryServiceEditor::handle_tip_notify(const NMHDR& header, LPARAM lparam) {
+    if (header.code != TTN_GETDISPINFOW)
+        return 0;
+    auto& info = *reinterpret_cast<NMTTDISPINFOW*>(lparam);
+    // The tip reads the text after this returns; the window keeps it meanwhile.
+    tip_text_ = tip_cell_ ? row_tip_text(tip_cell_->first, tip_cell_->second) : std::wstring();
+    info.lpszText = tip_text_.data();
+    return 0;
+}

@@ -1,0 +1,137 @@
+// The main window by keyboard alone: Tab order, the default button, Return in
+// the edit fields, and the window's shortcuts.
+#include "support/editor_fixture.h"
+
+#include "support/dialog_driver.h"
+#include "ui/ui_support.h"
+
+#include <commctrl.h>
+
+namespace {
+
+const std::wstring SPOOLER_PATH =
+    L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Spooler";
+
+bool is_default_button(HWND button) {
+    return button && (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+std::pair<DWORD, DWORD> selection_of(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
+} // namespace
+
+TEST_F(EditorTest, TabCyclesThroughEveryControlAndShiftTabBackWithOneDefaultBorder) {
+    open_editor({.admin = false});
+    const MainWindowControls& c = controls();
+    const std::vector<HWND> order = {
+        c.search_entry, c.search_button, c.show_all_button,  c.restart_admin_button, c.tree,
+        c.path_entry,   c.read_button,   c.value_name_entry, c.value_data_combo,     c.backup_check,
+        c.apply_button, c.log_text};
+    const std::vector<HWND> buttons = {c.search_button, c.show_all_button, c.restart_admin_button,
+                                       c.read_button, c.apply_button};
+    auto default_buttons = [&] {
+        std::vector<HWND> marked;
+        for (HWND button : buttons)
+            if (is_default_button(button))
+                marked.push_back(button);
+        return marked;
+    };
+    auto expected_default = [&](HWND focus) -> std::vector<HWND> {
+        if (focus == c.search_entry)
+            return {c.search_button};
+        if (focus == c.path_entry || focus == c.value_name_entry)
+            return {c.read_button};
+        if (focus != c.apply_button &&
+            std::find(buttons.begin(), buttons.end(), focus) != buttons.end())
+            return {focus};
+        return {};
+    };
+    ASSERT_EQ(focused_control(), c.search_entry);
+    std::vector<HWND> forward = {focused_control()};
+    for (size_t step = 0; step < order.size(); ++step) {
+        press_key(GetFocus(), VK_TAB);
+        forward.push_back(focused_control());
+        EXPECT_EQ(default_buttons(), expected_default(focused_control())) << "step " << step;
+    }
+    std::vector<HWND> expected = order;
+    expected.push_back(c.search_entry); // round again: the log keeps no one
+    EXPECT_EQ(forward, expected);
+
+    std::vector<HWND> backward = {focused_control()};
+    for (size_t step = 0; step < order.size(); ++step) {
+        press_key(GetFocus(), VK_TAB, {.shift = true});
+        backward.push_back(focused_control());
+        EXPECT_FALSE(is_default_button(c.apply_button)) << "step " << step;
+        EXPECT_LE(default_buttons().size(), 1u);
+    }
+    EXPECT_EQ(backward, std::vector<HWND>(expected.rbegin(), expected.rend()));
+}
+
+TEST_F(EditorTest, ReturnInThePathOrValueNameReadsAndNeverApplies) {
+    open_editor();
+    editor().set_path_var(SPOOLER_PATH);
+    for (HWND field : {controls().path_entry, controls().value_name_entry}) {
+        editor().set_current_value_var(L"No key selected");
+        size_t before = log_line_count();
+        SetFocus(field);
+        press_key(field, VK_RETURN);
+        EXPECT_EQ(log_line_count(), before + 1);
+        EXPECT_EQ(strip_time(log_lines().back()).rfind(L"Read " + SPOOLER_PATH + L"\\Start: ", 0),
+                  0u);
+        EXPECT_NE(editor().current_value_var(), L"No key selected");
+    }
+    // Return on the focused Apply button asks nothing and writes nothing.
+    size_t before = log_line_count();
+    SetFocus(controls().apply_button);
+    press_key(controls().apply_button, VK_RETURN, {}, 300ms);
+    EXPECT_EQ(find_process_window(L"Confirm registry write"), nullptr);
+    EXPECT_EQ(log_line_count(), before);
+}
+
+TEST_F(EditorTest, SearchShortcutsFindRepeatAndClear) {
+    std::vector<std::wstring> queries;
+    open_editor({.scan = [&](const std::wstring& query) {
+        queries.push_back(query);
+        return std::vector<ServiceMatch>{{L"alpha", L"Alpha", std::nullopt, L"", L""}};
+    }});
+    HWND entry = controls().search_entry;
+    search_and_wait(L"Spool");
+    ASSERT_EQ(queries, std::vector<std::wstring>{L"spool"});
+
+    // F5 repeats the last search, even after the entry changed.
+    editor().set_search_var(L"other");
+    size_t before = log_line_count();
+    press_key(controls().tree, VK_F5);
+    wait_for_search_end(before);
+    EXPECT_EQ(queries, (std::vector<std::wstring>{L"spool", L"spool"}));
+
+    // Ctrl+F and the search label's access key (Alt+N) select the entry's text.
+    for (Keys keys : {Keys{.control = true}, Keys{.alt = true}}) {
+        SetFocus(controls().apply_button);
+        press_key(controls().apply_button, keys.control ? 'F' : 'N', keys);
+        EXPECT_EQ(GetFocus(), entry);
+        EXPECT_EQ(selection_of(entry), (std::pair<DWORD, DWORD>{0, 5}));
+    }
+    // Escape there clears it.
+    press_key(entry, VK_ESCAPE);
+    EXPECT_EQ(editor().search_var(), L"");
+    EXPECT_TRUE(IsWindow(editor().window()));
+}
+
+TEST_F(EditorTest, AccessKeysMoveToTheFieldAfterTheirLabelOrPressTheButton) {
+    open_editor();
+    const MainWindowControls& c = controls();
+    for (auto [key, target] : {std::pair{'P', c.path_entry}, std::pair{'V', c.value_name_entry},
+                               std::pair{'D', c.value_data_combo}, std::pair{'L', c.log_text}}) {
+        SetFocus(c.search_entry);
+        press_key(c.search_entry, static_cast<WPARAM>(key), {.alt = true});
+        EXPECT_EQ(focused_control(), target) << key;
+    }
+    SetFocus(c.search_entry);
+    press_key(c.search_entry, 'B', {.alt = true});
+    EXPECT_FALSE(editor().backup_var()); // the check box's key ticks it off
+}

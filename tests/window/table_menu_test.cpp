@@ -1,0 +1,292 @@
+// The service table's context menu, its shortcuts, hover tips and empty text,
+// each through the real menu or key on services added to the prefix.
+#include "support/editor_fixture.h"
+
+#include "support/dialog_driver.h"
+#include "support/registry_fixture.h"
+#include "ui/ui_support.h"
+#include "window/control_ids.h"
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+const std::wstring PREFIX = L"DorvanelMenuSvc";
+const std::wstring SERVICES = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+const std::wstring LONG_IMAGE =
+    L"C:\\Program Files\\Dorvanel Menu Test\\" + std::wstring(120, L'x') + L"\\service.exe";
+
+std::wstring clipboard_text() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+BOOL CALLBACK find_row_tip(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(data); // owner, tip
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (GetWindow(window, GW_OWNER) == found->first && _wcsicmp(name, TOOLTIPS_CLASSW) == 0) {
+        found->second = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void clear_clipboard() {
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+} // namespace
+
+class TableMenuTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        alpha_.set_dword(L"Start", 3);
+        alpha_.set_text(L"DisplayName", L"Menu Alpha");
+        alpha_.set_text(L"Description", L"Alpha keeps the menu tests company.");
+        alpha_.set_text(L"ImagePath", LONG_IMAGE);
+        bravo_.set_dword(L"Start", 2);
+        bravo_.set_text(L"DisplayName", L"Menu Bravo, with a comma");
+        bravo_.set_text(L"ImagePath", L"C:\\b.exe");
+        clear_clipboard();
+    }
+
+    void open_with_rows(EditorSetup setup = {}) {
+        open_editor(std::move(setup));
+        search_and_wait(PREFIX);
+        ASSERT_EQ(column_texts(0), (std::vector<std::wstring>{PREFIX + L"A", PREFIX + L"B"}));
+    }
+    void select_rows(std::vector<int> rows) {
+        HWND list = controls().tree;
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        for (int row : rows)
+            ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED,
+                                  LVIS_SELECTED | LVIS_FOCUSED);
+        pump_messages_for(50ms);
+        SetFocus(list);
+    }
+    // Opens the menu with Shift+F10 in the table and types keys into it.
+    SeenMenu choose_from_menu(const std::wstring& keys) {
+        MenuAnswerer menu(keys);
+        press_key(controls().tree, VK_F10, {.shift = true}, 100ms);
+        SeenMenu seen = menu.result();
+        pump_messages_for(50ms);
+        return seen;
+    }
+
+    TestKey alpha_ = TestKey::service(PREFIX + L"A");
+    TestKey bravo_ = TestKey::service(PREFIX + L"B");
+};
+
+TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
+    open_with_rows();
+    select_rows({0});
+    const std::vector<std::wstring> entries = {L"Copy\tCtrl+C",
+                                               L"Copy key name",
+                                               L"Copy registry path",
+                                               L"",
+                                               L"Read",
+                                               L"Set start type",
+                                               L"",
+                                               L"Open backups folder",
+                                               L"Export to CSV\u2026"};
+    {
+        MenuAnswerer menu(L"\x1B");
+        RECT row{};
+        ListView_GetItemRect(controls().tree, 0, &row, LVIR_LABEL);
+        LPARAM at = MAKELPARAM(row.left + 5, (row.top + row.bottom) / 2);
+        PostMessageW(controls().tree, WM_RBUTTONUP, 0, at);
+        SendMessageW(controls().tree, WM_RBUTTONDOWN, MK_RBUTTON, at);
+        pump_messages_for(100ms);
+        SeenMenu seen = menu.result();
+        ASSERT_TRUE(seen.found) << "right click";
+        EXPECT_EQ(seen.items, entries);
+        // One row: everything but the backups folder, which has no opener here.
+        EXPECT_EQ(seen.enabled,
+                  (std::vector<bool>{true, true, true, false, true, true, false, false, true}));
+    }
+    for (WPARAM key : {WPARAM{VK_APPS}, WPARAM{VK_F10}}) {
+        MenuAnswerer menu(L"\x1B");
+        press_key(controls().tree, key, {.shift = key == VK_F10}, 100ms);
+        EXPECT_TRUE(menu.result().found) << key;
+    }
+    // Several rows: setting their start type goes through the batch change.
+    select_rows({0, 1});
+    SeenMenu several = choose_from_menu(L"\x1B");
+    ASSERT_TRUE(several.found);
+    EXPECT_TRUE(several.enabled[5]);
+    EXPECT_TRUE(several.enabled[0]);
+}
+
+TEST_F(TableMenuTest, CopyCommandsPutTheSelectedRowsOnTheClipboard) {
+    open_with_rows();
+    select_rows({0, 1});
+    const std::wstring rows_text = L"Registry Key\tDisplay Name\tCurrent Start\tImagePath\r\n" +
+                                   PREFIX + L"A\tMenu Alpha\t3 - Manual\t" + LONG_IMAGE + L"\r\n" +
+                                   PREFIX +
+                                   L"B\tMenu Bravo, with a comma\t2 - Automatic\tC:\\b.exe\r\n";
+    choose_from_menu(L"c");
+    EXPECT_EQ(clipboard_text(), rows_text);
+    clear_clipboard();
+    press_key(controls().tree, 'C', {.control = true});
+    EXPECT_EQ(clipboard_text(), rows_text);
+    choose_from_menu(L"k");
+    EXPECT_EQ(clipboard_text(), PREFIX + L"A\r\n" + PREFIX + L"B");
+    choose_from_menu(L"p");
+    EXPECT_EQ(clipboard_text(), SERVICES + PREFIX + L"A\r\n" + SERVICES + PREFIX + L"B");
+}
+
+TEST_F(TableMenuTest, CtrlASelectsEveryRow) {
+    open_with_rows();
+    select_rows({1});
+    press_key(controls().tree, 'A', {.control = true});
+    EXPECT_EQ(selected_keys(), (std::vector<std::wstring>{PREFIX + L"A", PREFIX + L"B"}));
+}
+
+TEST_F(TableMenuTest, ReadFillsTheFieldsFromTheRowAndReadsItAgain) {
+    open_with_rows();
+    click_row(1);
+    editor().set_path_var(L"HKCU\\Software");
+    editor().set_value_name_var(L"Other");
+    size_t before = log_line_count();
+    choose_from_menu(L"r");
+    EXPECT_EQ(editor().path_var(), SERVICES + PREFIX + L"B");
+    EXPECT_EQ(editor().value_name_var(), L"Start");
+    EXPECT_EQ(editor().current_value_var(), L"2 - Automatic (REG_DWORD)");
+    EXPECT_EQ(log_entries_without_time().size(), before + 1);
+}
+
+TEST_F(TableMenuTest, SetStartTypeRunsTheApplyChecksForTheRow) {
+    TemporaryProfile profile;
+    open_with_rows();
+    click_row(0);
+    editor().set_path_var(L"HKCU\\Software\\Elsewhere");
+    editor().set_backup_var(false);
+    DialogAnswerer confirm(L"Confirm registry write", L"Yes");
+    DialogAnswerer updated(L"Registry updated", L"OK");
+    choose_from_menu(L"td"); // Set start type > Disabled
+    SeenDialog asked = confirm.result();
+    ASSERT_TRUE(asked.found);
+    EXPECT_EQ(asked.text, L"This will set:\n\n" + SERVICES + PREFIX +
+                              L"A\\Start\n\nto DWORD value: 4 - Disabled\n\nContinue?");
+    EXPECT_EQ(asked.icon, L"question");
+    EXPECT_TRUE(updated.result().found);
+    EXPECT_EQ(alpha_.dword_value(L"Start"), 4u);
+    EXPECT_EQ(editor().value_data_var(), L"Disabled (4)");
+    EXPECT_EQ(table_rows()[0][2], L"4 - Disabled");
+}
+
+TEST_F(TableMenuTest, OpenBackupsFolderHandsTheWindowToTheOpener) {
+    std::vector<HWND> owners;
+    open_with_rows({.open_backups_folder = [&](HWND owner) { owners.push_back(owner); }});
+    select_rows({0});
+    SeenMenu seen = choose_from_menu(L"b");
+    ASSERT_TRUE(seen.found);
+    EXPECT_TRUE(seen.enabled[7]);
+    EXPECT_EQ(owners, std::vector<HWND>{editor().window()});
+}
+
+TEST_F(TableMenuTest, ExportWritesTheListedServicesAsUtf8CsvThroughTheSaveDialog) {
+    open_with_rows();
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring file = std::wstring(temp) + L"dorvanel-menu-export.csv";
+    DeleteFileW(file.c_str());
+    auto saver = std::async(std::launch::async, [&] {
+        auto deadline = std::chrono::steady_clock::now() + 15s;
+        HWND dialog = nullptr;
+        while (!(dialog = find_process_window(L"Export to CSV")) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        if (!dialog)
+            return false;
+        std::this_thread::sleep_for(300ms);
+        // The file name box: a combo box (cmb13) or an edit (edt1) in the standard dialog.
+        HWND name = GetDlgItem(dialog, 0x47C);
+        if (!name)
+            name = GetDlgItem(dialog, 0x480);
+        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    choose_from_menu(L"e");
+    ASSERT_TRUE(saver.get()) << "no save dialog";
+    ASSERT_TRUE(pump_messages_until([&] { return std::filesystem::exists(file); }, 10s));
+    std::ifstream in(std::filesystem::path(file), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::string narrow_prefix(PREFIX.begin(), PREFIX.end());
+    std::string narrow_image(LONG_IMAGE.begin(), LONG_IMAGE.end());
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF"
+                     "Registry Key,Display Name,Current Start,ImagePath,Description\r\n" +
+                         narrow_prefix + "A,Menu Alpha,3 - Manual," + narrow_image +
+                         ",Alpha keeps the menu tests company.\r\n" + narrow_prefix +
+                         "B,\"Menu Bravo, with a comma\",2 - Automatic,C:\\b.exe,\r\n");
+    DeleteFileW(file.c_str());
+}
+
+TEST_F(TableMenuTest, RowTipsShowTheDescriptionAndCutOffTexts) {
+    open_with_rows();
+    EXPECT_EQ(editor().row_tip_text(0, ServiceColumn::key), L"Alpha keeps the menu tests company.");
+    EXPECT_EQ(editor().row_tip_text(0, ServiceColumn::image),
+              LONG_IMAGE + L"\r\n\r\nAlpha keeps the menu tests company.");
+    EXPECT_EQ(editor().row_tip_text(1, ServiceColumn::image), L""); // short, no description
+
+    // The tip control asks the window for the text of the cell under the mouse.
+    std::pair<HWND, HWND> tip{editor().window(), nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), find_row_tip, reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip.second, nullptr);
+    auto tip_text_at = [&](int row, int column) {
+        RECT cell{};
+        ListView_GetSubItemRect(controls().tree, row, column, LVIR_LABEL, &cell);
+        PostMessageW(controls().tree, WM_MOUSEMOVE, 0,
+                     MAKELPARAM(cell.left + 4, (cell.top + cell.bottom) / 2));
+        pump_through_window_for(30ms);
+        wchar_t text[1024] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = controls().tree;
+        tool.uId = 1;
+        tool.lpszText = text;
+        SendMessageW(tip.second, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(tip_text_at(0, 3), LONG_IMAGE + L"\r\n\r\nAlpha keeps the menu tests company.");
+    EXPECT_EQ(tip_text_at(1, 0), L"");
+    EXPECT_EQ(tip_text_at(0, 1), L"Alpha keeps the menu tests company.");
+}
+
+TEST_F(TableMenuTest, EmptyTableSaysWhyAfterASearchAndNothingAtStart) {
+    open_editor();
+    auto markup = [&]() -> std::optional<std::wstring> {
+        NMLVEMPTYMARKUP request{};
+        request.hdr.hwndFrom = controls().tree;
+        request.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(controls().tree));
+        request.hdr.code = LVN_GETEMPTYMARKUP;
+        if (!SendMessageW(editor().window(), WM_NOTIFY, request.hdr.idFrom,
+                          reinterpret_cast<LPARAM>(&request)))
+            return std::nullopt;
+        return std::wstring(request.szMarkup);
+    };
+    EXPECT_EQ(markup(), std::nullopt);
+    search_and_wait(L"  zzDorvanelNothing  ");
+    EXPECT_EQ(markup(), L"No service matches \u201CzzDorvanelNothing\u201D.");
+    search_and_wait(PREFIX);
+    EXPECT_EQ(markup(), std::nullopt);
+}
