@@ -49,6 +49,11 @@ start_wine() {
         fi
         echo "wineboot did not finish (attempt $attempt)" >&2
     done
+    # The Service Control Manager started while the prefix is made cannot start
+    # a service registered later (StartServiceW ends in error 1077); after a
+    # restart of the server it can, which the service tests need.
+    wineserver -k 2>/dev/null || true
+    wineserver -p
     # Without a window manager (bare Xvfb) Wine waits about 2 s for one whenever a
     # window is hidden or destroyed; unmanaged windows skip that wait.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

@@ -1,6 +1,7 @@
 #include "dialogs/error_text.h"
 
 #include "registry/errors.h"
+#include "text/display_text.h"
 
 namespace {
 
@@ -24,5 +25,5 @@ std::wstring error_text(const std::exception& error) {
 }
 
 void show_error_box(HWND owner, const std::wstring& title, const std::wstring& text) {
-    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, shorten_for_display(text).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
 }

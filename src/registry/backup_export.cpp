@@ -3,6 +3,8 @@
 #include "registry/backup_naming.h"
 #include "registry/child_process.h"
 #include "registry/errors.h"
+#include "registry/reg_file.h"
+#include "registry/registry_access.h"
 #include "registry/registry_path.h"
 #include "registry/system_error.h"
 #include "text/unicode_text.h"
@@ -135,15 +137,6 @@ class ReservedBackupFile {
     bool kept_ = false;
 };
 
-// By full path: a reg.exe beside the program or in the working folder is never run.
-std::wstring system_reg_tool() {
-    wchar_t folder[MAX_PATH + 1] = {};
-    UINT length = GetSystemDirectoryW(folder, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH)
-        throw_system_error(GetLastError(), L"Could not find the system folder");
-    return std::wstring(folder, length) + L"\\reg.exe";
-}
-
 std::wstring export_failure_message(const ProcessResult& result) {
     std::wstring message = trim_white_space(result.standard_error);
     if (message.empty())
@@ -153,14 +146,81 @@ std::wstring export_failure_message(const ProcessResult& result) {
     return message;
 }
 
+bool value_exists_now(std::wstring_view path_text, std::wstring_view value_name, PathEnds ends) {
+    try {
+        read_reg_value(path_text, value_name, ends);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+// The section of the exported key: the long root name and the subkey as given.
+const RegFileSection* exported_section(const RegFile& file, const RegistryLocation& location) {
+    std::wstring subkey = location.subkey;
+    const RegFileSection* section =
+        find_section(file, long_root_key_name(location.root_short, subkey));
+    while (!section && !subkey.empty() && subkey.back() == L'\\') {
+        subkey.pop_back(); // the tool drops a trailing separator
+        section = find_section(file, long_root_key_name(location.root_short, subkey));
+    }
+    return section;
+}
+
 } // namespace
+
+// By full path: a reg.exe beside the program or in the working folder is never run.
+std::wstring system_reg_tool() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        throw_system_error(GetLastError(), L"Could not find the system folder");
+    return std::wstring(folder, length) + L"\\reg.exe";
+}
+
+std::string read_whole_file(const std::wstring& file_path) {
+    HANDLE raw = CreateFileW(file_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE)
+        throw_system_error(GetLastError(), L"Could not open " + file_path);
+    struct FileCloser {
+        HANDLE file;
+        ~FileCloser() { CloseHandle(file); }
+    } closer{raw};
+    std::string bytes;
+    char chunk[65536];
+    DWORD count = 0;
+    for (;;) {
+        if (!ReadFile(raw, chunk, sizeof(chunk), &count, nullptr))
+            throw_system_error(GetLastError(), L"Could not read " + file_path);
+        if (count == 0)
+            return bytes;
+        bytes.append(chunk, count);
+    }
+}
+
+void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
+                        std::optional<std::wstring_view> value_name, PathEnds ends) {
+    RegistryLocation location = normalize_registry_path(path_text, ends);
+    RegFile file = parse_reg_file_bytes(read_whole_file(file_path));
+    const RegFileSection* section = exported_section(file, location);
+    if (!section)
+        throw AppError(L"it holds no section [" +
+                       long_root_key_name(location.root_short, location.subkey) + L"]");
+    if (value_name && value_exists_now(path_text, *value_name, ends) &&
+        !find_value(*section, *value_name))
+        throw AppError(L"the key's section holds no line " + reg_value_line_start(*value_name) +
+                       L" for the value to be written");
+}
 
 std::wstring backup_folder() {
     return without_trailing_separators(home_folder()) + L"\\Desktop\\RegistryBackups";
 }
 
-std::wstring export_registry_backup(std::wstring_view path_text) {
-    RegistryLocation location = normalize_registry_path(path_text);
+std::wstring export_registry_backup(std::wstring_view path_text,
+                                    std::optional<std::wstring_view> value_name,
+                                    const ProcessLimits& limits, PathEnds ends) {
+    RegistryLocation location = normalize_registry_path(path_text, ends);
     if (location.subkey.empty())
         throw ValidationError(std::wstring(ROOT_EXPORT_MESSAGE));
 
@@ -174,9 +234,25 @@ std::wstring export_registry_backup(std::wstring_view path_text) {
     std::wstring tool = system_reg_tool();
     std::wstring key_argument = location.root_short + L"\\" + location.subkey;
     // "/y": the reserved empty file is ours to overwrite.
-    ProcessResult result = run_process(tool, {tool, L"export", key_argument, file.path(), L"/y"});
+    ProcessResult result;
+    try {
+        result = run_process(tool, {tool, L"export", key_argument, file.path(), L"/y"}, limits);
+    } catch (const ProcessTimeout&) {
+        throw AppError(L"The backup tool (reg export) did not finish within " +
+                       time_limit_text(limits.time_limit) + L" and was stopped.");
+    }
     if (result.exit_code != 0)
         throw AppError(export_failure_message(result));
+    try {
+        verify_backup_file(file.path(), path_text, value_name, ends);
+    } catch (const AppError& error) {
+        // The reserved file is removed on the way out.
+        std::wstring reason = trim_white_space(error.message());
+        while (!reason.empty() && reason.back() == L'.')
+            reason.pop_back();
+        throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + reason +
+                       L". The file was removed.");
+    }
     file.keep();
     return file.path();
 }

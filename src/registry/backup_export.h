@@ -1,6 +1,10 @@
 // Exports a registry key to a .reg file with the system's reg tool.
 #pragma once
 
+#include "registry/child_process.h"
+#include "registry/registry_path.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +14,28 @@ inline constexpr std::wstring_view ROOT_EXPORT_MESSAGE =
 // "{home}\Desktop\RegistryBackups", home from USERPROFILE or HOMEDRIVE+HOMEPATH.
 std::wstring backup_folder();
 
-// Returns the full path of the written file; throws AppError with a readable message.
-std::wstring export_registry_backup(std::wstring_view path_text);
+// Begins the message of a backup that was written but failed the read-back check.
+inline constexpr std::wstring_view UNVERIFIED_BACKUP_MESSAGE =
+    L"The backup could not be verified: ";
+
+// Exports the key with the system's reg tool, within limits, then reads the
+// file back: a backup counts only when it is UTF-16 with its byte-order mark,
+// starts with the .reg header, holds the section of exactly this key and, when
+// value_name exists in the key now, that value's line. A file that fails is
+// removed. Returns the full path of the file; throws AppError with a readable
+// message.
+std::wstring export_registry_backup(std::wstring_view path_text,
+                                    std::optional<std::wstring_view> value_name = std::nullopt,
+                                    const ProcessLimits& limits = {},
+                                    PathEnds ends = PathEnds::trimmed);
+
+// The checks above, on a file already written; throws AppError with the reason.
+void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
+                        std::optional<std::wstring_view> value_name,
+                        PathEnds ends = PathEnds::trimmed);
+
+// The system folder's reg.exe, by full path.
+std::wstring system_reg_tool();
+
+// Every byte of a file; throws SystemError.
+std::string read_whole_file(const std::wstring& file_path);

@@ -220,16 +220,16 @@ RegValue query_registry_value(HKEY key, std::wstring_view value_name) {
     return RegValue{decode_reg_data(type, buffer, size), type};
 }
 
-RegValue read_reg_value(std::wstring_view path_text, std::wstring_view value_name) {
-    const RegistryLocation location = normalize_registry_path(path_text);
+RegValue read_reg_value(std::wstring_view path_text, std::wstring_view value_name, PathEnds ends) {
+    const RegistryLocation location = normalize_registry_path(path_text, ends);
     const unique_hkey key =
         open_registry_key(root_key_handle(location.root), location.subkey, KEY_QUERY_VALUE);
     return query_registry_value(key.get(), value_name);
 }
 
 void set_dword_value(std::wstring_view path_text, std::wstring_view value_name,
-                     const WholeNumber& value_data) {
-    const RegistryLocation location = normalize_registry_path(path_text);
+                     const WholeNumber& value_data, PathEnds ends) {
+    const RegistryLocation location = normalize_registry_path(path_text, ends);
     const unique_hkey key = open_registry_key(root_key_handle(location.root), location.subkey,
                                               KEY_SET_VALUE | KEY_QUERY_VALUE);
     const std::optional<std::uint32_t> dword = value_data.to_dword();

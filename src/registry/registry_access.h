@@ -68,10 +68,11 @@ unique_hkey open_registry_key(HKEY parent, std::wstring_view subkey, REGSAM acce
 // Queries one value of an open key; throws SystemError on failure.
 RegValue query_registry_value(HKEY key, std::wstring_view value_name);
 
-RegValue read_reg_value(std::wstring_view path_text, std::wstring_view value_name);
+RegValue read_reg_value(std::wstring_view path_text, std::wstring_view value_name,
+                        PathEnds ends = PathEnds::trimmed);
 // Refuses a number above 4294967295 (after the key has been opened); writes nothing then.
 void set_dword_value(std::wstring_view path_text, std::wstring_view value_name,
-                     const WholeNumber& value_data);
+                     const WholeNumber& value_data, PathEnds ends = PathEnds::trimmed);
 
 std::wstring query_value_safe(HKEY key, std::wstring_view value_name,
                               const std::wstring& default_value = {});

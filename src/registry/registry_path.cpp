@@ -74,8 +74,9 @@ std::array<RootAlias, 10> aliases_longest_first() {
 
 } // namespace
 
-RegistryLocation normalize_registry_path(std::wstring_view path_text) {
-    std::wstring text = trimmed_with_backslashes(path_text);
+RegistryLocation normalize_registry_path(std::wstring_view path_text, PathEnds ends) {
+    std::wstring text =
+        ends == PathEnds::exact ? std::wstring(path_text) : trimmed_with_backslashes(path_text);
     remove_computer_prefix(text);
     remove_colon_after_short_name(text);
 

@@ -27,5 +27,11 @@ inline constexpr std::wstring_view INVALID_PATH_MESSAGE =
     L"Invalid registry path. Use a path such as:\n"
     L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Spooler";
 
+// How a path is read: a typed path is trimmed and its slashes become
+// backslashes; a path that a table selection wrote names one key exactly, so
+// a key named with a trailing blank, a no-break space or a slash stays that key.
+enum class PathEnds { trimmed, exact };
+
 // Throws ValidationError(INVALID_PATH_MESSAGE) when no root matches.
-RegistryLocation normalize_registry_path(std::wstring_view path_text);
+RegistryLocation normalize_registry_path(std::wstring_view path_text,
+                                         PathEnds ends = PathEnds::trimmed);

@@ -5,6 +5,7 @@
 
 #include "dialogs/admin_relaunch.h"
 #include "dialogs/help_menu.h"
+#include "registry/child_process.h"
 #include "registry/service_scan.h"
 #include "registry/service_snapshot.h"
 
@@ -31,6 +32,8 @@ struct EditorHooks {
     std::function<void(HWND owner)> open_backups_folder;
     // Delay between opening the window and the administrator prompt.
     std::chrono::milliseconds startup_prompt_delay{300};
+    // How long the reg tool may run; tests shorten it.
+    std::chrono::milliseconds reg_tool_time_limit{REG_TOOL_TIME_LIMIT};
 
     static EditorHooks system();
 };

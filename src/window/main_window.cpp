@@ -4,6 +4,7 @@
 #include "dialogs/help_menu.h"
 #include "registry/errors.h"
 #include "registry/registry_access.h"
+#include "text/display_text.h"
 #include "window/control_ids.h"
 #include "window/failure_text.h"
 
@@ -437,8 +438,8 @@ int run_registry_service_editor(HINSTANCE instance, int show) {
         }
         return got < 0 ? EXIT_FAILURE : static_cast<int>(message.wParam);
     } catch (const AppError& error) {
-        MessageBoxW(nullptr, error.message().c_str(), L"Virelak Windows Dorvanel",
-                    MB_ICONERROR | MB_OK);
+        MessageBoxW(nullptr, shorten_for_display(error.message()).c_str(),
+                    L"Virelak Windows Dorvanel", MB_ICONERROR | MB_OK);
         return EXIT_FAILURE;
     }
 }

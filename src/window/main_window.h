@@ -3,6 +3,7 @@
 // its public methods are the handlers the controls invoke.
 #pragma once
 
+#include "registry/service_guard.h"
 #include "registry/service_scan.h"
 #include "registry/start_types.h"
 #include "window/editor_hooks.h"
@@ -193,6 +194,14 @@ class RegistryServiceEditor {
     // Fills the path and value name from that row and reads its Start value.
     void read_row(size_t position);
 
+    // Several services at once: sets the Start value of every selected row's
+    // service after one warning, one confirmation and a backup of each key.
+    // With one row selected it runs the normal Apply flow with that value.
+    void set_start_type_of_rows(const WholeNumber& value);
+    // Hover-tip lines for a row's service: the Service Control Manager's state
+    // and a delayed automatic start; empty when neither is known.
+    std::vector<std::wstring> row_status_tip(size_t row) const;
+
     // Administrator relaunch.
     void check_admin_on_startup();
     void restart_admin_clicked();
@@ -250,6 +259,16 @@ class RegistryServiceEditor {
     LRESULT handle_tip_notify(const NMHDR& header, LPARAM lparam);
     // The guarded part of apply_value: backup, write, log and refresh.
     void write_value(const std::wstring& path, const std::wstring& name, const WholeNumber& value);
+
+    // Critical-service guard: true when the writes may go on (nothing found,
+    // or the user chose to go on after the warning).
+    bool accept_service_warnings(const std::vector<StartChange>& changes) const;
+    // After a write to a service's Start: logs what the Service Control
+    // Manager says of it; its state, or nothing when the SCM does not know it.
+    std::optional<DWORD> report_service_state(const std::wstring& service);
+    // Asks whether to stop each running service, and stops it with progress in the log.
+    void offer_to_stop_services(const std::vector<std::wstring>& services);
+    void write_start_values(const std::vector<std::wstring>& services, const WholeNumber& value);
 
     void show_error(const wchar_t* title, const std::wstring& text) const;
     // No is the default answer; icon is MB_ICONQUESTION or MB_ICONWARNING.

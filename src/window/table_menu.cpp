@@ -113,7 +113,6 @@ bool key_down(int key) {
 
 void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     size_t selected = tree_.selected_positions().size();
-    bool one = selected == 1;
     PopupMenu start_types;
     start_types.add(IDM_TABLE_SET_DISABLED, L"&Disabled");
     start_types.add(IDM_TABLE_SET_MANUAL, L"&Manual");
@@ -125,8 +124,8 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     menu.add(IDM_TABLE_COPY_REGISTRY_PATH, L"Copy registry &path", selected > 0);
     menu.add_separator();
     menu.add(IDM_TABLE_READ, L"&Read", selected > 0);
-    // Several rows at once need the batch change, which this window does not have yet.
-    menu.add_submenu(start_types, L"Set start &type", one);
+    // Several rows go through the batch change: one warning, one confirmation.
+    menu.add_submenu(start_types, L"Set start &type", selected > 0);
     menu.add_separator();
     menu.add(IDM_TABLE_OPEN_BACKUPS_FOLDER, L"Open &backups folder",
              static_cast<bool>(hooks_.open_backups_folder));
@@ -203,6 +202,10 @@ void RegistryServiceEditor::copy_selected_registry_paths() const {
 // value, and the same checks and confirmations as "Apply DWORD Value" follow.
 void RegistryServiceEditor::set_start_type_of_selection(std::wstring_view choice) {
     std::vector<size_t> selected = tree_.selected_positions();
+    if (selected.size() > 1) {
+        set_start_type_of_rows(parse_dword_from_text(choice));
+        return;
+    }
     if (selected.size() != 1)
         return;
     set_path_var(registry_path_of(tree_.rows()[selected[0]].cells[0]));

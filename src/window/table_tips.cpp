@@ -40,6 +40,13 @@ std::wstring RegistryServiceEditor::row_tip_text(size_t row, ServiceColumn colum
             text += L"\r\n\r\n";
         text += table_row.description;
     }
+    // What the Service Control Manager says now, and a delayed automatic start.
+    std::vector<std::wstring> status = row_status_tip(row);
+    for (size_t index = 0; index < status.size(); ++index) {
+        if (!text.empty())
+            text += index == 0 ? L"\r\n\r\n" : L"\r\n";
+        text += status[index];
+    }
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "registry/errors.h"
 #include "registry/registry_access.h"
 #include "text/unicode_text.h"
+#include "window/busy_wait.h"
 #include "window/failure_text.h"
 
 namespace {
@@ -159,6 +160,9 @@ void RegistryServiceEditor::apply_value() {
                    L"This change requires administrator rights. Restart the app as administrator.");
         return;
     }
+    std::optional<std::wstring> service = service_of_start_value(path, name);
+    if (service && !accept_service_warnings({{*service, value}}))
+        return;
     std::wstring confirmation = L"This will set:\n\n" + path + L"\\" + name +
                                 L"\n\nto DWORD value: " + value.to_text() + L" - " +
                                 label_or(value, L"Custom") + L"\n\nContinue?";
@@ -176,7 +180,10 @@ void RegistryServiceEditor::apply_value() {
 void RegistryServiceEditor::write_value(const std::wstring& path, const std::wstring& name,
                                         const WholeNumber& value) {
     if (backup_var()) {
-        std::wstring backup_file = export_registry_backup(path);
+        ProcessLimits limits;
+        limits.time_limit = hooks_.reg_tool_time_limit;
+        limits.wait = paint_only_waiter(window_);
+        std::wstring backup_file = export_registry_backup(path, name, limits);
         log(L"Backup exported: " + backup_file);
     }
     std::wstring old_text = L"unknown";
@@ -190,7 +197,11 @@ void RegistryServiceEditor::write_value(const std::wstring& path, const std::wst
         label_or(value, L"Custom") + L")");
     refresh_current_value();
     refresh_selected_tree_row();
+    std::optional<std::wstring> service = service_of_start_value(path, name);
+    std::optional<DWORD> state = service ? report_service_state(*service) : std::nullopt;
     show_information(L"Registry updated", REGISTRY_UPDATED_TEXT);
+    if (state == SERVICE_RUNNING && value == WholeNumber::from_unsigned(4))
+        offer_to_stop_services({*service});
 }
 
 // Only a write to the selected service's own Start value changes its row;

@@ -243,8 +243,10 @@ std::wstring system_folder() {
 
 // A run that hangs (a deadlock) stops the whole test program instead of the test suite hanging.
 ProcessResult run_process_or_abort(const std::wstring& program,
-                                   const std::vector<std::wstring>& arguments) {
-    auto run = std::async(std::launch::async, [&] { return run_process(program, arguments); });
+                                   const std::vector<std::wstring>& arguments,
+                                   const ProcessLimits& limits = {}) {
+    auto run =
+        std::async(std::launch::async, [&] { return run_process(program, arguments, limits); });
     if (run.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
         std::fprintf(stderr, "run_process did not return within two minutes: deadlock\n");
         std::fflush(stderr);
@@ -510,16 +512,27 @@ TEST(RunProcess, CapturesLargeOutputOnBothStreamsAndTheExitCode) {
     write_bytes(source, content);
     const std::wstring shell = system_folder() + L"\\cmd.exe";
 
-    ProcessResult result =
-        run_process_or_abort(shell, {shell, L"/c", L"type", source, L"&", L"type", source, L"1>&2",
-                                     L"&", L"exit", L"/b", L"7"});
+    const std::vector<std::wstring> command = {shell,  L"/c",   L"type", source,  L"&",  L"type",
+                                               source, L"1>&2", L"&",    L"exit", L"/b", L"7"};
+    // With room for all of it, all of it arrives.
+    ProcessLimits roomy;
+    roomy.max_output_bytes = 1024 * 1024;
+    ProcessResult result = run_process_or_abort(shell, command, roomy);
 
     EXPECT_EQ(result.exit_code, 7u);
+    EXPECT_FALSE(result.output_cut);
     const std::wstring expected(content.begin(), content.end());
     EXPECT_TRUE(result.standard_output == expected)
         << "stdout: " << result.standard_output.size() << " characters";
     EXPECT_TRUE(result.standard_error == expected)
         << "stderr: " << result.standard_error.size() << " characters";
+
+    // By default each stream keeps its first 64 KB; the rest is drained and dropped.
+    ProcessResult capped = run_process_or_abort(shell, command);
+    EXPECT_EQ(capped.exit_code, 7u);
+    EXPECT_TRUE(capped.output_cut);
+    EXPECT_TRUE(capped.standard_output == expected.substr(0, MAX_KEPT_OUTPUT_BYTES));
+    EXPECT_TRUE(capped.standard_error == expected.substr(0, MAX_KEPT_OUTPUT_BYTES));
 }
 
 struct OutputCase {

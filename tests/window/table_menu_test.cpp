@@ -126,11 +126,11 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
         press_key(controls().tree, key, {.shift = key == VK_F10}, 100ms);
         EXPECT_TRUE(menu.result().found) << key;
     }
-    // Several rows: setting their start type needs the batch change.
+    // Several rows: setting their start type goes through the batch change.
     select_rows({0, 1});
     SeenMenu several = choose_from_menu(L"\x1B");
     ASSERT_TRUE(several.found);
-    EXPECT_FALSE(several.enabled[5]);
+    EXPECT_TRUE(several.enabled[5]);
     EXPECT_TRUE(several.enabled[0]);
 }
 

@@ -28,6 +28,13 @@ const std::wstring DRIVER_TEXT =
     L"Boot (0) and System (1) are normally for drivers, not regular Windows services.\n\n"
     L"Are you sure you want to continue?";
 
+// The service warning for a Start value outside 0 to 4.
+std::wstring out_of_range_warning(const std::wstring& service, const std::wstring& value) {
+    return L"Windows records this about " + service + L":\n\n\u2022 " + value +
+           L" is not a start type Windows knows (those are 0 to 4).\n\nChange its start type "
+           L"anyway?";
+}
+
 std::wstring confirmation_text(const std::wstring& path, const std::wstring& name,
                                const std::wstring& value_and_label) {
     return L"This will set:\n\n" + path + L"\\" + name + L"\n\nto DWORD value: " + value_and_label +
@@ -284,7 +291,12 @@ TEST_F(ValueEditorTest, NumberAboveDwordIsRefusedAfterTheBackup) {
     open_and_select_service();
     editor().set_value_data_var(L"4294967296");
     size_t before = log_line_count();
-    auto seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Write failed", L"OK"}});
+    // A Start value Windows does not know: the service warning comes first.
+    auto warned = apply_answering({{L"Critical service warning", L"Yes"},
+                                   {L"Confirm registry write", L"Yes"},
+                                   {L"Write failed", L"OK"}});
+    EXPECT_EQ(warned[0].text, out_of_range_warning(SERVICE_NAME, L"4294967296"));
+    auto seen = std::vector<SeenDialog>(warned.begin() + 1, warned.end());
     EXPECT_EQ(seen[0].text, confirmation_text(SERVICE_PATH, L"Start", L"4294967296 - Custom"));
     ASSERT_TRUE(seen[1].found);
     EXPECT_FALSE(seen[1].text.empty());
@@ -374,8 +386,15 @@ TEST_F(ValueEditorTest, RowChangesOnlyForTheSelectedServicesOwnStartValue) {
     editor().set_value_name_var(L" START ");
     editor().set_value_data_var(L"9");
     size_t before = log_line_count();
-    auto seen = apply_answering(answers);
-    EXPECT_EQ(seen[0].text, confirmation_text(typed_path, L"START", L"9 - Custom"));
+    auto seen = apply_answering({{L"Critical service warning", L"Yes"},
+                                 {L"Confirm registry write", L"Yes"},
+                                 {L"Registry updated", L"OK"}});
+    // ErrorControl was set to 2 above: both reasons, in one box.
+    EXPECT_EQ(seen[0].text,
+              L"Windows records this about dorvaneltestsvcd:\n\n\u2022 Its ErrorControl is 2: "
+              L"Windows treats a failure to start it as severe.\n\u2022 9 is not a start type "
+              L"Windows knows (those are 0 to 4).\n\nChange its start type anyway?");
+    EXPECT_EQ(seen[1].text, confirmation_text(typed_path, L"START", L"9 - Custom"));
     EXPECT_EQ(service_.dword_value(L"Start"), 9u);
     EXPECT_EQ(new_log_entries(before),
               (std::vector<std::wstring>{L"Set " + typed_path + L"\\START: 3 -> 9 (Custom)",

@@ -1,0 +1,178 @@
+#include "registry/service_control.h"
+
+#include "registry/errors.h"
+#include "registry/registry_access.h"
+#include "registry/service_guard.h"
+#include "registry/system_error.h"
+
+#include <thread>
+
+namespace {
+
+// Often enough that a quick stop is reported at once, seldom enough to cost nothing.
+constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{200};
+
+unique_sc_handle open_manager(DWORD access) {
+    unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, access));
+    if (!manager)
+        throw_system_error(GetLastError(), L"Could not open the Service Control Manager");
+    return manager;
+}
+
+// Nothing when the SCM knows no service of that name.
+unique_sc_handle open_service(SC_HANDLE manager, std::wstring_view service, DWORD access) {
+    const std::wstring name(service);
+    unique_sc_handle handle(OpenServiceW(manager, name.c_str(), access));
+    if (!handle && GetLastError() != ERROR_SERVICE_DOES_NOT_EXIST)
+        throw_system_error(GetLastError(), L"Could not open the service " + name);
+    return handle;
+}
+
+DWORD current_state(SC_HANDLE service) {
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                              sizeof(status), &needed))
+        throw_system_error(GetLastError(), L"Could not ask the Service Control Manager");
+    return status.dwCurrentState;
+}
+
+std::vector<std::wstring> running_dependents(SC_HANDLE service) {
+    DWORD needed = 0;
+    DWORD count = 0;
+    EnumDependentServicesW(service, SERVICE_ACTIVE, nullptr, 0, &needed, &count);
+    if (needed == 0)
+        return {};
+    // ENUM_SERVICE_STATUSW entries followed by their names: aligned storage of that type.
+    std::vector<ENUM_SERVICE_STATUSW> buffer(needed / sizeof(ENUM_SERVICE_STATUSW) + 1);
+    if (!EnumDependentServicesW(service, SERVICE_ACTIVE, buffer.data(),
+                                static_cast<DWORD>(buffer.size() * sizeof(ENUM_SERVICE_STATUSW)),
+                                &needed, &count))
+        return {};
+    std::vector<std::wstring> names;
+    for (DWORD index = 0; index < count; ++index)
+        names.emplace_back(buffer[index].lpServiceName);
+    return names;
+}
+
+std::wstring lower_first(std::wstring text) {
+    if (!text.empty() && text[0] >= L'A' && text[0] <= L'Z')
+        text[0] = static_cast<wchar_t>(text[0] + 32);
+    return text;
+}
+
+StopOutcome refused(const std::wstring& name, DWORD code, SC_HANDLE service) {
+    if (code == ERROR_ACCESS_DENIED)
+        return {false, L"Could not stop " + name + L": access denied."};
+    if (code == ERROR_DEPENDENT_SERVICES_RUNNING && service) {
+        std::vector<std::wstring> dependents = running_dependents(service);
+        if (!dependents.empty())
+            return {false, L"Could not stop " + name + L": these running services depend on it: " +
+                               join_names_at_most(dependents) + L"."};
+    }
+    return {false, L"Could not stop " + name + L": " + describe_system_error(code)};
+}
+
+StopOutcome wait_for_stop(const std::wstring& name, SC_HANDLE service,
+                          std::chrono::milliseconds limit, const StopProgress& progress) {
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        const DWORD state = current_state(service);
+        if (state == SERVICE_STOPPED)
+            return {true, name + L" stopped."};
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        if (waited >= limit)
+            return {false,
+                    name + L" did not stop within " +
+                        std::to_wstring(
+                            std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                        L" s; it is " + lower_first(service_state_label(state)) + L"."};
+        if (progress)
+            progress(waited);
+        std::this_thread::sleep_for(STOP_POLL_INTERVAL);
+    }
+}
+
+} // namespace
+
+std::optional<DWORD> query_service_state(std::wstring_view service) {
+    const unique_sc_handle manager = open_manager(SC_MANAGER_CONNECT);
+    const unique_sc_handle handle = open_service(manager.get(), service, SERVICE_QUERY_STATUS);
+    if (!handle)
+        return std::nullopt;
+    return current_state(handle.get());
+}
+
+std::wstring service_state_label(DWORD state) {
+    switch (state) {
+    case SERVICE_STOPPED:
+        return L"Stopped";
+    case SERVICE_START_PENDING:
+        return L"Start pending";
+    case SERVICE_STOP_PENDING:
+        return L"Stop pending";
+    case SERVICE_RUNNING:
+        return L"Running";
+    case SERVICE_CONTINUE_PENDING:
+        return L"Continue pending";
+    case SERVICE_PAUSE_PENDING:
+        return L"Pause pending";
+    case SERVICE_PAUSED:
+        return L"Paused";
+    default:
+        return L"In state " + std::to_wstring(state);
+    }
+}
+
+std::optional<std::wstring> delayed_start_label(std::wstring_view service) {
+    try {
+        const unique_hkey key = open_registry_key(
+            HKEY_LOCAL_MACHINE, std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service),
+            KEY_QUERY_VALUE);
+        const WholeNumber one = WholeNumber::from_unsigned(1);
+        if (query_dword_safe(key.get(), L"Start") == WholeNumber::from_unsigned(2) &&
+            query_dword_safe(key.get(), L"DelayedAutostart") == one)
+            return L"Automatic (Delayed Start)";
+    } catch (const SystemError&) {
+        // A key that cannot be read adds nothing to the tip.
+    }
+    return std::nullopt;
+}
+
+std::vector<std::wstring> service_status_details(std::wstring_view service) {
+    std::vector<std::wstring> lines;
+    try {
+        if (std::optional<DWORD> state = query_service_state(service))
+            lines.push_back(L"State: " + service_state_label(*state));
+    } catch (const AppError&) {
+        // The SCM unreachable: the tip simply has no state.
+    }
+    if (std::optional<std::wstring> delayed = delayed_start_label(service))
+        lines.push_back(L"Start type: " + *delayed);
+    return lines;
+}
+
+StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds limit,
+                         const StopProgress& progress) {
+    const std::wstring name(service);
+    try {
+        unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+        if (!manager)
+            return refused(name, GetLastError(), nullptr);
+        unique_sc_handle handle(
+            OpenServiceW(manager.get(), name.c_str(),
+                         SERVICE_STOP | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS));
+        if (!handle)
+            return refused(name, GetLastError(), nullptr);
+        SERVICE_STATUS status{};
+        if (!ControlService(handle.get(), SERVICE_CONTROL_STOP, &status)) {
+            const DWORD code = GetLastError();
+            if (code != ERROR_SERVICE_NOT_ACTIVE)
+                return refused(name, code, handle.get());
+        }
+        return wait_for_stop(name, handle.get(), limit, progress);
+    } catch (const AppError& error) {
+        return {false, L"Could not stop " + name + L": " + error.message()};
+    }
+}

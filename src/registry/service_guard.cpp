@@ -1,0 +1,274 @@
+#include "registry/service_guard.h"
+
+#include "registry/errors.h"
+#include "registry/registry_access.h"
+#include "registry/registry_path.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Type bit of a per-user service instance (SERVICE_USERSERVICE_INSTANCE).
+constexpr std::uint32_t USER_SERVICE_INSTANCE_BIT = 0x80;
+// Group names inside DependOnService carry this mark (SC_GROUP_IDENTIFIER).
+constexpr wchar_t GROUP_MARK = L'+';
+
+bool same_name(std::wstring_view left, std::wstring_view right) {
+    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool key_exists(std::wstring_view subkey) {
+    try {
+        open_registry_key(HKEY_LOCAL_MACHINE, subkey, KEY_QUERY_VALUE);
+        return true;
+    } catch (const SystemError&) {
+        return false;
+    }
+}
+
+std::wstring services_subkey(std::wstring_view service) {
+    return std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service);
+}
+
+std::optional<std::uint32_t> small_number(const std::optional<WholeNumber>& number) {
+    return number ? number->to_dword() : std::nullopt;
+}
+
+std::vector<std::wstring> text_items(HKEY key, std::wstring_view value_name) {
+    try {
+        RegData data = query_registry_value(key, value_name).data;
+        if (auto* items = std::get_if<std::vector<std::wstring>>(&data))
+            return std::move(*items);
+        if (auto* text = std::get_if<std::wstring>(&data))
+            return text->empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{*text};
+    } catch (const SystemError&) {
+        // A service without the value depends on nothing through it.
+    }
+    return {};
+}
+
+// The values of the service itself that the guard looks at.
+struct ServiceRecord {
+    bool exists = false;
+    std::optional<WholeNumber> start;
+    std::optional<std::uint32_t> error_control;
+    std::optional<std::uint32_t> type;
+    std::wstring group;
+};
+
+ServiceRecord read_service_record(std::wstring_view service) {
+    ServiceRecord record;
+    try {
+        const unique_hkey key =
+            open_registry_key(HKEY_LOCAL_MACHINE, services_subkey(service), KEY_QUERY_VALUE);
+        record.exists = true;
+        record.start = query_dword_safe(key.get(), L"Start");
+        record.error_control = small_number(query_dword_safe(key.get(), L"ErrorControl"));
+        record.type = small_number(query_dword_safe(key.get(), L"Type"));
+        record.group = query_value_safe(key.get(), L"Group");
+    } catch (const SystemError&) {
+        // A key that cannot be opened has nothing recorded; the write reports it.
+    }
+    return record;
+}
+
+// What every service of the services key depends on, read in one pass.
+struct Dependencies {
+    std::wstring service;
+    std::vector<std::wstring> on_services; // may hold "+Group" entries
+    std::vector<std::wstring> on_groups;
+};
+
+std::vector<Dependencies> read_all_dependencies() {
+    std::vector<Dependencies> all;
+    const unique_hkey services = open_registry_key(HKEY_LOCAL_MACHINE, SERVICES_PATH, KEY_READ);
+    std::array<wchar_t, 256> name{};
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        const LONG status = RegEnumKeyExW(services.get(), index, name.data(), &length, nullptr,
+                                          nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            break;
+        if (status != ERROR_SUCCESS)
+            continue; // a name that cannot be read names no dependent either
+        Dependencies entry{std::wstring(name.data(), length), {}, {}};
+        try {
+            const unique_hkey service =
+                open_registry_key(services.get(), entry.service, KEY_QUERY_VALUE);
+            entry.on_services = text_items(service.get(), L"DependOnService");
+            entry.on_groups = text_items(service.get(), L"DependOnGroup");
+        } catch (const SystemError&) {
+            continue;
+        }
+        if (!entry.on_services.empty() || !entry.on_groups.empty())
+            all.push_back(std::move(entry));
+    }
+    return all;
+}
+
+bool names_group(const std::vector<std::wstring>& items, std::wstring_view group, bool marked) {
+    if (group.empty())
+        return false;
+    for (const std::wstring& item : items) {
+        std::wstring_view name = item;
+        if (marked) {
+            if (name.empty() || name.front() != GROUP_MARK)
+                continue;
+            name.remove_prefix(1);
+        }
+        if (same_name(name, group))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::wstring> dependents_of(std::wstring_view service, std::wstring_view group,
+                                        const std::vector<Dependencies>& all) {
+    std::vector<std::wstring> dependents;
+    for (const Dependencies& entry : all) {
+        if (same_name(entry.service, service))
+            continue;
+        bool depends = names_group(entry.on_groups, group, false) ||
+                       names_group(entry.on_services, group, true);
+        for (const std::wstring& item : entry.on_services)
+            depends = depends || same_name(item, service);
+        if (depends)
+            dependents.push_back(entry.service);
+    }
+    // In name order, so that the first ten shown do not depend on how the registry lists keys.
+    std::sort(dependents.begin(), dependents.end(),
+              [](const std::wstring& a, const std::wstring& b) {
+                  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+              });
+    return dependents;
+}
+
+// The template a per-user instance was made from: the longest name before an
+// underscore that is itself a service key.
+std::optional<std::wstring> user_service_template(std::wstring_view service) {
+    for (size_t end = service.rfind(L'_'); end != std::wstring_view::npos && end > 0;
+         end = service.rfind(L'_', end - 1)) {
+        std::wstring candidate(service.substr(0, end));
+        if (end + 1 < service.size() && key_exists(services_subkey(candidate)))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+bool is_in(const WholeNumber& value, std::initializer_list<unsigned> numbers) {
+    for (unsigned number : numbers)
+        if (value == WholeNumber::from_unsigned(number))
+            return true;
+    return false;
+}
+
+std::wstring start_text(const WholeNumber& value) {
+    std::optional<std::wstring_view> label = start_label(value);
+    return value.to_text() + (label ? L" (" + std::wstring(*label) + L")" : std::wstring());
+}
+
+std::vector<std::wstring> reasons_for(std::wstring_view service, const ServiceRecord& record,
+                                      const WholeNumber& new_value,
+                                      const std::vector<std::wstring>& dependents) {
+    std::vector<std::wstring> reasons;
+    const std::wstring minimal = std::wstring(SAFE_BOOT_MINIMAL_PATH) + L"\\";
+    if (key_exists(minimal + std::wstring(service)))
+        reasons.push_back(L"It is listed under SafeBoot\\Minimal: Windows needs it even in Safe "
+                          L"Mode.");
+    else if (!record.group.empty() && key_exists(minimal + record.group))
+        reasons.push_back(L"Its group \"" + record.group +
+                          L"\" is listed under SafeBoot\\Minimal: Windows needs it even in Safe "
+                          L"Mode.");
+    if (record.error_control == 2u || record.error_control == 3u)
+        reasons.push_back(L"Its ErrorControl is " + std::to_wstring(*record.error_control) +
+                          L": Windows treats a failure to start it as " +
+                          (*record.error_control == 2u ? L"severe." : L"critical."));
+    if (record.start && is_in(*record.start, {0, 1}) && is_in(new_value, {3, 4}))
+        reasons.push_back(
+            L"It starts now as a " +
+            std::wstring(*record.start == WholeNumber::from_unsigned(0) ? L"boot" : L"system") +
+            L" driver; set to " + start_text(new_value) +
+            L" it would no longer be loaded at startup.");
+    if (!dependents.empty())
+        reasons.push_back(L"Other services depend on it: " + join_names_at_most(dependents) + L".");
+    if (!start_label(new_value))
+        reasons.push_back(new_value.to_text() +
+                          L" is not a start type Windows knows (those are 0 to 4).");
+    if (record.type && (*record.type & USER_SERVICE_INSTANCE_BIT) != 0) {
+        std::optional<std::wstring> template_name = user_service_template(service);
+        reasons.push_back(
+            template_name
+                ? L"It is a per-user service instance: Windows recreates it from the template " +
+                      *template_name + L" at each sign-in, so change " + *template_name +
+                      L" instead."
+                : std::wstring(L"It is a per-user service instance: Windows recreates it from its "
+                               L"template at each sign-in, so change the template instead."));
+    }
+    return reasons;
+}
+
+} // namespace
+
+std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
+                                                   std::wstring_view value_name) {
+    if (!same_name(value_name, L"Start"))
+        return std::nullopt;
+    RegistryLocation location;
+    try {
+        location = normalize_registry_path(path_text);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    const std::wstring prefix = std::wstring(SERVICES_PATH) + L"\\";
+    if (location.root != RegistryRoot::LocalMachine || location.subkey.size() <= prefix.size() ||
+        !same_name(std::wstring_view(location.subkey).substr(0, prefix.size()), prefix))
+        return std::nullopt;
+    std::wstring service = location.subkey.substr(prefix.size());
+    if (service.find(L'\\') != std::wstring::npos)
+        return std::nullopt;
+    return service;
+}
+
+std::wstring join_names_at_most(const std::vector<std::wstring>& names, size_t limit) {
+    const size_t shown = names.size() <= limit ? names.size() : limit;
+    std::wstring text;
+    for (size_t index = 0; index < shown; ++index) {
+        if (index > 0)
+            text += (index + 1 == names.size()) ? L" and " : L", ";
+        text += names[index];
+    }
+    if (shown < names.size())
+        text += L" and " + std::to_wstring(names.size() - shown) + L" more";
+    return text;
+}
+
+std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes) {
+    std::vector<std::pair<const StartChange*, ServiceRecord>> changing;
+    for (const StartChange& change : changes) {
+        ServiceRecord record = read_service_record(change.service);
+        if (record.exists && record.start != change.new_value)
+            changing.emplace_back(&change, std::move(record));
+    }
+    if (changing.empty())
+        return {};
+    std::vector<Dependencies> dependencies;
+    try {
+        dependencies = read_all_dependencies();
+    } catch (const SystemError&) {
+        // Without the services key there are no dependents to name.
+    }
+    std::vector<ServiceWarning> warnings;
+    for (const auto& [change, record] : changing) {
+        std::vector<std::wstring> reasons =
+            reasons_for(change->service, record, change->new_value,
+                        dependents_of(change->service, record.group, dependencies));
+        if (!reasons.empty())
+            warnings.push_back(ServiceWarning{change->service, std::move(reasons)});
+    }
+    return warnings;
+}

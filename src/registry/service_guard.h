@@ -1,0 +1,39 @@
+// What Windows itself records about a service whose start type is about to
+// change: the reasons, in plain words, why the change may harm the machine.
+// The guard only reads; the user decides whether the write goes ahead.
+#pragma once
+
+#include "registry/start_types.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::wstring_view SAFE_BOOT_MINIMAL_PATH =
+    L"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Minimal";
+
+// The service key name when path and value name address the Start value of a
+// key directly under HKLM\SYSTEM\CurrentControlSet\Services; nothing otherwise
+// (an invalid path included).
+std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
+                                                   std::wstring_view value_name);
+
+// "A, B and 3 more": at most `limit` names, then the count of the rest.
+std::wstring join_names_at_most(const std::vector<std::wstring>& names, size_t limit = 10);
+
+struct StartChange {
+    std::wstring service; // key name under the services key
+    WholeNumber new_value;
+};
+
+struct ServiceWarning {
+    std::wstring service;
+    std::vector<std::wstring> reasons;
+};
+
+// The warnings for every change whose new value differs from the service's
+// current Start; services without a reason are left out. One read of a
+// handful of values per service, and one pass over the services key for the
+// dependents of all of them together.
+std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes);

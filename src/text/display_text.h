@@ -1,0 +1,20 @@
+// Texts shown to people: kept to a length a message box or a log line can hold.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// About what fits in a message box on any screen and still reads as one message.
+inline constexpr size_t MAX_SHOWN_MESSAGE_LENGTH = 2000;
+
+// text unchanged when it is at most max_length UTF-16 units long; otherwise its
+// start, never splitting a surrogate pair, followed by "…", max_length units in all.
+std::wstring shorten_for_display(std::wstring_view text,
+                                 size_t max_length = MAX_SHOWN_MESSAGE_LENGTH);
+
+// Control and invisible characters (line breaks, zero-width and format
+// characters, lone surrogates, no-break and other unusual spaces) written as
+// "<U+200B>"; every other character as it is.
+std::wstring with_invisibles_shown(std::wstring_view text);
+// True when with_invisibles_shown would change the text.
+bool has_invisible_characters(std::wstring_view text);

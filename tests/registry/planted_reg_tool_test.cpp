@@ -1,0 +1,116 @@
+// A backup tool that misbehaves (planted in the test prefix in place of the
+// system's reg.exe) never yields a backup, never holds the caller past the
+// time limit and never hands back more than the kept output.
+#include "registry/errors.h"
+#include "support/editor_fixture.h"
+#include "registry/backup_export.h"
+#include "support/registry_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::wstring own_folder() {
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+    std::wstring text(path, length);
+    return text.substr(0, text.find_last_of(L'\\'));
+}
+
+std::wstring environment_text(const wchar_t* name) {
+    wchar_t buffer[1024] = {};
+    DWORD length = GetEnvironmentVariableW(name, buffer, 1024);
+    return length < 1024 ? std::wstring(buffer, length) : std::wstring();
+}
+
+// Puts fake_reg.exe in place of the system folder's reg.exe and puts the real
+// one back at the end. Wine runs a replaced reg.exe only when WINEDLLOVERRIDES
+// holds "reg.exe=n" as the test program starts (Wine reads it then, not from
+// the Windows environment later), so ctest runs this test on its own with it.
+class PlantedRegTool {
+  public:
+    PlantedRegTool() : target_(system_reg_tool()), saved_(target_ + L".dorvanel-saved") {
+        if (environment_text(L"WINEDLLOVERRIDES").find(L"reg.exe=n") == std::wstring::npos)
+            return;
+        planted_ = CopyFileW(target_.c_str(), saved_.c_str(), FALSE) &&
+                   CopyFileW((own_folder() + L"\\fake_reg.exe").c_str(), target_.c_str(), FALSE);
+    }
+    ~PlantedRegTool() {
+        SetEnvironmentVariableW(L"DORVANEL_FAKE_REG_MODE", nullptr);
+        if (!planted_)
+            return;
+        CopyFileW(saved_.c_str(), target_.c_str(), FALSE);
+        DeleteFileW(saved_.c_str());
+    }
+    PlantedRegTool(const PlantedRegTool&) = delete;
+    PlantedRegTool& operator=(const PlantedRegTool&) = delete;
+    bool planted() const { return planted_; }
+    void set_mode(const std::wstring& mode) {
+        SetEnvironmentVariableW(L"DORVANEL_FAKE_REG_MODE", mode.c_str());
+    }
+
+  private:
+    std::wstring target_;
+    std::wstring saved_;
+    bool planted_ = false;
+};
+
+} // namespace
+
+TEST(PlantedRegTool, MisbehavingBackupToolNeverCountsAsABackup) {
+    PlantedRegTool tool;
+    if (!tool.planted())
+        GTEST_SKIP() << "runs on its own with WINEDLLOVERRIDES=reg.exe=n (ctest planted_reg_tool)";
+    TestKey service = TestKey::service(L"DorvanelPlantedReg");
+    service.set_dword(L"Start", 3);
+    const std::wstring key_section = L"[" + service.path() + L"]";
+    ProcessLimits limits;
+    limits.time_limit = std::chrono::milliseconds(2000);
+
+    struct Case {
+        const wchar_t* mode;
+        std::wstring message_start;
+    };
+    const std::wstring unverified(UNVERIFIED_BACKUP_MESSAGE);
+    const std::wstring removed = L". The file was removed.";
+    const std::vector<Case> cases = {
+        {L"no_file", unverified + L"Could not open "},
+        {L"empty", unverified + L"the file is empty" + removed},
+        {L"no_bom",
+         unverified + L"the file does not start with the UTF-16 byte-order mark" + removed},
+        {L"cut",
+         unverified + L"line 4 cannot be read: the value name does not end with a quote" + removed},
+        {L"other_key", unverified + L"it holds no section " + key_section + removed},
+        {L"no_value",
+         unverified + L"the key's section holds no line \"Start\"= for the value to be written" +
+             removed},
+        {L"hang", L"The backup tool (reg export) did not finish within 2 seconds and was stopped."},
+        {L"flood", std::wstring(200, L'x')},
+        {L"child_holds_pipe", L"ERROR: gave up"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(test.mode)));
+        tool.set_mode(test.mode);
+        TemporaryProfile profile;
+        auto started = Clock::now();
+        try {
+            export_registry_backup(service.path(), L"Start", limits);
+            ADD_FAILURE() << "counted as a backup";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message().rfind(test.message_start, 0), 0u)
+                << testing::PrintToString(error.message().substr(0, 300));
+            EXPECT_LE(error.message().size(), MAX_KEPT_OUTPUT_BYTES) << "output kept whole";
+        }
+        auto took = Clock::now() - started;
+        EXPECT_LT(took, limits.time_limit + std::chrono::milliseconds(1000))
+            << "the runner waited past its limit (for a grandchild or the pipes)";
+        EXPECT_TRUE(profile.backup_files().empty()) << "an unproven backup was kept";
+        EXPECT_EQ(service.dword_value(L"Start"), 3u);
+    }
+}

@@ -1,0 +1,49 @@
+// A real Windows service for the tests: registered with CreateServiceW in the
+// throwaway prefix, started by the SCM, runs until it is sent the stop control.
+#include <windows.h>
+
+namespace {
+
+SERVICE_STATUS_HANDLE status_handle = nullptr;
+HANDLE stop_requested = nullptr;
+
+void report(DWORD state, DWORD wait_hint = 0) {
+    SERVICE_STATUS status{};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = state;
+    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
+    status.dwWaitHint = wait_hint;
+    SetServiceStatus(status_handle, &status);
+}
+
+DWORD WINAPI control_handler(DWORD control, DWORD, void*, void*) {
+    switch (control) {
+    case SERVICE_CONTROL_STOP:
+        report(SERVICE_STOP_PENDING, 2000);
+        SetEvent(stop_requested);
+        return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+        return NO_ERROR;
+    default:
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+}
+
+void WINAPI service_main(DWORD, wchar_t**) {
+    status_handle = RegisterServiceCtrlHandlerExW(L"", control_handler, nullptr);
+    if (!status_handle)
+        return;
+    stop_requested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    report(SERVICE_RUNNING);
+    WaitForSingleObject(stop_requested, INFINITE);
+    CloseHandle(stop_requested);
+    report(SERVICE_STOPPED);
+}
+
+} // namespace
+
+int wmain() {
+    wchar_t name[] = L"";
+    SERVICE_TABLE_ENTRYW table[] = {{name, service_main}, {nullptr, nullptr}};
+    return StartServiceCtrlDispatcherW(table) ? 0 : 1;
+}

@@ -1,0 +1,313 @@
+// Changing services with the window: the critical-service warning before the
+// confirmation, a real service disabled and stopped through the window, and
+// several services set at once.
+#include "support/editor_fixture.h"
+
+#include "registry/service_control.h"
+#include "support/dialog_driver.h"
+#include "support/registry_fixture.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <thread>
+#include <memory>
+
+namespace {
+
+const std::wstring SERVICES_KEY = L"SYSTEM\\CurrentControlSet\\Services\\";
+const std::wstring WARNING_TITLE = L"Critical service warning";
+
+std::wstring service_path(const std::wstring& name) {
+    return L"HKEY_LOCAL_MACHINE\\" + SERVICES_KEY + name;
+}
+
+std::wstring confirmation_text(const std::wstring& path, const std::wstring& value_and_label) {
+    return L"This will set:\n\n" + path + L"\\Start\n\nto DWORD value: " + value_and_label +
+           L"\n\nContinue?";
+}
+
+// Caption of the default button of the first box titled `title`, read while it is shown.
+std::future<std::wstring> default_button_of(const std::wstring& title) {
+    return std::async(std::launch::async, [title]() -> std::wstring {
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (HWND box = find_process_window(title)) {
+                std::this_thread::sleep_for(30ms);
+                for (const wchar_t* caption : {L"Yes", L"No"}) {
+                    HWND button = find_child_button(box, caption);
+                    if (button &&
+                        (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                        return caption;
+                }
+                return L"";
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return L"";
+    });
+}
+
+// A service registered with the SCM of the prefix, running the test service
+// program; stopped and deleted again at the end.
+class RegisteredService {
+  public:
+    explicit RegisteredService(std::wstring name) : name_(std::move(name)) {
+        wchar_t own[MAX_PATH];
+        GetModuleFileNameW(nullptr, own, MAX_PATH);
+        std::wstring program(own);
+        program =
+            L"\"" + program.substr(0, program.rfind(L'\\')) + L"\\dorvanel_test_service.exe\"";
+        manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        service_ = CreateServiceW(manager_, name_.c_str(), (name_ + L" display").c_str(),
+                                  SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                  SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, program.c_str(),
+                                  nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(service_, nullptr) << "CreateServiceW failed: " << GetLastError();
+    }
+    ~RegisteredService() {
+        if (!service_)
+            return;
+        SERVICE_STATUS status{};
+        if (state() != SERVICE_STOPPED)
+            ControlService(service_, SERVICE_CONTROL_STOP, &status);
+        wait_for_state(SERVICE_STOPPED);
+        DeleteService(service_);
+        CloseServiceHandle(service_);
+        CloseServiceHandle(manager_);
+    }
+    RegisteredService(const RegisteredService&) = delete;
+    RegisteredService& operator=(const RegisteredService&) = delete;
+
+    bool start() {
+        return service_ && StartServiceW(service_, 0, nullptr) && wait_for_state(SERVICE_RUNNING);
+    }
+    DWORD state() const {
+        SERVICE_STATUS_PROCESS status{};
+        DWORD needed = 0;
+        QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                             sizeof(status), &needed);
+        return status.dwCurrentState;
+    }
+    bool wait_for_state(DWORD wanted) const {
+        auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (state() != wanted && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        return state() == wanted;
+    }
+
+  private:
+    std::wstring name_;
+    SC_HANDLE manager_ = nullptr;
+    SC_HANDLE service_ = nullptr;
+};
+
+} // namespace
+
+class ServiceChangesTest : public EditorTest {
+  protected:
+    TestKey& service(const std::wstring& name, DWORD start, DWORD error_control = 1) {
+        keys_.push_back(std::make_unique<TestKey>(HKEY_LOCAL_MACHINE, SERVICES_KEY + name));
+        keys_.back()->set_dword(L"Start", start);
+        keys_.back()->set_dword(L"ErrorControl", error_control);
+        keys_.back()->set_text(L"DisplayName", name + L" display");
+        return *keys_.back();
+    }
+    DWORD start_of(const std::wstring& name) {
+        DWORD value = 0;
+        DWORD size = sizeof(value);
+        RegGetValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), L"Start",
+                     RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &value, &size);
+        return value;
+    }
+    void select_service(const std::wstring& name) {
+        search_and_wait(name);
+        std::optional<int> row = row_of_key(name);
+        ASSERT_TRUE(row.has_value());
+        size_t before = log_line_count();
+        click_row(*row);
+        ASSERT_TRUE(pump_messages_until([&] { return log_line_count() > before; }, 10s));
+    }
+    // Selects exactly the rows of these keys (as Ctrl+click does).
+    void select_rows(const std::vector<std::wstring>& names) {
+        HWND list = controls().tree;
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        for (const std::wstring& name : names) {
+            std::optional<int> row = row_of_key(name);
+            ASSERT_TRUE(row.has_value());
+            ListView_SetItemState(list, *row, LVIS_SELECTED, LVIS_SELECTED);
+        }
+        pump_messages_for(50ms);
+    }
+    // Runs the action while watchers answer the boxes in turn.
+    std::vector<SeenDialog> answering(const std::vector<Answer>& answers,
+                                      const std::function<void()>& action) {
+        std::vector<std::unique_ptr<DialogAnswerer>> answerers;
+        for (const Answer& answer : answers)
+            answerers.push_back(std::make_unique<DialogAnswerer>(answer.title, answer.button));
+        action();
+        std::vector<SeenDialog> seen;
+        for (auto& answerer : answerers)
+            seen.push_back(answerer->result());
+        pump_messages_for(20ms);
+        return seen;
+    }
+    std::vector<std::wstring> new_log_entries(size_t before) {
+        auto entries = log_entries_without_time();
+        return std::vector<std::wstring>(entries.begin() + static_cast<std::ptrdiff_t>(before),
+                                         entries.end());
+    }
+    std::wstring start_cell(const std::wstring& name) {
+        return table_rows()[static_cast<size_t>(*row_of_key(name))][2];
+    }
+
+    std::vector<std::unique_ptr<TestKey>> keys_;
+    TemporaryProfile profile_;
+};
+
+TEST_F(ServiceChangesTest, WarningComesBeforeTheConfirmationAndNoStopsSilently) {
+    service(L"DorvanelGuardWin", 3, 3);
+    service(L"DorvanelGuardWinUser", 3).set_multi_text(L"DependOnService", {L"DorvanelGuardWin"});
+    open_editor();
+    select_service(L"DorvanelGuardWin");
+    const std::wstring expected_warning =
+        L"Windows records this about DorvanelGuardWin:\n\n"
+        L"\u2022 Its ErrorControl is 3: Windows treats a failure to start it as critical.\n"
+        L"\u2022 Other services depend on it: DorvanelGuardWinUser.\n\n"
+        L"Change its start type anyway?";
+
+    size_t before = log_line_count();
+    std::future<std::wstring> warning_default = default_button_of(WARNING_TITLE);
+    auto seen = apply_answering({{WARNING_TITLE, L"No"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(seen[0].text, expected_warning);
+    EXPECT_EQ(warning_default.get(), L"No");
+    EXPECT_EQ(log_line_count(), before);
+    EXPECT_EQ(start_of(L"DorvanelGuardWin"), 3u);
+    EXPECT_TRUE(profile_.backup_files().empty());
+
+    seen = apply_answering({{WARNING_TITLE, L"Yes"},
+                            {L"Confirm registry write", L"Yes"},
+                            {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[2].found);
+    EXPECT_EQ(seen[1].text, confirmation_text(service_path(L"DorvanelGuardWin"), L"4 - Disabled"));
+    EXPECT_EQ(start_of(L"DorvanelGuardWin"), 4u);
+    EXPECT_EQ(start_cell(L"DorvanelGuardWin"), L"4 - Disabled");
+
+    // Unchanged value: nothing to warn about, the plain sequence.
+    seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    EXPECT_TRUE(seen[0].found);
+    EXPECT_TRUE(seen[1].found);
+}
+
+TEST_F(ServiceChangesTest, RunningServiceIsDisabledThenStoppedThroughTheWindow) {
+    const std::wstring name = L"DorvanelTestSvcRun";
+    RegisteredService registered(name);
+    ASSERT_TRUE(registered.start());
+    open_editor();
+    select_service(name);
+    // The hover tip's lines: the state, and a delayed automatic start.
+    std::optional<int> row = row_of_key(name);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(editor().row_status_tip(static_cast<size_t>(*row)),
+              std::vector<std::wstring>{L"State: Running"});
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), L"DelayedAutostart",
+                    REG_DWORD, "\1\0\0\0", 4);
+    DWORD automatic = 2;
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), L"Start", REG_DWORD,
+                    &automatic, sizeof(automatic));
+    EXPECT_EQ(
+        editor().row_status_tip(static_cast<size_t>(*row)),
+        (std::vector<std::wstring>{L"State: Running", L"Start type: Automatic (Delayed Start)"}));
+
+    size_t before = log_line_count();
+    std::future<std::wstring> stop_default = default_button_of(L"Stop service");
+    auto seen = apply_answering({{L"Confirm registry write", L"Yes"},
+                                 {L"Registry updated", L"OK"},
+                                 {L"Stop service", L"Yes"},
+                                 {L"Service stopped", L"OK"}});
+    for (size_t index = 0; index < seen.size(); ++index)
+        ASSERT_TRUE(seen[index].found) << index;
+    EXPECT_EQ(stop_default.get(), L"No");
+    EXPECT_EQ(seen[2].text, name + L" is running. Disabled applies from its next start.\n\nStop " +
+                                name + L" now?");
+    EXPECT_EQ(seen[3].text, name + L" stopped.");
+    EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(start_of(name), 4u);
+    auto entries = new_log_entries(before);
+    ASSERT_GE(entries.size(), 6u);
+    EXPECT_EQ(entries[1], L"Set " + service_path(name) + L"\\Start: 2 -> 4 (Disabled)");
+    EXPECT_EQ(entries[2], L"Read " + service_path(name) + L"\\Start: 4");
+    EXPECT_EQ(entries[3], name + L" is running; the new start type applies from its next start.");
+    EXPECT_EQ(entries[4], L"Stopping " + name + L"...");
+    EXPECT_EQ(entries.back(), name + L" stopped.");
+    EXPECT_EQ(editor().row_status_tip(static_cast<size_t>(*row)),
+              std::vector<std::wstring>{L"State: Stopped"});
+}
+
+TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSummed) {
+    const std::vector<std::wstring> names = {L"DorvanelBatchA", L"DorvanelBatchB",
+                                             L"DorvanelBatchC"};
+    service(names[0], 3);
+    service(names[1], 2, 3);
+    service(names[2], 4);
+    open_editor();
+    search_and_wait(L"DorvanelBatch");
+    select_rows(names);
+    size_t before = log_line_count();
+    auto seen = answering({{WARNING_TITLE, L"Yes"},
+                           {L"Confirm registry write", L"Yes"},
+                           {L"Start types changed", L"OK"}},
+                          [&] { editor().set_start_type_of_rows(WholeNumber::from_unsigned(4)); });
+    for (size_t index = 0; index < seen.size(); ++index)
+        ASSERT_TRUE(seen[index].found) << index;
+    // C is Disabled already: no warning for it, B's reasons only.
+    EXPECT_EQ(seen[0].text,
+              L"Windows records this about these services:\n\nDorvanelBatchB:\n"
+              L"\u2022 Its ErrorControl is 3: Windows treats a failure to start it as critical.\n"
+              L"\nChange their start types anyway?");
+    EXPECT_EQ(seen[1].text, L"This will set the Start value of 3 services:\n\n"
+                            L"DorvanelBatchA: 3 - Manual -> 4 - Disabled\n"
+                            L"DorvanelBatchB: 2 - Automatic -> 4 - Disabled\n"
+                            L"DorvanelBatchC: 4 - Disabled -> 4 - Disabled\n\nContinue?");
+    EXPECT_EQ(seen[2].text, L"3 of 3 changed.");
+    auto backups = profile_.backup_files();
+    ASSERT_EQ(backups.size(), 3u);
+    auto entries = new_log_entries(before);
+    ASSERT_EQ(entries.size(), 6u);
+    for (size_t index = 0; index < names.size(); ++index) {
+        EXPECT_EQ(entries[index].rfind(L"Backup exported: ", 0), 0u);
+        EXPECT_EQ(start_of(names[index]), 4u);
+        EXPECT_EQ(start_cell(names[index]), L"4 - Disabled");
+    }
+    EXPECT_EQ(entries[3], L"Set " + service_path(names[0]) + L"\\Start: 3 -> 4 (Disabled)");
+    EXPECT_EQ(entries[4], L"Set " + service_path(names[1]) + L"\\Start: 2 -> 4 (Disabled)");
+    EXPECT_EQ(entries[5], L"Set " + service_path(names[2]) + L"\\Start: 4 -> 4 (Disabled)");
+}
+
+TEST_F(ServiceChangesTest, OneFailedBackupInABatchMeansNothingIsWritten) {
+    const std::vector<std::wstring> names = {L"DorvanelBatchD", L"DorvanelBatchE",
+                                             L"DorvanelBatchF"};
+    for (const std::wstring& name : names)
+        service(name, 3);
+    open_editor();
+    search_and_wait(L"DorvanelBatch");
+    select_rows(names);
+    // The middle key goes away after it was listed: its backup cannot be made.
+    keys_[1].reset();
+    size_t before = log_line_count();
+    auto seen = answering({{L"Confirm registry write", L"Yes"}, {L"Write failed", L"OK"}},
+                          [&] { editor().set_start_type_of_rows(WholeNumber::from_unsigned(4)); });
+    ASSERT_TRUE(seen[0].found);
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(seen[1].text.rfind(L"Backup of DorvanelBatchE failed: ", 0), 0u) << seen[1].text;
+    EXPECT_EQ(start_of(names[0]), 3u);
+    EXPECT_EQ(start_of(names[2]), 3u);
+    EXPECT_FALSE(registry_key_exists(HKEY_LOCAL_MACHINE, SERVICES_KEY + names[1]));
+    auto entries = new_log_entries(before);
+    for (const std::wstring& entry : entries)
+        EXPECT_EQ(entry.rfind(L"Set ", 0), std::wstring::npos) << testing::PrintToString(entry);
+    EXPECT_EQ(start_cell(names[0]), L"3 - Manual");
+}
