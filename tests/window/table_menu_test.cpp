@@ -34,15 +34,28 @@ std::wstring clipboard_text() {
     return text;
 }
 
+// The window owns more than one tip control; the row tip is the one that
+// holds a tool for the table.
+struct RowTipSearch {
+    HWND owner;
+    HWND table;
+    HWND tip;
+};
+
 BOOL CALLBACK find_row_tip(HWND window, LPARAM data) {
-    auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(data); // owner, tip
+    auto* search = reinterpret_cast<RowTipSearch*>(data);
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    if (GetWindow(window, GW_OWNER) == found->first && _wcsicmp(name, TOOLTIPS_CLASSW) == 0) {
-        found->second = window;
-        return FALSE;
-    }
-    return TRUE;
+    if (GetWindow(window, GW_OWNER) != search->owner || _wcsicmp(name, TOOLTIPS_CLASSW) != 0)
+        return TRUE;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = search->table;
+    tool.uId = 1;
+    if (!SendMessageW(window, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)))
+        return TRUE;
+    search->tip = window;
+    return FALSE;
 }
 
 void clear_clipboard() {
@@ -249,9 +262,9 @@ TEST_F(TableMenuTest, RowTipsShowTheDescriptionAndCutOffTexts) {
     EXPECT_EQ(editor().row_tip_text(1, ServiceColumn::image), L""); // short, no description
 
     // The tip control asks the window for the text of the cell under the mouse.
-    std::pair<HWND, HWND> tip{editor().window(), nullptr};
+    RowTipSearch tip{editor().window(), controls().tree, nullptr};
     EnumThreadWindows(GetCurrentThreadId(), find_row_tip, reinterpret_cast<LPARAM>(&tip));
-    ASSERT_NE(tip.second, nullptr);
+    ASSERT_NE(tip.tip, nullptr);
     auto tip_text_at = [&](int row, int column) {
         RECT cell{};
         ListView_GetSubItemRect(controls().tree, row, column, LVIR_LABEL, &cell);
@@ -264,7 +277,7 @@ TEST_F(TableMenuTest, RowTipsShowTheDescriptionAndCutOffTexts) {
         tool.hwnd = controls().tree;
         tool.uId = 1;
         tool.lpszText = text;
-        SendMessageW(tip.second, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(tip.tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
         return std::wstring(text);
     };
     EXPECT_EQ(tip_text_at(0, 3), LONG_IMAGE + L"\r\n\r\nAlpha keeps the menu tests company.");
