@@ -10,18 +10,6 @@
 
 namespace {
 
-// Registry key names are at most 255 characters.
-constexpr DWORD KEY_NAME_CHARS = 256;
-
-DWORD count_subkeys(HKEY key) {
-    DWORD count = 0;
-    const LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (status != ERROR_SUCCESS)
-        throw_system_error(status);
-    return count;
-}
-
 std::wstring_view subkey_name_at(HKEY key, DWORD index, std::array<wchar_t, KEY_NAME_CHARS>& name) {
     DWORD length = static_cast<DWORD>(name.size());
     const LONG status =
@@ -59,6 +47,15 @@ void build_search_text(std::wstring& search_text, std::wstring_view key_name,
 }
 
 } // namespace
+
+DWORD count_subkeys(HKEY key) {
+    DWORD count = 0;
+    const LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (status != ERROR_SUCCESS)
+        throw_system_error(status);
+    return count;
+}
 
 // One open and exactly four reads, in this order; throws SystemError when the
 // key cannot be opened.

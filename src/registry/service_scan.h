@@ -24,6 +24,12 @@ struct ServiceMatch {
 // Returns matches in enumeration order, or throws (never a partial list).
 std::vector<ServiceMatch> scan_services(std::wstring_view query);
 
+// Registry key names are at most 255 characters.
+inline constexpr DWORD KEY_NAME_CHARS = 256;
+
+// Number of direct subkeys of an open key; throws SystemError.
+DWORD count_subkeys(HKEY key);
+
 // The four values the scan reads from each service key.
 struct ServiceValues {
     std::wstring display;

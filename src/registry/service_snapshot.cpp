@@ -7,18 +7,6 @@
 
 namespace {
 
-// Registry key names are at most 255 characters.
-constexpr DWORD KEY_NAME_CHARS = 256;
-
-DWORD count_subkeys(HKEY key) {
-    DWORD count = 0;
-    const LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (status != ERROR_SUCCESS)
-        throw_system_error(status);
-    return count;
-}
-
 std::uint64_t ticks_of(const FILETIME& time) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }

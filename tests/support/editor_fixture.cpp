@@ -379,3 +379,17 @@ std::vector<SeenDialog> EditorTest::apply_answering(const std::vector<Answer>& a
     pump_messages_for(20ms);
     return seen;
 }
+
+std::wstring clipboard_text() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}

@@ -87,6 +87,9 @@ class EditorTest : public ::testing::Test {
     std::unique_ptr<RegistryServiceEditor> editor_;
 };
 
+// The clipboard's Unicode text; empty when it holds none.
+std::wstring clipboard_text();
+
 // Texts of the start column as the table must show them, worked out here.
 std::wstring expected_start_text(std::optional<unsigned long> start);
 // Start value of a service read with the plain registry API.

@@ -20,20 +20,6 @@ const std::wstring SERVICES = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\S
 const std::wstring LONG_IMAGE =
     L"C:\\Program Files\\Dorvanel Menu Test\\" + std::wstring(120, L'x') + L"\\service.exe";
 
-std::wstring clipboard_text() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr))
-        return text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = chars;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
 // The window owns more than one tip control; the row tip is the one that
 // holds a tool for the table.
 struct RowTipSearch {
