@@ -9,6 +9,7 @@
 #include "window/service_table.h"
 #include "window/sort_keys.h"
 #include "window/ui_support.h"
+#include "window/write_target.h"
 
 #include <windows.h>
 
@@ -199,7 +200,10 @@ class RegistryServiceEditor {
 
     void apply_sort();
     // The guarded part of apply_value: backup, write, log and refresh.
-    void write_value(const std::wstring& path, const std::wstring& name, const WholeNumber& value);
+    void write_value(const WriteTarget& target, const WholeNumber& value);
+    // Path and value name as the edit area holds them: a path that a table
+    // selection put there, unchanged since, is that service's key exactly.
+    WriteTarget edit_target() const;
 
     void show_error(const wchar_t* title, const std::wstring& text) const;
     bool ask_yes_no(const wchar_t* title, const std::wstring& text, bool no_by_default) const;
@@ -223,6 +227,7 @@ class RegistryServiceEditor {
     bool sort_reverse_ = false;
     std::uint64_t newest_search_ = 0;
     bool selection_change_pending_ = false;
+    std::wstring selection_path_; // the path text the last table selection wrote
 };
 
 // Runs the program: the window and its message loop until it is closed.
