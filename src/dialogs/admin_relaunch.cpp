@@ -5,6 +5,8 @@
 #include "dialogs/shell_call.h"
 #include "registry/system_error.h"
 
+#include <shellapi.h>
+
 #include <vector>
 
 namespace {
@@ -24,8 +26,23 @@ const int MESSAGE_WRAP_WIDTH = 540;
 
 } // namespace
 
+// ShellExecuteExW without SEE_MASK_DOENVSUBST: a folder name holding "%windir%"
+// stays that folder. A failure other than the user declining is raised with
+// the system's message, which relaunch_as_admin shows as "Restart failed".
 INT_PTR shell_execute_runas(const std::wstring& program_path) {
-    return shell_execute(L"runas", program_path, L"");
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = L"runas";
+    info.lpFile = program_path.c_str();
+    info.lpParameters = L"";
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info))
+        return 33; // accepted: more than 32, as ShellExecuteW reports success
+    DWORD code = GetLastError();
+    if (code == ERROR_CANCELLED)
+        return SE_ERR_ACCESSDENIED; // declined at the elevation prompt: silent
+    throw_system_error(code, L"Could not start " + program_path);
 }
 
 std::wstring own_executable_path() {

@@ -217,6 +217,12 @@ std::wstring backup_folder() {
     return without_trailing_separators(home_folder()) + L"\\Desktop\\RegistryBackups";
 }
 
+std::wstring ensure_backup_folder() {
+    std::wstring folder = backup_folder();
+    create_folder_tree(folder);
+    return folder;
+}
+
 std::wstring export_registry_backup(std::wstring_view path_text,
                                     std::optional<std::wstring_view> value_name,
                                     const ProcessLimits& limits, PathEnds ends) {

@@ -13,6 +13,8 @@ inline constexpr std::wstring_view ROOT_EXPORT_MESSAGE =
 
 // "{home}\Desktop\RegistryBackups", home from USERPROFILE or HOMEDRIVE+HOMEPATH.
 std::wstring backup_folder();
+// backup_folder(), created with any missing parents; throws SystemError.
+std::wstring ensure_backup_folder();
 
 // Begins the message of a backup that was written but failed the read-back check.
 inline constexpr std::wstring_view UNVERIFIED_BACKUP_MESSAGE =

@@ -215,12 +215,12 @@ std::vector<std::wstring> reasons_for(std::wstring_view service, const ServiceRe
 } // namespace
 
 std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
-                                                   std::wstring_view value_name) {
+                                                   std::wstring_view value_name, PathEnds ends) {
     if (!same_name(value_name, L"Start"))
         return std::nullopt;
     RegistryLocation location;
     try {
-        location = normalize_registry_path(path_text);
+        location = normalize_registry_path(path_text, ends);
     } catch (const AppError&) {
         return std::nullopt;
     }

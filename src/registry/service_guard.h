@@ -3,6 +3,7 @@
 // The guard only reads; the user decides whether the write goes ahead.
 #pragma once
 
+#include "registry/registry_path.h"
 #include "registry/start_types.h"
 
 #include <optional>
@@ -15,9 +16,10 @@ inline constexpr std::wstring_view SAFE_BOOT_MINIMAL_PATH =
 
 // The service key name when path and value name address the Start value of a
 // key directly under HKLM\SYSTEM\CurrentControlSet\Services; nothing otherwise
-// (an invalid path included).
+// (an invalid path included). ends as normalize_registry_path takes it.
 std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
-                                                   std::wstring_view value_name);
+                                                   std::wstring_view value_name,
+                                                   PathEnds ends = PathEnds::trimmed);
 
 // "A, B and 3 more": at most `limit` names, then the count of the rest.
 std::wstring join_names_at_most(const std::vector<std::wstring>& names, size_t limit = 10);

@@ -1,5 +1,7 @@
 #include "window/editor_hooks.h"
 
+#include "dialogs/backups_folder.h"
+
 #include <shlobj.h>
 
 bool is_admin() {
@@ -22,5 +24,6 @@ EditorHooks EditorHooks::system() {
         return shell_execute_runas(program_path);
     };
     hooks.open_url = [](const std::wstring& url) { open_in_default_browser(url); };
+    hooks.open_backups_folder = [](HWND owner) { ::open_backups_folder(owner); };
     return hooks;
 }

@@ -9,8 +9,9 @@
 #include "window/editor_hooks.h"
 #include "window/service_table.h"
 #include "window/sort_keys.h"
-#include "window/value_line.h"
 #include "ui/ui_support.h"
+#include "window/value_line.h"
+#include "window/write_target.h"
 
 #include <windows.h>
 
@@ -258,7 +259,10 @@ class RegistryServiceEditor {
     void track_row_tip(const MSG& message);
     LRESULT handle_tip_notify(const NMHDR& header, LPARAM lparam);
     // The guarded part of apply_value: backup, write, log and refresh.
-    void write_value(const std::wstring& path, const std::wstring& name, const WholeNumber& value);
+    void write_value(const WriteTarget& target, const WholeNumber& value);
+    // Path and value name as the edit area holds them: a path that a table
+    // selection put there, unchanged since, is that service's key exactly.
+    WriteTarget edit_target() const;
 
     // Critical-service guard: true when the writes may go on (nothing found,
     // or the user chose to go on after the warning).
@@ -304,6 +308,7 @@ class RegistryServiceEditor {
     HWND row_tip_ = nullptr;
     std::optional<std::pair<size_t, ServiceColumn>> tip_cell_;
     std::wstring tip_text_;
+    std::wstring selection_path_; // the path text the last table selection wrote
 };
 
 // Runs the program: the window and its message loop until it is closed.

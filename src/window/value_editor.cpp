@@ -50,11 +50,10 @@ bool same_ignoring_case(std::wstring_view left, std::wstring_view right) {
 }
 
 // True when path and name address the Start value of that service's own key.
-bool names_service_start(std::wstring_view path, std::wstring_view name,
-                         std::wstring_view service_key) {
-    if (!same_ignoring_case(name, L"Start"))
+bool names_service_start(const WriteTarget& target, std::wstring_view service_key) {
+    if (!same_ignoring_case(target.name, L"Start"))
         return false;
-    RegistryLocation location = normalize_registry_path(path);
+    RegistryLocation location = normalize_registry_path(target.path, target.ends);
     std::wstring service_subkey = std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service_key);
     return location.root == RegistryRoot::LocalMachine &&
            same_ignoring_case(location.subkey, service_subkey);
@@ -104,20 +103,30 @@ void RegistryServiceEditor::on_tree_select() {
 
 void RegistryServiceEditor::read_row(size_t position) {
     const std::wstring& key = tree_.rows()[position].cells[0];
-    set_path_var(L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_PATH) + L"\\" + key);
+    selection_path_ = L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_PATH) + L"\\" + key;
+    set_path_var(selection_path_);
     set_value_name_var(L"Start");
     refresh_current_value();
 }
 
-void RegistryServiceEditor::refresh_current_value() {
-    std::wstring path = trim_white_space(path_var());
+WriteTarget RegistryServiceEditor::edit_target() const {
+    std::wstring path = path_var();
     std::wstring name = trim_white_space(value_name_var());
+    if (!selection_path_.empty() && path == selection_path_)
+        return WriteTarget{path, name, PathEnds::exact};
+    return WriteTarget{trim_white_space(path), name, PathEnds::trimmed};
+}
+
+void RegistryServiceEditor::refresh_current_value() {
+    const WriteTarget target = edit_target();
+    const std::wstring& path = target.path;
+    const std::wstring& name = target.name;
     if (path.empty() || name.empty()) {
         set_current_value_var(L"No registry path or value name entered");
         return;
     }
     try {
-        RegValue value = read_reg_value(path, name);
+        RegValue value = read_reg_value(path, name, target.ends);
         std::wstring text = reg_data_to_text(value.data);
         std::wstring type = type_label(value.type);
         std::optional<WholeNumber> number = integer_data(value.data);
@@ -135,8 +144,9 @@ void RegistryServiceEditor::refresh_current_value() {
 }
 
 void RegistryServiceEditor::apply_value() {
-    std::wstring path = trim_white_space(path_var());
-    std::wstring name = trim_white_space(value_name_var());
+    const WriteTarget target = edit_target();
+    const std::wstring& path = target.path;
+    const std::wstring& name = target.name;
     if (path.empty()) {
         show_error(L"Missing path", L"Enter or select a registry path.");
         return;
@@ -160,7 +170,13 @@ void RegistryServiceEditor::apply_value() {
                    L"This change requires administrator rights. Restart the app as administrator.");
         return;
     }
-    std::optional<std::wstring> service = service_of_start_value(path, name);
+    // A created value only surprises when the path names a selected service.
+    std::vector<std::wstring> reasons =
+        write_target_warnings(target, target.ends == PathEnds::exact);
+    if (!reasons.empty() &&
+        !ask_yes_no(L"Check the write target", write_target_question(reasons), MB_ICONWARNING))
+        return;
+    std::optional<std::wstring> service = service_of_start_value(path, name, target.ends);
     if (service && !accept_service_warnings({{*service, value}}))
         return;
     std::wstring confirmation = L"This will set:\n\n" + path + L"\\" + name +
@@ -169,7 +185,7 @@ void RegistryServiceEditor::apply_value() {
     if (!ask_yes_no(L"Confirm registry write", confirmation, MB_ICONQUESTION))
         return;
     try {
-        write_value(path, name, value);
+        write_value(target, value);
     } catch (...) {
         std::wstring message = current_failure_message();
         log(L"Write failed: " + message);
@@ -177,27 +193,31 @@ void RegistryServiceEditor::apply_value() {
     }
 }
 
-void RegistryServiceEditor::write_value(const std::wstring& path, const std::wstring& name,
-                                        const WholeNumber& value) {
+void RegistryServiceEditor::write_value(const WriteTarget& target, const WholeNumber& value) {
+    const std::wstring& path = target.path;
+    const std::wstring& name = target.name;
     if (backup_var()) {
+        std::wstring problem = backup_cannot_carry(target);
+        if (!problem.empty())
+            throw AppError(problem);
         ProcessLimits limits;
         limits.time_limit = hooks_.reg_tool_time_limit;
         limits.wait = paint_only_waiter(window_);
-        std::wstring backup_file = export_registry_backup(path, name, limits);
+        std::wstring backup_file = export_registry_backup(path, name, limits, target.ends);
         log(L"Backup exported: " + backup_file);
     }
     std::wstring old_text = L"unknown";
     try {
-        old_text = reg_data_to_text(read_reg_value(path, name).data);
+        old_text = reg_data_to_text(read_reg_value(path, name, target.ends).data);
     } catch (...) {
         // A value that cannot be read yet (often: it does not exist) is "unknown".
     }
-    set_dword_value(path, name, value);
+    set_dword_value(path, name, value, target.ends);
     log(L"Set " + path + L"\\" + name + L": " + old_text + L" -> " + value.to_text() + L" (" +
         label_or(value, L"Custom") + L")");
     refresh_current_value();
     refresh_selected_tree_row();
-    std::optional<std::wstring> service = service_of_start_value(path, name);
+    std::optional<std::wstring> service = service_of_start_value(path, name, target.ends);
     std::optional<DWORD> state = service ? report_service_state(*service) : std::nullopt;
     show_information(L"Registry updated", REGISTRY_UPDATED_TEXT);
     if (state == SERVICE_RUNNING && value == WholeNumber::from_unsigned(4))
@@ -211,11 +231,10 @@ void RegistryServiceEditor::refresh_selected_tree_row() {
     if (!position)
         return;
     try {
-        std::wstring path = trim_white_space(path_var());
-        std::wstring name = trim_white_space(value_name_var());
-        if (!names_service_start(path, name, tree_.rows()[*position].cells[0]))
+        const WriteTarget target = edit_target();
+        if (!names_service_start(target, tree_.rows()[*position].cells[0]))
             return;
-        RegValue value = read_reg_value(path, name);
+        RegValue value = read_reg_value(target.path, target.name, target.ends);
         tree_.set_cell(*position, ServiceColumn::start,
                        format_start_value(reg_data_to_whole_number(value.data)));
     } catch (...) {

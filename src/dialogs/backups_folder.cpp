@@ -1,0 +1,17 @@
+#include "dialogs/backups_folder.h"
+
+#include "dialogs/error_text.h"
+#include "dialogs/shell_call.h"
+#include "registry/backup_export.h"
+#include "registry/system_error.h"
+
+void open_backups_folder(HWND owner) {
+    try {
+        std::wstring folder = ensure_backup_folder();
+        INT_PTR result = shell_execute(L"open", folder, nullptr);
+        if (result <= 32)
+            throw_system_error(shell_result_error_code(result), L"Could not open " + folder);
+    } catch (const std::exception& error) {
+        show_error_box(owner, L"Could not open folder", error_text(error));
+    }
+}
