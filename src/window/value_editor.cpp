@@ -5,6 +5,7 @@
 #include "registry/backup_export.h"
 #include "registry/errors.h"
 #include "registry/registry_access.h"
+#include "text/display_text.h"
 #include "text/unicode_text.h"
 #include "window/busy_wait.h"
 #include "window/failure_text.h"
@@ -149,7 +150,8 @@ void RegistryServiceEditor::apply_value() {
         write_value(target, value);
     } catch (...) {
         std::wstring message = current_failure_message();
-        log(L"Write failed: " + message);
+        // A tool's flood of output never goes whole into the log.
+        log(shorten_for_display(L"Write failed: " + message));
         show_error(L"Write failed", message);
     }
 }

@@ -95,8 +95,7 @@ void RegistryServiceEditor::log(std::wstring_view text) {
     HWND log_text = controls_.log_text;
     if (!log_text)
         return;
-    std::wstring entry =
-        L"[" + clock_text() + L"] " + with_crlf_line_breaks(shorten_for_display(text)) + L"\r\n";
+    std::wstring entry = L"[" + clock_text() + L"] " + with_crlf_line_breaks(text) + L"\r\n";
     int end = GetWindowTextLengthW(log_text);
     SendMessageW(log_text, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
     SendMessageW(log_text, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(entry.c_str()));
