@@ -5,6 +5,7 @@
 #include "registry/backup_export.h"
 #include "registry/errors.h"
 #include "registry/registry_access.h"
+#include "text/display_text.h"
 #include "text/unicode_text.h"
 #include "window/busy_wait.h"
 #include "window/failure_text.h"
@@ -188,7 +189,7 @@ void RegistryServiceEditor::apply_value() {
         write_value(target, value);
     } catch (...) {
         std::wstring message = current_failure_message();
-        log(L"Write failed: " + message);
+        log(L"Write failed: " + message); // the log cuts a flood of tool output
         show_error(L"Write failed", message);
     }
 }

@@ -272,9 +272,15 @@ TEST_F(RelaunchTest, ErrorBeforeAResultShowsRestartFailed) {
     }
 }
 
+// A failure carries the system's message, which "Restart failed" shows.
 TEST(ShellRunas, ReportsFailureForAProgramThatDoesNotExist) {
-    INT_PTR result = shell_execute_runas(L"C:\\no-such-folder\\no-such-program.exe");
-    EXPECT_LE(result, 32);
+    try {
+        INT_PTR result = shell_execute_runas(L"C:\\no-such-folder\\no-such-program.exe");
+        ADD_FAILURE() << "accepted with result " << result;
+    } catch (const SystemError& error) {
+        EXPECT_NE(error.code(), 0u);
+        EXPECT_NE(error.message().find(L"no-such-program.exe"), std::wstring::npos);
+    }
 }
 
 } // namespace
