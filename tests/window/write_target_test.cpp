@@ -47,8 +47,10 @@ class WriteTargetTest : public EditorTest {
 TEST_F(WriteTargetTest, SelectedKeyIsWrittenExactlyAndBackedUpExactly) {
     TestKey plain = TestKey::service(L"DorvanelRtTrail");
     TestKey trailing = TestKey::service(L"DorvanelRtTrail ");
+    TestKey no_break_space = TestKey::service(L"\u00A0");
     plain.set_dword(L"Start", 3);
     trailing.set_dword(L"Start", 2);
+    no_break_space.set_dword(L"Start", 2);
     open_editor();
 
     struct Case {
@@ -61,6 +63,9 @@ TEST_F(WriteTargetTest, SelectedKeyIsWrittenExactlyAndBackedUpExactly) {
     const Answer updated{L"Registry updated", L"OK"};
     const std::vector<Case> cases = {
         {"trailing blank", L"DorvanelRtTrail", &trailing, {confirm, updated}},
+        // Invisible in the path: questioned first, then written to that key alone.
+        {"no-break space only", L"", &no_break_space,
+         {{L"Check the write target", L"Yes"}, confirm, updated}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -69,9 +74,8 @@ TEST_F(WriteTargetTest, SelectedKeyIsWrittenExactlyAndBackedUpExactly) {
         EXPECT_EQ(editor().current_value_var(), L"2 - Automatic (REG_DWORD)")
             << "shows another key's value";
         editor().set_value_data_var(L"Disabled (4)");
-        auto seen =
-            apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
-        ASSERT_TRUE(seen[1].found) << "the plain flow changed";
+        auto seen = apply_answering(test.answers);
+        ASSERT_TRUE(seen.back().found) << "the flow of boxes changed";
         EXPECT_EQ(test.selected->dword_value(L"Start"), 4u);
         EXPECT_EQ(plain.dword_value(L"Start"), 3u) << "written to the trimmed name's key";
         EXPECT_FALSE(start_of(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services"))
