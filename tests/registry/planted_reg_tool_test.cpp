@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,34 +72,44 @@ TEST(PlantedRegTool, MisbehavingBackupToolNeverCountsAsABackup) {
     TestKey service = TestKey::service(L"DorvanelPlantedReg");
     service.set_dword(L"Start", 3);
     const std::wstring key_section = L"[" + service.path() + L"]";
-    ProcessLimits limits;
-    limits.time_limit = std::chrono::milliseconds(2000);
+    // A short limit for the tool that hangs; the others get room for a busy
+    // machine (a 20 MB flood takes a while), and a runner that waited for the
+    // pipes would still show, as the time-out message instead of the tool's.
+    const auto hang_limit = std::chrono::milliseconds(2000);
+    const auto busy_limit = std::chrono::milliseconds(20000);
 
     struct Case {
         const wchar_t* mode;
         std::wstring message_start;
+        std::chrono::milliseconds limit;
     };
     const std::wstring unverified(UNVERIFIED_BACKUP_MESSAGE);
     const std::wstring removed = L". The file was removed.";
     const std::vector<Case> cases = {
-        {L"no_file", unverified + L"Could not open "},
-        {L"empty", unverified + L"the file is empty" + removed},
+        {L"no_file", unverified + L"Could not open ", busy_limit},
+        {L"empty", unverified + L"the file is empty" + removed, busy_limit},
         {L"no_bom",
-         unverified + L"the file does not start with the UTF-16 byte-order mark" + removed},
+         unverified + L"the file does not start with the UTF-16 byte-order mark" + removed,
+         busy_limit},
         {L"cut",
-         unverified + L"line 4 cannot be read: the value name does not end with a quote" + removed},
-        {L"other_key", unverified + L"it holds no section " + key_section + removed},
+         unverified + L"line 4 cannot be read: the value name does not end with a quote" + removed,
+         busy_limit},
+        {L"other_key", unverified + L"it holds no section " + key_section + removed, busy_limit},
         {L"no_value",
          unverified + L"the key's section holds no line \"Start\"= for the value to be written" +
-             removed},
-        {L"hang", L"The backup tool (reg export) did not finish within 2 seconds and was stopped."},
-        {L"flood", std::wstring(200, L'x')},
-        {L"child_holds_pipe", L"ERROR: gave up"},
+             removed,
+         busy_limit},
+        {L"hang", L"The backup tool (reg export) did not finish within 2 seconds and was stopped.",
+         hang_limit},
+        {L"flood", std::wstring(200, L'x'), busy_limit},
+        {L"child_holds_pipe", L"ERROR: gave up", busy_limit},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(test.mode)));
         tool.set_mode(test.mode);
         TemporaryProfile profile;
+        ProcessLimits limits;
+        limits.time_limit = test.limit;
         auto started = Clock::now();
         try {
             export_registry_backup(service.path(), L"Start", limits);
@@ -113,4 +125,65 @@ TEST(PlantedRegTool, MisbehavingBackupToolNeverCountsAsABackup) {
         EXPECT_TRUE(profile.backup_files().empty()) << "an unproven backup was kept";
         EXPECT_EQ(service.dword_value(L"Start"), 3u);
     }
+}
+
+namespace {
+
+class PlantedRegToolWindow : public EditorTest {};
+
+} // namespace
+
+// The window's side of a hanging tool: the write is refused soon after the
+// limit, and the window answers messages all the while.
+TEST_F(PlantedRegToolWindow, HangingToolEndsInARefusedWriteWhileTheWindowAnswers) {
+    PlantedRegTool tool;
+    if (!tool.planted())
+        GTEST_SKIP() << "runs on its own with WINEDLLOVERRIDES=reg.exe=n (ctest planted_reg_tool)";
+    tool.set_mode(L"hang");
+    TestKey service = TestKey::service(L"DorvanelPlantedWindow");
+    service.set_dword(L"Start", 3);
+    TemporaryProfile profile;
+    EditorSetup setup;
+    setup.reg_tool_time_limit = std::chrono::milliseconds(2000);
+    open_editor(setup);
+    editor().set_path_var(service.path());
+    editor().set_value_name_var(L"Start");
+    editor().set_value_data_var(L"4");
+
+    HWND window = editor().window();
+    std::atomic<bool> done{false};
+    std::atomic<long long> worst_wait_ms{0};
+    std::atomic<bool> probe_finished{false};
+    std::thread probe([&] {
+        while (!done) {
+            auto sent = Clock::now();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+            long long waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+            if (waited > worst_wait_ms)
+                worst_wait_ms = waited;
+            Sleep(20);
+        }
+        probe_finished = true;
+    });
+    auto seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Write failed", L"OK"}});
+    done = true;
+    // The probe may be waiting on this thread's window: keep answering until it ends.
+    while (!probe_finished) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(5);
+    }
+    probe.join();
+
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_NE(seen[1].text.find(L"did not finish within 2 seconds"), std::wstring::npos)
+        << testing::PrintToString(seen[1].text);
+    EXPECT_LT(seen[1].seen_at - seen[0].seen_at, std::chrono::milliseconds(3000))
+        << "the refusal came later than a second after the limit";
+    EXPECT_LT(worst_wait_ms.load(), 500) << "the window stopped answering while the tool ran";
+    EXPECT_EQ(service.dword_value(L"Start"), 3u);
+    EXPECT_TRUE(profile.backup_files().empty());
 }
