@@ -60,7 +60,7 @@ TEST_F(EditorTest, ScreenshotOfTheMainWindow) {
 }
 
 TEST_F(EditorTest, ScreenshotWithTheTableMenuOpen) {
-    open_editor({.admin = false});
+    open_editor({.admin = false, .open_backups_folder = [](HWND) {}});
     search_and_wait(L"svc");
     ListView_SetItemState(controls().tree, 1, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);
