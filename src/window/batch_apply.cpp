@@ -126,7 +126,10 @@ void RegistryServiceEditor::write_start_values(const std::vector<std::wstring>& 
             // As in a single write: a value that cannot be read is "unknown".
         }
         try {
+            std::optional<LastChange> change =
+                change_before_write(WriteTarget{path, L"Start", PathEnds::exact});
             set_dword_value(path, L"Start", value, PathEnds::exact);
+            last_change_ = std::move(change);
             log(L"Set " + path + L"\\Start: " + old_text + L" -> " + value.to_text() + L" (" +
                 label_text(value) + L")");
             changed.push_back(service);

@@ -32,5 +32,12 @@ enum TableMenuCommand : int {
     IDM_TABLE_EXPORT_CSV,
 };
 
+// Commands of the Backups menu.
+enum BackupsMenuCommand : int {
+    IDM_BACKUPS_UNDO = 42001,
+    IDM_BACKUPS_RESTORE,
+    IDM_BACKUPS_OPEN_FOLDER,
+};
+
 // The one timer of the window: the administrator prompt shortly after start.
 inline constexpr UINT_PTR STARTUP_PROMPT_TIMER = 1;

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
 // True when the shell says the process runs with administrator rights; any
 // failure of the check counts as no.
@@ -30,6 +32,13 @@ struct EditorHooks {
     std::function<RECT(HWND window)> work_area;
     // Opens the backup folder in the shell; empty: the menu item is greyed.
     std::function<void(HWND owner)> open_backups_folder;
+    // Asks for a .reg file to restore, starting in folder; nothing when the
+    // user cancels. Empty: the system's open dialog.
+    std::function<std::optional<std::wstring>(HWND owner, const std::wstring& folder)>
+        choose_restore_file;
+    // Imports a .reg file within limits; empty: the system's reg tool. Tests
+    // pass one that leaves the registry as it was.
+    std::function<void(const std::wstring& file, const ProcessLimits& limits)> import_reg_file;
     // Delay between opening the window and the administrator prompt.
     std::chrono::milliseconds startup_prompt_delay{300};
     // How long the reg tool may run; tests shorten it.

@@ -158,7 +158,9 @@ std::wstring_view RegistryServiceEditor::heading_label(ServiceColumn column) {
 }
 
 void RegistryServiceEditor::create_menu() {
-    SetMenu(window_, create_help_menu_bar());
+    HMENU bar = create_help_menu_bar();
+    insert_backups_menu(bar, static_cast<bool>(hooks_.open_backups_folder));
+    SetMenu(window_, bar);
 }
 
 void RegistryServiceEditor::check_admin_on_startup() {
@@ -338,6 +340,16 @@ void RegistryServiceEditor::handle_command(UINT id) {
         break;
     case IDM_HELP_ABOUT:
         show_about_dialog(window_, hooks_.open_url);
+        break;
+    case IDM_BACKUPS_UNDO:
+        undo_last_change();
+        break;
+    case IDM_BACKUPS_RESTORE:
+        restore_from_backup();
+        break;
+    case IDM_BACKUPS_OPEN_FOLDER:
+        if (hooks_.open_backups_folder)
+            hooks_.open_backups_folder(window_);
         break;
     default:
         if (id >= IDM_TABLE_COPY && id <= IDM_TABLE_EXPORT_CSV)

@@ -3,6 +3,7 @@
 // its public methods are the handlers the controls invoke.
 #pragma once
 
+#include "registry/raw_value.h"
 #include "registry/service_guard.h"
 #include "registry/service_scan.h"
 #include "registry/start_types.h"
@@ -108,6 +109,13 @@ struct MainWindowControls {
     HWND log_text = nullptr;
 };
 
+// What the last successful write of this run replaced: the value as it was,
+// or nothing when the write created it.
+struct LastChange {
+    WriteTarget target;
+    std::optional<RawValue> old_value;
+};
+
 // Fonts of the named styles, made for one DPI.
 struct WindowFonts {
     unique_hfont base;               // every control without a style of its own
@@ -203,6 +211,12 @@ class RegistryServiceEditor {
     // and a delayed automatic start; empty when neither is known.
     std::vector<std::wstring> row_status_tip(size_t row) const;
 
+    // Backups menu: puts back what the last write replaced; imports a backup
+    // after a preview, a backup of the key now, and checks that it took.
+    void undo_last_change();
+    void restore_from_backup();
+    const std::optional<LastChange>& last_change() const noexcept { return last_change_; }
+
     // Administrator relaunch.
     void check_admin_on_startup();
     void restart_admin_clicked();
@@ -274,6 +288,11 @@ class RegistryServiceEditor {
     void offer_to_stop_services(const std::vector<std::wstring>& services);
     void write_start_values(const std::vector<std::wstring>& services, const WholeNumber& value);
 
+    // The value about to be overwritten, for undo; nothing recorded when it cannot be read.
+    std::optional<LastChange> change_before_write(const WriteTarget& target) const;
+    ProcessLimits reg_tool_limits() const;
+    bool restore_file(const std::wstring& file);
+
     void show_error(const wchar_t* title, const std::wstring& text) const;
     // No is the default answer; icon is MB_ICONQUESTION or MB_ICONWARNING.
     bool ask_yes_no(const wchar_t* title, const std::wstring& text, UINT icon) const;
@@ -308,8 +327,12 @@ class RegistryServiceEditor {
     HWND row_tip_ = nullptr;
     std::optional<std::pair<size_t, ServiceColumn>> tip_cell_;
     std::wstring tip_text_;
+    std::optional<LastChange> last_change_;
     std::wstring selection_path_; // the path text the last table selection wrote
 };
+
+// Adds the "Backups" menu in front of the bar's first menu; throws SystemError.
+void insert_backups_menu(HMENU bar, bool can_open_folder);
 
 // Runs the program: the window and its message loop until it is closed.
 int run_registry_service_editor(HINSTANCE instance, int show);

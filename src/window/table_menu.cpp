@@ -20,6 +20,19 @@ namespace {
 
 constexpr wchar_t CSV_DIALOG_TITLE[] = L"Export to CSV";
 
+bool has_class(HWND window, std::wstring_view name) {
+    wchar_t class_name[32] = {};
+    int length = GetClassNameW(window, class_name, static_cast<int>(std::size(class_name)));
+    return CompareStringOrdinal(class_name, length, name.data(), static_cast<int>(name.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+// Ctrl+Z in an edit field (a combo box's own one included) undoes typing there.
+bool is_text_field(HWND window) {
+    return window && (has_class(window, L"Edit") || has_class(window, L"ComboBox") ||
+                      has_class(GetParent(window), L"ComboBox"));
+}
+
 // Destroys a popup menu when the handler ends.
 class PopupMenu {
   public:
@@ -275,6 +288,10 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
     }
     if (key == 'L' && alt && !control && !shift) {
         SetFocus(controls_.log_text);
+        return true;
+    }
+    if (key == 'Z' && control && !shift && !alt && !is_text_field(message.hwnd)) {
+        undo_last_change();
         return true;
     }
     if (message.hwnd != tree_.handle())

@@ -213,7 +213,9 @@ void RegistryServiceEditor::write_value(const WriteTarget& target, const WholeNu
     } catch (...) {
         // A value that cannot be read yet (often: it does not exist) is "unknown".
     }
+    std::optional<LastChange> change = change_before_write(target);
     set_dword_value(path, name, value, target.ends);
+    last_change_ = std::move(change);
     log(L"Set " + path + L"\\" + name + L": " + old_text + L" -> " + value.to_text() + L" (" +
         label_or(value, L"Custom") + L")");
     refresh_current_value();

@@ -89,6 +89,8 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     if (setup.work_area)
         hooks.work_area = [area = *setup.work_area](HWND) { return area; };
     hooks.open_backups_folder = setup.open_backups_folder;
+    hooks.choose_restore_file = setup.choose_restore_file;
+    hooks.import_reg_file = setup.import_reg_file;
     editor_ = std::make_unique<RegistryServiceEditor>(GetModuleHandleW(nullptr), std::move(hooks));
     editor_->show(SW_SHOWNORMAL);
     pump_messages_for(30ms);
@@ -369,10 +371,19 @@ std::wstring strip_time(const std::wstring& line) {
 }
 
 std::vector<SeenDialog> EditorTest::apply_answering(const std::vector<Answer>& answers) {
+    return run_answering([this] { press(controls().apply_button); }, answers);
+}
+
+void EditorTest::menu_command(UINT command) {
+    SendMessageW(editor().window(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
+
+std::vector<SeenDialog> EditorTest::run_answering(const std::function<void()>& action,
+                                                  const std::vector<Answer>& answers) {
     std::vector<std::unique_ptr<DialogAnswerer>> answerers;
     for (const Answer& answer : answers)
         answerers.push_back(std::make_unique<DialogAnswerer>(answer.title, answer.button));
-    press(controls().apply_button);
+    action();
     std::vector<SeenDialog> seen;
     for (auto& answerer : answerers)
         seen.push_back(answerer->result());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ struct EditorSetup {
     std::chrono::milliseconds reg_tool_time_limit = REG_TOOL_TIME_LIMIT;
     std::optional<RECT> work_area;                 // empty: the monitor's own
     std::function<void(HWND)> open_backups_folder; // empty: the menu item is greyed
+    // The file "Restore from backup" gets; empty: the system's open dialog.
+    std::function<std::optional<std::wstring>(HWND, const std::wstring&)> choose_restore_file;
+    // Empty: the real reg import.
+    std::function<void(const std::wstring&, const ProcessLimits&)> import_reg_file;
 };
 
 // Modifier keys held while a key is pressed.
@@ -71,6 +76,12 @@ class EditorTest : public ::testing::Test {
     // Presses "Apply DWORD Value" while watchers, made before the press, answer
     // the boxes in turn; returns what each saw.
     std::vector<SeenDialog> apply_answering(const std::vector<Answer>& answers);
+    // Runs `action` (a key press, a menu command) while watchers, made before
+    // it, answer the boxes in turn; returns what each saw.
+    std::vector<SeenDialog> run_answering(const std::function<void()>& action,
+                                          const std::vector<Answer>& answers);
+    // Chooses a menu bar command the way the menu sends it.
+    void menu_command(UINT command);
 
     // A key pressed in `target` with the given modifiers held, going through
     // the window's own keyboard handling as in the program's message loop;

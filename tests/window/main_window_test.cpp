@@ -443,9 +443,9 @@ TEST_F(EditorTest, HelpMenuOpensItsAddresses) {
     open_editor({.open_url = [&](const std::wstring& url) { opened.push_back(url); }});
     HMENU bar = GetMenu(editor().window());
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(GetMenuItemCount(bar), 1);
+    ASSERT_EQ(GetMenuItemCount(bar), 2); // Backups, then Help
     wchar_t title[32] = {};
-    GetMenuStringW(bar, 0, title, 32, MF_BYPOSITION);
+    GetMenuStringW(bar, 1, title, 32, MF_BYPOSITION);
     EXPECT_NE(std::wstring(title).find(L"Help"), std::wstring::npos);
     for (UINT command : {IDM_HELP_VISIT_WEBSITE, IDM_HELP_USER_MANUAL, IDM_HELP_DONATE})
         SendMessageW(editor().window(), WM_COMMAND, MAKEWPARAM(command, 0), 0);

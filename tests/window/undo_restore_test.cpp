@@ -1,0 +1,186 @@
+// The Backups menu end to end: undo of the last write and restore from a .reg
+// file, with the real registry, the real reg.exe and the boxes answered here.
+#include "support/editor_fixture.h"
+
+#include "support/registry_fixture.h"
+#include "window/control_ids.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::vector<std::uint8_t> text_bytes(const std::wstring& text) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(text.c_str());
+    return std::vector<std::uint8_t>(first, first + (text.size() + 1) * sizeof(wchar_t));
+}
+
+// Writes text as the reg tool does: UTF-16LE with a byte-order mark, CR LF line ends.
+void write_reg_file(const std::wstring& path, const std::vector<std::wstring>& lines) {
+    std::wstring text = L"\uFEFF";
+    for (const std::wstring& line : lines)
+        text += line + L"\r\n";
+    std::ofstream file(std::filesystem::path(path), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(text.data()),
+               static_cast<std::streamsize>(text.size() * sizeof(wchar_t)));
+}
+
+bool contains(const std::vector<std::wstring>& lines, const std::wstring& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+class UndoRestoreTest : public EditorTest {
+  protected:
+    std::vector<SeenDialog> undo_with_ctrl_z(const std::vector<Answer>& answers) {
+        return run_answering([this] { press_key(controls().tree, 'Z', {.control = true}); },
+                             answers);
+    }
+
+    TestKey key_ = TestKey::under_current_user(L"UndoRestoreD");
+    TemporaryProfile profile_;
+};
+
+TEST_F(UndoRestoreTest, UndoPutsBackWhatTheLastWriteReplaced) {
+    const std::vector<std::uint8_t> expandable = text_bytes(L"%SystemRoot%\\agent.exe");
+    key_.set_raw(L"Replaced", REG_EXPAND_SZ, expandable);
+    struct Case {
+        const char* what;
+        std::wstring name;
+        bool existed;
+        std::vector<Answer> apply_answers;
+        std::wstring after_text; // as the confirmation says it
+        std::wstring logged;     // what the log line says it got back
+    };
+    const std::vector<Case> cases = {
+        {"a string replaced by a DWORD",
+         L"Replaced",
+         true,
+         {{L"Check the write target", L"Yes"},
+          {L"Confirm registry write", L"Yes"},
+          {L"Registry updated", L"OK"}},
+         L"%SystemRoot%\\agent.exe",
+         L"%SystemRoot%\\agent.exe"},
+        {"a value the write created",
+         L"Created",
+         false,
+         {{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}},
+         L"the value is removed",
+         L"(removed)"},
+    };
+    open_editor();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        editor().set_path_var(key_.path());
+        editor().set_value_name_var(test.name);
+        editor().set_value_data_var(L"4");
+        for (const SeenDialog& seen : apply_answering(test.apply_answers))
+            ASSERT_TRUE(seen.found);
+        ASSERT_EQ(key_.dword_value(test.name), 4u);
+        const size_t backups_before = profile_.backup_files().size();
+
+        // In a text field Ctrl+Z is the field's own.
+        DialogAnswerer none(L"Confirm undo", L"No", 500ms);
+        press_key(controls().path_entry, 'Z', {.control = true});
+        EXPECT_FALSE(none.result().found);
+
+        const size_t log_before = log_line_count();
+        std::vector<SeenDialog> seen = undo_with_ctrl_z({{L"Confirm undo", L"Yes"}});
+        ASSERT_TRUE(seen[0].found);
+        const std::wstring where = key_.path() + L"\\" + test.name;
+        EXPECT_EQ(seen[0].text, L"This will put back:\n\n" + where +
+                                    L"\n\nNow: 4\nAfter the undo: " + test.after_text +
+                                    L"\n\nContinue?");
+        if (test.existed) {
+            DWORD type = REG_NONE;
+            EXPECT_EQ(key_.raw_value(test.name, &type), expandable);
+            EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+        } else {
+            EXPECT_FALSE(key_.has_value(test.name));
+        }
+        EXPECT_EQ(profile_.backup_files().size(), backups_before + 1);
+        auto entries = log_entries_without_time();
+        EXPECT_TRUE(
+            contains({entries.begin() + static_cast<std::ptrdiff_t>(log_before), entries.end()},
+                     L"Undid " + where + L": 4 -> " + test.logged));
+    }
+    // One step back only: the undo itself is not undone.
+    std::vector<SeenDialog> seen = undo_with_ctrl_z({{L"Undo last change", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(seen[0].text, L"There is no change of this session to undo.");
+    EXPECT_FALSE(key_.has_value(L"Created"));
+}
+
+class RestoreTest : public UndoRestoreTest {
+  protected:
+    void SetUp() override {
+        key_.set_dword(L"A", 1);
+        key_.set_text(L"B", L"old");
+        key_.set_text(L"C", L"same");
+        key_.set_dword(L"D", 7);
+        write_reg_file(file_,
+                       {L"Windows Registry Editor Version 5.00", L"", L"[" + key_.path() + L"]",
+                        L"\"A\"=dword:00000002", L"\"B\"=\"new\"", L"\"C\"=\"same\"", L""});
+    }
+    std::vector<SeenDialog> restore_answering(const std::vector<Answer>& answers) {
+        return run_answering([this] { menu_command(IDM_BACKUPS_RESTORE); }, answers);
+    }
+    EditorSetup setup() {
+        return {.choose_restore_file = [this](HWND, const std::wstring& folder) {
+            chosen_in_ = folder;
+            return std::optional<std::wstring>(file_);
+        }};
+    }
+
+    std::wstring file_ = profile_.folder() + L"\\restore-me.reg";
+    std::wstring chosen_in_;
+};
+
+TEST_F(RestoreTest, PreviewListsTheChangesThenTheImportIsVerified) {
+    open_editor(setup());
+    std::vector<SeenDialog> seen =
+        restore_answering({{L"Restore from backup", L"Yes"}, {L"Restored", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(seen[0].text, L"This will import:\n" + file_ + L"\n\ninto the key:\n" + key_.path() +
+                                L"\n\nValues that change (now \u2192 in the file):\n"
+                                L"  A: 1 \u2192 2\n  B: old \u2192 new\n\n"
+                                L"Not in the file, left alone: D\n\nContinue?");
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(chosen_in_, profile_.backup_folder());
+    EXPECT_EQ(key_.dword_value(L"A"), 2u);
+    EXPECT_EQ(key_.raw_value(L"B"), text_bytes(L"new"));
+    EXPECT_EQ(key_.dword_value(L"D"), 7u);
+    // The key as it was went to a verified backup before the import.
+    auto backups = profile_.backup_files();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_NE(read_utf16_file(backups[0]).find(L"\"B\"=\"old\""), std::wstring::npos);
+    EXPECT_EQ(log_entries_without_time().back(), L"Restored " + key_.path() + L" from " + file_);
+}
+
+TEST_F(RestoreTest, AnImportThatChangesNothingNamesTheValues) {
+    EditorSetup quiet_import = setup();
+    quiet_import.import_reg_file = [](const std::wstring&, const ProcessLimits&) {};
+    open_editor(quiet_import);
+    std::vector<SeenDialog> seen =
+        restore_answering({{L"Restore from backup", L"Yes"}, {L"Restore incomplete", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(seen[1].text, L"The import ran, but these values of " + key_.path() +
+                                L" do not hold the file's data:\n\nA, B");
+    EXPECT_EQ(key_.dword_value(L"A"), 1u);
+    auto entries = log_entries_without_time();
+    EXPECT_FALSE(contains(entries, L"Restored " + key_.path() + L" from " + file_));
+}
+
+TEST_F(RestoreTest, AFileWithTwoKeysIsRefusedBeforeAnythingIsWritten) {
+    write_reg_file(file_, {L"Windows Registry Editor Version 5.00", L"", L"[" + key_.path() + L"]",
+                           L"\"A\"=dword:00000002", L"", L"[" + key_.path() + L"\\Sub]", L""});
+    open_editor(setup());
+    std::vector<SeenDialog> seen = restore_answering({{L"Restore from backup", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(seen[0].text,
+              L"The file must hold exactly one registry key to restore; " + file_ + L" holds 2.");
+    EXPECT_EQ(key_.dword_value(L"A"), 1u);
+    EXPECT_TRUE(profile_.backup_files().empty());
+}
