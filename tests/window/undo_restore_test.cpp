@@ -3,11 +3,14 @@
 #include "support/editor_fixture.h"
 
 #include "support/registry_fixture.h"
+#include "support/screenshot.h"
 #include "window/control_ids.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -182,5 +185,36 @@ TEST_F(RestoreTest, AFileWithTwoKeysIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(seen[0].text,
               L"The file must hold exactly one registry key to restore; " + file_ + L" holds 2.");
     EXPECT_EQ(key_.dword_value(L"A"), 1u);
+    EXPECT_TRUE(profile_.backup_files().empty());
+}
+
+// The preview as a person sees it, for the README; No leaves the key as it is.
+TEST_F(RestoreTest, ScreenshotOfThePreview) {
+    open_editor(setup());
+    RECT area{};
+    GetWindowRect(editor().window(), &area);
+    auto shot = std::async(std::launch::async, [&] {
+        HWND box = nullptr;
+        for (int attempt = 0; attempt < 500 && !box; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            box = FindWindowW(L"#32770", L"Restore from backup");
+        }
+        Screenshot capture;
+        if (!box)
+            return std::pair{false, capture};
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        RECT box_rect{};
+        GetWindowRect(box, &box_rect);
+        UnionRect(&area, &area, &box_rect);
+        capture = capture_screen(area);
+        PostMessageW(box, WM_COMMAND, IDNO, 0);
+        return std::pair{true, capture};
+    });
+    menu_command(IDM_BACKUPS_RESTORE);
+    auto [preview_seen, capture] = shot.get();
+    ASSERT_TRUE(preview_seen);
+    save_bitmap(capture, L"restore_preview.bmp");
+    EXPECT_TRUE(std::filesystem::exists(beside_test_program(L"restore_preview.bmp")));
+    EXPECT_EQ(key_.dword_value(L"A"), 1u) << "No restored the file anyway";
     EXPECT_TRUE(profile_.backup_files().empty());
 }
