@@ -141,19 +141,6 @@ class ServiceChangesTest : public EditorTest {
         }
         pump_messages_for(50ms);
     }
-    // Runs the action while watchers answer the boxes in turn.
-    std::vector<SeenDialog> answering(const std::vector<Answer>& answers,
-                                      const std::function<void()>& action) {
-        std::vector<std::unique_ptr<DialogAnswerer>> answerers;
-        for (const Answer& answer : answers)
-            answerers.push_back(std::make_unique<DialogAnswerer>(answer.title, answer.button));
-        action();
-        std::vector<SeenDialog> seen;
-        for (auto& answerer : answerers)
-            seen.push_back(answerer->result());
-        pump_messages_for(20ms);
-        return seen;
-    }
     std::vector<std::wstring> new_log_entries(size_t before) {
         auto entries = log_entries_without_time();
         return std::vector<std::wstring>(entries.begin() + static_cast<std::ptrdiff_t>(before),
@@ -257,10 +244,11 @@ TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSu
     search_and_wait(L"DorvanelBatch");
     select_rows(names);
     size_t before = log_line_count();
-    auto seen = answering({{WARNING_TITLE, L"Yes"},
-                           {L"Confirm registry write", L"Yes"},
-                           {L"Start types changed", L"OK"}},
-                          [&] { editor().set_start_type_of_rows(WholeNumber::from_unsigned(4)); });
+    auto seen =
+        run_answering([&] { editor().set_start_type_of_rows(WholeNumber::from_unsigned(4)); },
+                      {{WARNING_TITLE, L"Yes"},
+                       {L"Confirm registry write", L"Yes"},
+                       {L"Start types changed", L"OK"}});
     for (size_t index = 0; index < seen.size(); ++index)
         ASSERT_TRUE(seen[index].found) << index;
     // C is Disabled already: no warning for it, B's reasons only.
@@ -298,8 +286,9 @@ TEST_F(ServiceChangesTest, OneFailedBackupInABatchMeansNothingIsWritten) {
     // The middle key goes away after it was listed: its backup cannot be made.
     keys_[1].reset();
     size_t before = log_line_count();
-    auto seen = answering({{L"Confirm registry write", L"Yes"}, {L"Write failed", L"OK"}},
-                          [&] { editor().set_start_type_of_rows(WholeNumber::from_unsigned(4)); });
+    auto seen =
+        run_answering([&] { editor().set_start_type_of_rows(WholeNumber::from_unsigned(4)); },
+                      {{L"Confirm registry write", L"Yes"}, {L"Write failed", L"OK"}});
     ASSERT_TRUE(seen[0].found);
     ASSERT_TRUE(seen[1].found);
     EXPECT_EQ(seen[1].text.rfind(L"Backup of DorvanelBatchE failed: ", 0), 0u) << seen[1].text;
