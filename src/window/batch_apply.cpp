@@ -13,10 +13,6 @@ namespace {
 
 constexpr size_t MOST_SERVICES_LISTED = 10;
 
-constexpr wchar_t DRIVER_ONLY_QUESTION[] =
-    L"Boot (0) and System (1) are normally for drivers, not regular Windows services.\n\n"
-    L"Are you sure you want to continue?";
-
 std::wstring service_path(const std::wstring& service) {
     return L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_PATH) + L"\\" + service;
 }
@@ -52,10 +48,6 @@ std::wstring batch_confirmation(const std::vector<std::wstring>& services,
     return text + L"\nContinue?";
 }
 
-bool is_driver_only(const WholeNumber& value) {
-    return value == WholeNumber::from_unsigned(0) || value == WholeNumber::from_unsigned(1);
-}
-
 } // namespace
 
 void RegistryServiceEditor::set_start_type_of_rows(const WholeNumber& value) {
@@ -75,14 +67,8 @@ void RegistryServiceEditor::set_start_type_of_rows(const WholeNumber& value) {
     for (size_t position : positions)
         services.push_back(tree_.rows()[position].cells[0]);
 
-    if (is_driver_only(value) &&
-        !ask_yes_no(L"Driver-only startup value", DRIVER_ONLY_QUESTION, MB_ICONWARNING))
+    if (!confirm_driver_only_value(value) || refuse_without_admin())
         return;
-    if (!admin_mode_) {
-        show_error(L"Administrator required",
-                   L"This change requires administrator rights. Restart the app as administrator.");
-        return;
-    }
     std::vector<StartChange> changes;
     for (const std::wstring& service : services)
         changes.push_back(StartChange{service, value});

@@ -293,6 +293,11 @@ class RegistryServiceEditor {
     ProcessLimits reg_tool_limits() const;
     bool restore_file(const std::wstring& file);
 
+    // The checks every write makes before its own questions: false when the
+    // user declines a driver-only start value (0 or 1), or when administrator
+    // rights are missing (after saying so in a box).
+    bool confirm_driver_only_value(const WholeNumber& value) const;
+    bool refuse_without_admin() const;
     void show_error(const wchar_t* title, const std::wstring& text) const;
     // No is the default answer; icon is MB_ICONQUESTION or MB_ICONWARNING.
     bool ask_yes_no(const wchar_t* title, const std::wstring& text, UINT icon) const;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr wchar_t ADMIN_REQUIRED_TEXT[] =
-    L"This change requires administrator rights. Restart the app as administrator.";
 constexpr wchar_t RESTORE_TITLE[] = L"Restore from backup";
 // Lines of a preview before the rest is counted only.
 constexpr size_t PREVIEW_LINES = 12;
@@ -121,10 +119,8 @@ void RegistryServiceEditor::undo_last_change() {
         show_information(L"Undo last change", L"There is no change of this session to undo.");
         return;
     }
-    if (!admin_mode_) {
-        show_error(L"Administrator required", ADMIN_REQUIRED_TEXT);
+    if (refuse_without_admin())
         return;
-    }
     const LastChange change = *last_change_;
     const WriteTarget& target = change.target;
     const std::wstring where = target.path + L"\\" + target.name;
@@ -194,10 +190,8 @@ bool RegistryServiceEditor::restore_file(const std::wstring& file) {
         return false;
     }
     const RegFileSection& section = contents.sections[0];
-    if (!admin_mode_) {
-        show_error(L"Administrator required", ADMIN_REQUIRED_TEXT);
+    if (refuse_without_admin())
         return false;
-    }
     if (!ask_yes_no(RESTORE_TITLE, preview_text(section.key, file, preview_restore(section)),
                     MB_ICONQUESTION))
         return false;

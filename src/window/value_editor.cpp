@@ -144,6 +144,19 @@ void RegistryServiceEditor::refresh_current_value() {
     }
 }
 
+bool RegistryServiceEditor::confirm_driver_only_value(const WholeNumber& value) const {
+    return !is_driver_only(value) ||
+           ask_yes_no(L"Driver-only startup value", DRIVER_ONLY_QUESTION, MB_ICONWARNING);
+}
+
+bool RegistryServiceEditor::refuse_without_admin() const {
+    if (admin_mode_)
+        return false;
+    show_error(L"Administrator required",
+               L"This change requires administrator rights. Restart the app as administrator.");
+    return true;
+}
+
 void RegistryServiceEditor::apply_value() {
     const WriteTarget target = edit_target();
     const std::wstring& path = target.path;
@@ -163,14 +176,10 @@ void RegistryServiceEditor::apply_value() {
         show_error(L"Invalid value", error.message());
         return;
     }
-    if (is_start_value_name(name) && is_driver_only(value) &&
-        !ask_yes_no(L"Driver-only startup value", DRIVER_ONLY_QUESTION, MB_ICONWARNING))
+    if (is_start_value_name(name) && !confirm_driver_only_value(value))
         return;
-    if (!admin_mode_) {
-        show_error(L"Administrator required",
-                   L"This change requires administrator rights. Restart the app as administrator.");
+    if (refuse_without_admin())
         return;
-    }
     // A created value only surprises when the path names a selected service.
     std::vector<std::wstring> reasons =
         write_target_warnings(target, target.ends == PathEnds::exact);
