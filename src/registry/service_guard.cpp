@@ -234,19 +234,6 @@ std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
     return service;
 }
 
-std::wstring join_names_at_most(const std::vector<std::wstring>& names, size_t limit) {
-    const size_t shown = names.size() <= limit ? names.size() : limit;
-    std::wstring text;
-    for (size_t index = 0; index < shown; ++index) {
-        if (index > 0)
-            text += (index + 1 == names.size()) ? L" and " : L", ";
-        text += names[index];
-    }
-    if (shown < names.size())
-        text += L" and " + std::to_wstring(names.size() - shown) + L" more";
-    return text;
-}
-
 std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes) {
     std::vector<std::pair<const StartChange*, ServiceRecord>> changing;
     for (const StartChange& change : changes) {
