@@ -2,6 +2,7 @@
 // and confirmations, with an optional backup of the key first.
 #include "window/main_window.h"
 
+#include "text/registry_name.h"
 #include "registry/backup_export.h"
 #include "registry/errors.h"
 #include "registry/registry_access.h"
@@ -20,7 +21,7 @@ constexpr wchar_t REGISTRY_UPDATED_TEXT[] =
     L"already-running service until you stop it or reboot.";
 
 bool is_start_value_name(std::wstring_view name) {
-    return to_lower_full(name) == L"start";
+    return same_registry_name(name, L"Start");
 }
 
 std::wstring type_label(DWORD type) {
@@ -45,19 +46,14 @@ bool is_driver_only(const WholeNumber& value) {
     return value == WholeNumber::from_unsigned(0) || value == WholeNumber::from_unsigned(1);
 }
 
-bool same_ignoring_case(std::wstring_view left, std::wstring_view right) {
-    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
-                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
-}
-
 // True when path and name address the Start value of that service's own key.
 bool names_service_start(const WriteTarget& target, std::wstring_view service_key) {
-    if (!same_ignoring_case(target.name, L"Start"))
+    if (!same_registry_name(target.name, L"Start"))
         return false;
     RegistryLocation location = normalize_registry_path(target.path, target.ends);
     std::wstring service_subkey = std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service_key);
     return location.root == RegistryRoot::LocalMachine &&
-           same_ignoring_case(location.subkey, service_subkey);
+           same_registry_name(location.subkey, service_subkey);
 }
 
 bool registry_key_exists(std::wstring_view path) {
