@@ -5,8 +5,8 @@
 #include "core/change_texts.h"
 #include "registry/errors.h"
 #include "registry/raw_value.h"
-#include "registry/reg_file.h"
 #include "registry/registry_access.h"
+#include "text/registry_name.h"
 #include "text/unicode_text.h"
 #include "window/failure_text.h"
 
