@@ -13,10 +13,10 @@
 
 // What a chosen file holds, before any value is compared.
 enum class RestoreFileKind {
-    one_key,           // exactly one [KEY] section: can be restored
-    key_deletions,     // only [-KEY] sections: importing would delete keys
-    several_keys,      // more than one section (or [KEY] with [-KEY])
-    no_key,            // a header and no section at all
+    one_key,       // exactly one [KEY] section: can be restored
+    key_deletions, // only [-KEY] sections: importing would delete keys
+    several_keys,  // more than one section (or [KEY] with [-KEY])
+    no_key,        // a header and no section at all
 };
 
 struct RestoreFileContents {
@@ -53,11 +53,11 @@ struct RestoreChange {
 };
 
 struct RestorePlan {
-    std::wstring key;                  // as the section names it
-    bool key_will_be_created = false;  // the key does not exist now
-    bool outside_services_key = false; // not HKLM\SYSTEM\CurrentControlSet\Services or below
-    std::vector<RestoreChange> changes;    // in the order of the file
-    std::vector<std::wstring> left_alone;  // in the key now, not named by the file at all
+    std::wstring key;                     // as the section names it
+    bool key_will_be_created = false;     // the key does not exist now
+    bool outside_services_key = false;    // not HKLM\SYSTEM\CurrentControlSet\Services or below
+    std::vector<RestoreChange> changes;   // in the order of the file
+    std::vector<std::wstring> left_alone; // in the key now, not named by the file at all
     // Nothing would be written: every value already holds the file's data and
     // the key exists.
     bool nothing_differs() const { return changes.empty() && !key_will_be_created; }

@@ -43,5 +43,4 @@ struct RegistryNameEqual {
     }
 };
 
-template <class Value>
-using RegistryNameMap = std::map<std::wstring, Value, RegistryNameLess>;
+template <class Value> using RegistryNameMap = std::map<std::wstring, Value, RegistryNameLess>;

@@ -41,8 +41,8 @@ constexpr NamePair NAME_PAIRS[] = {
     {u"\u00E5", u"\u00C5", true},
     {u"\u0131", u"I", false}, // dotless i
     {u"\u0131", u"i", false},
-    {u"\u0130", u"i", false}, // I with dot
-    {u"\u017F", u"S", false}, // long s
+    {u"\u0130", u"i", false},      // I with dot
+    {u"\u017F", u"S", false},      // long s
     {u"\u03C2", u"\u03A3", false}, // final sigma
     {u"\u03C2", u"\u03C3", false},
     {u"\u03C3", u"\u03A3", true},
@@ -76,8 +76,8 @@ TEST(RegistryName, SameExactlyWhenEveryUnitUpperCasesAlike) {
 TEST(RegistryName, OrdersByUpperCasedUnitsThenLength) {
     // '_' (0x5F) lies between the upper-case (0x41-0x5A) and lower-case
     // letters: the upper-cased compare puts "a" and "A" before it.
-    const std::vector<std::wstring> expected = {L"",  L"a",     L"AB", L"ab_", L"b",
-                                                L"_", utf16(u"\u00E9"), utf16(u"\uFF21")};
+    const std::vector<std::wstring> expected = {
+        L"", L"a", L"AB", L"ab_", L"b", L"_", utf16(u"\u00E9"), utf16(u"\uFF21")};
     std::vector<std::wstring> names = expected;
     std::reverse(names.begin(), names.end());
     std::stable_sort(names.begin(), names.end(), RegistryNameLess{});

@@ -72,7 +72,8 @@ std::vector<PlanCase> plan_cases() {
         // Names the registry holds apart stay apart: each is compared with its own data.
         {"sharp s and SS are two values",
          L"\"Wert\u00DF\"=dword:00000001\r\n\"WertSS\"=dword:00000002\r\n",
-         std::vector<NamedStoredValue>{{L"WertSS", dword_value(2)}, {L"Wert\u00DF", dword_value(1)}},
+         std::vector<NamedStoredValue>{{L"WertSS", dword_value(2)},
+                                       {L"Wert\u00DF", dword_value(1)}},
          {},
          {}},
         {"Kelvin sign and K are two values",
@@ -92,12 +93,7 @@ std::vector<PlanCase> plan_cases() {
          {{K::added, L"Start", std::nullopt, dword_value(4)}},
          {},
          true},
-        {"a missing key with no values is still created",
-         L"",
-         std::nullopt,
-         {},
-         {},
-         true},
+        {"a missing key with no values is still created", L"", std::nullopt, {}, {}, true},
     };
 }
 
@@ -167,7 +163,8 @@ TEST(RestorePlan, OnlyAFileOfExactlyOneKeyCanBeRestored) {
          RestoreFileKind::several_keys,
          L"The file must hold exactly one registry key to restore; F.reg holds 2."},
         // A section hidden after a lone CR on a comment line counts too.
-        {"a hidden second key", L"[HKEY_CURRENT_USER\\A]\r\n; x\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\r\n",
+        {"a hidden second key",
+         L"[HKEY_CURRENT_USER\\A]\r\n; x\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\r\n",
          RestoreFileKind::several_keys,
          L"The file must hold exactly one registry key to restore; F.reg holds 2."},
     };
