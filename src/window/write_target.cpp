@@ -39,10 +39,10 @@ bool has_line_break(const std::wstring& text) {
 std::vector<std::wstring> write_target_warnings(const WriteTarget& target,
                                                 bool created_is_unexpected) {
     std::vector<std::wstring> reasons;
-    const std::wstring shown_name = with_invisibles_shown(target.name);
+    const std::wstring name_shown = shown_name(target.name);
     if (has_invisible_characters(target.path) || has_invisible_characters(target.name))
         reasons.push_back(L"The key path or value name holds invisible or control characters:\n" +
-                          with_invisibles_shown(target.path) + L"\\" + shown_name);
+                          shown_name(target.path) + L"\\" + name_shown);
     try {
         RegistryLocation location = normalize_registry_path(target.path, target.ends);
         unique_hkey key =
@@ -51,12 +51,12 @@ std::vector<std::wstring> write_target_warnings(const WriteTarget& target,
             RegValue value = query_registry_value(key.get(), target.name);
             if (value.type != REG_DWORD)
                 reasons.push_back(
-                    L"The value " + shown_name + L" holds " + type_name(value.type) +
+                    L"The value " + name_shown + L" holds " + type_name(value.type) +
                     L" data, which the DWORD would replace:\n" +
                     shorten_for_display(reg_data_to_text(value.data), SHOWN_DATA_LENGTH));
         } catch (const SystemError& error) {
             if (error.code() == ERROR_FILE_NOT_FOUND && created_is_unexpected)
-                reasons.push_back(L"The value " + shown_name +
+                reasons.push_back(L"The value " + name_shown +
                                   L" does not exist in this key; it would be created.");
         }
     } catch (const AppError&) {
