@@ -93,19 +93,19 @@ std::vector<std::wstring> target_warning_reasons(const ValueTarget& target,
                                                  const TargetState& state,
                                                  bool created_is_unexpected) {
     std::vector<std::wstring> reasons;
-    const std::wstring shown_name = with_invisibles_shown(target.name);
+    const std::wstring name_shown = shown_name(target.name);
     if (has_invisible_characters(target.path) || has_invisible_characters(target.name))
         reasons.push_back(L"The key path or value name holds invisible or control characters:\n" +
-                          with_invisibles_shown(target.path) + L"\\" + shown_name);
+                          shown_name(target.path) + L"\\" + name_shown);
     if (!state.key_readable)
         return reasons; // an unknown root or a missing key: the write itself says so
     if (state.value && state.value->type != stored_type::dword)
-        reasons.push_back(L"The value " + shown_name + L" holds " +
+        reasons.push_back(L"The value " + name_shown + L" holds " +
                           stored_type_name(state.value->type) +
                           L" data, which the DWORD would replace:\n" +
                           shorten_for_display(stored_value_text(*state.value), SHOWN_DATA_LENGTH));
     if (!state.value && created_is_unexpected)
-        reasons.push_back(L"The value " + shown_name +
+        reasons.push_back(L"The value " + name_shown +
                           L" does not exist in this key; it would be created.");
     return reasons;
 }
