@@ -189,8 +189,11 @@ TEST_F(RestoreTest, PreviewListsTheChangesThenTheImportIsVerified) {
     std::vector<SeenDialog> seen =
         restore_answering({{L"Restore from backup", L"Yes"}, {L"Restored", L"OK"}});
     ASSERT_TRUE(seen[0].found);
+    // The test key lies outside the services key, and the preview says so.
     EXPECT_EQ(seen[0].text, L"This will import:\n" + file_ + L"\n\ninto the key:\n" + key_.path() +
-                                L"\n\nValues that change (now \u2192 in the file):\n"
+                                L"\n\nThis key lies outside "
+                                L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services.\n"
+                                L"\nValues that change (now \u2192 in the file):\n"
                                 L"  A: 1 \u2192 2\n  B: old \u2192 new\n\n"
                                 L"Not in the file, left alone: D\n\nContinue?");
     ASSERT_TRUE(seen[1].found);
