@@ -407,7 +407,7 @@ class CommandRun {
                     now = stored_value_text(*value);
             } catch (...) {
             }
-            front_end_.log(L"Would set " + shown_target(change.target) + L": " + now + L" -> " +
+            front_end_.log(L"Would set " + logged_target(change.target) + L": " + now + L" -> " +
                            new_value_text(change));
         }
         outcome_.status = ChangeStatus::done;
@@ -452,10 +452,10 @@ class CommandRun {
         touched_.push_back(change.target);
         if (plan_.kind == ChangeKind::undo) {
             const std::optional<StoredValue>& now = index < now_.size() ? now_[index] : before;
-            front_end_.log(L"Undid " + shown_target(change.target) + L": " + held_text(now) +
+            front_end_.log(L"Undid " + logged_target(change.target) + L": " + held_text(now) +
                            L" -> " + (wanted ? held_text(wanted) : std::wstring(L"(removed)")));
         } else {
-            front_end_.log(L"Set " + shown_target(change.target) + L": " +
+            front_end_.log(L"Set " + logged_target(change.target) + L": " +
                            (before ? stored_value_text(*before) : std::wstring(L"unknown")) +
                            L" -> " + new_value_text(change));
         }
@@ -478,7 +478,7 @@ class CommandRun {
                 if (single)
                     fail(message);
                 else
-                    front_end_.log(failure_title(plan_.kind) + L": " + shown_target(change.target) +
+                    front_end_.log(failure_title(plan_.kind) + L": " + logged_target(change.target) +
                                    L": " + message);
             }
         }

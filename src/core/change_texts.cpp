@@ -43,6 +43,10 @@ std::wstring shown_target(const ValueTarget& target) {
     return shown_name(target.path) + L"\\" + shown_name(target.name);
 }
 
+std::wstring logged_target(const ValueTarget& target) {
+    return with_invisibles_shown(target.path) + L"\\" + with_invisibles_shown(target.name);
+}
+
 bool is_start_value_name(std::wstring_view name) {
     return same_registry_name(name, L"Start");
 }

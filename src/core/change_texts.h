@@ -22,6 +22,8 @@ inline constexpr std::wstring_view REGISTRY_UPDATED_TEXT =
 // "path\name" as boxes and the log show it: invisible characters written as
 // <U+...>, long names shortened in their middle.
 std::wstring shown_target(const ValueTarget& target);
+// "path\name" as the log keeps it: invisible characters marked, nothing cut.
+std::wstring logged_target(const ValueTarget& target);
 
 // True for the value name Start, compared as the registry compares names.
 bool is_start_value_name(std::wstring_view name);
