@@ -80,6 +80,27 @@ void create_folder_tree(const std::wstring& path) {
     throw_system_error(code, L"Could not create the folder " + path);
 }
 
+// A link or junction would send the backup somewhere else (perhaps into a
+// folder only an administrator may write to, which this elevated program can).
+void refuse_linked_folder(const std::wstring& folder) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return;
+    throw AppError(L"Backups are made only in a real folder, and " + folder +
+                   L" is a link or junction (a reparse point) that leads elsewhere. No backup "
+                   L"was made. Replace it with a real folder to make backups.");
+}
+
+// The backups folder, made when missing, refused when it or the folder
+// holding it is a link: checked before anything is created inside them.
+std::wstring prepared_backup_folder(const std::wstring& folder) {
+    refuse_linked_folder(parent_folder(folder));
+    refuse_linked_folder(folder);
+    create_folder_tree(folder);
+    refuse_linked_folder(folder);
+    return folder;
+}
+
 std::tm local_time_now() {
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -218,38 +239,33 @@ std::wstring backup_folder() {
 }
 
 std::wstring ensure_backup_folder() {
-    std::wstring folder = backup_folder();
-    create_folder_tree(folder);
-    return folder;
+    return prepared_backup_folder(backup_folder());
 }
 
-std::wstring export_registry_backup(std::wstring_view path_text,
-                                    std::optional<std::wstring_view> value_name,
-                                    const ProcessLimits& limits, PathEnds ends,
-                                    const std::wstring& into_folder) {
-    RegistryLocation location = normalize_registry_path(path_text, ends);
-    if (location.subkey.empty())
-        throw ValidationError(std::wstring(ROOT_EXPORT_MESSAGE));
-
-    std::wstring folder = into_folder.empty() ? backup_folder() : into_folder;
-    create_folder_tree(folder);
-
-    std::wstring timestamp = backup_timestamp(local_time_now());
-    std::wstring safe_name = make_safe_filename(location.root_short + L"_" + location.subkey);
-    ReservedBackupFile file(folder, safe_name, timestamp);
-
-    std::wstring tool = system_reg_tool();
-    std::wstring key_argument = location.root_short + L"\\" + location.subkey;
-    // "/y": the reserved empty file is ours to overwrite.
+void run_reg_export(const std::wstring& key_argument, const std::wstring& file_path,
+                    const ProcessLimits& limits) {
+    const std::wstring tool = system_reg_tool();
+    // "/y": the file is ours to overwrite.
     ProcessResult result;
     try {
-        result = run_process(tool, {tool, L"export", key_argument, file.path(), L"/y"}, limits);
+        result = run_process(tool, {tool, L"export", key_argument, file_path, L"/y"}, limits);
     } catch (const ProcessTimeout&) {
         throw AppError(L"The backup tool (reg export) did not finish within " +
                        time_limit_text(limits.time_limit) + L" and was stopped.");
     }
     if (result.exit_code != 0)
         throw AppError(export_failure_message(result));
+}
+
+std::wstring backup_timestamp_now() {
+    return backup_timestamp(local_time_now());
+}
+
+namespace {
+
+// Checks the reserved file's contents and keeps it; a file that fails is removed.
+std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_text,
+                              std::optional<std::wstring_view> value_name, PathEnds ends) {
     try {
         verify_backup_file(file.path(), path_text, value_name, ends);
     } catch (const AppError& error) {
@@ -262,4 +278,45 @@ std::wstring export_registry_backup(std::wstring_view path_text,
     }
     file.keep();
     return file.path();
+}
+
+std::wstring safe_backup_name(const RegistryLocation& location) {
+    return make_safe_filename(location.root_short + L"_" + location.subkey);
+}
+
+} // namespace
+
+std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view timestamp,
+                                  std::wstring_view path_text, std::string_view bytes,
+                                  std::optional<std::wstring_view> value_name) {
+    const RegistryLocation location = normalize_registry_path(path_text, PathEnds::exact);
+    ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
+    HANDLE raw = CreateFileW(file.path().c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE)
+        throw_system_error(GetLastError(), L"Could not write the backup file " + file.path());
+    DWORD written = 0;
+    const BOOL wrote =
+        WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const DWORD code = GetLastError();
+    CloseHandle(raw);
+    if (!wrote || written != bytes.size())
+        throw_system_error(wrote ? ERROR_WRITE_FAULT : code,
+                           L"Could not write the backup file " + file.path());
+    return keep_if_verified(file, path_text, value_name, PathEnds::exact);
+}
+
+std::wstring export_registry_backup(std::wstring_view path_text,
+                                    std::optional<std::wstring_view> value_name,
+                                    const ProcessLimits& limits, PathEnds ends,
+                                    const std::wstring& into_folder) {
+    RegistryLocation location = normalize_registry_path(path_text, ends);
+    if (location.subkey.empty())
+        throw ValidationError(std::wstring(ROOT_EXPORT_MESSAGE));
+
+    const std::wstring folder =
+        prepared_backup_folder(into_folder.empty() ? backup_folder() : into_folder);
+    ReservedBackupFile file(folder, safe_backup_name(location), backup_timestamp_now());
+    run_reg_export(location.root_short + L"\\" + location.subkey, file.path(), limits);
+    return keep_if_verified(file, path_text, value_name, ends);
 }

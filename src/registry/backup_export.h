@@ -13,25 +13,42 @@ inline constexpr std::wstring_view ROOT_EXPORT_MESSAGE =
 
 // "{home}\Desktop\RegistryBackups", home from USERPROFILE or HOMEDRIVE+HOMEPATH.
 std::wstring backup_folder();
-// backup_folder(), created with any missing parents; throws SystemError.
+// backup_folder(), created with any missing parents; throws SystemError, or
+// AppError when the folder or the Desktop folder holding it is a link or
+// junction (backups are made only in a real folder).
 std::wstring ensure_backup_folder();
 
 // Begins the message of a backup that was written but failed the read-back check.
 inline constexpr std::wstring_view UNVERIFIED_BACKUP_MESSAGE =
     L"The backup could not be verified: ";
 
-// Exports the key with the system's reg tool, within limits, then reads the
+// Exports the key with the system's reg tool into the backups folder (made
+// as ensure_backup_folder makes it, and refused as it is), within limits, then reads the
 // file back: a backup counts only when it is UTF-16 with its byte-order mark,
 // starts with the .reg header, holds the section of exactly this key and, when
 // value_name exists in the key now, that value's line. A file that fails is
-// removed. The file goes into `into_folder` (created when missing; empty: the
-// usual backup folder). Returns the full path of the file; throws AppError
-// with a readable message.
+// removed. The file goes into `into_folder` (created and refused as the usual
+// one is; empty: the usual backup folder). Returns the full path of the file;
+// throws AppError with a readable message.
 std::wstring export_registry_backup(std::wstring_view path_text,
                                     std::optional<std::wstring_view> value_name = std::nullopt,
                                     const ProcessLimits& limits = {},
                                     PathEnds ends = PathEnds::trimmed,
                                     const std::wstring& into_folder = {});
+
+// "reg export KEY FILE /y" with the system's reg tool, within limits; throws
+// AppError with the tool's message, or one naming the time limit.
+void run_reg_export(const std::wstring& key_argument, const std::wstring& file_path,
+                    const ProcessLimits& limits);
+// The time stamp of backup file names, for now.
+std::wstring backup_timestamp_now();
+// Writes the bytes as a new backup file of the key (path_text names it
+// exactly, long root name) in folder, under the name an export of the key
+// made at that time stamp gets, and checks it as an export is checked. The
+// full path of the file; a file that fails is removed (AppError).
+std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view timestamp,
+                                  std::wstring_view path_text, std::string_view bytes,
+                                  std::optional<std::wstring_view> value_name);
 
 // The checks above, on a file already written; throws AppError with the reason.
 void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,

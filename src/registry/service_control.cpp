@@ -5,6 +5,7 @@
 #include "registry/service_guard.h"
 #include "registry/system_error.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -105,6 +106,42 @@ std::optional<DWORD> query_service_state(std::wstring_view service) {
     if (!handle)
         return std::nullopt;
     return current_state(handle.get());
+}
+
+RegistryNameMap<DWORD> query_all_service_states() {
+    const unique_sc_handle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE);
+    RegistryNameMap<DWORD> states;
+    std::vector<ENUM_SERVICE_STATUS_PROCESSW> buffer(64);
+    DWORD resume = 0;
+    for (;;) {
+        DWORD needed = 0;
+        DWORD count = 0;
+        const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(ENUM_SERVICE_STATUS_PROCESSW));
+        const BOOL done = EnumServicesStatusExW(
+            manager.get(), SC_ENUM_PROCESS_INFO, SERVICE_DRIVER | SERVICE_WIN32, SERVICE_STATE_ALL,
+            reinterpret_cast<BYTE*>(buffer.data()), size, &needed, &count, &resume, nullptr);
+        const DWORD code = done ? ERROR_SUCCESS : GetLastError();
+        if (!done && code != ERROR_MORE_DATA)
+            throw_system_error(code, L"Could not ask the Service Control Manager");
+        for (DWORD index = 0; index < count; ++index)
+            states[buffer[index].lpServiceName] = buffer[index].ServiceStatusProcess.dwCurrentState;
+        if (done)
+            return states;
+        // Entries are followed by their names: room for what is left, in whole entries.
+        buffer.resize(
+            std::max<size_t>(buffer.size(), needed / sizeof(ENUM_SERVICE_STATUS_PROCESSW) + 1));
+    }
+}
+
+std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services) {
+    const RegistryNameMap<DWORD> all = query_all_service_states();
+    std::vector<std::optional<DWORD>> states;
+    states.reserve(services.size());
+    for (const std::wstring& service : services) {
+        const auto found = all.find(service);
+        states.push_back(found == all.end() ? std::nullopt : std::optional<DWORD>(found->second));
+    }
+    return states;
 }
 
 std::wstring service_state_label(DWORD state) {

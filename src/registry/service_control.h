@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/service_facts.h"
+#include "text/registry_name.h"
 
 #include <windows.h>
 
@@ -52,6 +53,15 @@ inline constexpr std::chrono::seconds SERVICE_STOP_LIMIT{30};
 // any other failure.
 std::optional<DWORD> query_service_state(std::wstring_view service);
 
+// The state of every service the SCM knows (drivers included), from one
+// question to the SCM; names compare as the registry compares them. Throws
+// SystemError when the SCM cannot be asked.
+RegistryNameMap<DWORD> query_all_service_states();
+
+// The state of each service, in order, from one question to the SCM; nothing
+// for a service it does not know. Throws SystemError when it cannot be asked.
+std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services);
+
 // "Running", "Stopped", "Start pending", ...
 std::wstring service_state_label(DWORD state);
 
@@ -62,7 +72,6 @@ std::optional<std::wstring> delayed_start_label(std::wstring_view service);
 // Lines for the row's hover tip: the SCM state and a delayed automatic start;
 // empty when neither is known.
 std::vector<std::wstring> service_status_details(std::wstring_view service);
-
 
 // Called while the stop is waited for, with the time waited so far.
 using StopProgress = std::function<void(std::chrono::milliseconds waited)>;

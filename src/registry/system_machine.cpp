@@ -1,7 +1,9 @@
 #include "registry/system_machine.h"
 
 #include "core/reg_text_writer.h"
+#include "core/change_texts.h"
 #include "registry/backup_export.h"
+#include "registry/service_backups.h"
 #include "registry/errors.h"
 #include "registry/raw_value.h"
 #include "registry/reg_file.h"
@@ -75,6 +77,38 @@ std::wstring key_import_text(const std::wstring& key, const std::vector<Imported
     return reg_file_text(RegFile{{std::move(section)}});
 }
 
+// Several service keys (the same value of each) come from one export of the
+// services key; false when the keys are not such a batch.
+bool SystemMachine::back_up_services_at_once(const std::vector<KeyBackup>& keys,
+                                             const BackupWritten& written) {
+    std::vector<std::wstring> services;
+    for (const KeyBackup& key : keys) {
+        std::optional<std::wstring> service =
+            service_of_start_target(ValueTarget{key.path, L"Start", key.ends});
+        if (!service || key.value_name != keys[0].value_name)
+            return false;
+        services.push_back(*service);
+    }
+    std::optional<std::wstring_view> value_name;
+    if (keys[0].value_name)
+        value_name = *keys[0].value_name;
+    std::vector<std::wstring> files;
+    try {
+        files = export_service_backups(services, value_name, limits());
+    } catch (const AppError& error) {
+        // "The backup of NAME failed: why" names the key that failed.
+        for (size_t index = 0; index < services.size(); ++index) {
+            const std::wstring prefix = L"The backup of " + services[index] + L" failed: ";
+            if (error.message().rfind(prefix, 0) == 0)
+                throw BackupFailed(index, error.message().substr(prefix.size()));
+        }
+        throw BackupFailed(keys.size(), error.message());
+    }
+    for (const std::wstring& file : files)
+        written(file);
+    return true;
+}
+
 ProcessLimits SystemMachine::limits() const {
     return hooks_.reg_tool_limits ? hooks_.reg_tool_limits() : ProcessLimits{};
 }
@@ -104,6 +138,8 @@ void SystemMachine::delete_value(const ValueTarget& target) {
 
 void SystemMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                                  const BackupWritten& written) {
+    if (folder.empty() && keys.size() > 1 && back_up_services_at_once(keys, written))
+        return;
     for (size_t index = 0; index < keys.size(); ++index) {
         const KeyBackup& key = keys[index];
         std::optional<std::wstring_view> value_name;
@@ -136,11 +172,9 @@ std::vector<std::optional<ServiceState>>
 SystemMachine::service_states(const std::vector<std::wstring>& services) {
     std::vector<std::optional<ServiceState>> states;
     states.reserve(services.size());
-    for (const std::wstring& service : services) {
-        std::optional<DWORD> state = query_service_state(service);
+    for (const std::optional<DWORD>& state : query_service_states(services))
         states.push_back(state ? std::optional<ServiceState>(static_cast<ServiceState>(*state))
                                : std::nullopt);
-    }
     return states;
 }
 

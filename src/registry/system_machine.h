@@ -40,6 +40,7 @@ class SystemMachine : public Machine {
 
   private:
     ProcessLimits limits() const;
+    bool back_up_services_at_once(const std::vector<KeyBackup>& keys, const BackupWritten& written);
     SystemMachineHooks hooks_;
 };
 

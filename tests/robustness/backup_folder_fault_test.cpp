@@ -75,3 +75,136 @@ TEST_F(RobustnessTest, BackupFolderThatCannotBeMadeStopsTheWrite) {
         close_editor();
     }
 }
+
+namespace {
+
+using UnixFileName = char*(__cdecl*)(const wchar_t*);
+
+std::string unix_path(const std::wstring& path) {
+    auto convert = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert)
+        return {};
+    char* name = convert(path.c_str());
+    if (!name)
+        return {};
+    std::string text(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return text;
+}
+
+// Runs a Linux command line (Wine starts Linux programs given by their Z: path).
+bool run_linux(const std::wstring& program, std::wstring arguments) {
+    std::wstring command = program + L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info))
+        return false;
+    WaitForSingleObject(info.hProcess, 10000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
+}
+
+std::wstring widened(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// A Linux symbolic link inside the prefix: Windows programs see a folder with
+// the reparse-point attribute. Removed (the link only) at the end.
+class LinkedFolder {
+  public:
+    LinkedFolder(const std::wstring& link, const std::wstring& target) {
+        const std::string target_path = unix_path(target);
+        link_path_ = unix_path(link);
+        if (target_path.empty() || link_path_.empty())
+            return;
+        run_linux(L"Z:\\bin\\ln",
+                  L"-s \"" + widened(target_path) + L"\" \"" + widened(link_path_) + L"\"");
+        const DWORD attributes = GetFileAttributesW(link.c_str());
+        made_ =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
+    ~LinkedFolder() {
+        if (!link_path_.empty())
+            run_linux(L"Z:\\bin\\rm", L"-f \"" + widened(link_path_) + L"\"");
+    }
+    LinkedFolder(const LinkedFolder&) = delete;
+    LinkedFolder& operator=(const LinkedFolder&) = delete;
+    bool made() const { return made_; }
+
+  private:
+    std::string link_path_;
+    bool made_ = false;
+};
+
+bool is_empty_folder(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return true;
+    bool empty = true;
+    do {
+        const std::wstring name = found.cFileName;
+        empty = empty && (name == L"." || name == L"..");
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return empty;
+}
+
+} // namespace
+
+// The backups folder, or the Desktop folder holding it, leads elsewhere (as a
+// link to the system folder would): no backup goes there and nothing is written.
+TEST_F(RobustnessTest, LinkedBackupFolderStopsTheWrite) {
+    TestKey service = TestKey::service(L"DorvanelRobustLinkedBackup");
+    service.set_dword(L"Start", 3);
+    TemporaryProfile profile;
+    const std::wstring elsewhere = profile.folder() + L"\\elsewhere";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+
+    struct Case {
+        const char* what;
+        std::wstring home;
+        std::wstring link;
+    };
+    const std::wstring real_desktop_home = profile.folder() + L"\\real";
+    const std::wstring linked_desktop_home = profile.folder() + L"\\linked";
+    const std::vector<Case> cases = {
+        {"RegistryBackups is a link", real_desktop_home,
+         real_desktop_home + L"\\Desktop\\RegistryBackups"},
+        {"Desktop is a link", linked_desktop_home, linked_desktop_home + L"\\Desktop"},
+    };
+    CreateDirectoryW(real_desktop_home.c_str(), nullptr);
+    CreateDirectoryW((real_desktop_home + L"\\Desktop").c_str(), nullptr);
+    CreateDirectoryW(linked_desktop_home.c_str(), nullptr);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        LinkedFolder link(test.link, elsewhere);
+        if (!link.made())
+            GTEST_SKIP() << "no Linux symbolic link can be made here";
+        SetEnvironmentVariableW(L"USERPROFILE", test.home.c_str());
+        open_editor();
+        editor().set_path_var(service.path());
+        editor().set_value_name_var(L"Start");
+        editor().set_value_data_var(L"Disabled (4)");
+        ASSERT_TRUE(editor().backup_var());
+
+        // A write that went ahead ends in its own box, soon after the question:
+        // answer it too, so that such a fault fails the test instead of holding it.
+        DialogAnswerer written(L"Registry updated", L"OK", std::chrono::milliseconds(1500));
+        auto seen =
+            apply_answering({{L"Confirm registry write", L"Yes"}, {L"Write failed", L"OK"}});
+        EXPECT_FALSE(written.result().found) << "the write went ahead";
+        ASSERT_TRUE(seen[1].found) << "no Write failed box";
+        EXPECT_EQ(seen[1].text, L"Backups are made only in a real folder, and " + test.link +
+                                    L" is a link or junction (a reparse point) that leads "
+                                    L"elsewhere. No backup was made. Replace it with a real "
+                                    L"folder to make backups.");
+        EXPECT_EQ(service.dword_value(L"Start"), 3u) << "written although the backup was refused";
+        EXPECT_TRUE(is_empty_folder(elsewhere)) << "something was put where the link leads";
+        close_editor();
+    }
+}

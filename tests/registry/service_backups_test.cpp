@@ -1,0 +1,92 @@
+// Backups of many services from one export are the files single exports give,
+// and the states of many services come from one question to the SCM.
+#include "registry/backup_export.h"
+#include "registry/errors.h"
+#include "registry/service_backups.h"
+#include "registry/service_control.h"
+#include "support/editor_fixture.h"
+#include "support/registry_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring file_name(const std::wstring& path) {
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+// The name without its time stamp and counter: what tells the key.
+std::wstring name_stem(const std::wstring& path) {
+    const std::wstring name = file_name(path);
+    return name.substr(0, name.rfind(L"_20"));
+}
+
+TEST(ServiceBackups, EachFileIsWhatASingleExportGives) {
+    TemporaryProfile profile;
+    TestKey first = TestKey::service(L"DorvanelBatchA");
+    first.set_dword(L"Start", 3);
+    first.set_text(L"Quote\"d", L"C:\\x \"y\"");
+    first.set_raw(L"Bin", REG_BINARY, std::vector<std::uint8_t>(90, 0xAB));
+    TestKey parameters(HKEY_LOCAL_MACHINE, first.subkey() + L"\\Parameters");
+    parameters.set_text(L"ServiceDll", L"%SystemRoot%\\x.dll", REG_EXPAND_SZ);
+    TestKey deeper(HKEY_LOCAL_MACHINE, first.subkey() + L"\\Parameters\\Deeper");
+    deeper.set_dword(L"Level", 7);
+    // A name that begins like the first one's: its sections are its own.
+    TestKey longer = TestKey::service(L"DorvanelBatchAB");
+    longer.set_dword(L"Start", 4);
+
+    const std::vector<std::wstring> services = {L"DorvanelBatchA", L"DorvanelBatchAB", L"Spooler"};
+    const std::vector<std::wstring> batch = export_service_backups(services, L"Start");
+    ASSERT_EQ(batch.size(), services.size());
+    for (size_t index = 0; index < services.size(); ++index) {
+        SCOPED_TRACE(testing::PrintToString(services[index]));
+        const std::wstring single = export_registry_backup(
+            L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + services[index],
+            L"Start");
+        EXPECT_EQ(read_whole_file(batch[index]), read_whole_file(single))
+            << "the batch file differs from a single export";
+        EXPECT_EQ(name_stem(batch[index]), name_stem(single));
+    }
+    // Asked in other letter case, the file still holds the key's own lines.
+    const std::vector<std::wstring> other_case =
+        export_service_backups({L"dorvanelbatcha"}, L"Start");
+    ASSERT_EQ(other_case.size(), 1u);
+    EXPECT_EQ(read_whole_file(other_case[0]), read_whole_file(batch[0]));
+}
+
+TEST(ServiceBackups, AServiceWithoutAKeyStopsTheBatchAndNamesIt) {
+    TemporaryProfile profile;
+    const std::vector<std::wstring> services = {L"Spooler", L"DorvanelBatchMissing", L"PlugPlay"};
+    try {
+        export_service_backups(services, L"Start");
+        FAIL() << "backed up a service that has no key";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), L"The backup of DorvanelBatchMissing failed: " +
+                                       std::wstring(UNVERIFIED_BACKUP_MESSAGE) +
+                                       L"it holds no section "
+                                       L"[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
+                                       L"DorvanelBatchMissing]. The file was removed.");
+    }
+    const std::vector<std::wstring> kept = profile.backup_files();
+    ASSERT_EQ(kept.size(), 1u) << "the files made before the failure stay, and only they";
+    EXPECT_EQ(file_name(kept[0]).rfind(L"HKLM_SYSTEM_CurrentControlSet_Services_Spooler_", 0), 0u)
+        << testing::PrintToString(kept[0]);
+}
+
+TEST(ServiceStates, OneQueryGivesWhatEachSingleQueryGives) {
+    const std::vector<std::wstring> services = {
+        L"Spooler", L"PLUGPLAY", L"RpcSs", L"winebus", L"DorvanelNoSuchService", L"Eventlog"};
+    const std::vector<std::optional<DWORD>> states = query_service_states(services);
+    ASSERT_EQ(states.size(), services.size());
+    for (size_t index = 0; index < services.size(); ++index) {
+        SCOPED_TRACE(testing::PrintToString(services[index]));
+        EXPECT_EQ(states[index], query_service_state(services[index]));
+    }
+    EXPECT_FALSE(states[4].has_value());
+    EXPECT_EQ(states[1], std::optional<DWORD>(SERVICE_RUNNING));
+}
+
+} // namespace
