@@ -1,5 +1,7 @@
 #include "support/editor_fixture.h"
 
+#include "core/start_type_file.h"
+#include "registry/start_type_backup.h"
 #include "support/dialog_driver.h"
 #include "ui/ui_support.h"
 
@@ -312,7 +314,7 @@ std::vector<std::wstring> service_key_names() {
     return names;
 }
 
-TemporaryProfile::TemporaryProfile() {
+TemporaryProfile::TemporaryProfile(UntouchedStartTypes untouched) {
     static std::atomic<unsigned> counter{0};
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
@@ -324,6 +326,16 @@ TemporaryProfile::TemporaryProfile() {
     CreateDirectoryW(folder_.c_str(), nullptr);
     old_profile_ = environment_value(L"USERPROFILE");
     SetEnvironmentVariableW(L"USERPROFILE", folder_.c_str());
+    if (untouched == UntouchedStartTypes::already_saved) {
+        CreateDirectoryW((folder_ + L"\\Desktop").c_str(), nullptr);
+        CreateDirectoryW(backup_folder().c_str(), nullptr);
+        const std::string bytes = write_start_types_reg({{L"Spooler", 2, std::nullopt}});
+        std::ofstream file(std::filesystem::path(backup_folder() + L"\\" +
+                                                 start_types_file_stem(this_computer_name()) +
+                                                 L"_20000101_000000.reg"),
+                           std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
 }
 
 TemporaryProfile::~TemporaryProfile() {
@@ -338,7 +350,8 @@ std::vector<std::wstring> TemporaryProfile::backup_files() const {
     if (search == INVALID_HANDLE_VALUE)
         return files;
     do {
-        files.push_back(backup_folder() + L"\\" + found.cFileName);
+        if (std::wstring_view(found.cFileName).substr(0, 11) != L"StartTypes_")
+            files.push_back(backup_folder() + L"\\" + found.cFileName);
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return files;

@@ -110,14 +110,19 @@ std::vector<std::wstring> service_key_names();
 
 // A temporary home folder for the test's backups; USERPROFILE points at it
 // while the object lives.
+// Whether the fresh profile's backups folder already holds this computer's
+// untouched start types (so a first change saves none and logs nothing more).
+enum class UntouchedStartTypes { not_saved, already_saved };
+
 class TemporaryProfile {
   public:
-    TemporaryProfile();
+    explicit TemporaryProfile(UntouchedStartTypes untouched = UntouchedStartTypes::not_saved);
     ~TemporaryProfile();
     TemporaryProfile(const TemporaryProfile&) = delete;
     TemporaryProfile& operator=(const TemporaryProfile&) = delete;
     const std::wstring& folder() const { return folder_; }
     std::wstring backup_folder() const { return folder_ + L"\\Desktop\\RegistryBackups"; }
+    // The key backups in the backups folder (start-type files left out).
     std::vector<std::wstring> backup_files() const;
 
   private:

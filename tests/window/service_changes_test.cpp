@@ -152,7 +152,7 @@ class ServiceChangesTest : public EditorTest {
     }
 
     std::vector<std::unique_ptr<TestKey>> keys_;
-    TemporaryProfile profile_;
+    TemporaryProfile profile_{UntouchedStartTypes::already_saved};
 };
 
 TEST_F(ServiceChangesTest, WarningComesBeforeTheConfirmationAndNoStopsSilently) {

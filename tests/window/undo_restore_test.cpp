@@ -43,7 +43,7 @@ class UndoRestoreTest : public EditorTest {
     }
 
     TestKey key_ = TestKey::under_current_user(L"UndoRestoreD");
-    TemporaryProfile profile_;
+    TemporaryProfile profile_{UntouchedStartTypes::already_saved};
 };
 
 TEST_F(UndoRestoreTest, UndoPutsBackWhatTheLastWriteReplaced) {

@@ -103,7 +103,7 @@ class ValueEditorTest : public EditorTest {
 
     TestKey service_ = TestKey::service(SERVICE_NAME);
     TestKey user_key_ = TestKey::under_current_user(L"ValueEditorD");
-    TemporaryProfile profile_;
+    TemporaryProfile profile_{UntouchedStartTypes::already_saved};
 };
 
 TEST_F(ValueEditorTest, SelectingAServiceShowsItsStartValue) {

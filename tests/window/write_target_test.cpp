@@ -40,7 +40,7 @@ class WriteTargetTest : public EditorTest {
             return std::nullopt;
         return data;
     }
-    TemporaryProfile profile_;
+    TemporaryProfile profile_{UntouchedStartTypes::already_saved};
 };
 
 // Keys whose names differ only by what trimming removes.

@@ -1,0 +1,15 @@
+// The start types every service has now, read with the fewest registry calls.
+#pragma once
+
+#include "core/start_type_file.h"
+#include "registry/service_snapshot.h"
+
+#include <vector>
+
+// Every service under the services key, in enumeration order. A service whose
+// entry in `snapshot` (may be null) still holds costs only its place in the
+// enumeration; any other costs one open and one read of Start, and one more
+// of DelayedAutostart when it starts automatically. A service key that cannot
+// be opened is left out, as the scan leaves it out. Throws SystemError when
+// the services key cannot be read.
+std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* snapshot);
