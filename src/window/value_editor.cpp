@@ -5,6 +5,7 @@
 #include "registry/backup_export.h"
 #include "registry/errors.h"
 #include "registry/registry_access.h"
+#include "registry/value_display.h"
 #include "text/display_text.h"
 #include "text/unicode_text.h"
 #include "window/busy_wait.h"
@@ -18,23 +19,6 @@ constexpr wchar_t DRIVER_ONLY_QUESTION[] =
 constexpr wchar_t REGISTRY_UPDATED_TEXT[] =
     L"Registry value updated.\n\nFor services, this changes the startup type. It may not stop an "
     L"already-running service until you stop it or reboot.";
-
-bool is_start_value_name(std::wstring_view name) {
-    return to_lower_full(name) == L"start";
-}
-
-std::wstring type_label(DWORD type) {
-    return type == REG_DWORD ? std::wstring(L"REG_DWORD")
-                             : L"Registry type " + std::to_wstring(type);
-}
-
-std::optional<WholeNumber> integer_data(const RegData& data) {
-    if (const auto* dword = std::get_if<std::uint32_t>(&data))
-        return WholeNumber::from_unsigned(*dword);
-    if (const auto* qword = std::get_if<std::uint64_t>(&data))
-        return WholeNumber::from_unsigned(*qword);
-    return std::nullopt;
-}
 
 std::wstring label_or(const WholeNumber& value, std::wstring_view fallback) {
     std::optional<std::wstring_view> label = start_label(value);
@@ -128,15 +112,8 @@ void RegistryServiceEditor::refresh_current_value() {
     }
     try {
         RegValue value = read_reg_value(path, name, target.ends);
-        std::wstring text = reg_data_to_text(value.data);
-        std::wstring type = type_label(value.type);
-        std::optional<WholeNumber> number = integer_data(value.data);
-        if (is_start_value_name(name) && number)
-            set_current_value_var(text + L" - " + label_or(*number, L"Unknown") + L" (" + type +
-                                  L")");
-        else
-            set_current_value_var(text + L" (" + type + L")");
-        log(L"Read " + path + L"\\" + name + L": " + text);
+        set_current_value_var(shown_value_text(name, value));
+        log(L"Read " + path + L"\\" + name + L": " + reg_data_to_text(value.data));
     } catch (...) {
         std::wstring message = read_failure_text(current_failure_message(), path, name);
         set_current_value_var(L"Could not read value: " + message);

@@ -1,0 +1,21 @@
+// The console program's commands. Each reads its request, prints through the
+// streams and returns the exit code; failures throw AppError (or UsageError)
+// with a readable message, which the entry prints on standard error.
+#pragma once
+
+#include "console/console_arguments.h"
+#include "console/console_stream.h"
+
+struct ConsoleContext {
+    const ConsoleRequest& request;
+    ConsoleStream& out;
+    ConsoleStream& err;
+};
+
+ExitCode run_list(ConsoleContext& context);
+ExitCode run_get(ConsoleContext& context);
+ExitCode run_history(ConsoleContext& context);
+
+// The folder of backups and start-type files: --backup-dir, or the
+// RegistryBackups folder on the desktop.
+std::wstring chosen_backup_folder(const ConsoleRequest& request);

@@ -1,0 +1,35 @@
+#include "registry/value_display.h"
+
+#include "text/unicode_text.h"
+
+namespace {
+
+std::optional<WholeNumber> integer_data(const RegData& data) {
+    if (const auto* dword = std::get_if<std::uint32_t>(&data))
+        return WholeNumber::from_unsigned(*dword);
+    if (const auto* qword = std::get_if<std::uint64_t>(&data))
+        return WholeNumber::from_unsigned(*qword);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::wstring registry_type_label(DWORD type) {
+    return type == REG_DWORD ? std::wstring(L"REG_DWORD")
+                             : L"Registry type " + std::to_wstring(type);
+}
+
+bool is_start_value_name(std::wstring_view name) {
+    return to_lower_full(name) == L"start";
+}
+
+std::wstring shown_value_text(std::wstring_view value_name, const RegValue& value) {
+    const std::wstring text = reg_data_to_text(value.data);
+    const std::wstring type = registry_type_label(value.type);
+    std::optional<WholeNumber> number = integer_data(value.data);
+    if (is_start_value_name(value_name) && number) {
+        std::optional<std::wstring_view> label = start_label(*number);
+        return text + L" - " + std::wstring(label ? *label : L"Unknown") + L" (" + type + L")";
+    }
+    return text + L" (" + type + L")";
+}
