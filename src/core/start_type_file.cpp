@@ -1,0 +1,166 @@
+#include "core/start_type_file.h"
+
+#include "registry/errors.h"
+#include "registry/reg_file.h"
+#include "text/unicode_text.h"
+
+#include <unordered_map>
+
+namespace {
+
+constexpr std::wstring_view START_NAME = L"Start";
+constexpr std::wstring_view DELAYED_NAME = L"DelayedAutostart";
+
+// Registry names match without regard to case; one key per name so that a
+// comparison of thousands of services is one lookup each.
+std::u32string name_key(std::wstring_view name) {
+    return case_fold_full(name);
+}
+
+void append_utf16le(std::string& out, std::wstring_view text) {
+    auto unit = [&out](std::uint32_t value) {
+        out += static_cast<char>(value & 0xFF);
+        out += static_cast<char>((value >> 8) & 0xFF);
+    };
+    for (wchar_t c : text) {
+        const auto code = static_cast<std::uint32_t>(c);
+        if (code > 0xFFFF) { // wchar_t holds whole code points where it is 32 bits wide
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+}
+
+std::wstring dword_line(std::wstring_view name, std::uint32_t value) {
+    constexpr wchar_t digits[] = L"0123456789abcdef";
+    std::wstring line = reg_value_line_start(name) + L"dword:";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        line += digits[(value >> shift) & 0xF];
+    return line;
+}
+
+bool starts_with_name(std::wstring_view text, std::wstring_view prefix) {
+    return text.size() >= prefix.size() && same_registry_name(text.substr(0, prefix.size()), prefix);
+}
+
+// The service a section names, or nothing for a section of another key or of
+// a service's subkey.
+std::optional<std::wstring_view> service_of_section(std::wstring_view key) {
+    if (!starts_with_name(key, SERVICES_SECTION_PREFIX))
+        return std::nullopt;
+    std::wstring_view service = key.substr(SERVICES_SECTION_PREFIX.size());
+    if (service.empty() || service.find(L'\\') != std::wstring_view::npos)
+        return std::nullopt;
+    return service;
+}
+
+std::uint32_t dword_of(const RegFileValue& value, std::wstring_view service) {
+    if (value.type != reg_type::dword || value.data.size() != 4)
+        throw AppError(L"the " + value.name + L" value of " + std::wstring(service) +
+                       L" is not a DWORD");
+    return static_cast<std::uint32_t>(value.data[0]) | (static_cast<std::uint32_t>(value.data[1]) << 8) |
+           (static_cast<std::uint32_t>(value.data[2]) << 16) |
+           (static_cast<std::uint32_t>(value.data[3]) << 24);
+}
+
+void refuse_deletions(const RegFileSection& section, std::wstring_view service) {
+    if (section.removed)
+        throw AppError(L"the file deletes the key of " + std::wstring(service));
+    for (const RegFileValue& value : section.values)
+        if (value.removed && (same_registry_name(value.name, START_NAME) ||
+                              same_registry_name(value.name, DELAYED_NAME)))
+            throw AppError(L"the file deletes the " + value.name + L" value of " +
+                           std::wstring(service));
+}
+
+bool differs(const ServiceStartType& in_file, const CurrentStartType& now) {
+    if (now.start != in_file.start)
+        return true;
+    return in_file.delayed_autostart && now.delayed_autostart != in_file.delayed_autostart;
+}
+
+} // namespace
+
+bool can_write_service_section(std::wstring_view service) {
+    if (service.empty())
+        return false;
+    for (wchar_t c : service)
+        if (c == L'\\' || c == L'\r' || c == L'\n' || c == L'\0')
+            return false;
+    return true;
+}
+
+std::string write_start_types_reg(const std::vector<ServiceStartType>& services) {
+    std::wstring text(REG_FILE_HEADER);
+    text += L"\r\n\r\n";
+    for (const ServiceStartType& entry : services) {
+        if (!can_write_service_section(entry.service))
+            throw AppError(L"The service key name \"" + entry.service +
+                           L"\" cannot be written to a .reg file.");
+        text += L'[';
+        text += SERVICES_SECTION_PREFIX;
+        text += entry.service;
+        text += L"]\r\n";
+        text += dword_line(START_NAME, entry.start);
+        text += L"\r\n";
+        if (entry.delayed_autostart) {
+            text += dword_line(DELAYED_NAME, *entry.delayed_autostart);
+            text += L"\r\n";
+        }
+        text += L"\r\n";
+    }
+    std::string bytes = "\xFF\xFE";
+    bytes.reserve(2 + text.size() * 2);
+    append_utf16le(bytes, text);
+    return bytes;
+}
+
+std::vector<ServiceStartType> read_start_types_reg(std::string_view bytes) {
+    const RegFile file = parse_reg_file_bytes(bytes);
+    std::vector<ServiceStartType> services;
+    std::unordered_map<std::u32string, size_t> index_of;
+    for (const RegFileSection& section : file.sections) {
+        const std::optional<std::wstring_view> service = service_of_section(section.key);
+        if (!service)
+            continue;
+        refuse_deletions(section, *service);
+        const RegFileValue* start = find_value(section, START_NAME);
+        const RegFileValue* delayed = find_value(section, DELAYED_NAME);
+        auto known = index_of.find(name_key(*service));
+        if (known == index_of.end()) {
+            if (!start)
+                continue;
+            index_of.emplace(name_key(*service), services.size());
+            services.push_back(ServiceStartType{std::wstring(*service), 0, std::nullopt});
+            known = index_of.find(name_key(*service));
+        }
+        ServiceStartType& entry = services[known->second];
+        if (start)
+            entry.start = dword_of(*start, *service);
+        if (delayed)
+            entry.delayed_autostart = dword_of(*delayed, *service);
+    }
+    if (services.empty())
+        throw AppError(L"the file holds no service start type");
+    return services;
+}
+
+StartTypeComparison compare_start_types(const std::vector<ServiceStartType>& in_file,
+                                        const std::vector<CurrentStartType>& now) {
+    std::unordered_map<std::u32string, const CurrentStartType*> now_by_name;
+    now_by_name.reserve(now.size());
+    for (const CurrentStartType& entry : now)
+        now_by_name.emplace(name_key(entry.service), &entry);
+
+    StartTypeComparison comparison;
+    for (const ServiceStartType& entry : in_file) {
+        auto found = now_by_name.find(name_key(entry.service));
+        if (found == now_by_name.end())
+            comparison.missing_here.push_back(entry.service);
+        else if (differs(entry, *found->second))
+            comparison.differing.push_back(StartTypeDifference{entry, *found->second});
+    }
+    return comparison;
+}
