@@ -5,6 +5,10 @@
 
 #include "console/console_arguments.h"
 #include "console/console_stream.h"
+#include "core/start_type_file.h"
+
+#include <string>
+#include <vector>
 
 struct ConsoleContext {
     const ConsoleRequest& request;
@@ -15,6 +19,12 @@ struct ConsoleContext {
 ExitCode run_list(ConsoleContext& context);
 ExitCode run_get(ConsoleContext& context);
 ExitCode run_history(ConsoleContext& context);
+ExitCode run_save(ConsoleContext& context);
+ExitCode run_compare(ConsoleContext& context);
+
+// The start types a file holds: a security template when its name ends in
+// .inf, a start-type .reg file otherwise. Throws AppError naming the file.
+std::vector<ServiceStartType> read_start_type_file(const std::wstring& file);
 
 // The folder of backups and start-type files: --backup-dir, or the
 // RegistryBackups folder on the desktop.

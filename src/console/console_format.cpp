@@ -132,3 +132,70 @@ std::string history_json(const std::vector<HistoryFile>& files, const std::wstri
                                .str());
     return JsonObject().text("folder", folder).raw("files", json_array(elements)).str() + "\n";
 }
+
+std::wstring start_type_text(const std::optional<std::uint32_t>& start,
+                             const std::optional<std::uint32_t>& delayed_autostart) {
+    if (!start)
+        return format_start_value(std::nullopt);
+    if (*start == 2 && delayed_autostart == 1u)
+        return L"2 - Automatic (Delayed Start)";
+    return format_start_value(WholeNumber::from_unsigned(*start));
+}
+
+std::wstring compare_text(const StartTypeComparison& comparison) {
+    std::wstring text;
+    if (!comparison.differing.empty()) {
+        std::vector<std::vector<std::wstring>> rows;
+        rows.push_back({L"Service", L"Now", L"In the file"});
+        for (const StartTypeDifference& difference : comparison.differing)
+            rows.push_back({on_one_line(difference.now.service),
+                            start_type_text(difference.now.start, difference.now.delayed_autostart),
+                            start_type_text(difference.in_file.start,
+                                            difference.in_file.delayed_autostart)});
+        text += aligned(rows);
+    }
+    for (const std::wstring& missing : comparison.missing_here)
+        text += L"Not on this computer: " + on_one_line(missing) + L"\n";
+    if (text.empty())
+        text = L"No differences.\n";
+    return text;
+}
+
+namespace {
+
+std::string start_json(const std::optional<std::uint32_t>& start,
+                       const std::optional<std::uint32_t>& delayed_autostart) {
+    JsonObject object;
+    if (start)
+        object.number("start", *start);
+    else
+        object.null("start");
+    if (delayed_autostart)
+        object.number("delayed_autostart", *delayed_autostart);
+    else
+        object.null("delayed_autostart");
+    return object.text("start_type", start_type_text(start, delayed_autostart)).str();
+}
+
+} // namespace
+
+std::string compare_json(const StartTypeComparison& comparison, const std::wstring& file) {
+    std::vector<std::string> differing;
+    for (const StartTypeDifference& difference : comparison.differing)
+        differing.push_back(
+            JsonObject()
+                .text("service", difference.now.service)
+                .raw("now", start_json(difference.now.start, difference.now.delayed_autostart))
+                .raw("in_file", start_json(difference.in_file.start,
+                                           difference.in_file.delayed_autostart))
+                .str());
+    std::vector<std::string> missing;
+    for (const std::wstring& service : comparison.missing_here)
+        missing.push_back(json_string(service));
+    return JsonObject()
+               .text("file", file)
+               .raw("differences", json_array(differing))
+               .raw("not_on_this_computer", json_array(missing))
+               .str() +
+           "\n";
+}

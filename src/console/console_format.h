@@ -2,6 +2,7 @@
 // Texts are for people (aligned columns), CSV and JSON for programs. Pure.
 #pragma once
 
+#include "core/start_type_file.h"
 #include "registry/start_types.h"
 
 #include <cstdint>
@@ -48,3 +49,13 @@ struct HistoryFile {
 };
 std::wstring history_text(const std::vector<HistoryFile>& files, const std::wstring& folder);
 std::string history_json(const std::vector<HistoryFile>& files, const std::wstring& folder);
+
+// "4 - Disabled", "2 - Automatic (Delayed Start)" when DelayedAutostart is 1,
+// "Not found" without a Start.
+std::wstring start_type_text(const std::optional<std::uint32_t>& start,
+                             const std::optional<std::uint32_t>& delayed_autostart);
+
+// `compare`: one line per differing service (now and in the file), then the
+// services of the file that this computer lacks; "No differences." when none.
+std::wstring compare_text(const StartTypeComparison& comparison);
+std::string compare_json(const StartTypeComparison& comparison, const std::wstring& file);

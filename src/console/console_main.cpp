@@ -28,6 +28,8 @@ ExitCode run_command(ConsoleContext& context) {
     case ConsoleCommand::list: return run_list(context);
     case ConsoleCommand::get: return run_get(context);
     case ConsoleCommand::history: return run_history(context);
+    case ConsoleCommand::save: return run_save(context);
+    case ConsoleCommand::compare: return run_compare(context);
     default: break;
     }
     context.err.write(L"dorvanel: " + std::wstring(command_name(*context.request.command)) +
