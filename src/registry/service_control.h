@@ -3,6 +3,8 @@
 // the SCM knows what it does now.
 #pragma once
 
+#include "core/service_facts.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -60,10 +62,6 @@ std::optional<std::wstring> delayed_start_label(std::wstring_view service);
 // empty when neither is known.
 std::vector<std::wstring> service_status_details(std::wstring_view service);
 
-struct StopOutcome {
-    bool stopped = false;
-    std::wstring message; // one plain sentence, for the log and the box
-};
 
 // Called while the stop is waited for, with the time waited so far.
 using StopProgress = std::function<void(std::chrono::milliseconds waited)>;
