@@ -81,7 +81,13 @@ ExitCode run_list(ConsoleContext& context) {
 ExitCode run_get(ConsoleContext& context) {
     const std::wstring& path = context.request.operands[0];
     const std::wstring& name = context.request.operands[1];
-    RegValue value = read_reg_value(path, name);
+    RegValue value;
+    try {
+        value = read_reg_value(path, name);
+    } catch (const SystemError& error) {
+        throw AppError(L"Could not read value: " +
+                       explain_read_failure(error.message(), error.code(), path, name));
+    }
     ValueReading reading{path,
                          name,
                          value.type,

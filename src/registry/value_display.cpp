@@ -12,6 +12,16 @@ std::optional<WholeNumber> integer_data(const RegData& data) {
     return std::nullopt;
 }
 
+bool registry_key_exists(std::wstring_view path) {
+    try {
+        RegistryLocation location = normalize_registry_path(path);
+        open_registry_key(root_key_handle(location.root), location.subkey, KEY_QUERY_VALUE);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::wstring registry_type_label(DWORD type) {
@@ -32,4 +42,13 @@ std::wstring shown_value_text(std::wstring_view value_name, const RegValue& valu
         return text + L" - " + std::wstring(label ? *label : L"Unknown") + L" (" + type + L")";
     }
     return text + L" (" + type + L")";
+}
+
+std::wstring explain_read_failure(const std::wstring& message, unsigned long system_code,
+                                  const std::wstring& path, const std::wstring& name) {
+    if (system_code != ERROR_FILE_NOT_FOUND)
+        return message;
+    if (!registry_key_exists(path))
+        return message + L" The key " + path + L" does not exist.";
+    return message + L" The key " + path + L" has no value named \"" + name + L"\".";
 }

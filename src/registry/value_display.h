@@ -14,3 +14,8 @@ std::wstring registry_type_label(DWORD type);
 bool is_start_value_name(std::wstring_view name);
 // The data with its start label when the value is a numeric Start, then the type.
 std::wstring shown_value_text(std::wstring_view value_name, const RegValue& value);
+
+// The system says "file not found" for a missing key and a missing value
+// alike: the message with a sentence saying which one is missing, and where.
+std::wstring explain_read_failure(const std::wstring& message, unsigned long system_code,
+                                  const std::wstring& path, const std::wstring& name);

@@ -44,16 +44,6 @@ bool names_service_start(const WriteTarget& target, std::wstring_view service_ke
            same_ignoring_case(location.subkey, service_subkey);
 }
 
-bool registry_key_exists(std::wstring_view path) {
-    try {
-        RegistryLocation location = normalize_registry_path(path);
-        open_registry_key(root_key_handle(location.root), location.subkey, KEY_QUERY_VALUE);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The system says "file not found" for a missing key and a missing value
 // alike; the text after it says which one is missing, and where.
 std::wstring read_failure_text(const std::wstring& message, const std::wstring& path,
@@ -61,11 +51,7 @@ std::wstring read_failure_text(const std::wstring& message, const std::wstring& 
     try {
         throw;
     } catch (const SystemError& error) {
-        if (error.code() != ERROR_FILE_NOT_FOUND)
-            return message;
-        if (!registry_key_exists(path))
-            return message + L" The key " + path + L" does not exist.";
-        return message + L" The key " + path + L" has no value named \"" + name + L"\".";
+        return explain_read_failure(message, error.code(), path, name);
     } catch (...) {
         return message;
     }

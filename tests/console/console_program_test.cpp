@@ -1,0 +1,179 @@
+// The console program as scripts run it: a separate process with redirected
+// input and output, checked by its bytes and its exit code.
+#include "support/console_program.h"
+#include "support/json_reader.h"
+#include "support/registry_fixture.h"
+
+#include <app_config.h>
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+
+namespace {
+
+const std::wstring PROBE = L"DorvanelConsoleProbe";
+// Everything JSON and CSV must escape or carry: quotes, a comma, a backslash,
+// a tab, letters beyond ASCII and a lone surrogate.
+const std::wstring PROBE_DISPLAY = L"Probe \"quoted\", back\\slash\ttab \u00E9\u4E2D" +
+                                   std::wstring(1, static_cast<wchar_t>(0xD800)) + L" end";
+const std::wstring PROBE_QUERY = L"console probe marker";
+
+std::filesystem::path temporary_folder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::filesystem::path folder = std::filesystem::path(temp) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string file_bytes(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+class ConsoleProgram : public testing::Test {
+  protected:
+    ConsoleProgram() : service_(TestKey::service(PROBE)) {
+        service_.set_text(L"DisplayName", PROBE_DISPLAY);
+        service_.set_text(L"Description", L"A " + PROBE_QUERY + L" for the console tests");
+        service_.set_text(L"ImagePath", L"C:\\probe\\probe.exe", REG_EXPAND_SZ);
+        service_.set_dword(L"Start", 3);
+    }
+    std::wstring probe_path() const { return service_.path(); }
+
+    TestKey service_;
+};
+
+TEST_F(ConsoleProgram, ListsTheMatchingServicesInEachFormat) {
+    ConsoleRun json = run_console_program({L"list", PROBE_QUERY, L"--format", L"json"});
+    ASSERT_EQ(json.exit_code, 0u) << json.err;
+    JsonValue listed = parse_json(json.out);
+    ASSERT_EQ(listed.array().size(), 1u) << json.out;
+    const JsonValue& probe = listed.array()[0];
+    EXPECT_EQ(probe[L"key"].text(), PROBE);
+    EXPECT_EQ(probe[L"display_name"].text(), PROBE_DISPLAY);
+    EXPECT_EQ(probe[L"start"].number(), 3);
+    EXPECT_EQ(probe[L"start_type"].text(), L"Manual");
+    EXPECT_TRUE(probe[L"status"].is_null()) << "the SCM does not know a bare registry key";
+    EXPECT_EQ(probe[L"image_path"].text(), L"C:\\probe\\probe.exe");
+
+    // Redirected output is UTF-8; CSV cannot carry a lone surrogate, which
+    // becomes U+FFFD there.
+    ConsoleRun csv = run_console_program({L"list", PROBE_QUERY, L"--format", L"csv"});
+    ASSERT_EQ(csv.exit_code, 0u) << csv.err;
+    EXPECT_EQ(csv.out, "Key,Display name,Start,Start type,Status,Image path\r\n"
+                       "DorvanelConsoleProbe,\"Probe \"\"quoted\"\", back\\slash\ttab "
+                       "\xC3\xA9\xE4\xB8\xAD\xEF\xBF\xBD end\",3,Manual,,C:\\probe\\probe.exe\r\n");
+
+    ConsoleRun text = run_console_program({L"list", PROBE_QUERY});
+    ASSERT_EQ(text.exit_code, 0u) << text.err;
+    EXPECT_NE(text.out.find("DorvanelConsoleProbe  3 - Manual  -"), std::string::npos) << text.out;
+    EXPECT_TRUE(text.err.empty()) << text.err;
+}
+
+TEST_F(ConsoleProgram, GetShowsAValueAsTheWindowDoes) {
+    ConsoleRun text = run_console_program({L"get", probe_path(), L"Start"});
+    EXPECT_EQ(text.exit_code, 0u) << text.err;
+    EXPECT_EQ(text.out, "3 - Manual (REG_DWORD)\n");
+
+    ConsoleRun json = run_console_program({L"get", probe_path(), L"DisplayName", L"--format=json"});
+    ASSERT_EQ(json.exit_code, 0u) << json.err;
+    JsonValue value = parse_json(json.out);
+    EXPECT_EQ(value[L"data"].text(), PROBE_DISPLAY);
+    EXPECT_EQ(value[L"type"].number(), REG_SZ);
+    EXPECT_EQ(value[L"type_name"].text(), L"Registry type 1");
+}
+
+TEST_F(ConsoleProgram, ExitCodesAndMessages) {
+    struct Case {
+        std::vector<std::wstring> arguments;
+        unsigned long exit_code;
+        std::string out_part; // in standard output ("" for none expected)
+        std::string err_part; // in standard error ("" for none expected)
+    };
+    const std::wstring version = std::to_wstring(DORVANEL_VERSION_MAJOR) + L"." +
+                                 std::to_wstring(DORVANEL_VERSION_MINOR) + L"." +
+                                 std::to_wstring(DORVANEL_VERSION_PATCH);
+    const Case cases[] = {
+        {{L"--version"}, 0, "dorvanel " + utf8(version) + "\n", ""},
+        {{L"--help"}, 0, "  5  partly done", ""},
+        {{L"compare", L"--help"}, 0, "Usage: dorvanel compare FILE", ""},
+        {{L"frobnicate"}, 2, "", "dorvanel: unknown command \"frobnicate\"\nRun 'dorvanel --help'"},
+        {{L"list", L"--yes"}, 2, "", "list has no option --yes"},
+        {{L"set-start", PROBE, L"--to", L"often"}, 2, "", "unknown start type \"often\""},
+        {{L"get", probe_path(), L"NoSuchValue"}, 4, "", "has no value named \"NoSuchValue\""},
+        {{L"compare", L"C:\\no\\such\\file.reg"}, 4, "", "Could not read C:\\no\\such\\file.reg"},
+        {{L"save", L"C:\\no\\such\\folder\\x.reg", PROBE}, 4, "", "Could not write"},
+    };
+    for (const Case& item : cases) {
+        ConsoleRun run = run_console_program(item.arguments);
+        SCOPED_TRACE(utf8(item.arguments.front()));
+        EXPECT_EQ(run.exit_code, item.exit_code) << run.out << run.err;
+        if (item.out_part.empty())
+            EXPECT_TRUE(run.out.empty()) << run.out;
+        else
+            EXPECT_NE(run.out.find(item.out_part), std::string::npos) << run.out;
+        if (item.err_part.empty())
+            EXPECT_TRUE(run.err.empty()) << run.err;
+        else
+            EXPECT_NE(run.err.find(item.err_part), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(ConsoleProgram, ASavedTemplateReadsBackThroughCompare) {
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-template");
+    const std::wstring file = (folder / L"baseline.inf").wstring();
+    ConsoleRun save = run_console_program({L"save", file, PROBE});
+    ASSERT_EQ(save.exit_code, 0u) << save.err;
+    EXPECT_EQ(file_bytes(file).substr(0, 2), "\xFF\xFE");
+
+    ConsoleRun same = run_console_program({L"compare", file});
+    EXPECT_EQ(same.exit_code, 0u) << same.err;
+    EXPECT_EQ(same.out, "No differences.\n");
+
+    service_.set_dword(L"Start", 4);
+    ConsoleRun differs = run_console_program({L"compare", file, L"--format", L"json"});
+    EXPECT_EQ(differs.exit_code, 1u) << differs.err;
+    JsonValue report = parse_json(differs.out);
+    ASSERT_EQ(report[L"differences"].array().size(), 1u);
+    const JsonValue& difference = report[L"differences"].array()[0];
+    EXPECT_EQ(difference[L"service"].text(), PROBE);
+    EXPECT_EQ(difference[L"now"][L"start"].number(), 4);
+    EXPECT_EQ(difference[L"in_file"][L"start"].number(), 3);
+
+    // A delayed automatic start has no place in a template: refused, no file.
+    service_.set_dword(L"Start", 2);
+    service_.set_dword(L"DelayedAutostart", 1);
+    const std::wstring refused = (folder / L"refused.inf").wstring();
+    ConsoleRun delayed = run_console_program({L"save", refused, PROBE});
+    EXPECT_EQ(delayed.exit_code, 4u);
+    EXPECT_NE(delayed.err.find(utf8(PROBE) + " (Automatic (Delayed Start))"), std::string::npos)
+        << delayed.err;
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ConsoleProgram, HistoryListsTheBackupsFolder) {
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-history");
+    for (const wchar_t* name : {L"HKLM_SYSTEM_Spooler_20240131_235959.reg", L"baseline.inf",
+                                L"notes.txt"})
+        std::ofstream(folder / name) << "x";
+    ConsoleRun run =
+        run_console_program({L"history", L"--backup-dir", folder.wstring(), L"--format", L"json"});
+    ASSERT_EQ(run.exit_code, 0u) << run.err;
+    JsonValue history = parse_json(run.out);
+    std::vector<std::wstring> names;
+    for (const JsonValue& file : history[L"files"].array())
+        names.push_back(file[L"name"].text());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"HKLM_SYSTEM_Spooler_20240131_235959.reg",
+                                                L"baseline.inf"}));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
