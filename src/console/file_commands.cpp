@@ -16,11 +16,11 @@ namespace {
 // ones (a named service without a key or a Start is refused, never dropped).
 std::vector<CurrentStartType> services_to_save(const std::vector<std::wstring>& named) {
     if (named.empty()) {
-        std::vector<CurrentStartType> all = read_all_current_start_types();
+        std::vector<CurrentStartType> all = read_current_start_types(nullptr);
         std::erase_if(all, [](const CurrentStartType& service) { return !service.start; });
         return all;
     }
-    std::vector<CurrentStartType> found = read_current_start_types(named);
+    std::vector<CurrentStartType> found = read_named_start_types(named);
     std::wstring missing;
     for (const std::wstring& name : named) {
         bool here = false;
@@ -99,7 +99,7 @@ ExitCode run_compare(ConsoleContext& context) {
     for (const ServiceStartType& service : in_file)
         names.push_back(service.service);
     const StartTypeComparison comparison =
-        compare_start_types(in_file, read_current_start_types(names));
+        compare_start_types(in_file, read_named_start_types(names));
     if (context.request.format == OutputFormat::json)
         context.out.write_utf8(compare_json(comparison, file));
     else

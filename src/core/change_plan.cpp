@@ -19,13 +19,16 @@ ChangePlan set_start_plan(const std::vector<std::wstring>& services, const Whole
     const std::optional<std::uint32_t> dword = start.to_dword();
     for (const std::wstring& service : services) {
         const std::wstring path = service_key_path(service);
-        // A number that fits no DWORD stays in plan.number and is refused at the write.
-        plan.changes.push_back(
-            {ValueTarget{path, L"Start", PathEnds::exact},
-             dword ? std::optional<StoredValue>(dword_value(*dword)) : std::nullopt, {}});
+        ValueChange change{ValueTarget{path, L"Start", PathEnds::exact}, std::nullopt, {}, {}};
+        if (dword)
+            change.new_value = dword_value(*dword);
+        else
+            change.unfit_number = start;
+        plan.changes.push_back(std::move(change));
         if (delayed_autostart)
             plan.changes.push_back({ValueTarget{path, L"DelayedAutostart", PathEnds::exact},
                                     dword_value(*delayed_autostart),
+                                    {},
                                     {}});
     }
     return plan;

@@ -28,6 +28,9 @@ struct ValueChange {
     std::optional<StoredValue> new_value; // nothing: delete the value
     // Only in an undo plan: what the undone command left there.
     std::optional<LeftByProgram> left_by_program;
+    // A typed number that no DWORD holds: refused at the write (after the
+    // backup), never wrapped round; new_value is then unused.
+    std::optional<WholeNumber> unfit_number;
 };
 
 // The fields of the value editor as typed; the runner checks them first.
@@ -47,10 +50,11 @@ struct ChangePlan {
     // apply_dword and set_start: the number written (kept whole: a number
     // that does not fit a DWORD is refused at the write, never wrapped).
     std::optional<WholeNumber> number;
-    // restore: the file the values come from (named in the texts only).
+    // restore: the file the values come from (named in the texts only), the
+    // previewed key (every change is a value of it) and the preview question.
     std::wstring source_file;
-    // restore: the previewed key (also when no value differs).
     std::wstring restored_key;
+    std::wstring restore_preview;
 };
 
 // A Start (and, when given, DelayedAutostart) change of each service, in order.

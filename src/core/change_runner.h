@@ -64,5 +64,4 @@ class ChangeRunner {
     ChangeFrontEnd& front_end_;
     RunnerSettings settings_;
     std::vector<UndoEntry> undo_record_;
-    bool untouched_saved_ = false;
 };

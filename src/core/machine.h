@@ -5,6 +5,7 @@
 
 #include "core/service_facts.h"
 #include "core/value_target.h"
+#include "registry/errors.h"
 
 #include <chrono>
 #include <functional>
@@ -27,6 +28,26 @@ struct UntouchedSave {
     size_t count = 0;
 };
 
+// A backup of one key of a list failed; the message says why.
+class BackupFailed : public AppError {
+  public:
+    BackupFailed(size_t key_index, std::wstring message)
+        : AppError(std::move(message)), key_index_(key_index) {}
+    size_t key_index() const noexcept { return key_index_; }
+
+  private:
+    size_t key_index_;
+};
+
+// One value a key import sets (or, with nothing, removes).
+struct ImportedValue {
+    std::wstring name;
+    std::optional<StoredValue> value;
+};
+
+// Told each backup file as soon as it is verified.
+using BackupWritten = std::function<void(const std::wstring& file)>;
+
 // Called while a stop is waited for, with the time waited so far.
 using StopProgressCallback = std::function<void(std::chrono::milliseconds waited)>;
 
@@ -44,10 +65,13 @@ class Machine {
     // Removes the value; throws AppError (also when it does not exist).
     virtual void delete_value(const ValueTarget& target) = 0;
     // A verified .reg backup of every key, in order, into folder (empty: the
-    // usual backups folder); the files. Throws AppError naming the key that
-    // failed; the files written before it stay.
-    virtual std::vector<std::wstring> back_up_keys(const std::vector<KeyBackup>& keys,
-                                                   const std::wstring& folder) = 0;
+    // usual backups folder), telling each file as it is verified. Throws
+    // BackupFailed for the first key that fails; the files before it stay.
+    virtual void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
+                              const BackupWritten& written) = 0;
+    // Sets and removes the values of one key in one import of this program's
+    // own .reg text (the key is created when missing); throws AppError.
+    virtual void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) = 0;
     // Reasons to think twice before each change (facts read first); throws
     // AppError when the facts cannot be read.
     virtual std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) = 0;

@@ -1,5 +1,6 @@
 #include "core/start_type_file.h"
 
+#include "registry/backup_naming.h"
 #include "registry/errors.h"
 #include "registry/reg_file.h"
 #include "text/unicode_text.h"
@@ -81,7 +82,54 @@ bool differs(const ServiceStartType& in_file, const CurrentStartType& now) {
     return in_file.delayed_autostart && now.delayed_autostart != in_file.delayed_autostart;
 }
 
+bool is_digit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+// Moves past count digits; false when there are fewer.
+bool skip_digits(std::wstring_view text, size_t& position, size_t count) {
+    for (size_t i = 0; i < count; ++i, ++position)
+        if (position >= text.size() || !is_digit(text[position]))
+            return false;
+    return true;
+}
+
+bool is_timestamp_and_extension(std::wstring_view rest) {
+    size_t position = 0;
+    if (!skip_digits(rest, position, 8) || position >= rest.size() || rest[position++] != L'_' ||
+        !skip_digits(rest, position, 6))
+        return false;
+    if (position < rest.size() && rest[position] == L'_') {
+        ++position;
+        const size_t digits_start = position;
+        while (position < rest.size() && is_digit(rest[position]))
+            ++position;
+        if (position == digits_start)
+            return false;
+    }
+    return same_registry_name(rest.substr(position), L".reg");
+}
+
 } // namespace
+
+std::vector<ServiceStartType> start_types_to_save(const std::vector<CurrentStartType>& now) {
+    std::vector<ServiceStartType> entries;
+    entries.reserve(now.size());
+    for (const CurrentStartType& entry : now)
+        if (entry.start && can_write_service_section(entry.service))
+            entries.push_back(ServiceStartType{entry.service, *entry.start, entry.delayed_autostart});
+    return entries;
+}
+
+std::wstring start_types_file_stem(std::wstring_view computer_name) {
+    return L"StartTypes_" + make_safe_filename(computer_name);
+}
+
+bool is_start_types_file_of(std::wstring_view file_name, std::wstring_view computer_name) {
+    const std::wstring stem = start_types_file_stem(computer_name) + L"_";
+    return file_name.size() > stem.size() && same_registry_name(file_name.substr(0, stem.size()), stem) &&
+           is_timestamp_and_extension(file_name.substr(stem.size()));
+}
 
 bool can_write_service_section(std::wstring_view service) {
     if (service.empty())

@@ -35,6 +35,18 @@ struct CurrentStartType {
 // not empty, no backslash (that would name a subkey), no line break, no NUL.
 bool can_write_service_section(std::wstring_view service);
 
+// The entries of `now` a start-type file can hold, in the same order: a Start
+// that fits a DWORD and a name can_write_service_section accepts. Any other
+// is left out, and importing the file leaves it as it is.
+std::vector<ServiceStartType> start_types_to_save(const std::vector<CurrentStartType>& now);
+
+// "StartTypes_{computer name made safe for a file name}", the start of the
+// names of the computer's start-type files (backup_file_name adds the rest).
+std::wstring start_types_file_stem(std::wstring_view computer_name);
+// Whether file_name is "{stem}_{yyyymmdd}_{hhmmss}.reg" or "…_{N}.reg" for
+// this computer's stem (letters in any case, as file names compare).
+bool is_start_types_file_of(std::wstring_view file_name, std::wstring_view computer_name);
+
 // The whole file: UTF-16LE with its byte-order mark, the version header, one
 // section per service in the order given with its "Start"=dword:… line and,
 // where present, its "DelayedAutostart"=dword:… line; CR LF line ends.

@@ -1,5 +1,6 @@
 #include "registry/backup_export.h"
 
+#include "registry/backup_file.h"
 #include "registry/backup_naming.h"
 #include "registry/child_process.h"
 #include "registry/errors.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr std::wstring_view EXPORT_FAILED_MESSAGE = L"Registry export failed.";
-// Far more exports of one key within one second than a person can start.
-constexpr unsigned MAX_NAME_ATTEMPTS = 1000;
 
 // Read afresh each time: the environment may change while the program runs.
 std::wstring environment_variable(const wchar_t* name) {
@@ -79,63 +78,6 @@ void create_folder_tree(const std::wstring& path) {
         return; // made by someone else meanwhile
     throw_system_error(code, L"Could not create the folder " + path);
 }
-
-std::tm local_time_now() {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    std::tm time{};
-    time.tm_year = now.wYear - 1900;
-    time.tm_mon = now.wMonth - 1;
-    time.tm_mday = now.wDay;
-    time.tm_hour = now.wHour;
-    time.tm_min = now.wMinute;
-    time.tm_sec = now.wSecond;
-    return time;
-}
-
-// An empty backup file under a name no earlier backup has, created atomically
-// so that two exports in the same second never share a file. Removed again
-// unless keep() is called.
-class ReservedBackupFile {
-  public:
-    ReservedBackupFile(const std::wstring& folder, std::wstring_view safe_name,
-                       std::wstring_view timestamp) {
-        for (unsigned attempt = 1; attempt <= MAX_NAME_ATTEMPTS; ++attempt) {
-            std::wstring path = folder + L"\\" + backup_file_name(safe_name, timestamp, attempt);
-            if (try_create(path)) {
-                path_ = path;
-                return;
-            }
-        }
-        throw AppError(L"Too many backups of this key within one second.");
-    }
-    ~ReservedBackupFile() {
-        if (!kept_)
-            DeleteFileW(path_.c_str());
-    }
-    ReservedBackupFile(const ReservedBackupFile&) = delete;
-    ReservedBackupFile& operator=(const ReservedBackupFile&) = delete;
-
-    const std::wstring& path() const { return path_; }
-    void keep() { kept_ = true; }
-
-  private:
-    static bool try_create(const std::wstring& path) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return true;
-        }
-        DWORD code = GetLastError();
-        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
-            return false;
-        throw_system_error(code, L"Could not create the backup file " + path);
-    }
-
-    std::wstring path_;
-    bool kept_ = false;
-};
 
 std::wstring export_failure_message(const ProcessResult& result) {
     std::wstring message = trim_white_space(result.standard_error);

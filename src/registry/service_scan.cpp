@@ -57,8 +57,6 @@ DWORD count_subkeys(HKEY key) {
     return count;
 }
 
-// One open and exactly four reads, in this order; throws SystemError when the
-// key cannot be opened.
 ServiceValues read_service_values(HKEY services, std::wstring_view key_name) {
     const unique_hkey service = open_registry_key(services, key_name, KEY_READ);
     ServiceValues values;
@@ -66,6 +64,8 @@ ServiceValues read_service_values(HKEY services, std::wstring_view key_name) {
     values.description = query_value_safe(service.get(), L"Description");
     values.image = query_value_safe(service.get(), L"ImagePath");
     values.start = query_dword_safe(service.get(), L"Start");
+    if (values.start == WholeNumber::from_unsigned(AUTOMATIC_START))
+        values.delayed_autostart = query_dword_safe(service.get(), L"DelayedAutostart");
     return values;
 }
 

@@ -24,23 +24,28 @@ struct ServiceMatch {
 // Returns matches in enumeration order, or throws (never a partial list).
 std::vector<ServiceMatch> scan_services(std::wstring_view query);
 
+inline constexpr int AUTOMATIC_START = 2;
+
 // Registry key names are at most 255 characters.
 inline constexpr DWORD KEY_NAME_CHARS = 256;
 
 // Number of direct subkeys of an open key; throws SystemError.
 DWORD count_subkeys(HKEY key);
 
-// The four values the scan reads from each service key.
+// The values the scan reads from each service key. DelayedAutostart is read
+// only for an automatic service (Start 2): it changes nothing for any other.
 struct ServiceValues {
     std::wstring display;
     std::wstring description;
     std::wstring image;
     std::optional<WholeNumber> start;
+    std::optional<WholeNumber> delayed_autostart;
     bool operator==(const ServiceValues&) const = default;
 };
 
-// One open and exactly four reads of the service key named key_name under
-// services; throws SystemError when the key cannot be opened.
+// One open and four reads of the service key named key_name under services,
+// a fifth (DelayedAutostart) for an automatic service; throws SystemError when
+// the key cannot be opened.
 ServiceValues read_service_values(HKEY services, std::wstring_view key_name);
 
 // Whether the service matches the query; search_text is a buffer reused

@@ -35,7 +35,7 @@ SubkeyName subkey_at(HKEY key, DWORD index, std::array<wchar_t, KEY_NAME_CHARS>&
 }
 
 bool still_holds(const SnapshotEntry* entry, std::uint64_t last_write) {
-    return entry && entry->last_write == last_write && entry->trusted();
+    return entry && entry->holds_at(last_write);
 }
 
 } // namespace

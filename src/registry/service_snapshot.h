@@ -29,6 +29,10 @@ struct SnapshotEntry {
     std::uint64_t read_at = 0;
     ServiceValues values;
     bool trusted() const noexcept { return read_at >= last_write + UNTRUSTED_WRITE_AGE; }
+    // Whether the entry still gives the key's values, the key now having this last-write time.
+    bool holds_at(std::uint64_t key_last_write) const noexcept {
+        return last_write == key_last_write && trusted();
+    }
 };
 
 class ServiceSnapshot {

@@ -37,6 +37,7 @@ enum BackupsMenuCommand : int {
     IDM_BACKUPS_UNDO = 42001,
     IDM_BACKUPS_RESTORE,
     IDM_BACKUPS_OPEN_FOLDER,
+    IDM_BACKUPS_SAVE_START_TYPES,
 };
 
 // The one timer of the window: the administrator prompt shortly after start.

@@ -6,6 +6,7 @@
 #include "registry/registry_access.h"
 #include "text/display_text.h"
 #include "window/control_ids.h"
+#include "window/start_types_command.h"
 #include "window/failure_text.h"
 
 #include "resource_ids.h"
@@ -350,6 +351,9 @@ void RegistryServiceEditor::handle_command(UINT id) {
     case IDM_BACKUPS_OPEN_FOLDER:
         if (hooks_.open_backups_folder)
             hooks_.open_backups_folder(window_);
+        break;
+    case IDM_BACKUPS_SAVE_START_TYPES:
+        save_start_types_command(window_, snapshot_.get(), [this](std::wstring_view text) { log(text); });
         break;
     default:
         if (id >= IDM_TABLE_COPY && id <= IDM_TABLE_EXPORT_CSV)

@@ -173,3 +173,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CompareCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace
+
+namespace {
+
+TEST(StartTypeFileSave, LeavesOutWhatAFileCannotHold) {
+    const std::vector<CurrentStartType> now = {
+        {L"Kept", 3, std::nullopt}, {L"NoStart", std::nullopt, 1}, {L"Bad\\Name", 2, std::nullopt},
+        {L"Delayed", 2, 1}};
+    const std::vector<ServiceStartType> expected = {{L"Kept", 3, std::nullopt}, {L"Delayed", 2, 1}};
+    EXPECT_EQ(start_types_to_save(now), expected);
+}
+
+TEST(StartTypeFileSave, KnowsTheFilesOfThisComputer) {
+    EXPECT_EQ(start_types_file_stem(L"WORK PC"), L"StartTypes_WORK_PC");
+    struct Case {
+        const wchar_t* file;
+        bool of_this_computer;
+    };
+    for (const Case& test : {Case{L"StartTypes_PC1_20260101_120000.reg", true},
+                             Case{L"starttypes_pc1_20260101_120000_12.REG", true},
+                             Case{L"StartTypes_PC1_X_20260101_120000.reg", false},
+                             Case{L"StartTypes_PC12_20260101_120000.reg", false},
+                             Case{L"StartTypes_PC1_20260101_12000.reg", false},
+                             Case{L"StartTypes_PC1_20260101_120000_.reg", false},
+                             Case{L"StartTypes_PC1_20260101_120000.reg.txt", false},
+                             Case{L"HKLM_SYSTEM_PC1_20260101_120000.reg", false}}) {
+        SCOPED_TRACE(testing::Message() << test.file);
+        EXPECT_EQ(is_start_types_file_of(test.file, L"PC1"), test.of_this_computer);
+    }
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "window/start_types_command.h"
+
+#include "registry/errors.h"
+#include "registry/start_type_backup.h"
+#include "text/display_text.h"
+
+namespace {
+
+constexpr wchar_t SAVE_TITLE[] = L"Save start types";
+
+// The arrow cursor comes back however the save ends.
+class WaitCursor {
+  public:
+    WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(previous_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    HCURSOR previous_;
+};
+
+} // namespace
+
+void save_start_types_command(HWND owner, const ServiceSnapshot* snapshot,
+                              const std::function<void(std::wstring_view)>& log) {
+    std::wstring message;
+    try {
+        SavedStartTypes saved;
+        {
+            WaitCursor wait;
+            saved = save_start_types_of_all_services(snapshot);
+        }
+        message = saved_start_types_message(saved);
+    } catch (const AppError& error) {
+        const std::wstring failure = L"Saving the start types failed: " + error.message();
+        log(failure);
+        MessageBoxW(owner, shorten_for_display(failure).c_str(), SAVE_TITLE, MB_ICONERROR | MB_OK);
+        return;
+    } catch (const std::exception&) {
+        const std::wstring failure = L"Saving the start types failed: out of memory or an internal error.";
+        log(failure);
+        MessageBoxW(owner, failure.c_str(), SAVE_TITLE, MB_ICONERROR | MB_OK);
+        return;
+    }
+    log(message);
+    MessageBoxW(owner, shorten_for_display(message).c_str(), SAVE_TITLE, MB_ICONINFORMATION | MB_OK);
+}
