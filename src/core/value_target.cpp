@@ -1,6 +1,6 @@
 #include "core/value_target.h"
 
-#include "registry/reg_file.h"
+#include "text/registry_name.h"
 
 std::wstring target_text(const ValueTarget& target) {
     return target.path + L"\\" + target.name;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,7 +68,8 @@ std::vector<std::wstring> service_status_details(std::wstring_view service);
 using StopProgress = std::function<void(std::chrono::milliseconds waited)>;
 
 // Sends the stop control and waits until the service has stopped, at most
-// `limit`. Never throws: every failure is told in the outcome's message,
+// `limit`; a stop request on `leave` ends the wait early (the service goes on
+// stopping). Never throws: every failure is told in the outcome's message,
 // naming running dependents or "access denied" when that is the cause.
 StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds limit,
-                         const StopProgress& progress);
+                         const StopProgress& progress, std::stop_token leave = {});

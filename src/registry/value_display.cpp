@@ -1,6 +1,6 @@
 #include "registry/value_display.h"
 
-#include "text/unicode_text.h"
+#include "core/change_texts.h"
 
 namespace {
 
@@ -27,10 +27,6 @@ bool registry_key_exists(std::wstring_view path) {
 std::wstring registry_type_label(DWORD type) {
     return type == REG_DWORD ? std::wstring(L"REG_DWORD")
                              : L"Registry type " + std::to_wstring(type);
-}
-
-bool is_start_value_name(std::wstring_view name) {
-    return to_lower_full(name) == L"start";
 }
 
 std::wstring shown_value_text(std::wstring_view value_name, const RegValue& value) {

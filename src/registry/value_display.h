@@ -10,8 +10,6 @@
 
 // "REG_DWORD", otherwise "Registry type {code}".
 std::wstring registry_type_label(DWORD type);
-// Whether a value name is Start, in any letter case.
-bool is_start_value_name(std::wstring_view name);
 // The data with its start label when the value is a numeric Start, then the type.
 std::wstring shown_value_text(std::wstring_view value_name, const RegValue& value);
 

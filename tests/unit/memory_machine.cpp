@@ -1,6 +1,6 @@
 #include "memory_machine.h"
 
-#include "registry/reg_file.h"
+#include "text/registry_name.h"
 
 #include <algorithm>
 
