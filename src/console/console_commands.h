@@ -21,6 +21,9 @@ ExitCode run_get(ConsoleContext& context);
 ExitCode run_history(ConsoleContext& context);
 ExitCode run_save(ConsoleContext& context);
 ExitCode run_compare(ConsoleContext& context);
+ExitCode run_set_start(ConsoleContext& context);
+ExitCode run_set_dword(ConsoleContext& context);
+ExitCode run_apply(ConsoleContext& context);
 
 // The start types a file holds: a security template when its name ends in
 // .inf, a start-type .reg file otherwise. Throws AppError naming the file.

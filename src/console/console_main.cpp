@@ -30,11 +30,11 @@ ExitCode run_command(ConsoleContext& context) {
     case ConsoleCommand::history: return run_history(context);
     case ConsoleCommand::save: return run_save(context);
     case ConsoleCommand::compare: return run_compare(context);
-    default: break;
+    case ConsoleCommand::set_start: return run_set_start(context);
+    case ConsoleCommand::set_dword: return run_set_dword(context);
+    case ConsoleCommand::apply: return run_apply(context);
     }
-    context.err.write(L"dorvanel: " + std::wstring(command_name(*context.request.command)) +
-                      L" is not available in this build\n");
-    return ExitCode::failed;
+    return ExitCode::usage;
 }
 
 ExitCode run(const std::vector<std::wstring>& arguments, ConsoleStream& out, ConsoleStream& err) {
