@@ -176,4 +176,84 @@ TEST_F(ConsoleProgram, HistoryListsTheBackupsFolder) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
+    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-backups");
+    const std::wstring dir = backups.wstring();
+    const std::wstring not_a_folder = (backups / L"plain-file").wstring();
+    std::ofstream(std::filesystem::path(not_a_folder)) << "x";
+    const std::string start_line =
+        "Services\\DorvanelConsoleProbe\\Start: 3 -> 4 (Disabled)";
+    struct Case {
+        std::vector<std::wstring> arguments;
+        unsigned long exit_code;
+        DWORD start_after;
+        std::string part; // in standard output or standard error
+        bool backup_written;
+    };
+    const Case cases[] = {
+        // --what-if: every check, one line per value, nothing written, no backup.
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--what-if", L"--backup-dir", dir}, 0, 3,
+         "Would set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, false},
+        // No --yes and nobody at a console to ask: refused at once.
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--backup-dir", dir}, 3, 3, "add --yes", false},
+        // A warning refuses without --force, even with --yes.
+        {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--backup-dir", dir}, 3, 3,
+         "Add --force", false},
+        {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--force", L"--backup-dir", dir}, 0, 0,
+         "Driver-only startup value", true},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", dir}, 0, 4,
+         "Set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, true},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--no-backup", L"--backup-dir", dir},
+         0, 4, start_line, false},
+        // A backup that cannot be written stops the change before the write.
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", not_a_folder}, 4, 3,
+         "Write failed", false},
+        {{L"set-start", PROBE, L"DorvanelNoSuchService", L"--to", L"4", L"--yes"}, 4, 3,
+         "No service key here for: DorvanelNoSuchService. Nothing was written.", false},
+        {{L"set-dword", probe_path(), L"Start", L"Disabled (4)", L"--yes", L"--backup-dir", dir}, 0,
+         4, start_line, true},
+    };
+    for (const Case& item : cases) {
+        service_.set_dword(L"Start", 3);
+        std::filesystem::remove_all(backups / L"");
+        std::filesystem::create_directories(backups);
+        std::ofstream(std::filesystem::path(not_a_folder)) << "x";
+        // Input is a pipe that stays open: a program that waited for an
+        // answer would hang until the time limit.
+        ConsoleRun run = run_console_program(item.arguments, ConsoleInput::silent_pipe);
+        SCOPED_TRACE(utf8(item.arguments[2] + L" " + item.arguments[3] + L" " + item.arguments[4]));
+        ASSERT_FALSE(run.timed_out) << "waited for an answer";
+        EXPECT_EQ(run.exit_code, item.exit_code) << run.out << run.err;
+        EXPECT_EQ(service_.dword_value(L"Start"), item.start_after);
+        EXPECT_NE((run.out + run.err).find(item.part), std::string::npos) << run.out << run.err;
+        size_t backups_written = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(backups))
+            backups_written += entry.path().extension() == L".reg";
+        EXPECT_EQ(backups_written > 0, item.backup_written);
+    }
+    std::filesystem::remove_all(backups);
+}
+
+TEST_F(ConsoleProgram, ApplySetsWhatASavedFileHolds) {
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-apply");
+    const std::wstring file = (folder / L"baseline.reg").wstring();
+    ASSERT_EQ(run_console_program({L"save", file, PROBE}).exit_code, 0u);
+    service_.set_dword(L"Start", 4);
+    service_.set_dword(L"DelayedAutostart", 1);
+
+    ConsoleRun refused = run_console_program({L"apply", file}, ConsoleInput::silent_pipe);
+    EXPECT_EQ(refused.exit_code, 3u) << refused.err;
+    EXPECT_EQ(service_.dword_value(L"Start"), 4u);
+
+    ConsoleRun applied = run_console_program(
+        {L"apply", file, L"--yes", L"--backup-dir", folder.wstring()}, ConsoleInput::silent_pipe);
+    EXPECT_EQ(applied.exit_code, 0u) << applied.out << applied.err;
+    EXPECT_EQ(service_.dword_value(L"Start"), 3u);
+    // The file holds no DelayedAutostart for a manual start: it stays as it is.
+    EXPECT_EQ(service_.dword_value(L"DelayedAutostart"), 1u);
+    EXPECT_EQ(run_console_program({L"compare", file}).exit_code, 0u);
+    EXPECT_EQ(run_console_program({L"apply", file, L"--yes"}).out, "No differences: nothing to set.\n");
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
