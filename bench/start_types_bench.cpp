@@ -60,7 +60,7 @@ void run_count(int count, int rounds) {
     std::shared_ptr<const ServiceSnapshot> snapshot = scan_services_since(L"", nullptr)->snapshot;
     const std::string file_bytes = write_start_types_reg(start_types_to_save(read_current_start_types(nullptr)));
 
-    std::vector<double> floor, save_cold, save_warm, compare_warm;
+    std::vector<double> floor, save_cold, save_warm, compare_warm, read_cold, read_warm, file_only;
     size_t saved = 0;
     size_t differing = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -74,6 +74,9 @@ void run_count(int count, int rounds) {
             SavedStartTypes result = save_start_types_of_all_services(snapshot.get());
             DeleteFileW(result.file.c_str());
         }));
+        read_cold.push_back(time_ms([&] { read_current_start_types(nullptr); }));
+        read_warm.push_back(time_ms([&] { read_current_start_types(snapshot.get()); }));
+        file_only.push_back(time_ms([&] { read_start_types_reg(file_bytes); }));
         compare_warm.push_back(time_ms([&] {
             differing = compare_start_types(read_start_types_reg(file_bytes),
                                             read_current_start_types(snapshot.get()))
@@ -89,6 +92,12 @@ void run_count(int count, int rounds) {
                 median(save_warm) / floor_ms);
     std::printf("  %-34s median %8.1f ms  %5.2fx floor (target <= 0.30)\n",
                 "compare file with now, warm", median(compare_warm), median(compare_warm) / floor_ms);
+    std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "  of which reading, cold", median(read_cold),
+                median(read_cold) / floor_ms);
+    std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "  of which reading, warm", median(read_warm),
+                median(read_warm) / floor_ms);
+    std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "  of which reading the file", median(file_only),
+                median(file_only) / floor_ms);
     remove_bench_services(count);
 }
 

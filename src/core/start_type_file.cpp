@@ -12,10 +12,47 @@ namespace {
 constexpr std::wstring_view START_NAME = L"Start";
 constexpr std::wstring_view DELAYED_NAME = L"DelayedAutostart";
 
-// Registry names match without regard to case; one key per name so that a
-// comparison of thousands of services is one lookup each.
+bool is_ascii(std::wstring_view text) {
+    for (wchar_t c : text)
+        if (static_cast<std::uint32_t>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+wchar_t ascii_lower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+}
+
+// Registry names match without regard to case. Nearly every name is ASCII,
+// where folding is lower-casing: thousands of services then cost no
+// allocation per comparison.
+bool same_name(std::wstring_view left, std::wstring_view right) {
+    if (!is_ascii(left) || !is_ascii(right))
+        return same_registry_name(left, right);
+    if (left.size() != right.size())
+        return false;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (ascii_lower(left[i]) != ascii_lower(right[i]))
+            return false;
+    return true;
+}
+
+// One key per name, so that a comparison of thousands of services is one
+// lookup each; equal keys exactly when same_name holds.
 std::u32string name_key(std::wstring_view name) {
-    return case_fold_full(name);
+    if (!is_ascii(name))
+        return case_fold_full(name);
+    std::u32string key(name.size(), U'\0');
+    for (size_t i = 0; i < name.size(); ++i)
+        key[i] = static_cast<char32_t>(ascii_lower(name[i]));
+    return key;
+}
+
+const RegFileValue* value_named(const RegFileSection& section, std::wstring_view name) {
+    for (const RegFileValue& value : section.values)
+        if (!value.removed && same_name(value.name, name))
+            return &value;
+    return nullptr;
 }
 
 void append_utf16le(std::string& out, std::wstring_view text) {
@@ -43,7 +80,7 @@ std::wstring dword_line(std::wstring_view name, std::uint32_t value) {
 }
 
 bool starts_with_name(std::wstring_view text, std::wstring_view prefix) {
-    return text.size() >= prefix.size() && same_registry_name(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && same_name(text.substr(0, prefix.size()), prefix);
 }
 
 // The service a section names, or nothing for a section of another key or of
@@ -70,8 +107,7 @@ void refuse_deletions(const RegFileSection& section, std::wstring_view service) 
     if (section.removed)
         throw AppError(L"the file deletes the key of " + std::wstring(service));
     for (const RegFileValue& value : section.values)
-        if (value.removed && (same_registry_name(value.name, START_NAME) ||
-                              same_registry_name(value.name, DELAYED_NAME)))
+        if (value.removed && (same_name(value.name, START_NAME) || same_name(value.name, DELAYED_NAME)))
             throw AppError(L"the file deletes the " + value.name + L" value of " +
                            std::wstring(service));
 }
@@ -107,7 +143,7 @@ bool is_timestamp_and_extension(std::wstring_view rest) {
         if (position == digits_start)
             return false;
     }
-    return same_registry_name(rest.substr(position), L".reg");
+    return same_name(rest.substr(position), L".reg");
 }
 
 } // namespace
@@ -127,7 +163,7 @@ std::wstring start_types_file_stem(std::wstring_view computer_name) {
 
 bool is_start_types_file_of(std::wstring_view file_name, std::wstring_view computer_name) {
     const std::wstring stem = start_types_file_stem(computer_name) + L"_";
-    return file_name.size() > stem.size() && same_registry_name(file_name.substr(0, stem.size()), stem) &&
+    return file_name.size() > stem.size() && same_name(file_name.substr(0, stem.size()), stem) &&
            is_timestamp_and_extension(file_name.substr(stem.size()));
 }
 
@@ -141,7 +177,10 @@ bool can_write_service_section(std::wstring_view service) {
 }
 
 std::string write_start_types_reg(const std::vector<ServiceStartType>& services) {
-    std::wstring text(REG_FILE_HEADER);
+    std::wstring text;
+    // About 100 characters per service: one allocation for the whole text.
+    text.reserve(64 + services.size() * (SERVICES_SECTION_PREFIX.size() + 96));
+    text += REG_FILE_HEADER;
     text += L"\r\n\r\n";
     for (const ServiceStartType& entry : services) {
         if (!can_write_service_section(entry.service))
@@ -168,21 +207,23 @@ std::string write_start_types_reg(const std::vector<ServiceStartType>& services)
 std::vector<ServiceStartType> read_start_types_reg(std::string_view bytes) {
     const RegFile file = parse_reg_file_bytes(bytes);
     std::vector<ServiceStartType> services;
+    services.reserve(file.sections.size());
     std::unordered_map<std::u32string, size_t> index_of;
+    index_of.reserve(file.sections.size());
     for (const RegFileSection& section : file.sections) {
         const std::optional<std::wstring_view> service = service_of_section(section.key);
         if (!service)
             continue;
         refuse_deletions(section, *service);
-        const RegFileValue* start = find_value(section, START_NAME);
-        const RegFileValue* delayed = find_value(section, DELAYED_NAME);
-        auto known = index_of.find(name_key(*service));
+        const RegFileValue* start = value_named(section, START_NAME);
+        const RegFileValue* delayed = value_named(section, DELAYED_NAME);
+        std::u32string key = name_key(*service);
+        auto known = index_of.find(key);
         if (known == index_of.end()) {
             if (!start)
                 continue;
-            index_of.emplace(name_key(*service), services.size());
+            known = index_of.emplace(std::move(key), services.size()).first;
             services.push_back(ServiceStartType{std::wstring(*service), 0, std::nullopt});
-            known = index_of.find(name_key(*service));
         }
         ServiceStartType& entry = services[known->second];
         if (start)
