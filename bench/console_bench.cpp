@@ -37,14 +37,18 @@ double run_timed(const std::wstring& program, const std::vector<std::wstring>& a
     return ms;
 }
 
+// backups empty: --no-backup.
 std::vector<std::wstring> set_start_arguments(int count, const wchar_t* to,
                                               const std::wstring& backups) {
     std::vector<std::wstring> arguments{L"dorvanel", L"set-start"};
     for (int i = 0; i < count; ++i)
         arguments.push_back(bench_service_name(i));
-    for (const wchar_t* word : {L"--to", to, L"--yes", L"--force", L"--backup-dir"})
+    for (const wchar_t* word : {L"--to", to, L"--yes", L"--force"})
         arguments.push_back(word);
-    arguments.push_back(backups);
+    if (backups.empty())
+        arguments.push_back(L"--no-backup");
+    else
+        arguments.insert(arguments.end(), {L"--backup-dir", backups});
     return arguments;
 }
 
@@ -75,17 +79,21 @@ int main(int argc, char** argv) {
     GetTempPathW(MAX_PATH, temp);
     const std::wstring backups = std::wstring(temp) + L"dorvanel-console-bench";
     CreateDirectoryW(backups.c_str(), nullptr);
-    std::vector<double> one, many;
-    for (int round = 0; round < rounds; ++round) {
-        // Alternate the target so that every run really writes.
-        const wchar_t* to = round % 2 ? L"manual" : L"disabled";
-        one.push_back(run_timed(program, set_start_arguments(1, to, backups)));
-        many.push_back(run_timed(program, set_start_arguments(batch, to, backups)));
+    // With the backup of every key first (the default), and without.
+    for (const std::wstring& folder : {backups, std::wstring()}) {
+        std::vector<double> one, many;
+        for (int round = 0; round < rounds; ++round) {
+            // Alternate the target so that every run really writes.
+            const wchar_t* to = round % 2 ? L"manual" : L"disabled";
+            one.push_back(run_timed(program, set_start_arguments(1, to, folder)));
+            many.push_back(run_timed(program, set_start_arguments(batch, to, folder)));
+        }
+        const double one_ms = median(one);
+        const double many_ms = median(many);
+        std::printf("set-start %s\n", folder.empty() ? "--no-backup" : "with backups");
+        std::printf("  1 service                   median %9.1f ms\n", one_ms);
+        std::printf("  %d services                median %9.1f ms\n", batch, many_ms);
+        std::printf("  %d / 1                     %6.2fx   (target <= 5)\n", batch, many_ms / one_ms);
     }
-    const double one_ms = median(one);
-    const double many_ms = median(many);
-    std::printf("  set-start of 1 service      median %9.1f ms\n", one_ms);
-    std::printf("  set-start of %d services   median %9.1f ms\n", batch, many_ms);
-    std::printf("  %d / 1                     %6.2fx   (target <= 5)\n", batch, many_ms / one_ms);
     remove_bench_services(count);
 }

@@ -2,6 +2,7 @@
 #include "console/console_commands.h"
 #include "console/console_format.h"
 
+#include "core/start_type_file.h"
 #include "registry/backup_export.h"
 #include "registry/errors.h"
 #include "registry/registry_access.h"
@@ -45,6 +46,17 @@ std::optional<std::uint64_t> number_of(const RegData& data) {
     if (const auto* qword = std::get_if<std::uint64_t>(&data))
         return *qword;
     return std::nullopt;
+}
+
+// Start-type files begin with the stem start_types_file_stem gives, whatever
+// the computer; templates end in .inf; every other .reg is a key's backup.
+std::wstring history_kind(const std::wstring& file_name, const std::wstring& extension) {
+    if (extension == L".inf")
+        return L"template";
+    const std::wstring stem = start_types_file_stem(L"");
+    if (to_lower_full(file_name.substr(0, stem.size())) == to_lower_full(stem))
+        return L"start types";
+    return L"backup";
 }
 
 std::wstring modified_text(const std::filesystem::path& file) {
@@ -112,7 +124,7 @@ ExitCode run_history(ConsoleContext& context) {
         if (!entry.is_regular_file(error) || (extension != L".reg" && extension != L".inf"))
             continue;
         files.push_back(HistoryFile{file.filename().wstring(), file.wstring(),
-                                    extension == L".inf" ? L"template" : L"backup",
+                                    history_kind(file.filename().wstring(), extension),
                                     modified_text(file)});
     }
     std::sort(files.begin(), files.end(), [](const HistoryFile& left, const HistoryFile& right) {

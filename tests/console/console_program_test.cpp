@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -160,19 +161,21 @@ TEST_F(ConsoleProgram, ASavedTemplateReadsBackThroughCompare) {
 
 TEST_F(ConsoleProgram, HistoryListsTheBackupsFolder) {
     const std::filesystem::path folder = temporary_folder(L"dorvanel-console-history");
-    for (const wchar_t* name : {L"HKLM_SYSTEM_Spooler_20240131_235959.reg", L"baseline.inf",
+    for (const wchar_t* name : {L"HKLM_SYSTEM_Spooler_20240131_235959.reg",
+                                L"StartTypes_PC01_20240131_235959.reg", L"baseline.inf",
                                 L"notes.txt"})
         std::ofstream(folder / name) << "x";
     ConsoleRun run =
         run_console_program({L"history", L"--backup-dir", folder.wstring(), L"--format", L"json"});
     ASSERT_EQ(run.exit_code, 0u) << run.err;
     JsonValue history = parse_json(run.out);
-    std::vector<std::wstring> names;
+    std::map<std::wstring, std::wstring> kinds;
     for (const JsonValue& file : history[L"files"].array())
-        names.push_back(file[L"name"].text());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"HKLM_SYSTEM_Spooler_20240131_235959.reg",
-                                                L"baseline.inf"}));
+        kinds[file[L"name"].text()] = file[L"kind"].text();
+    EXPECT_EQ(kinds, (std::map<std::wstring, std::wstring>{
+                         {L"HKLM_SYSTEM_Spooler_20240131_235959.reg", L"backup"},
+                         {L"StartTypes_PC01_20240131_235959.reg", L"start types"},
+                         {L"baseline.inf", L"template"}}));
     std::filesystem::remove_all(folder);
 }
 
