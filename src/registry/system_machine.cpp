@@ -1,5 +1,7 @@
 #include "registry/system_machine.h"
 
+#include "registry/service_states.h"
+
 #include "registry/backup_export.h"
 #include "registry/errors.h"
 #include "registry/raw_value.h"
@@ -142,11 +144,19 @@ std::vector<std::optional<ServiceState>>
 SystemMachine::service_states(const std::vector<std::wstring>& services) {
     std::vector<std::optional<ServiceState>> states;
     states.reserve(services.size());
-    for (const std::wstring& service : services) {
-        std::optional<DWORD> state = query_service_state(service);
-        states.push_back(state ? std::optional<ServiceState>(static_cast<ServiceState>(*state))
-                               : std::nullopt);
+    auto as_state = [](std::optional<DWORD> state) {
+        return state ? std::optional<ServiceState>(static_cast<ServiceState>(*state)) : std::nullopt;
+    };
+    // Past a few services one enumeration of all is cheaper than a query each.
+    constexpr size_t ENUMERATE_FROM = 4;
+    if (services.size() >= ENUMERATE_FROM) {
+        const ServiceStates all = ServiceStates::query_all();
+        for (const std::wstring& service : services)
+            states.push_back(as_state(all.state_of(service)));
+        return states;
     }
+    for (const std::wstring& service : services)
+        states.push_back(as_state(query_service_state(service)));
     return states;
 }
 
