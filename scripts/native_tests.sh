@@ -12,7 +12,7 @@ CC=clang CXX=clang++ cmake -S "$PROJECT_ROOT" -B "$NATIVE_DIR" -DCMAKE_BUILD_TYP
 cmake --build "$NATIVE_DIR" -j"$(nproc)"
 ctest --test-dir "$NATIVE_DIR" --output-on-failure
 
-for target in fuzz_registry_path fuzz_dword_text fuzz_safe_filename fuzz_unicode_text; do
+for target in fuzz_registry_path fuzz_dword_text fuzz_safe_filename fuzz_unicode_text fuzz_reg_text; do
     work=$NATIVE_DIR/fuzz-work/$target
     rm -rf "$work" && mkdir -p "$work"
     cp "$PROJECT_ROOT/tests/fuzz/corpus/$target/"* "$work/"

@@ -9,11 +9,13 @@ The tables hold exactly what src/text/unicode_text.cpp needs:
   * full case folding: CaseFolding.txt statuses C and F;
   * Cased and Case_Ignorable (DerivedCoreProperties.txt) as code point ranges,
     for the one context rule of lower-casing that is applied: Final_Sigma;
-  * the simple upper-case mapping (UnicodeData.txt) of each UTF-16 unit that
-    is a code point of the Basic Multilingual Plane and maps to one there: the
-    way the registry compares key and value names (a unit at a time, so ß
-    never matches "SS", the Kelvin sign never matches "k", and surrogates stay
-    themselves).
+  * the upper case of each UTF-16 unit as the system's name compare uses it:
+    the simple upper-case mapping (UnicodeData.txt) of a code point of the
+    Basic Multilingual Plane, kept only where the upper case lowers back to
+    the same unit (so ı, ſ, ς, µ, the title-case digraphs and the Greek and
+    Cyrillic symbol forms stay themselves). Names compare a unit at a time:
+    ß never matches "SS", the Kelvin sign never matches "k", and surrogates
+    stay themselves.
 
 A mapping to a single code point is stored as runs of code points that share
 one offset (stride 1, or stride 2 for alternating upper/lower pairs); a mapping
@@ -146,13 +148,18 @@ def read_full_folding(ucd):
     return mapping
 
 
-def read_unit_upper(simple_upper):
-    """Simple upper case of single UTF-16 units: {unit: (unit,)}, only where it changes."""
+def read_unit_upper(simple_upper, simple_lower):
+    """Upper case of single UTF-16 units: {unit: (unit,)}, only where it changes.
+
+    A mapping counts only when it is reversible (the upper case lowers back to
+    the unit): the system's table leaves the other lower-case forms alone.
+    """
     return {
         cp: (target,)
         for cp, target in simple_upper.items()
         if cp <= LAST_UNIT and target <= LAST_UNIT and cp != target
         and cp not in SURROGATES and target not in SURROGATES
+        and simple_lower.get(target) == cp
     }
 
 
@@ -338,7 +345,7 @@ namespace {{
 {range_table("CASED", cased)}
 // Case_Ignorable property (context of Final_Sigma).
 {range_table("CASE_IGNORABLE", case_ignorable)}
-// Simple upper-case mapping of UTF-16 units (Basic Multilingual Plane only).
+// Reversible simple upper-case mapping of UTF-16 units (Basic Multilingual Plane only).
 {run_table("UNIT_UPPER_RUNS", unit_upper_runs)}// clang-format on
 
 }} // namespace
@@ -368,7 +375,7 @@ def build(ucd):
     check_white_space_fast_path(white_space)
     check_ascii_fast_path("lower case", lower)
     check_ascii_fast_path("case folding", folding)
-    unit_upper = read_unit_upper(simple_upper)
+    unit_upper = read_unit_upper(simple_upper, simple_lower)
     ascii_upper = {cp: t for cp, t in unit_upper.items() if cp < 0x80}
     if ascii_upper != {cp: (cp - 0x20,) for cp in range(ord("a"), ord("z") + 1)}:
         sys.exit("unit upper case: ASCII mapping is not plain a-z to A-Z")

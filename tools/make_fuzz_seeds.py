@@ -28,6 +28,14 @@ UNICODE = [
     " \t\r\n\u00a0\u3000\u2028\u2029x\u200b", "\u0130STANBUL", "Stra\u00dfe \ufb01",
     "\U00010400\ud800x\udc00", "\u212a\u03a3", "",
 ]
+REG_TEXTS = [
+    "\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Svc]\r\n"
+    "\"Start\"=dword:00000004\r\n@=\"x \\\"q\\\" \\\\\"\r\n\"Gone\"=-\r\n",
+    "\r\n[HKEY_CURRENT_USER\\A]\r\n\"Bin\"=hex:00,01,02,\\\r\n  03\r\n"
+    "\"M\"=hex(7):61,00,00,00,00,00\r\n\"Q\"=hex(b):01,00,00,00,00,00,00,00\r\n",
+    "\r\n; note\r[HKEY_CURRENT_USER\\Hidden]\r\"x\"=\"y\"\n[-HKEY_CURRENT_USER\\B]\r\n",
+    "\r\n[HKEY_CURRENT_USER\\Stra\u00dfe]\r\n\"Wert\u00df\"=dword:1\r\n\"WertSS\"=hex(4):02\r\n",
+]
 
 
 def utf16(text):
@@ -46,3 +54,4 @@ write("fuzz_registry_path", PATHS)
 write("fuzz_dword_text", DWORDS)
 write("fuzz_safe_filename", NAMES, prefix=bytes([120]))
 write("fuzz_unicode_text", UNICODE + PATHS)
+write("fuzz_reg_text", REG_TEXTS)

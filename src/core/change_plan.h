@@ -55,6 +55,8 @@ struct ChangePlan {
     std::wstring source_file;
     std::wstring restored_key;
     std::wstring restore_preview;
+    // restore: the key does not exist now; the import creates it.
+    bool restore_creates_key = false;
 };
 
 // A Start (and, when given, DelayedAutostart) change of each service, in order.

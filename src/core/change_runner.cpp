@@ -144,6 +144,11 @@ class CommandRun {
     }
 
     bool nothing_to_do_check() {
+        if (plan_.kind == ChangeKind::restore && changes_.empty() && !plan_.restore_creates_key) {
+            front_end_.tell_information(
+                RESTORE_TITLE, restore_nothing_differs_text(plan_.restored_key, plan_.source_file));
+            return end(ChangeStatus::nothing_to_do);
+        }
         if (!changes_.empty() || plan_.kind == ChangeKind::restore)
             return true;
         if (plan_.kind == ChangeKind::undo)
@@ -256,7 +261,7 @@ class CommandRun {
                 now = machine_.read_value(change.target);
             } catch (...) {
             }
-            text += target_text(change.target) + L": " + held_text(now) + L" -> " +
+            text += shown_target(change.target) + L": " + held_text(now) + L" -> " +
                     (change.new_value ? held_text(change.new_value) : std::wstring(L"(removed)")) +
                     L"\n";
         }
@@ -402,7 +407,7 @@ class CommandRun {
                     now = stored_value_text(*value);
             } catch (...) {
             }
-            front_end_.log(L"Would set " + target_text(change.target) + L": " + now + L" -> " +
+            front_end_.log(L"Would set " + logged_target(change.target) + L": " + now + L" -> " +
                            new_value_text(change));
         }
         outcome_.status = ChangeStatus::done;
@@ -447,16 +452,16 @@ class CommandRun {
         touched_.push_back(change.target);
         if (plan_.kind == ChangeKind::undo) {
             const std::optional<StoredValue>& now = index < now_.size() ? now_[index] : before;
-            front_end_.log(L"Undid " + target_text(change.target) + L": " + held_text(now) +
+            front_end_.log(L"Undid " + logged_target(change.target) + L": " + held_text(now) +
                            L" -> " + (wanted ? held_text(wanted) : std::wstring(L"(removed)")));
         } else {
-            front_end_.log(L"Set " + target_text(change.target) + L": " +
+            front_end_.log(L"Set " + logged_target(change.target) + L": " +
                            (before ? stored_value_text(*before) : std::wstring(L"unknown")) +
                            L" -> " + new_value_text(change));
         }
         const std::optional<StoredValue> after = machine_.read_value(change.target);
         if (after != wanted)
-            throw AppError(target_text(change.target) + L" holds " + held_text(after) +
+            throw AppError(shown_target(change.target) + L" holds " + held_text(after) +
                            L" after the write, not " + held_text(wanted) + L".");
         outcome_.written.push_back(change.target);
     }
@@ -473,7 +478,7 @@ class CommandRun {
                 if (single)
                     fail(message);
                 else
-                    front_end_.log(failure_title(plan_.kind) + L": " + target_text(change.target) +
+                    front_end_.log(failure_title(plan_.kind) + L": " + logged_target(change.target) +
                                    L": " + message);
             }
         }
@@ -515,8 +520,7 @@ class CommandRun {
             }
         }
         try {
-            if (!values.empty())
-                machine_.import_key(plan_.restored_key, values);
+            machine_.import_key(plan_.restored_key, values);
         } catch (...) {
             fail(message_of_current_exception());
             return;
@@ -624,7 +628,7 @@ class CommandRun {
         for (size_t index = 0; index < outcome_.failed.size(); ++index) {
             const FailedTarget& failed = outcome_.failed[index];
             std::optional<std::wstring> service = service_of_start_target(failed.target);
-            text += (index ? L", " : L"") + (service ? *service : target_text(failed.target)) +
+            text += (index ? L", " : L"") + (service ? *service : shown_target(failed.target)) +
                     L" (" + failed.message + L")";
         }
         return text;

@@ -1,5 +1,6 @@
 #include "core/change_texts.h"
 
+#include "core/restore_plan.h"
 #include "core/stored_value.h"
 #include "text/registry_name.h"
 #include "text/display_text.h"
@@ -37,6 +38,14 @@ std::wstring after_undo_text(const std::optional<StoredValue>& after) {
 }
 
 } // namespace
+
+std::wstring shown_target(const ValueTarget& target) {
+    return shown_name(target.path) + L"\\" + shown_name(target.name);
+}
+
+std::wstring logged_target(const ValueTarget& target) {
+    return with_invisibles_shown(target.path) + L"\\" + with_invisibles_shown(target.name);
+}
 
 bool is_start_value_name(std::wstring_view name) {
     return same_registry_name(name, L"Start");
@@ -93,19 +102,19 @@ std::vector<std::wstring> target_warning_reasons(const ValueTarget& target,
                                                  const TargetState& state,
                                                  bool created_is_unexpected) {
     std::vector<std::wstring> reasons;
-    const std::wstring shown_name = with_invisibles_shown(target.name);
+    const std::wstring name_shown = shown_name(target.name);
     if (has_invisible_characters(target.path) || has_invisible_characters(target.name))
         reasons.push_back(L"The key path or value name holds invisible or control characters:\n" +
-                          with_invisibles_shown(target.path) + L"\\" + shown_name);
+                          shown_name(target.path) + L"\\" + name_shown);
     if (!state.key_readable)
         return reasons; // an unknown root or a missing key: the write itself says so
     if (state.value && state.value->type != stored_type::dword)
-        reasons.push_back(L"The value " + shown_name + L" holds " +
+        reasons.push_back(L"The value " + name_shown + L" holds " +
                           stored_type_name(state.value->type) +
                           L" data, which the DWORD would replace:\n" +
                           shorten_for_display(stored_value_text(*state.value), SHOWN_DATA_LENGTH));
     if (!state.value && created_is_unexpected)
-        reasons.push_back(L"The value " + shown_name +
+        reasons.push_back(L"The value " + name_shown +
                           L" does not exist in this key; it would be created.");
     return reasons;
 }
@@ -137,7 +146,7 @@ std::wstring service_warning_text(const std::vector<ServiceWarning>& warnings,
 }
 
 std::wstring apply_confirmation(const ValueTarget& target, const WholeNumber& value) {
-    return L"This will set:\n\n" + target_text(target) + L"\n\nto DWORD value: " +
+    return L"This will set:\n\n" + shown_target(target) + L"\n\nto DWORD value: " +
            value.to_text() + L" - " + label_or(value, L"Custom") + L"\n\nContinue?";
 }
 
@@ -146,7 +155,7 @@ std::wstring batch_confirmation(const std::vector<StartLine>& services, const Wh
         L"This will set the Start value of " + std::to_wstring(services.size()) + L" services:\n\n";
     const size_t shown = std::min(services.size(), MOST_SERVICES_LISTED);
     for (size_t index = 0; index < shown; ++index)
-        text += services[index].service + L": " + services[index].current + L" -> " +
+        text += shown_name(services[index].service) + L": " + services[index].current + L" -> " +
                 value.to_text() + L" - " + label_or(value, L"Custom") + L"\n";
     if (shown < services.size())
         text += L"and " + std::to_wstring(services.size() - shown) + L" more\n";
@@ -170,13 +179,13 @@ std::wstring undo_question(const std::vector<UndoLine>& lines) {
     std::wstring text;
     if (lines.size() == 1) {
         const UndoLine& line = lines[0];
-        text = L"This will put back:\n\n" + target_text(line.target) + L"\n\nNow: " +
+        text = L"This will put back:\n\n" + shown_target(line.target) + L"\n\nNow: " +
                held_text(line.now) + L"\nAfter the undo: " + after_undo_text(line.after);
     } else {
         text = L"This will put back " + std::to_wstring(lines.size()) + L" values:\n";
         const size_t shown = std::min(lines.size(), MOST_UNDO_LINES);
         for (size_t index = 0; index < shown; ++index)
-            text += L"\n" + target_text(lines[index].target) + L"\n  Now: " +
+            text += L"\n" + shown_target(lines[index].target) + L"\n  Now: " +
                     held_text(lines[index].now) + L"; after the undo: " +
                     after_undo_text(lines[index].after);
         if (shown < lines.size())
@@ -185,11 +194,69 @@ std::wstring undo_question(const std::vector<UndoLine>& lines) {
     std::wstring changed;
     for (const UndoLine& line : lines)
         if (line.changed_since)
-            changed += L"\n" + target_text(line.target) + L": this program wrote " +
+            changed += L"\n" + shown_target(line.target) + L": this program wrote " +
                        held_text(line.program_wrote) + L", it holds " + held_text(line.now) +
                        L" now.";
     if (!changed.empty())
         text += L"\n\nChanged since this program wrote it (the undo overwrites that change):" +
                 changed;
     return text + L"\n\nContinue?";
+}
+
+namespace {
+
+// Lines of a preview before the rest is counted only.
+constexpr size_t PREVIEW_LINES = 12;
+
+std::wstring value_label(std::wstring_view name) {
+    return name.empty() ? std::wstring(L"(Default)") : shown_name(name);
+}
+
+std::wstring joined_labels(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (const std::wstring& name : names)
+        text += (text.empty() ? L"" : L", ") + value_label(name);
+    return text;
+}
+
+} // namespace
+
+std::wstring restore_preview_text(const RestorePlan& plan, const std::wstring& file) {
+    std::wstring text = L"This will import:\n" + shown_name(file) + L"\n\ninto the key:\n" +
+                        shown_name(plan.key) + L"\n\n";
+    if (plan.key_will_be_created)
+        text += L"The key does not exist now; the restore creates it.\n\n";
+    if (plan.outside_services_key)
+        text += L"This key lies outside HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services.\n\n";
+    std::vector<const RestoreChange*> setting;
+    std::vector<std::wstring> deleted;
+    for (const RestoreChange& change : plan.changes) {
+        if (change.kind == RestoreChangeKind::deleted)
+            deleted.push_back(change.name);
+        else
+            setting.push_back(&change);
+    }
+    if (setting.empty() && deleted.empty())
+        text += L"Every value in the file already holds its data.\n";
+    if (!setting.empty())
+        text += L"Values that change (now \u2192 in the file):\n";
+    for (size_t index = 0; index < setting.size(); ++index) {
+        if (index == PREVIEW_LINES) {
+            text += L"  and " + std::to_wstring(setting.size() - index) + L" more\n";
+            break;
+        }
+        text += L"  " + value_label(setting[index]->name) + L": " + held_text(setting[index]->now) +
+                L" \u2192 " + held_text(setting[index]->in_file) + L"\n";
+    }
+    if (!deleted.empty())
+        text += std::wstring(setting.empty() ? L"" : L"\n") + L"Values the file deletes: " +
+                joined_labels(deleted) + L"\n";
+    if (!plan.left_alone.empty())
+        text += L"\nNot in the file, left alone: " + joined_labels(plan.left_alone) + L"\n";
+    return text + L"\nContinue?";
+}
+
+std::wstring restore_nothing_differs_text(const std::wstring& key, const std::wstring& file) {
+    return L"Every value in " + shown_name(file) + L" already holds its data in the key:\n" +
+           shown_name(key) + L"\n\nNothing was imported.";
 }

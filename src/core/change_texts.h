@@ -19,6 +19,12 @@ inline constexpr std::wstring_view REGISTRY_UPDATED_TEXT =
     L"Registry value updated.\n\nFor services, this changes the startup type. It may not stop an "
     L"already-running service until you stop it or reboot.";
 
+// "path\name" as boxes and the log show it: invisible characters written as
+// <U+...>, long names shortened in their middle.
+std::wstring shown_target(const ValueTarget& target);
+// "path\name" as the log keeps it: invisible characters marked, nothing cut.
+std::wstring logged_target(const ValueTarget& target);
+
 // True for the value name Start, compared as the registry compares names.
 bool is_start_value_name(std::wstring_view name);
 bool is_driver_only(const WholeNumber& value);
@@ -65,6 +71,13 @@ std::wstring batch_confirmation(const std::vector<StartLine>& services, const Wh
 // "{service} is running; the new start type applies from its next start."
 std::wstring service_state_line(const std::wstring& service, ServiceState state);
 std::wstring stop_question(const std::vector<std::wstring>& services);
+
+// A restore's preview: the file, the key (and whether it is created or lies
+// outside the services key), the values that change, those the file deletes
+// and those it leaves alone.
+struct RestorePlan;
+std::wstring restore_preview_text(const RestorePlan& plan, const std::wstring& file);
+std::wstring restore_nothing_differs_text(const std::wstring& key, const std::wstring& file);
 
 // One value an undo would put back.
 struct UndoLine {

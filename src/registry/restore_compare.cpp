@@ -1,5 +1,7 @@
 #include "registry/restore_compare.h"
 
+#include <algorithm>
+
 namespace {
 
 const NamedRawValue* find_now(const std::vector<NamedRawValue>& values, std::wstring_view name) {
@@ -41,8 +43,12 @@ RestorePreview preview_restore(const RegFileSection& section) {
     const std::vector<NamedRawValue> now = key_values_now(section);
     RestorePreview preview;
     preview.differences = differences(section, now);
+    // A value the file deletes is named by it: it is listed as a difference, never left alone.
     for (const NamedRawValue& value : now)
-        if (!find_value(section, value.name))
+        if (std::none_of(section.values.begin(), section.values.end(),
+                         [&](const RegFileValue& line) {
+                             return same_registry_name(line.name, value.name);
+                         }))
             preview.left_alone.push_back(value.name);
     return preview;
 }

@@ -1,7 +1,7 @@
 #include "registry/system_machine.h"
 
+#include "core/reg_text_writer.h"
 #include "registry/service_states.h"
-
 #include "registry/backup_export.h"
 #include "registry/errors.h"
 #include "registry/raw_value.h"
@@ -21,18 +21,6 @@ StoredValue stored(const RawValue& value) {
 
 RawValue raw(const StoredValue& value) {
     return RawValue{static_cast<DWORD>(value.type), value.bytes};
-}
-
-std::wstring hex_data(const StoredValue& value) {
-    static constexpr wchar_t DIGITS[] = L"0123456789abcdef";
-    std::wstring text = L"hex(" + std::to_wstring(value.type) + L"):";
-    for (size_t index = 0; index < value.bytes.size(); ++index) {
-        if (index)
-            text += L',';
-        text += DIGITS[value.bytes[index] >> 4];
-        text += DIGITS[value.bytes[index] & 0x0F];
-    }
-    return text;
 }
 
 // A file of this process's own in the temporary folder, removed when done.
@@ -76,11 +64,16 @@ class TemporaryRegFile {
 } // namespace
 
 std::wstring key_import_text(const std::wstring& key, const std::vector<ImportedValue>& values) {
-    std::wstring text = std::wstring(REG_FILE_HEADER) + L"\r\n\r\n[" + key + L"]\r\n";
-    for (const ImportedValue& imported : values)
-        text += reg_value_line_start(imported.name) +
-                (imported.value ? hex_data(*imported.value) : std::wstring(L"-")) + L"\r\n";
-    return text + L"\r\n";
+    RegFileSection section{key, false, {}};
+    for (const ImportedValue& imported : values) {
+        RegFileValue value{imported.name, !imported.value, reg_type::none, {}};
+        if (imported.value) {
+            value.type = imported.value->type;
+            value.data = imported.value->bytes;
+        }
+        section.values.push_back(std::move(value));
+    }
+    return reg_file_text(RegFile{{std::move(section)}});
 }
 
 ProcessLimits SystemMachine::limits() const {

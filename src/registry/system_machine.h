@@ -43,6 +43,6 @@ class SystemMachine : public Machine {
     SystemMachineHooks hooks_;
 };
 
-// The .reg text (without byte-order mark) that sets and removes exactly these
-// values of one key, each in the hex(type) form that carries any data byte for byte.
+// The program's own .reg text (without byte-order mark) that sets and removes
+// exactly these values of one key; throws AppError for a name no line can carry.
 std::wstring key_import_text(const std::wstring& key, const std::vector<ImportedValue>& values);

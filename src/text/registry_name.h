@@ -1,7 +1,7 @@
 // Key and value names compared the way the registry compares them: each UTF-16
-// unit upper-cased on its own by the simple mapping, then unit for unit. So
-// "Start" and "START" are one name, while "Straße" and "STRASSE", or the Kelvin
-// sign and "K", are two. The same rule everywhere keeps a backup check, a
+// unit upper-cased on its own (upper_case_unit), then unit for unit. So
+// "Start" and "START" are one name, while "Straße" and "STRASSE", the Kelvin
+// sign and "K", or ı and "I", are two. The same rule everywhere keeps a backup check, a
 // restore comparison and a service look-up from ever mistaking one name for
 // another that the registry holds apart.
 #pragma once
@@ -43,5 +43,4 @@ struct RegistryNameEqual {
     }
 };
 
-template <class Value>
-using RegistryNameMap = std::map<std::wstring, Value, RegistryNameLess>;
+template <class Value> using RegistryNameMap = std::map<std::wstring, Value, RegistryNameLess>;

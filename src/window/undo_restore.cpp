@@ -5,7 +5,9 @@
 #include "registry/backup_export.h"
 #include "registry/errors.h"
 #include "registry/reg_file.h"
-#include "registry/restore_compare.h"
+#include "core/change_texts.h"
+#include "core/restore_plan.h"
+#include "registry/raw_value.h"
 #include "registry/system_error.h"
 #include "window/control_ids.h"
 #include "window/failure_text.h"
@@ -15,44 +17,6 @@
 namespace {
 
 constexpr wchar_t RESTORE_TITLE[] = L"Restore from backup";
-// Lines of a preview before the rest is counted only.
-constexpr size_t PREVIEW_LINES = 12;
-
-std::wstring value_label(std::wstring_view name) {
-    return name.empty() ? std::wstring(L"(Default)") : std::wstring(name);
-}
-
-std::wstring held_text(const std::optional<RawValue>& value) {
-    return value ? raw_value_text(*value, 40) : std::wstring(L"(no value)");
-}
-
-std::wstring joined_names(const std::vector<std::wstring>& names) {
-    std::wstring text;
-    for (const std::wstring& name : names)
-        text += (text.empty() ? L"" : L", ") + value_label(name);
-    return text;
-}
-
-std::wstring preview_text(const std::wstring& key, const std::wstring& file,
-                          const RestorePreview& preview) {
-    std::wstring text = L"This will import:\n" + file + L"\n\ninto the key:\n" + key + L"\n\n";
-    if (preview.differences.empty())
-        text += L"Every value in the file already holds its data.\n";
-    else
-        text += L"Values that change (now \u2192 in the file):\n";
-    for (size_t index = 0; index < preview.differences.size(); ++index) {
-        if (index == PREVIEW_LINES) {
-            text += L"  and " + std::to_wstring(preview.differences.size() - index) + L" more\n";
-            break;
-        }
-        const RestoreDifference& difference = preview.differences[index];
-        text += L"  " + value_label(difference.name) + L": " + held_text(difference.now) +
-                L" \u2192 " + held_text(difference.in_file) + L"\n";
-    }
-    if (!preview.left_alone.empty())
-        text += L"\nNot in the file, left alone: " + joined_names(preview.left_alone) + L"\n";
-    return text + L"\nContinue?";
-}
 
 std::optional<std::wstring> open_dialog_choice(HWND owner, const std::wstring& folder) {
     wchar_t file[MAX_PATH * 4] = {};
@@ -135,26 +99,28 @@ void RegistryServiceEditor::restore_from_backup() {
 // up, imports exactly the previewed values and checks that they took.
 void RegistryServiceEditor::restore_file(const std::wstring& file) {
     const RegFile contents = parse_reg_file_bytes(read_whole_file(file));
-    if (contents.sections.size() != 1 || contents.sections[0].removed) {
-        show_error(RESTORE_TITLE, L"The file must hold exactly one registry key to restore; " +
-                                      file + L" holds " +
-                                      std::to_wstring(contents.sections.size()) + L".");
+    const RestoreFileContents kind = classify_restore_file(contents);
+    if (kind.kind != RestoreFileKind::one_key) {
+        show_error(RESTORE_TITLE, restore_refusal_text(kind, file));
         return;
     }
-    const RegFileSection& section = contents.sections[0];
-    const RestorePreview preview = preview_restore(section);
+    const RegFileSection& section = *kind.section;
+    std::optional<std::vector<NamedStoredValue>> now;
+    if (key_exists_at(section.key, PathEnds::exact)) {
+        now.emplace();
+        for (const NamedRawValue& value : read_all_raw_values(section.key, PathEnds::exact))
+            now->push_back({value.name, StoredValue{static_cast<std::uint32_t>(value.value.type),
+                                                    value.value.bytes}});
+    }
+    const RestorePlan preview = plan_restore(section, now);
     ChangePlan plan;
     plan.kind = ChangeKind::restore;
     plan.source_file = file;
     plan.restored_key = section.key;
-    plan.restore_preview = preview_text(section.key, file, preview);
-    for (const RestoreDifference& difference : preview.differences) {
-        ValueChange change{ValueTarget{section.key, difference.name, PathEnds::exact},
-                           std::nullopt, {}, {}};
-        if (difference.in_file)
-            change.new_value = StoredValue{static_cast<std::uint32_t>(difference.in_file->type),
-                                           difference.in_file->bytes};
-        plan.changes.push_back(std::move(change));
-    }
+    plan.restore_preview = restore_preview_text(preview, file);
+    plan.restore_creates_key = preview.key_will_be_created;
+    for (const RestoreChange& change : preview.changes)
+        plan.changes.push_back(
+            {ValueTarget{section.key, change.name, PathEnds::exact}, change.in_file, {}, {}});
     run_change(plan);
 }

@@ -1,7 +1,9 @@
 // Backups made by the real reg tool bring back exactly what they hold: export,
 // change every value, import, and compare bytes. The .reg reader must agree
 // with the registry about every value as well.
+#include "core/reg_text_writer.h"
 #include "registry/backup_export.h"
+#include "registry/raw_value.h"
 #include "registry/reg_file.h"
 #include "registry/reg_import.h"
 #include "support/editor_fixture.h"
@@ -96,6 +98,39 @@ TEST_P(RegRoundTripTest, ImportingTheBackupRestoresEveryByte) {
         Bytes data = key.raw_value(shape.name, &type);
         EXPECT_EQ(type, shape.type);
         EXPECT_EQ(data, shape.data) << "not restored byte for byte";
+    }
+}
+
+// The program's own .reg text of a key is the reg tool's export of it, byte
+// for byte, and the reg tool imports it back to the same bytes.
+TEST_P(RegRoundTripTest, OwnTextIsTheExportAndImportsBackEveryByte) {
+    TemporaryProfile profile;
+    TestKey key = TestKey::under_current_user(L"OwnText\\" + GetParam());
+    for (const ValueShape& shape : VALUE_SHAPES)
+        key.set_raw(shape.name, shape.type, shape.data);
+
+    RegFileSection section{key.path(), false, {}};
+    for (const NamedRawValue& held : read_all_raw_values(key.path(), PathEnds::exact))
+        section.values.push_back({held.name, false, held.value.type, held.value.bytes});
+    const std::string own = reg_file_bytes(RegFile{{section}});
+    const std::wstring exported = export_registry_backup(key.path(), L"Start", {}, PathEnds::exact);
+    EXPECT_EQ(read_whole_file(exported), own) << "the export writes other text";
+
+    const std::wstring own_file = profile.folder() + L"\\own.reg";
+    HANDLE file = CreateFileW(own_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, own.data(), static_cast<DWORD>(own.size()), &written, nullptr);
+    CloseHandle(file);
+    change_every_value(key);
+    import_registry_file(own_file);
+    for (const ValueShape& shape : VALUE_SHAPES) {
+        SCOPED_TRACE(testing::PrintToString(shape.name));
+        DWORD type = 0;
+        Bytes data = key.raw_value(shape.name, &type);
+        EXPECT_EQ(type, shape.type);
+        EXPECT_EQ(data, shape.data) << "not imported byte for byte";
     }
 }
 

@@ -29,12 +29,23 @@ std::wstring unit_text(unsigned unit) {
 
 TEST(RegistryNameAgainstSystem, NamesThatCaseFoldingWouldJoin) {
     const std::vector<std::pair<std::wstring, std::wstring>> pairs = {
-        {L"Stra\u00DFe", L"STRASSE"}, {L"\u00DF", L"\u1E9E"},   {L"\u212A", L"K"},
-        {L"\u212A", L"k"},            {L"\u0131", L"I"},        {L"\u0131", L"i"},
-        {L"\u0130", L"i"},            {L"\u017F", L"S"},        {L"\u017F", L"s"},
-        {L"\u03C2", L"\u03A3"},       {L"\u03C2", L"\u03C3"},   {L"\u01C4", L"\u01C5"},
-        {L"\u01C5", L"\u01C6"},       {L"\u01C4", L"\u01C6"},   {L"Wert\u00DF", L"WertSS"},
-        {L"Start", L"START"},         {L"\U00010428", L"\U00010400"},
+        {L"Stra\u00DFe", L"STRASSE"},
+        {L"\u00DF", L"\u1E9E"},
+        {L"\u212A", L"K"},
+        {L"\u212A", L"k"},
+        {L"\u0131", L"I"},
+        {L"\u0131", L"i"},
+        {L"\u0130", L"i"},
+        {L"\u017F", L"S"},
+        {L"\u017F", L"s"},
+        {L"\u03C2", L"\u03A3"},
+        {L"\u03C2", L"\u03C3"},
+        {L"\u01C4", L"\u01C5"},
+        {L"\u01C5", L"\u01C6"},
+        {L"\u01C4", L"\u01C6"},
+        {L"Wert\u00DF", L"WertSS"},
+        {L"Start", L"START"},
+        {L"\U00010428", L"\U00010400"},
     };
     for (const auto& [left, right] : pairs) {
         SCOPED_TRACE(testing::PrintToString(left) + " / " + testing::PrintToString(right));

@@ -4,6 +4,7 @@
 // backed up through reg.exe and written like any other service.
 #include "robustness_support.h"
 
+#include "text/display_text.h"
 #include "support/registry_fixture.h"
 
 #include <algorithm>
@@ -102,7 +103,8 @@ TEST_F(RobustnessTest, HostileServiceNamesWorkEndToEnd) {
         auto seen =
             apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
         ASSERT_TRUE(seen[0].found);
-        EXPECT_EQ(seen[0].text, confirmation_text(path, L"Start", L"4 - Disabled"));
+        // A path past about 200 characters is shortened in its middle in the box.
+        EXPECT_EQ(seen[0].text, confirmation_text(shown_name(path), L"Start", L"4 - Disabled"));
         ASSERT_TRUE(seen[1].found) << "the write did not succeed: "
                                    << testing::PrintToString(log_entries_without_time().back());
         EXPECT_EQ(service.dword_value(L"Start"), 4u);

@@ -1,6 +1,9 @@
 // A real Windows service for the tests: registered with CreateServiceW in the
 // throwaway prefix, started by the SCM, runs until it is sent the stop control.
+// A service whose name holds "SlowStop" takes 8 s to stop.
 #include <windows.h>
+
+#include <cwchar>
 
 namespace {
 
@@ -19,7 +22,7 @@ void report(DWORD state, DWORD wait_hint = 0) {
 DWORD WINAPI control_handler(DWORD control, DWORD, void*, void*) {
     switch (control) {
     case SERVICE_CONTROL_STOP:
-        report(SERVICE_STOP_PENDING, 2000);
+        report(SERVICE_STOP_PENDING, 10000);
         SetEvent(stop_requested);
         return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
@@ -29,7 +32,8 @@ DWORD WINAPI control_handler(DWORD control, DWORD, void*, void*) {
     }
 }
 
-void WINAPI service_main(DWORD, wchar_t**) {
+void WINAPI service_main(DWORD argc, wchar_t** argv) {
+    const bool slow_stop = argc > 0 && std::wcsstr(argv[0], L"SlowStop") != nullptr;
     status_handle = RegisterServiceCtrlHandlerExW(L"", control_handler, nullptr);
     if (!status_handle)
         return;
@@ -37,6 +41,8 @@ void WINAPI service_main(DWORD, wchar_t**) {
     report(SERVICE_RUNNING);
     WaitForSingleObject(stop_requested, INFINITE);
     CloseHandle(stop_requested);
+    if (slow_stop)
+        Sleep(8000);
     report(SERVICE_STOPPED);
 }
 

@@ -298,6 +298,21 @@ TEST_F(ChangeRunnerTest, RestoreIsVerifiedAndItIsWhatUndoPutsBack) {
     EXPECT_EQ(machine_.value(key, L"B"), dword_value(5));
     EXPECT_EQ(machine_.value(key, L"Other"), dword_value(7));
 
+    // Nothing differs: an information box instead of the question, no import.
+    ChangePlan same = restore;
+    same.changes.clear();
+    machine_.journal.clear();
+    outcome = run(same, {true});
+    EXPECT_EQ(outcome.status, ChangeStatus::nothing_to_do);
+    EXPECT_TRUE(person_.questions.empty());
+    EXPECT_TRUE(machine_.journal.empty());
+    ASSERT_EQ(person_.events_starting(L"info").size(), 1u);
+    // A key the restore creates is imported even without a value.
+    same.restore_creates_key = true;
+    same.restored_key = key + L"\\New";
+    run(same, {true});
+    EXPECT_EQ(machine_.journal, std::vector<std::wstring>{L"import " + key + L"\\New"});
+
     // An import that leaves a value as it was is incomplete, and says which.
     machine_.failing_writes.insert(key + L"\\A");
     outcome = run(restore, {true});

@@ -22,7 +22,8 @@ struct NamePair {
 };
 
 // The registry upper-cases each unit alone: no full folding (ß is not "ss"),
-// no compatibility (the Kelvin and Ångström signs are not K and Å), but simple
+// no compatibility (the Kelvin and Ångström signs are not K and Å), no forms
+// that lower to another letter (ı, ſ, ς, µ, ǅ), but simple reversible
 // mappings of non-ASCII letters do join names.
 constexpr NamePair NAME_PAIRS[] = {
     {u"Start", u"START", true},
@@ -38,16 +39,20 @@ constexpr NamePair NAME_PAIRS[] = {
     {u"\u212Aelvin", u"kelvin", false},
     {u"\u212B", u"\u00C5", false}, // Ångström sign
     {u"\u00E5", u"\u00C5", true},
-    {u"\u0131", u"I", true},  // dotless i upper-cases to I
-    {u"\u0131", u"i", true},
-    {u"\u0130", u"i", false}, // I with dot has no simple upper/lower join by upper-casing
-    {u"\u017F", u"S", true},  // long s upper-cases to S
-    {u"\u03C2", u"\u03A3", true}, // final sigma
-    {u"\u03C2", u"\u03C3", true},
-    {u"\u01C4", u"\u01C5", true}, // DŽ, Dž, dž
-    {u"\u01C5", u"\u01C6", true},
+    {u"\u0131", u"I", false}, // dotless i
+    {u"\u0131", u"i", false},
+    {u"\u0130", u"i", false},      // I with dot
+    {u"\u017F", u"S", false},      // long s
+    {u"\u03C2", u"\u03A3", false}, // final sigma
+    {u"\u03C2", u"\u03C3", false},
+    {u"\u03C3", u"\u03A3", true},
+    {u"\u01C4", u"\u01C6", true}, // DŽ, dž; the title-case Dž is its own
+    {u"\u01C4", u"\u01C5", false},
+    {u"\u01C5", u"\u01C6", false},
     {u"\u00FF", u"\u0178", true},
-    {u"\u00B5", u"\u039C", true}, // micro sign
+    {u"\u00B5", u"\u039C", false}, // micro sign
+    {u"\u03BC", u"\u039C", true},
+    {u"\u10D0", u"\u1C90", true}, // Georgian, joined since Unicode 11
     {u"\u0434", u"\u0414", true},
     {u"\U00010428", u"\U00010400", false}, // surrogates stay themselves
     {u"\U00010428", u"\U00010428", true},
@@ -71,8 +76,8 @@ TEST(RegistryName, SameExactlyWhenEveryUnitUpperCasesAlike) {
 TEST(RegistryName, OrdersByUpperCasedUnitsThenLength) {
     // '_' (0x5F) lies between the upper-case (0x41-0x5A) and lower-case
     // letters: the upper-cased compare puts "a" and "A" before it.
-    const std::vector<std::wstring> expected = {L"",  L"a",     L"AB", L"ab_", L"b",
-                                                L"_", utf16(u"\u00E9"), utf16(u"\uFF21")};
+    const std::vector<std::wstring> expected = {
+        L"", L"a", L"AB", L"ab_", L"b", L"_", utf16(u"\u00E9"), utf16(u"\uFF21")};
     std::vector<std::wstring> names = expected;
     std::reverse(names.begin(), names.end());
     std::stable_sort(names.begin(), names.end(), RegistryNameLess{});

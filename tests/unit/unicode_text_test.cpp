@@ -519,7 +519,8 @@ TEST(UnicodeDataFiles, EveryCodePointMatchesTheDatabase) {
 }
 
 // One unit at a time: a code point of the Basic Multilingual Plane whose simple
-// upper case lies there too; every other unit (surrogates included) stays itself.
+// upper case lies there too and lowers back to it; every other unit
+// (surrogates included) stays itself.
 TEST(UnicodeDataFiles, EveryUnitUpperCasesAsTheDatabaseSays) {
     const std::optional<std::string> folder = find_ucd_folder();
     if (!folder) {
@@ -529,8 +530,11 @@ TEST(UnicodeDataFiles, EveryUnitUpperCasesAsTheDatabaseSays) {
     ASSERT_GT(facts.upper.size(), 1000u);
     for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
         const auto found = facts.upper.find(unit);
+        const auto lowered = found == facts.upper.end() ? facts.lower.end()
+                                                        : facts.lower.find(found->second);
         const bool maps = found != facts.upper.end() && found->second <= 0xFFFF &&
-                          (unit < 0xD800 || unit > 0xDFFF);
+                          (unit < 0xD800 || unit > 0xDFFF) && lowered != facts.lower.end() &&
+                          lowered->second == std::u32string(1, unit);
         const char32_t expected = maps ? found->second : unit;
         ASSERT_EQ(static_cast<char32_t>(upper_case_unit(static_cast<wchar_t>(unit))), expected)
             << code_point_name(unit);

@@ -6,6 +6,7 @@
 #include "registry/service_control.h"
 #include "support/dialog_driver.h"
 #include "support/registry_fixture.h"
+#include "window/control_ids.h"
 
 #include <commctrl.h>
 
@@ -299,4 +300,94 @@ TEST_F(ServiceChangesTest, OneFailedBackupInABatchMeansNothingIsWritten) {
     for (const std::wstring& entry : entries)
         EXPECT_EQ(entry.rfind(L"Set ", 0), std::wstring::npos) << testing::PrintToString(entry);
     EXPECT_EQ(start_cell(names[0]), L"3 - Manual");
+}
+
+// A service key whose name holds a carriage return cannot be carried by a .reg
+// backup: with several rows selected the target warning names it and the
+// write is refused before any backup, as a single Apply refuses it.
+TEST_F(ServiceChangesTest, CarriageReturnKeyInABatchIsWarnedAndRefusedBeforeAnyBackup) {
+    const std::vector<std::wstring> names = {L"DorvanelCrPlain", L"DorvanelCr\rHidden"};
+    for (const std::wstring& name : names)
+        service(name, 3);
+    open_editor();
+    search_and_wait(L"DorvanelCr");
+    select_rows(names);
+    auto seen =
+        run_answering([&] { editor().set_start_type_of_rows(WholeNumber::from_unsigned(4)); },
+                      {{L"Check the write target", L"Yes"},
+                       {L"Confirm registry write", L"Yes"},
+                       {L"Write failed", L"OK"}});
+    for (size_t index = 0; index < seen.size(); ++index)
+        ASSERT_TRUE(seen[index].found) << index;
+    EXPECT_NE(seen[0].text.find(L"DorvanelCr<U+000D>Hidden"), std::wstring::npos) << seen[0].text;
+    EXPECT_NE(seen[2].text.find(L"holds a line break"), std::wstring::npos) << seen[2].text;
+    EXPECT_TRUE(profile_.backup_files().empty());
+    EXPECT_EQ(start_of(names[0]), 3u);
+    EXPECT_EQ(start_of(names[1]), 3u);
+}
+
+// Undo takes back the whole batch; rows of services that are not the selected
+// one are refreshed, and the log gains no read of the selected service.
+TEST_F(ServiceChangesTest, UndoOfABatchPutsBackEveryServiceAndRefreshesTheirRows) {
+    const std::vector<std::wstring> names = {L"DorvanelUndoA", L"DorvanelUndoB",
+                                             L"DorvanelUndoC"};
+    service(names[0], 3);
+    service(names[1], 2);
+    service(names[2], 3);
+    open_editor();
+    search_and_wait(L"DorvanelUndo");
+    select_rows({names[0], names[1]});
+    auto seen =
+        run_answering([&] { editor().set_start_type_of_rows(WholeNumber::from_unsigned(4)); },
+                      {{L"Confirm registry write", L"Yes"}, {L"Start types changed", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    ASSERT_EQ(start_cell(names[1]), L"4 - Disabled");
+    // Another service is selected now; the undo is about the batch.
+    size_t before = log_line_count();
+    click_row(*row_of_key(names[2]));
+    ASSERT_TRUE(pump_messages_until([&] { return log_line_count() > before; }, 10s));
+    ASSERT_EQ(table_rows().size(), 3u);
+    before = log_line_count();
+    seen = run_answering([&] { menu_command(IDM_BACKUPS_UNDO); }, {{L"Confirm undo", L"Yes"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(seen[0].text.rfind(L"This will put back 2 values:", 0), 0u) << seen[0].text;
+    EXPECT_EQ(start_of(names[0]), 3u);
+    EXPECT_EQ(start_of(names[1]), 2u);
+    EXPECT_EQ(start_cell(names[0]), L"3 - Manual");
+    EXPECT_EQ(start_cell(names[1]), L"2 - Automatic");
+    auto entries = new_log_entries(before);
+    EXPECT_EQ(entries.size(), 4u) << testing::PrintToString(entries); // 2 backups, 2 undone
+    for (const std::wstring& entry : entries)
+        EXPECT_NE(entry.rfind(L"Read ", 0), 0u) << testing::PrintToString(entry);
+    EXPECT_FALSE(editor().can_undo());
+}
+
+// Closing the window while a stop is awaited leaves the wait (the service goes
+// on stopping) and closes; the stop's outcome box never appears to be destroyed.
+TEST_F(ServiceChangesTest, ClosingDuringAStopWaitEndsTheWaitAndCloses) {
+    const std::wstring name = L"DorvanelSlowStopSvc";
+    RegisteredService registered(name);
+    ASSERT_TRUE(registered.start());
+    open_editor();
+    select_service(name);
+    HWND window = editor().window();
+    std::chrono::steady_clock::time_point closed_at;
+    std::thread closer([&] {
+        if (!DialogAnswerer(L"Stop service", L"Yes", 20s).result().found)
+            return;
+        std::this_thread::sleep_for(1s); // the wait is under way
+        closed_at = std::chrono::steady_clock::now();
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    DialogAnswerer stopped(L"Service stopped", L"OK", 12s);
+    DialogAnswerer not_stopped(L"Service not stopped", L"OK", 12s);
+    auto seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    closer.join();
+    ASSERT_TRUE(seen[1].found);
+    ASSERT_NE(closed_at, std::chrono::steady_clock::time_point{});
+    ASSERT_TRUE(pump_messages_until([&] { return !IsWindow(window); }, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 4s) << "the close waited for the stop";
+    EXPECT_FALSE(stopped.result().found);
+    EXPECT_FALSE(not_stopped.result().found);
+    EXPECT_EQ(start_of(name), 4u);
 }

@@ -116,6 +116,49 @@ TEST_F(UndoRestoreTest, UndoPutsBackWhatTheLastWriteReplaced) {
     EXPECT_FALSE(key_.has_value(L"Created"));
 }
 
+// The undo question names a value another hand changed since this program
+// wrote it, with both data; No leaves that change alone.
+TEST_F(UndoRestoreTest, AForeignChangeIsNamedInTheUndoQuestion) {
+    key_.set_dword(L"Foreign", 1);
+    open_editor();
+    editor().set_path_var(key_.path());
+    editor().set_value_name_var(L"Foreign");
+    editor().set_value_data_var(L"4");
+    for (const SeenDialog& seen :
+         apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}}))
+        ASSERT_TRUE(seen.found);
+    key_.set_dword(L"Foreign", 3);
+    std::vector<SeenDialog> seen = undo_with_ctrl_z({{L"Confirm undo", L"No"}});
+    ASSERT_TRUE(seen[0].found);
+    const std::wstring where = key_.path() + L"\\Foreign";
+    EXPECT_EQ(seen[0].text, L"This will put back:\n\n" + where +
+                                L"\n\nNow: 3\nAfter the undo: 1\n\nChanged since this program "
+                                L"wrote it (the undo overwrites that change):\n" +
+                                where + L": this program wrote 4, it holds 3 now.\n\nContinue?");
+    EXPECT_EQ(key_.dword_value(L"Foreign"), 3u);
+    EXPECT_TRUE(editor().can_undo());
+}
+
+// Backups > Undo last change is greyed while there is nothing to undo.
+TEST_F(UndoRestoreTest, UndoIsGreyedUntilSomethingWasWritten) {
+    open_editor();
+    HMENU backups = GetSubMenu(GetMenu(editor().window()), 0);
+    auto undo_greyed = [&] {
+        SendMessageW(editor().window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(backups), 0);
+        return (GetMenuState(backups, IDM_BACKUPS_UNDO, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    EXPECT_TRUE(undo_greyed());
+    editor().set_path_var(key_.path());
+    editor().set_value_name_var(L"Greyed");
+    editor().set_value_data_var(L"4");
+    for (const SeenDialog& seen :
+         apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}}))
+        ASSERT_TRUE(seen.found);
+    EXPECT_FALSE(undo_greyed());
+    ASSERT_TRUE(undo_with_ctrl_z({{L"Confirm undo", L"Yes"}})[0].found);
+    EXPECT_TRUE(undo_greyed());
+}
+
 class RestoreTest : public UndoRestoreTest {
   protected:
     void SetUp() override {
@@ -146,8 +189,11 @@ TEST_F(RestoreTest, PreviewListsTheChangesThenTheImportIsVerified) {
     std::vector<SeenDialog> seen =
         restore_answering({{L"Restore from backup", L"Yes"}, {L"Restored", L"OK"}});
     ASSERT_TRUE(seen[0].found);
+    // The test key lies outside the services key, and the preview says so.
     EXPECT_EQ(seen[0].text, L"This will import:\n" + file_ + L"\n\ninto the key:\n" + key_.path() +
-                                L"\n\nValues that change (now \u2192 in the file):\n"
+                                L"\n\nThis key lies outside "
+                                L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services.\n"
+                                L"\nValues that change (now \u2192 in the file):\n"
                                 L"  A: 1 \u2192 2\n  B: old \u2192 new\n\n"
                                 L"Not in the file, left alone: D\n\nContinue?");
     ASSERT_TRUE(seen[1].found);

@@ -1,0 +1,81 @@
+// What restoring a key from a .reg backup would do, worked out before anything
+// is written: which values change, which the file deletes, which it leaves
+// alone, and whether the key is new or lies outside the services key. Pure:
+// the caller reads the key's values now and says whether the key exists.
+#pragma once
+
+#include "core/value_target.h"
+#include "registry/reg_file.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a chosen file holds, before any value is compared.
+enum class RestoreFileKind {
+    one_key,       // exactly one [KEY] section: can be restored
+    key_deletions, // only [-KEY] sections: importing would delete keys
+    several_keys,  // more than one section (or [KEY] with [-KEY])
+    no_key,        // a header and no section at all
+};
+
+struct RestoreFileContents {
+    RestoreFileKind kind = RestoreFileKind::no_key;
+    // one_key: the section (points into the RegFile given).
+    const RegFileSection* section = nullptr;
+    // key_deletions: the keys the file would delete, in file order.
+    std::vector<std::wstring> deleted_keys;
+    size_t section_count = 0;
+};
+
+RestoreFileContents classify_restore_file(const RegFile& file);
+
+// The message for a file that cannot be restored (every kind but one_key),
+// naming the file and saying what it holds.
+std::wstring restore_refusal_text(const RestoreFileContents& contents, std::wstring_view file);
+
+struct NamedStoredValue {
+    std::wstring name; // empty for the default value
+    StoredValue value;
+};
+
+enum class RestoreChangeKind {
+    added,   // the key has no such value now; the file adds it
+    changed, // the key holds other type or bytes now
+    deleted, // the key holds the value now; the file deletes it ("name"=-)
+};
+
+struct RestoreChange {
+    RestoreChangeKind kind = RestoreChangeKind::changed;
+    std::wstring name;                  // as the file writes it
+    std::optional<StoredValue> now;     // nothing for added
+    std::optional<StoredValue> in_file; // nothing for deleted
+};
+
+struct RestorePlan {
+    std::wstring key;                     // as the section names it
+    bool key_will_be_created = false;     // the key does not exist now
+    bool outside_services_key = false;    // not HKLM\SYSTEM\CurrentControlSet\Services or below
+    std::vector<RestoreChange> changes;   // in the order of the file
+    std::vector<std::wstring> left_alone; // in the key now, not named by the file at all
+    // Nothing would be written: every value already holds the file's data and
+    // the key exists.
+    bool nothing_differs() const { return changes.empty() && !key_will_be_created; }
+};
+
+// Compares the section with the key's values now (nothing: the key does not
+// exist). Names compare by the registry's rule; when the file names a value
+// twice, the later line wins, as it does in an import.
+RestorePlan plan_restore(const RegFileSection& section,
+                         const std::optional<std::vector<NamedStoredValue>>& values_now);
+
+// True when the key (long or short root name) is the services key or lies below it.
+bool is_within_services_key(std::wstring_view key);
+
+// The values the section sets or deletes as the key must hold them after a
+// restore, one per name (the later line wins), in the order of the file.
+struct RestoredValue {
+    std::wstring name;
+    std::optional<StoredValue> value; // nothing: the value must not exist
+};
+std::vector<RestoredValue> restored_values(const RegFileSection& section);

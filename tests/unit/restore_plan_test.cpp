@@ -1,0 +1,183 @@
+#include "core/restore_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t SERVICE_KEY[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Svc";
+
+RegFile parse(std::wstring_view body) {
+    return parse_reg_text(L"Windows Registry Editor Version 5.00\r\n\r\n" + std::wstring(body));
+}
+
+RegFileSection section_of(std::wstring_view lines, std::wstring_view key = SERVICE_KEY) {
+    return parse(L"[" + std::wstring(key) + L"]\r\n" + std::wstring(lines)).sections.at(0);
+}
+
+StoredValue sz(std::wstring_view text) {
+    StoredValue value{stored_type::sz, {}};
+    for (wchar_t c : text) {
+        value.bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        value.bytes.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+    }
+    value.bytes.insert(value.bytes.end(), {0, 0});
+    return value;
+}
+
+struct Expected {
+    RestoreChangeKind kind;
+    std::wstring name;
+    std::optional<StoredValue> now;
+    std::optional<StoredValue> in_file;
+};
+
+struct PlanCase {
+    const char* what;
+    std::wstring lines;
+    std::optional<std::vector<NamedStoredValue>> now;
+    std::vector<Expected> changes;
+    std::vector<std::wstring> left_alone;
+    bool created = false;
+};
+
+std::vector<PlanCase> plan_cases() {
+    using K = RestoreChangeKind;
+    return {
+        {"same data: nothing differs",
+         L"\"Start\"=dword:00000003\r\n",
+         std::vector<NamedStoredValue>{{L"START", dword_value(3)}},
+         {},
+         {}},
+        {"changed, added, and a value the file does not name",
+         L"\"Start\"=dword:00000004\r\n\"New\"=\"x\"\r\n",
+         std::vector<NamedStoredValue>{{L"Start", dword_value(2)}, {L"Other", dword_value(1)}},
+         {{K::changed, L"Start", dword_value(2), dword_value(4)},
+          {K::added, L"New", std::nullopt, sz(L"x")}},
+         {L"Other"}},
+        {"a deleted value is deleted, never also left alone",
+         L"\"Start\"=-\r\n\"Gone\"=-\r\n",
+         std::vector<NamedStoredValue>{{L"Start", dword_value(3)}, {L"Kept", dword_value(1)}},
+         {{K::deleted, L"Start", dword_value(3), std::nullopt}},
+         {L"Kept"}},
+        {"a type change alone is a change",
+         L"\"Start\"=hex(b):03,00,00,00,00,00,00,00\r\n",
+         std::vector<NamedStoredValue>{{L"Start", dword_value(3)}},
+         {{K::changed, L"Start", dword_value(3),
+           StoredValue{stored_type::qword, {3, 0, 0, 0, 0, 0, 0, 0}}}},
+         {}},
+        // Names the registry holds apart stay apart: each is compared with its own data.
+        {"sharp s and SS are two values",
+         L"\"Wert\u00DF\"=dword:00000001\r\n\"WertSS\"=dword:00000002\r\n",
+         std::vector<NamedStoredValue>{{L"WertSS", dword_value(2)},
+                                       {L"Wert\u00DF", dword_value(1)}},
+         {},
+         {}},
+        {"Kelvin sign and K are two values",
+         L"\"\u212A\"=dword:00000001\r\n",
+         std::vector<NamedStoredValue>{{L"K", dword_value(1)}},
+         {{K::added, L"\u212A", std::nullopt, dword_value(1)}},
+         {L"K"}},
+        {"a later line for the same name wins, as in an import",
+         L"\"Start\"=dword:00000004\r\n\"START\"=-\r\n\"x\"=-\r\n\"X\"=dword:00000001\r\n",
+         std::vector<NamedStoredValue>{{L"Start", dword_value(4)}},
+         {{K::deleted, L"Start", dword_value(4), std::nullopt},
+          {K::added, L"x", std::nullopt, dword_value(1)}},
+         {}},
+        {"a missing key is created, with every value added",
+         L"\"Start\"=dword:00000004\r\n\"Gone\"=-\r\n",
+         std::nullopt,
+         {{K::added, L"Start", std::nullopt, dword_value(4)}},
+         {},
+         true},
+        {"a missing key with no values is still created", L"", std::nullopt, {}, {}, true},
+    };
+}
+
+TEST(RestorePlan, ChangesDeletionsAndValuesLeftAlone) {
+    for (const PlanCase& test : plan_cases()) {
+        SCOPED_TRACE(test.what);
+        const RegFileSection section = section_of(test.lines);
+        const RestorePlan plan = plan_restore(section, test.now);
+        EXPECT_EQ(plan.key, SERVICE_KEY);
+        EXPECT_EQ(plan.key_will_be_created, test.created);
+        EXPECT_FALSE(plan.outside_services_key);
+        ASSERT_EQ(plan.changes.size(), test.changes.size());
+        for (size_t index = 0; index < test.changes.size(); ++index) {
+            const RestoreChange& change = plan.changes[index];
+            const Expected& expected = test.changes[index];
+            EXPECT_EQ(change.kind, expected.kind) << index;
+            EXPECT_EQ(change.name, expected.name) << index;
+            EXPECT_EQ(change.now, expected.now) << index;
+            EXPECT_EQ(change.in_file, expected.in_file) << index;
+        }
+        EXPECT_EQ(plan.left_alone, test.left_alone);
+        EXPECT_EQ(plan.nothing_differs(), test.changes.empty() && !test.created);
+    }
+}
+
+TEST(RestorePlan, KeysOutsideTheServicesKeyAreMarked) {
+    const struct {
+        const wchar_t* key;
+        bool within;
+    } cases[] = {
+        {SERVICE_KEY, true},
+        {L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services", true},
+        {L"HKLM\\system\\currentcontrolset\\SERVICES\\Svc\\Parameters", true},
+        {L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\ServicesX\\Svc", false},
+        {L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Servi\u017Fes\\Svc", false},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Svc", false},
+        {L"HKEY_CURRENT_USER\\SYSTEM\\CurrentControlSet\\Services\\Svc", false},
+        {L"HKEY_NOWHERE\\SYSTEM\\CurrentControlSet\\Services\\Svc", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(test.key)));
+        EXPECT_EQ(is_within_services_key(test.key), test.within);
+        const RestorePlan plan = plan_restore(section_of(L"", test.key), std::nullopt);
+        EXPECT_EQ(plan.outside_services_key, !test.within);
+    }
+}
+
+TEST(RestorePlan, OnlyAFileOfExactlyOneKeyCanBeRestored) {
+    const struct {
+        const char* what;
+        std::wstring body;
+        RestoreFileKind kind;
+        std::wstring refusal; // empty for one_key
+    } cases[] = {
+        {"one key", L"[HKEY_CURRENT_USER\\A]\r\n\"v\"=-\r\n", RestoreFileKind::one_key, L""},
+        {"no key", L"; nothing\r\n", RestoreFileKind::no_key,
+         L"The file F.reg holds no registry key to restore."},
+        {"one key deleted", L"[-HKEY_CURRENT_USER\\A]\r\n", RestoreFileKind::key_deletions,
+         L"The file F.reg holds no values to restore: it only deletes the key:\n"
+         L"HKEY_CURRENT_USER\\A\n\nThis program restores a key's values; it does not delete keys."},
+        {"two keys deleted", L"[-HKEY_CURRENT_USER\\A]\r\n[-HKEY_CURRENT_USER\\B]\r\n",
+         RestoreFileKind::key_deletions,
+         L"The file F.reg holds no values to restore: it only deletes these keys:\n"
+         L"HKEY_CURRENT_USER\\A\nHKEY_CURRENT_USER\\B\n\nThis program restores a key's values; "
+         L"it does not delete keys."},
+        {"a key and a deletion", L"[HKEY_CURRENT_USER\\A]\r\n[-HKEY_CURRENT_USER\\B]\r\n",
+         RestoreFileKind::several_keys,
+         L"The file must hold exactly one registry key to restore; F.reg holds 2."},
+        // A section hidden after a lone CR on a comment line counts too.
+        {"a hidden second key",
+         L"[HKEY_CURRENT_USER\\A]\r\n; x\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\r\n",
+         RestoreFileKind::several_keys,
+         L"The file must hold exactly one registry key to restore; F.reg holds 2."},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const RegFile file = parse(test.body);
+        const RestoreFileContents contents = classify_restore_file(file);
+        EXPECT_EQ(contents.kind, test.kind);
+        if (test.kind == RestoreFileKind::one_key)
+            EXPECT_EQ(contents.section, &file.sections[0]);
+        else
+            EXPECT_EQ(restore_refusal_text(contents, L"F.reg"), test.refusal);
+    }
+}
+
+} // namespace
