@@ -1,6 +1,7 @@
 #include "core/change_runner.h"
 
 #include "core/change_texts.h"
+#include "core/start_type_file.h"
 #include "core/stored_value.h"
 #include "registry/errors.h"
 
@@ -338,8 +339,7 @@ class CommandRun {
             return true;
         try {
             if (std::optional<UntouchedSave> saved = machine_.save_untouched_start_types_if_missing())
-                front_end_.log(L"Start types before the first change saved: " + saved->file + L" (" +
-                               std::to_wstring(saved->count) + L" services)");
+                front_end_.log(saved_start_types_message(saved->count, saved->file));
             return true;
         } catch (...) {
             return fail(L"The start types could not be saved before the first change: " +

@@ -148,6 +148,10 @@ bool is_timestamp_and_extension(std::wstring_view rest) {
 
 } // namespace
 
+std::wstring saved_start_types_message(size_t count, std::wstring_view file) {
+    return L"Saved the start types of all " + std::to_wstring(count) + L" services: " + std::wstring(file);
+}
+
 std::vector<ServiceStartType> start_types_to_save(const std::vector<CurrentStartType>& now) {
     std::vector<ServiceStartType> entries;
     entries.reserve(now.size());

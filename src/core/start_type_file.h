@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+// "Saved the start types of all N services: {file}", logged after each save.
+std::wstring saved_start_types_message(size_t count, std::wstring_view file);
+
 // The section name of a service key begins with this (the long root name, as
 // the reg tool writes and reads it).
 inline constexpr std::wstring_view SERVICES_SECTION_PREFIX =

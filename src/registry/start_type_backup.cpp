@@ -34,11 +34,6 @@ std::wstring without_final_dot(std::wstring text) {
 
 } // namespace
 
-std::wstring saved_start_types_message(const SavedStartTypes& saved) {
-    return L"Saved the start types of all " + std::to_wstring(saved.count) + L" services: " +
-           saved.file;
-}
-
 std::wstring this_computer_name() {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD length = MAX_COMPUTERNAME_LENGTH + 1;

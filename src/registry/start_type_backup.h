@@ -13,9 +13,6 @@ struct SavedStartTypes {
     size_t count = 0;  // services in the file
 };
 
-// "Saved the start types of all N services: {file}"
-std::wstring saved_start_types_message(const SavedStartTypes& saved);
-
 // The NetBIOS name of this computer; throws SystemError.
 std::wstring this_computer_name();
 

@@ -9,6 +9,7 @@
 #include "registry/reg_import.h"
 #include "registry/service_control.h"
 #include "registry/service_guard.h"
+#include "registry/start_type_backup.h"
 #include "registry/system_error.h"
 
 #include <windows.h>
@@ -169,5 +170,10 @@ StopOutcome SystemMachine::stop_service(const std::wstring& service,
 }
 
 std::optional<UntouchedSave> SystemMachine::save_untouched_start_types_if_missing() {
-    return std::nullopt; // no save of untouched start types is kept yet
+    const std::shared_ptr<const ServiceSnapshot> snapshot =
+        hooks_.service_snapshot ? hooks_.service_snapshot() : nullptr;
+    std::optional<SavedStartTypes> saved = ::save_untouched_start_types_if_missing(snapshot.get());
+    if (!saved)
+        return std::nullopt;
+    return UntouchedSave{std::move(saved->file), saved->count};
 }

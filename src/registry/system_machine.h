@@ -5,8 +5,10 @@
 
 #include "core/machine.h"
 #include "registry/child_process.h"
+#include "registry/service_snapshot.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 struct SystemMachineHooks {
@@ -17,6 +19,9 @@ struct SystemMachineHooks {
     std::function<void(const std::wstring& file, const ProcessLimits& limits)> import_reg_file;
     // Called while a service stop is waited for (the window keeps painting).
     std::function<void()> while_waiting;
+    // The latest snapshot of the service scan (may give null), so that the
+    // untouched start types cost about one enumeration; empty: none.
+    std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot;
 };
 
 class SystemMachine : public Machine {

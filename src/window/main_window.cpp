@@ -78,7 +78,8 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
             WindowFrontEndCallbacks{[this](std::wstring_view text) { log(text); },
                                     [this](const ValueTarget& target) {
                                         show_changed_value(target);
-                                    }});
+                                    }},
+            [this] { return snapshot_; });
         set_window_icon();
         place_at_start_size();
         admin_mode_ = ask_is_admin(hooks_.is_admin);

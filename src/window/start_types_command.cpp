@@ -31,7 +31,7 @@ void save_start_types_command(HWND owner, const ServiceSnapshot* snapshot,
             WaitCursor wait;
             saved = save_start_types_of_all_services(snapshot);
         }
-        message = saved_start_types_message(saved);
+        message = saved_start_types_message(saved.count, saved.file);
     } catch (const AppError& error) {
         const std::wstring failure = L"Saving the start types failed: " + error.message();
         log(failure);

@@ -17,8 +17,10 @@
 
 class WindowChanges {
   public:
+    // service_snapshot: the search's latest snapshot (may give null).
     WindowChanges(HWND window, const EditorHooks& hooks, std::function<bool()> is_admin,
-                  WindowFrontEndCallbacks callbacks);
+                  WindowFrontEndCallbacks callbacks,
+                  std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot);
     WindowChanges(const WindowChanges&) = delete;
     WindowChanges& operator=(const WindowChanges&) = delete;
 

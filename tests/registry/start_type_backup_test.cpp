@@ -82,7 +82,7 @@ TEST(StartTypeBackup, RegImportOfTheSavedFileGivesTheSameStartTypesBack) {
     const std::vector<CurrentStartType> before = read_current_start_types(nullptr);
     const SavedStartTypes saved = save_start_types_of_all_services(nullptr);
     EXPECT_EQ(saved.count, start_types_to_save(before).size());
-    EXPECT_EQ(saved_start_types_message(saved),
+    EXPECT_EQ(saved_start_types_message(saved.count, saved.file),
               L"Saved the start types of all " + std::to_wstring(saved.count) + L" services: " + saved.file);
 
     manual.set_dword(L"Start", 4);
