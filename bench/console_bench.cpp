@@ -1,7 +1,8 @@
 // Times the console program as scripts run it, process start included:
 // `dorvanel list --format csv` over the services key beside `reg query ... /s`
 // over the same key, and `set-start` of many services beside one.
-// Usage: console_bench [rounds] [services] [batch]   (defaults: 3, 5000, 300)
+// Usage: console_bench [rounds] [services] [batch]   (defaults: 1, 5000, 300; a round
+// at 5,000 services takes about four minutes under Wine)
 #include "bench_support.h"
 
 #include "registry/backup_export.h"
@@ -55,7 +56,7 @@ std::vector<std::wstring> set_start_arguments(int count, const wchar_t* to,
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
     const int count = argc > 2 ? std::atoi(argv[2]) : 5000;
     const int batch = argc > 3 ? std::atoi(argv[3]) : 300;
     add_bench_services(count);
