@@ -6,7 +6,7 @@ source "$(dirname "$0")/scripts/common.sh"
 
 if [ "${1:-}" != "--inside-display" ]; then
     ensure_packages "${WINDOWS_PACKAGES[@]}"
-    build_windows --target dorvanel
+    build_windows --target virelak_dorvanel
 fi
 
 export WINEPREFIX=$PROJECT_ROOT/.wine-run

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds VirelakDorvanel.exe twice from the committed sources (HEAD), in two
+# Builds VirelakDorvanel.exe and dorvanel.exe twice from the committed sources (HEAD), in two
 # temporary folders at different paths, one after the other (so at different
 # times, and with different time zones), and compares the SHA-256 of the two
 # programs. Exit status 0 when they are byte-identical.
@@ -16,7 +16,7 @@ trap 'rm -rf "$WORK"' EXIT
 SOURCE_DATE_EPOCH=$(git -C "$PROJECT_ROOT" log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 
-# Copies HEAD to $1, builds the program there and prints its SHA-256.
+# Copies HEAD to $1, builds the two programs there and prints their SHA-256.
 build_copy() {
     local source=$1
     mkdir -p "$source"
@@ -24,8 +24,8 @@ build_copy() {
     cmake -S "$source" -B "$source/build/windows" \
         -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$source/build/windows" -j"$JOBS" --target dorvanel >/dev/null
-    sha256sum "$source/build/windows/VirelakDorvanel.exe" | cut -d' ' -f1
+    cmake --build "$source/build/windows" -j"$JOBS" --target virelak_dorvanel dorvanel >/dev/null
+    (cd "$source/build/windows" && sha256sum VirelakDorvanel.exe dorvanel.exe | cut -d' ' -f1 | tr '\n' ' ')
 }
 
 echo "Commit $(git -C "$PROJECT_ROOT" rev-parse --short HEAD), SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
@@ -37,7 +37,7 @@ second=$(TZ=Pacific/Auckland build_copy "$WORK/second/another-place/src")
 echo "build 1: $first"
 echo "build 2: $second"
 if [ "$first" = "$second" ]; then
-    echo "Reproducible: the two VirelakDorvanel.exe files are byte-identical."
+    echo "Reproducible: both programs are byte-identical in the two builds."
 else
     echo "NOT reproducible: the two builds differ in" \
         "$(cmp -l "$WORK/first/dorvanel/build/windows/VirelakDorvanel.exe" \

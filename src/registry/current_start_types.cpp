@@ -79,3 +79,21 @@ std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* sn
     }
     return result;
 }
+
+std::vector<CurrentStartType> read_named_start_types(const std::vector<std::wstring>& names) {
+    const unique_hkey services = open_registry_key(HKEY_LOCAL_MACHINE, SERVICES_PATH, KEY_READ);
+    std::vector<CurrentStartType> result;
+    for (const std::wstring& name : names) {
+        if (name.empty() || name.find(L'\\') != std::wstring::npos)
+            continue; // not the name of a service key
+        unique_hkey service;
+        try {
+            service = open_registry_key(services.get(), name, KEY_QUERY_VALUE);
+        } catch (const SystemError&) {
+            continue;
+        }
+        result.push_back(CurrentStartType{name, read_start_number(service.get(), L"Start"),
+                                          read_start_number(service.get(), L"DelayedAutostart")});
+    }
+    return result;
+}

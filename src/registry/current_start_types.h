@@ -13,3 +13,9 @@
 // be opened is left out, as the scan leaves it out. Throws SystemError when
 // the services key cannot be read.
 std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* snapshot);
+
+// The named services, in the order given and under the names given, each with
+// its Start and DelayedAutostart (both always read, so that a comparison with
+// a file is exact); a name with no service key here is left out. Throws
+// SystemError when the services key cannot be opened.
+std::vector<CurrentStartType> read_named_start_types(const std::vector<std::wstring>& services);

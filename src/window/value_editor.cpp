@@ -6,34 +6,12 @@
 #include "registry/errors.h"
 #include "registry/raw_value.h"
 #include "registry/registry_access.h"
+#include "registry/value_display.h"
 #include "text/registry_name.h"
 #include "text/unicode_text.h"
 #include "window/failure_text.h"
 
 namespace {
-
-std::wstring type_label(DWORD type) {
-    return type == REG_DWORD ? std::wstring(L"REG_DWORD")
-                             : L"Registry type " + std::to_wstring(type);
-}
-
-std::optional<WholeNumber> integer_data(const RegData& data) {
-    if (const auto* dword = std::get_if<std::uint32_t>(&data))
-        return WholeNumber::from_unsigned(*dword);
-    if (const auto* qword = std::get_if<std::uint64_t>(&data))
-        return WholeNumber::from_unsigned(*qword);
-    return std::nullopt;
-}
-
-bool registry_key_exists(std::wstring_view path) {
-    try {
-        RegistryLocation location = normalize_registry_path(path);
-        open_registry_key(root_key_handle(location.root), location.subkey, KEY_QUERY_VALUE);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // The system says "file not found" for a missing key and a missing value
 // alike; the text after it says which one is missing, and where.
@@ -42,11 +20,7 @@ std::wstring read_failure_text(const std::wstring& message, const std::wstring& 
     try {
         throw;
     } catch (const SystemError& error) {
-        if (error.code() != ERROR_FILE_NOT_FOUND)
-            return message;
-        if (!registry_key_exists(path))
-            return message + L" The key " + path + L" does not exist.";
-        return message + L" The key " + path + L" has no value named \"" + name + L"\".";
+        return explain_read_failure(message, error.code(), path, name);
     } catch (...) {
         return message;
     }
@@ -93,16 +67,9 @@ void RegistryServiceEditor::refresh_current_value(bool log_read) {
     }
     try {
         RegValue value = read_reg_value(path, name, target.ends);
-        std::wstring text = reg_data_to_text(value.data);
-        std::wstring type = type_label(value.type);
-        std::optional<WholeNumber> number = integer_data(value.data);
-        if (is_start_value_name(name) && number)
-            set_current_value_var(text + L" - " + label_or(*number, L"Unknown") + L" (" + type +
-                                  L")");
-        else
-            set_current_value_var(text + L" (" + type + L")");
+        set_current_value_var(shown_value_text(name, value));
         if (log_read)
-            log(L"Read " + path + L"\\" + name + L": " + text);
+            log(L"Read " + path + L"\\" + name + L": " + reg_data_to_text(value.data));
     } catch (...) {
         std::wstring message = read_failure_text(current_failure_message(), path, name);
         set_current_value_var(L"Could not read value: " + message);

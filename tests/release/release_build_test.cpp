@@ -1,6 +1,6 @@
-// Checks the built VirelakDorvanel.exe beside this test program: the hardening
-// flags in its PE header, the DLLs it imports at load time, its manifest and
-// its version resource.
+// Checks the built VirelakDorvanel.exe (and the console program dorvanel.exe)
+// beside this test program: the hardening flags in its PE header, the DLLs it
+// imports at load time, its manifest and its version resource.
 #include "pe_image.h"
 
 #include <app_config.h>
@@ -16,14 +16,14 @@
 
 namespace {
 
-std::filesystem::path built_program() {
+std::filesystem::path built_program(const wchar_t* name = L"VirelakDorvanel.exe") {
     std::wstring self(MAX_PATH, L'\0');
     DWORD length = 0;
     while ((length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()))) ==
            self.size())
         self.resize(self.size() * 2);
     self.resize(length);
-    return std::filesystem::path(self).parent_path() / L"VirelakDorvanel.exe";
+    return std::filesystem::path(self).parent_path() / name;
 }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
@@ -153,6 +153,14 @@ TEST_F(ReleaseBuild, ManifestBindsCommonControlsSixFromTheSystemStore) {
         << "the manifest carries the project version";
 }
 
+std::vector<BYTE> version_info(const std::filesystem::path& program) {
+    DWORD size = GetFileVersionInfoSizeW(program.c_str(), nullptr);
+    std::vector<BYTE> info(size);
+    if (size == 0 || !GetFileVersionInfoW(program.c_str(), 0, size, info.data()))
+        info.clear();
+    return info;
+}
+
 std::wstring version_string(const std::vector<BYTE>& info, const std::wstring& name) {
     void* value = nullptr;
     UINT length = 0;
@@ -187,6 +195,31 @@ TEST_F(ReleaseBuild, VersionResourceCarriesTheProjectVersionAndTheLicence) {
     EXPECT_EQ(version_string(info, L"ProductVersion"), DORVANEL_VERSION_TEXT);
     EXPECT_EQ(version_string(info, L"LegalCopyright"), L"Copyright (c) 2026 Virelak");
     EXPECT_NE(version_string(info, L"Comments").find(L"MIT License"), std::wstring::npos);
+}
+
+// The console program: a console-subsystem image with the same hardening,
+// the same DLL rule and the same version.
+TEST(ConsoleProgramBuild, IsAHardenedConsoleImageWithTheProjectVersion) {
+    const std::filesystem::path program = built_program(L"dorvanel.exe");
+    PeImage console(program);
+    EXPECT_EQ(console.optional_header().Subsystem, IMAGE_SUBSYSTEM_WINDOWS_CUI);
+    const WORD flags = console.optional_header().DllCharacteristics;
+    for (WORD bit : {IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA,
+                     IMAGE_DLLCHARACTERISTICS_NX_COMPAT,
+                     IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE})
+        EXPECT_TRUE(flags & bit) << "DllCharacteristics 0x" << std::hex << flags << " lacks 0x" << bit;
+    EXPECT_EQ(console.file_header().TimeDateStamp, 0u);
+    for (const std::string& dll : console.imported_dlls())
+        EXPECT_TRUE(KNOWN_DLLS.count(ascii_lower_case(dll))) << dll << " is not a known DLL";
+    EXPECT_TRUE(contains(console.functions_imported_from("kernel32.dll"), "SetDefaultDllDirectories"));
+    EXPECT_TRUE(contains(console.symbol_names(), "__stack_chk_fail"));
+
+    const std::vector<BYTE> info = version_info(program);
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(version_string(info, L"FileVersion"), widen(DORVANEL_FILE_VERSION_STRING));
+    EXPECT_EQ(version_string(info, L"OriginalFilename"), L"dorvanel.exe");
+    // Runs as invoked: a script's elevation is the script's business.
+    EXPECT_NE(manifest_of(program).find("level=\"asInvoker\""), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,363 @@
+#include "console/console_arguments.h"
+
+#include "registry/errors.h"
+#include "registry/start_types.h"
+#include "text/unicode_text.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+namespace {
+
+enum Option : unsigned {
+    FORMAT = 1u << 0,
+    WHAT_IF = 1u << 1,
+    YES = 1u << 2,
+    FORCE = 1u << 3,
+    NO_BACKUP = 1u << 4,
+    BACKUP_DIR = 1u << 5,
+    TO = 1u << 6,
+};
+constexpr unsigned WRITING = WHAT_IF | YES | FORCE | NO_BACKUP | BACKUP_DIR;
+
+struct CommandSpec {
+    ConsoleCommand command;
+    std::wstring_view name;
+    size_t min_operands;
+    size_t max_operands;
+    unsigned options;
+    std::initializer_list<OutputFormat> formats; // the first is the default
+    std::wstring_view usage;
+    std::wstring_view summary;
+};
+
+constexpr size_t MANY = static_cast<size_t>(-1);
+
+const std::array<CommandSpec, 8> COMMANDS = {{
+    {ConsoleCommand::list, L"list", 0, 1, FORMAT,
+     {OutputFormat::text, OutputFormat::csv, OutputFormat::json},
+     L"list [QUERY] [--format text|csv|json]",
+     L"The services whose key, display name, description or image path contains QUERY\n"
+     L"(any letter case; all services without QUERY): key, display name, start number\n"
+     L"and type, status and image path."},
+    {ConsoleCommand::get, L"get", 2, 2, FORMAT, {OutputFormat::text, OutputFormat::json},
+     L"get PATH NAME [--format text|json]",
+     L"One registry value: its data and type as the window shows them."},
+    {ConsoleCommand::set_start, L"set-start", 1, MANY, WRITING | TO, {OutputFormat::text},
+     L"set-start SERVICE... --to disabled|manual|automatic|delayed|system|boot|N [OPTIONS]",
+     L"Sets the start type of each service. delayed is Automatic with a delayed start;\n"
+     L"automatic also ends a delayed start. N writes that number as it is."},
+    {ConsoleCommand::set_dword, L"set-dword", 3, 3, WRITING, {OutputFormat::text},
+     L"set-dword PATH NAME VALUE [OPTIONS]",
+     L"Writes one DWORD at any path the window accepts."},
+    {ConsoleCommand::save, L"save", 1, MANY, FORMAT, {OutputFormat::reg, OutputFormat::inf},
+     L"save FILE [--format reg|inf] [SERVICE...]",
+     L"Saves the start types of all (or the named) services as a start-type .reg file,\n"
+     L"or as a Group Policy security template (--format inf, or a FILE ending in .inf).\n"
+     L"A template holds only Automatic, Manual and Disabled; other start types are\n"
+     L"refused, naming the services, and no file is written."},
+    {ConsoleCommand::compare, L"compare", 1, 1, FORMAT, {OutputFormat::text, OutputFormat::json},
+     L"compare FILE [--format text|json]",
+     L"The services whose start type differs from a start-type file (.reg or .inf).\n"
+     L"Exit code 1 when there are differences, 0 when there are none."},
+    {ConsoleCommand::apply, L"apply", 1, 1, WRITING, {OutputFormat::text},
+     L"apply FILE [OPTIONS]",
+     L"Sets the start types a start-type file (.reg or .inf) holds, through the same\n"
+     L"checks, backups and confirmation as set-start."},
+    {ConsoleCommand::history, L"history", 0, 0, FORMAT | BACKUP_DIR,
+     {OutputFormat::text, OutputFormat::json}, L"history [--format text|json] [--backup-dir DIR]",
+     L"The backups and start-type files in the backups folder."},
+}};
+
+constexpr std::wstring_view WRITING_OPTIONS =
+    L"Options of set-start, set-dword and apply:\n"
+    L"  --what-if         print what would be written, one line per value; write nothing\n"
+    L"  --yes             answer the confirmation with yes\n"
+    L"  --force           go on past the warnings (write target, driver-only start\n"
+    L"                    types, services Windows needs), which otherwise refuse\n"
+    L"  --no-backup       write without a .reg backup of each key first\n"
+    L"  --backup-dir DIR  keep backups and start-type files in DIR instead of the\n"
+    L"                    RegistryBackups folder on the desktop\n"
+    L"Without --yes the program asks y/N when its input is a console, and refuses\n"
+    L"(exit code 3) when it is not, so a script never waits for an answer.\n";
+
+constexpr std::wstring_view EXIT_CODES =
+    L"Exit codes:\n"
+    L"  0  done, or no difference\n"
+    L"  1  compare found differences\n"
+    L"  2  wrong usage (unknown command, option or value)\n"
+    L"  3  refused (not administrator, a warning without --force, a confirmation\n"
+    L"     declined or missing)\n"
+    L"  4  failed (backup, write, read-back or import); nothing written from that step on\n"
+    L"  5  partly done: some services were set and some failed, each named\n";
+
+const std::wstring GENERAL_HINT = L"Run 'dorvanel --help' for the commands and options.";
+
+const CommandSpec* find_command(std::wstring_view name) {
+    for (const CommandSpec& spec : COMMANDS)
+        if (spec.name == name)
+            return &spec;
+    return nullptr;
+}
+
+const CommandSpec& spec_of(ConsoleCommand command) {
+    for (const CommandSpec& spec : COMMANDS)
+        if (spec.command == command)
+            return spec;
+    return COMMANDS.front();
+}
+
+std::wstring command_hint(const CommandSpec& spec) {
+    return L"Usage: dorvanel " + std::wstring(spec.usage) + L" (see 'dorvanel " +
+           std::wstring(spec.name) + L" --help')";
+}
+
+std::optional<OutputFormat> format_named(std::wstring_view name) {
+    struct Named {
+        std::wstring_view name;
+        OutputFormat format;
+    };
+    static constexpr Named FORMATS[] = {{L"text", OutputFormat::text},
+                                        {L"csv", OutputFormat::csv},
+                                        {L"json", OutputFormat::json},
+                                        {L"reg", OutputFormat::reg},
+                                        {L"inf", OutputFormat::inf}};
+    std::wstring lower = to_lower_full(name);
+    for (const Named& format : FORMATS)
+        if (format.name == lower)
+            return format.format;
+    return std::nullopt;
+}
+
+std::wstring format_list(const CommandSpec& spec) {
+    static constexpr std::wstring_view NAMES[] = {L"text", L"csv", L"json", L"reg", L"inf"};
+    std::wstring list;
+    for (OutputFormat format : spec.formats)
+        list += (list.empty() ? L"" : L", ") + std::wstring(NAMES[static_cast<int>(format)]);
+    return list;
+}
+
+struct OptionName {
+    std::wstring_view name;
+    Option option;
+    bool takes_value;
+};
+constexpr OptionName OPTIONS[] = {
+    {L"--format", FORMAT, true},       {L"--what-if", WHAT_IF, false},
+    {L"--yes", YES, false},            {L"--force", FORCE, false},
+    {L"--no-backup", NO_BACKUP, false}, {L"--backup-dir", BACKUP_DIR, true},
+    {L"--to", TO, true},
+};
+
+bool is_help_word(std::wstring_view word) {
+    return word == L"--help" || word == L"-h" || word == L"/?";
+}
+
+// Reads the options and operands after the command name.
+class CommandLineReader {
+  public:
+    CommandLineReader(const CommandSpec& spec, ConsoleRequest& request)
+        : spec_(spec), request_(request) {}
+
+    void read(const std::vector<std::wstring>& arguments, size_t first) {
+        bool operands_only = false;
+        for (size_t index = first; index < arguments.size(); ++index) {
+            const std::wstring& word = arguments[index];
+            if (operands_only || word.size() < 2 || word[0] != L'-' || word[1] != L'-') {
+                request_.operands.push_back(word);
+                continue;
+            }
+            if (word == L"--") {
+                operands_only = true;
+                continue;
+            }
+            size_t equals = word.find(L'=');
+            std::wstring name = word.substr(0, equals);
+            const OptionName* option = find_option(name);
+            std::optional<std::wstring> value;
+            if (equals != std::wstring::npos)
+                value = word.substr(equals + 1);
+            if (option->takes_value && !value) {
+                if (index + 1 >= arguments.size())
+                    throw UsageError(name + L" needs a value", command_hint(spec_));
+                value = arguments[++index];
+            } else if (!option->takes_value && value) {
+                throw UsageError(name + L" takes no value", command_hint(spec_));
+            }
+            apply(*option, value.value_or(L""));
+        }
+        check_operands();
+        if ((spec_.options & TO) && !request_.to)
+            throw UsageError(L"set-start needs --to", command_hint(spec_));
+    }
+
+  private:
+    const OptionName* find_option(const std::wstring& name) const {
+        for (const OptionName& option : OPTIONS)
+            if (option.name == name) {
+                if (!(spec_.options & option.option))
+                    throw UsageError(std::wstring(spec_.name) + L" has no option " + name,
+                                     command_hint(spec_));
+                return &option;
+            }
+        throw UsageError(L"unknown option " + name, command_hint(spec_));
+    }
+
+    void apply(const OptionName& option, const std::wstring& value) {
+        switch (option.option) {
+        case FORMAT: read_format(value); break;
+        case WHAT_IF: request_.what_if = true; break;
+        case YES: request_.yes = true; break;
+        case FORCE: request_.force = true; break;
+        case NO_BACKUP: request_.no_backup = true; break;
+        case BACKUP_DIR:
+            if (trim_white_space(value).empty())
+                throw UsageError(L"--backup-dir needs a folder", command_hint(spec_));
+            request_.backup_dir = value;
+            break;
+        case TO:
+            request_.to = parse_start_choice(value);
+            if (!request_.to)
+                throw UsageError(L"unknown start type \"" + value + L"\"",
+                                 L"--to takes disabled, manual, automatic, delayed, system, boot "
+                                 L"or a number from 0 to 4294967295");
+            break;
+        }
+    }
+
+    void read_format(const std::wstring& value) {
+        std::optional<OutputFormat> format = format_named(value);
+        if (!format || std::find(spec_.formats.begin(), spec_.formats.end(), *format) ==
+                           spec_.formats.end())
+            throw UsageError(std::wstring(spec_.name) + L" has no format \"" + value + L"\"",
+                             L"--format takes " + format_list(spec_));
+        request_.format = *format;
+        format_given_ = true;
+    }
+
+    void check_operands() {
+        const size_t count = request_.operands.size();
+        if (count < spec_.min_operands)
+            throw UsageError(std::wstring(spec_.name) + L" needs more arguments",
+                             command_hint(spec_));
+        if (count > spec_.max_operands) {
+            const std::wstring& extra = request_.operands[spec_.max_operands];
+            std::wstring message = L"unexpected argument \"" + extra + L"\"";
+            if (extra.size() > 1 && extra[0] == L'-')
+                message = L"unknown option " + extra;
+            throw UsageError(message, spec_.command == ConsoleCommand::list
+                                          ? L"Put a QUERY with blanks in quotes. " +
+                                                command_hint(spec_)
+                                          : command_hint(spec_));
+        }
+        for (const std::wstring& operand : request_.operands)
+            if (trim_white_space(operand).empty() && spec_.command != ConsoleCommand::list)
+                throw UsageError(std::wstring(spec_.name) + L" got an empty argument",
+                                 command_hint(spec_));
+        // save FILE.inf writes a template unless --format says otherwise.
+        if (spec_.command == ConsoleCommand::save && !format_given_ &&
+            is_inf_name(request_.operands.front()))
+            request_.format = OutputFormat::inf;
+    }
+
+    static bool is_inf_name(const std::wstring& file) {
+        return file.size() >= 4 && to_lower_full(file.substr(file.size() - 4)) == L".inf";
+    }
+
+    const CommandSpec& spec_;
+    ConsoleRequest& request_;
+    bool format_given_ = false;
+};
+
+} // namespace
+
+std::optional<StartChoice> parse_start_choice(std::wstring_view text) {
+    struct Named {
+        std::wstring_view name;
+        StartChoice choice;
+    };
+    static const Named NAMES[] = {
+        {L"boot", {0, std::nullopt}},  {L"system", {1, std::nullopt}},
+        {L"automatic", {2, 0u}},       {L"delayed", {2, 1u}},
+        {L"manual", {3, std::nullopt}}, {L"disabled", {4, std::nullopt}},
+    };
+    std::wstring lower = to_lower_full(text);
+    for (const Named& named : NAMES)
+        if (named.name == lower)
+            return named.choice;
+    if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                     [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return std::nullopt;
+    std::optional<std::uint32_t> number = WholeNumber::from_digits(text).to_dword();
+    if (!number)
+        return std::nullopt;
+    return StartChoice{*number, std::nullopt};
+}
+
+ConsoleRequest parse_console_arguments(const std::vector<std::wstring>& arguments) {
+    ConsoleRequest request;
+    if (arguments.empty()) {
+        request.action = ConsoleRequest::Action::help;
+        return request;
+    }
+    const std::wstring& first = arguments.front();
+    if (is_help_word(first)) {
+        request.action = ConsoleRequest::Action::help;
+        return request;
+    }
+    if (first == L"--version") {
+        request.action = ConsoleRequest::Action::version;
+        return request;
+    }
+    const CommandSpec* spec = find_command(first);
+    if (!spec) {
+        std::wstring message = first.starts_with(L"-") ? L"unknown option " + first
+                                                       : L"unknown command \"" + first + L"\"";
+        throw UsageError(message, GENERAL_HINT);
+    }
+    request.command = spec->command;
+    request.format = *spec->formats.begin();
+    if (std::any_of(arguments.begin() + 1, arguments.end(),
+                    [](const std::wstring& word) { return is_help_word(word); })) {
+        request.action = ConsoleRequest::Action::help;
+        return request;
+    }
+    CommandLineReader(*spec, request).read(arguments, 1);
+    return request;
+}
+
+std::wstring_view command_name(ConsoleCommand command) {
+    return spec_of(command).name;
+}
+
+std::wstring general_help() {
+    std::wstring text = L"Usage: dorvanel COMMAND [ARGUMENTS] [OPTIONS]\n\n"
+                        L"Lists, reads and sets Windows service start types, as the window "
+                        L"program\nVirelakDorvanel.exe does, for scripts and remote "
+                        L"administration.\n\nCommands:\n";
+    for (const CommandSpec& spec : COMMANDS)
+        text += L"  dorvanel " + std::wstring(spec.usage) + L"\n";
+    text += L"  dorvanel --help | COMMAND --help | --version\n\n";
+    text += WRITING_OPTIONS;
+    text += L"\n";
+    text += EXIT_CODES;
+    return text;
+}
+
+std::wstring command_help(ConsoleCommand command) {
+    const CommandSpec& spec = spec_of(command);
+    std::wstring text = L"Usage: dorvanel " + std::wstring(spec.usage) + L"\n\n" +
+                        std::wstring(spec.summary) + L"\n";
+    if (spec.options & WHAT_IF)
+        text += L"\n" + std::wstring(WRITING_OPTIONS);
+    else if (spec.options & BACKUP_DIR)
+        text += L"\n  --backup-dir DIR  list DIR instead of the RegistryBackups folder\n";
+    text += L"\n";
+    text += EXIT_CODES;
+    return text;
+}
+
+std::wstring version_text(std::wstring_view version) {
+    return L"dorvanel " + std::wstring(version) + L"\n";
+}

@@ -1,0 +1,74 @@
+// The console program's command line: commands, operands and options, read
+// into one request, and the usage texts. Pure: no console, no registry.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the program's exit code tells a script.
+enum class ExitCode : int {
+    done = 0,        // done, or no difference
+    differences = 1, // compare found differences
+    usage = 2,       // unknown command, option or value
+    refused = 3,     // not administrator, a warning without --force, no confirmation
+    failed = 4,      // backup, write, read-back or import failed; nothing written from there on
+    partial = 5,     // some services set, some failed
+};
+
+enum class ConsoleCommand { list, get, set_start, set_dword, save, compare, apply, history };
+enum class OutputFormat { text, csv, json, reg, inf };
+
+// A start type as --to names it. delayed_autostart: the DelayedAutostart value
+// the choice implies (delayed: 1, automatic: 0), none when the choice says
+// nothing about it.
+struct StartChoice {
+    std::uint32_t start = 0;
+    std::optional<std::uint32_t> delayed_autostart;
+    bool operator==(const StartChoice&) const = default;
+};
+
+struct ConsoleRequest {
+    enum class Action { run, help, version };
+    Action action = Action::run;
+    std::optional<ConsoleCommand> command; // with help: none for the general usage
+    std::vector<std::wstring> operands;
+    OutputFormat format = OutputFormat::text; // the command's default when not given
+    bool what_if = false;
+    bool yes = false;
+    bool force = false;
+    bool no_backup = false;
+    std::optional<std::wstring> backup_dir;
+    std::optional<StartChoice> to; // set-start only, always present there
+};
+
+// Wrong usage: a one-line message and a one-line hint for standard error.
+class UsageError : public std::exception {
+  public:
+    UsageError(std::wstring message, std::wstring hint)
+        : message_(std::move(message)), hint_(std::move(hint)) {}
+    const std::wstring& message() const noexcept { return message_; }
+    const std::wstring& hint() const noexcept { return hint_; }
+    const char* what() const noexcept override { return "wrong usage"; }
+
+  private:
+    std::wstring message_;
+    std::wstring hint_;
+};
+
+// arguments: without the program's own name. Throws UsageError.
+ConsoleRequest parse_console_arguments(const std::vector<std::wstring>& arguments);
+
+// "disabled", "manual", "automatic", "delayed", "system", "boot" (any letter
+// case) or a decimal number up to 4294967295; nothing otherwise.
+std::optional<StartChoice> parse_start_choice(std::wstring_view text);
+
+std::wstring_view command_name(ConsoleCommand command);
+// The usage of every command, the options and the exit codes.
+std::wstring general_help();
+std::wstring command_help(ConsoleCommand command);
+// "dorvanel {version}" from the one project version.
+std::wstring version_text(std::wstring_view version);

@@ -1,0 +1,34 @@
+// The console program's commands. Each reads its request, prints through the
+// streams and returns the exit code; failures throw AppError (or UsageError)
+// with a readable message, which the entry prints on standard error.
+#pragma once
+
+#include "console/console_arguments.h"
+#include "console/console_stream.h"
+#include "core/start_type_file.h"
+
+#include <string>
+#include <vector>
+
+struct ConsoleContext {
+    const ConsoleRequest& request;
+    ConsoleStream& out;
+    ConsoleStream& err;
+};
+
+ExitCode run_list(ConsoleContext& context);
+ExitCode run_get(ConsoleContext& context);
+ExitCode run_history(ConsoleContext& context);
+ExitCode run_save(ConsoleContext& context);
+ExitCode run_compare(ConsoleContext& context);
+ExitCode run_set_start(ConsoleContext& context);
+ExitCode run_set_dword(ConsoleContext& context);
+ExitCode run_apply(ConsoleContext& context);
+
+// The start types a file holds: a security template when its name ends in
+// .inf, a start-type .reg file otherwise. Throws AppError naming the file.
+std::vector<ServiceStartType> read_start_type_file(const std::wstring& file);
+
+// The folder of backups and start-type files: --backup-dir, or the
+// RegistryBackups folder on the desktop.
+std::wstring chosen_backup_folder(const ConsoleRequest& request);

@@ -1,0 +1,96 @@
+#include "console/console_front_end.h"
+
+#include "text/unicode_text.h"
+
+namespace {
+
+// A box's text as lines for the console: its blank lines kept, one ending.
+std::wstring as_block(std::wstring_view title, std::wstring_view text) {
+    std::wstring block = std::wstring(title) + L": " + std::wstring(text);
+    while (!block.empty() && (block.back() == L'\n' || block.back() == L'\r'))
+        block.pop_back();
+    return block + L"\n";
+}
+
+} // namespace
+
+ConsoleFrontEnd::ConsoleFrontEnd(const ConsoleRequest& request, ConsoleStream& out,
+                                 ConsoleStream& err, PersonQuestion ask_person)
+    : request_(request), out_(out), err_(err), ask_person_(std::move(ask_person)) {}
+
+bool ConsoleFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) {
+    switch (kind) {
+    case QuestionKind::driver_only:
+    case QuestionKind::target_warning:
+    case QuestionKind::service_warning:
+        return answer_warning(title, text);
+    case QuestionKind::confirmation:
+        return answer_confirmation(title, text);
+    case QuestionKind::undo_changed_since:
+    case QuestionKind::restore_preview:
+    case QuestionKind::stop_services:
+        // Not offered on the console: a script decides on its own whether to
+        // stop a service (sc stop), and undo or restore are the window's.
+        return false;
+    }
+    return false;
+}
+
+bool ConsoleFrontEnd::answer_warning(std::wstring_view title, std::wstring_view text) {
+    if (request_.force) {
+        err_.write(L"Warning (going on: --force): " + as_block(title, text));
+        return true;
+    }
+    err_.write(L"Refused: " + as_block(title, text) +
+               L"Add --force to go on past this warning.\n");
+    return false;
+}
+
+bool ConsoleFrontEnd::answer_confirmation(std::wstring_view title, std::wstring_view text) {
+    if (request_.yes)
+        return true;
+    std::optional<bool> answer = ask_person_(as_block(title, text));
+    if (!answer) {
+        err_.write(L"Refused: " + as_block(title, text) +
+                   L"Nobody can answer here (input is not a console); add --yes to confirm.\n");
+        return false;
+    }
+    if (!*answer)
+        err_.write(L"Declined.\n");
+    return *answer;
+}
+
+void ConsoleFrontEnd::tell_information(std::wstring_view title, std::wstring_view text) {
+    out_.write(as_block(title, text));
+}
+
+void ConsoleFrontEnd::tell_error(std::wstring_view title, std::wstring_view text) {
+    err_.write(as_block(title, text));
+}
+
+void ConsoleFrontEnd::log(std::wstring_view text) {
+    out_.write(std::wstring(text) + L"\n");
+}
+
+std::optional<bool> ask_on_console(std::wstring_view prompt, ConsoleStream& err) {
+    if (!input_is_console())
+        return std::nullopt;
+    err.write(std::wstring(prompt) + L"Continue? [y/N] ");
+    std::optional<std::wstring> line = read_console_line();
+    if (!line)
+        return false;
+    const std::wstring answer = to_lower_full(trim_white_space(*line));
+    return answer == L"y" || answer == L"yes";
+}
+
+ExitCode exit_code_of(ChangeStatus status) {
+    switch (status) {
+    case ChangeStatus::done:
+    case ChangeStatus::nothing_to_do: return ExitCode::done;
+    case ChangeStatus::refused:
+    case ChangeStatus::declined: return ExitCode::refused;
+    case ChangeStatus::failed: return ExitCode::failed;
+    case ChangeStatus::partial: return ExitCode::partial;
+    }
+    return ExitCode::failed;
+}

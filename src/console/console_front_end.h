@@ -1,0 +1,49 @@
+// The console as a front end of the change runner: questions are answered
+// from the flags (--yes the confirmation, --force the warnings), or asked y/N
+// when standard input is a console; a script's redirected input is never
+// read, so nothing waits for an answer that cannot come. Whatever refuses a
+// change is printed on standard error.
+#pragma once
+
+#include "console/console_arguments.h"
+#include "console/console_stream.h"
+#include "core/change_runner.h"
+#include "core/front_end.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// Asks a person; nothing when nobody can answer (input is not a console).
+using PersonQuestion = std::function<std::optional<bool>(std::wstring_view prompt)>;
+
+class ConsoleFrontEnd : public ChangeFrontEnd {
+  public:
+    ConsoleFrontEnd(const ConsoleRequest& request, ConsoleStream& out, ConsoleStream& err,
+                    PersonQuestion ask_person);
+
+    bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) override;
+    void tell_information(std::wstring_view title, std::wstring_view text) override;
+    void tell_error(std::wstring_view title, std::wstring_view text) override;
+    void log(std::wstring_view text) override;
+    void value_changed(const ValueTarget&) override {}
+    void command_finished(const ChangeOutcome& outcome) override { outcome_ = outcome; }
+
+    const std::optional<ChangeOutcome>& outcome() const noexcept { return outcome_; }
+
+  private:
+    bool answer_warning(std::wstring_view title, std::wstring_view text);
+    bool answer_confirmation(std::wstring_view title, std::wstring_view text);
+
+    const ConsoleRequest& request_;
+    ConsoleStream& out_;
+    ConsoleStream& err_;
+    PersonQuestion ask_person_;
+    std::optional<ChangeOutcome> outcome_;
+};
+
+// y/N on the console when standard input is one; nothing otherwise.
+std::optional<bool> ask_on_console(std::wstring_view prompt, ConsoleStream& err);
+
+// The exit code for the runner's outcome.
+ExitCode exit_code_of(ChangeStatus status);

@@ -1,0 +1,78 @@
+// Entry of the console program: reads the command line, runs one command and
+// turns its outcome into the exit code. Every failure ends here as one message
+// on standard error; nothing is ever asked through a window, and the program
+// never relaunches itself elevated.
+#include "console/console_arguments.h"
+#include "console/console_commands.h"
+#include "console/console_stream.h"
+
+#include "registry/errors.h"
+
+#include <app_config.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring project_version() {
+    return std::to_wstring(DORVANEL_VERSION_MAJOR) + L"." + std::to_wstring(DORVANEL_VERSION_MINOR) +
+           L"." + std::to_wstring(DORVANEL_VERSION_PATCH);
+}
+
+ExitCode run_command(ConsoleContext& context) {
+    switch (*context.request.command) {
+    case ConsoleCommand::list: return run_list(context);
+    case ConsoleCommand::get: return run_get(context);
+    case ConsoleCommand::history: return run_history(context);
+    case ConsoleCommand::save: return run_save(context);
+    case ConsoleCommand::compare: return run_compare(context);
+    case ConsoleCommand::set_start: return run_set_start(context);
+    case ConsoleCommand::set_dword: return run_set_dword(context);
+    case ConsoleCommand::apply: return run_apply(context);
+    }
+    return ExitCode::usage;
+}
+
+ExitCode run(const std::vector<std::wstring>& arguments, ConsoleStream& out, ConsoleStream& err) {
+    try {
+        const ConsoleRequest request = parse_console_arguments(arguments);
+        switch (request.action) {
+        case ConsoleRequest::Action::help:
+            out.write(request.command ? command_help(*request.command) : general_help());
+            return ExitCode::done;
+        case ConsoleRequest::Action::version:
+            out.write(version_text(project_version()));
+            return ExitCode::done;
+        case ConsoleRequest::Action::run: break;
+        }
+        ConsoleContext context{request, out, err};
+        return run_command(context);
+    } catch (const UsageError& error) {
+        err.write(L"dorvanel: " + error.message() + L"\n" + error.hint() + L"\n");
+        return ExitCode::usage;
+    } catch (const AppError& error) {
+        err.write(L"dorvanel: " + error.message() + L"\n");
+        return ExitCode::failed;
+    } catch (const std::exception& error) {
+        const std::string what = error.what();
+        err.write(L"dorvanel: " + std::wstring(what.begin(), what.end()) + L"\n");
+        return ExitCode::failed;
+    }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    // Before anything loads a DLL: later loads come from System32 only, never
+    // from the program's folder or the working folder (this program runs elevated).
+    if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return static_cast<int>(ExitCode::failed);
+    ConsoleStream out(STD_OUTPUT_HANDLE);
+    ConsoleStream err(STD_ERROR_HANDLE);
+    std::vector<std::wstring> arguments(argv + 1, argv + argc);
+    return static_cast<int>(run(arguments, out, err));
+}

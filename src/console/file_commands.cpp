@@ -1,0 +1,110 @@
+// The commands on start-type files: save and compare.
+#include "console/console_commands.h"
+#include "console/console_format.h"
+
+#include "core/security_template.h"
+#include "registry/backup_export.h"
+#include "registry/current_start_types.h"
+#include "registry/errors.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The services to save: every key with a numeric Start, or exactly the named
+// ones (a named service without a key or a Start is refused, never dropped).
+std::vector<CurrentStartType> services_to_save(const std::vector<std::wstring>& named) {
+    if (named.empty()) {
+        std::vector<CurrentStartType> all = read_current_start_types(nullptr);
+        std::erase_if(all, [](const CurrentStartType& service) { return !service.start; });
+        return all;
+    }
+    std::vector<CurrentStartType> found = read_named_start_types(named);
+    std::wstring missing;
+    for (const std::wstring& name : named) {
+        bool here = false;
+        for (const CurrentStartType& service : found)
+            here = here || (service.service == name && service.start);
+        if (!here)
+            missing += (missing.empty() ? L"" : L", ") + name;
+    }
+    if (!missing.empty())
+        throw AppError(L"No service with a Start value here: " + missing +
+                       L". Nothing was saved.");
+    return found;
+}
+
+std::string file_bytes(const std::vector<CurrentStartType>& services, OutputFormat format) {
+    if (format == OutputFormat::inf) {
+        std::vector<TemplateServiceStart> entries;
+        for (const CurrentStartType& service : services)
+            entries.push_back(TemplateServiceStart{service.service, service.start,
+                                                   service.delayed_autostart == 1u});
+        return security_template_bytes(entries);
+    }
+    std::vector<ServiceStartType> entries;
+    for (const CurrentStartType& service : services)
+        entries.push_back(ServiceStartType{service.service, *service.start,
+                                           service.delayed_autostart});
+    return write_start_types_reg(entries);
+}
+
+void write_file(const std::wstring& file, const std::string& bytes) {
+    std::ofstream stream(std::filesystem::path(file), std::ios::binary | std::ios::trunc);
+    if (stream)
+        stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (stream)
+        stream.close();
+    if (!stream)
+        throw AppError(L"Could not write " + file + L".");
+}
+
+} // namespace
+
+std::vector<ServiceStartType> read_start_type_file(const std::wstring& file) {
+    std::string bytes;
+    try {
+        bytes = read_whole_file(file);
+    } catch (const AppError& error) {
+        throw AppError(L"Could not read " + file + L": " + error.message());
+    }
+    try {
+        if (!is_security_template_name(file))
+            return read_start_types_reg(bytes);
+        std::vector<ServiceStartType> services;
+        for (const TemplateService& service : parse_security_template(bytes))
+            services.push_back(ServiceStartType{service.name, service.startup_mode, std::nullopt});
+        return services;
+    } catch (const AppError& error) {
+        throw AppError(file + L" is not a start-type file: " + error.message());
+    }
+}
+
+ExitCode run_save(ConsoleContext& context) {
+    const ConsoleRequest& request = context.request;
+    const std::wstring& file = request.operands.front();
+    const std::vector<std::wstring> named(request.operands.begin() + 1, request.operands.end());
+    const std::vector<CurrentStartType> services = services_to_save(named);
+    write_file(file, file_bytes(services, request.format));
+    context.out.write(L"Saved the start types of " + std::to_wstring(services.size()) +
+                      L" services to " + file + L"\n");
+    return ExitCode::done;
+}
+
+ExitCode run_compare(ConsoleContext& context) {
+    const std::wstring& file = context.request.operands.front();
+    const std::vector<ServiceStartType> in_file = read_start_type_file(file);
+    std::vector<std::wstring> names;
+    for (const ServiceStartType& service : in_file)
+        names.push_back(service.service);
+    const StartTypeComparison comparison =
+        compare_start_types(in_file, read_named_start_types(names));
+    if (context.request.format == OutputFormat::json)
+        context.out.write_utf8(compare_json(comparison, file));
+    else
+        context.out.write(compare_text(comparison));
+    // A service this computer lacks cannot be set by apply: it is shown, not
+    // counted, so a remediation that cannot change it is not run forever.
+    return comparison.differing.empty() ? ExitCode::done : ExitCode::differences;
+}

@@ -1,0 +1,138 @@
+// The commands that only read: list, get, history.
+#include "console/console_commands.h"
+#include "console/console_format.h"
+
+#include "core/start_type_file.h"
+#include "registry/backup_export.h"
+#include "registry/errors.h"
+#include "registry/registry_access.h"
+#include "registry/service_control.h"
+#include "registry/service_scan.h"
+#include "registry/service_states.h"
+#include "registry/value_display.h"
+#include "text/unicode_text.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <tuple>
+
+namespace {
+
+std::vector<ListedService> listed_services(const std::wstring& query) {
+    std::vector<ServiceMatch> matches = scan_services(to_lower_full(trim_white_space(query)));
+    // The status column is a courtesy: a listing without the SCM still lists.
+    std::optional<ServiceStates> states;
+    try {
+        states = ServiceStates::query_all();
+    } catch (const AppError&) {
+    }
+    std::vector<ListedService> services;
+    services.reserve(matches.size());
+    for (ServiceMatch& match : matches) {
+        std::optional<std::wstring> status;
+        if (states)
+            if (std::optional<DWORD> state = states->state_of(match.key))
+                status = service_state_label(*state);
+        services.push_back(ListedService{std::move(match.key), std::move(match.display),
+                                         std::move(match.start), std::move(status),
+                                         std::move(match.image)});
+    }
+    return services;
+}
+
+std::optional<std::uint64_t> number_of(const RegData& data) {
+    if (const auto* dword = std::get_if<std::uint32_t>(&data))
+        return *dword;
+    if (const auto* qword = std::get_if<std::uint64_t>(&data))
+        return *qword;
+    return std::nullopt;
+}
+
+// Start-type files begin with the stem start_types_file_stem gives, whatever
+// the computer; templates end in .inf; every other .reg is a key's backup.
+std::wstring history_kind(const std::wstring& file_name, const std::wstring& extension) {
+    if (extension == L".inf")
+        return L"template";
+    const std::wstring stem = start_types_file_stem(L"");
+    if (to_lower_full(file_name.substr(0, stem.size())) == to_lower_full(stem))
+        return L"start types";
+    return L"backup";
+}
+
+std::wstring modified_text(const std::filesystem::path& file) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    SYSTEMTIME utc{}, local{};
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) ||
+        !FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return L"";
+    wchar_t text[32];
+    swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth,
+             local.wDay, local.wHour, local.wMinute, local.wSecond);
+    return text;
+}
+
+} // namespace
+
+std::wstring chosen_backup_folder(const ConsoleRequest& request) {
+    return request.backup_dir ? *request.backup_dir : backup_folder();
+}
+
+ExitCode run_list(ConsoleContext& context) {
+    const ConsoleRequest& request = context.request;
+    std::vector<ListedService> services =
+        listed_services(request.operands.empty() ? L"" : request.operands.front());
+    switch (request.format) {
+    case OutputFormat::csv: context.out.write(list_csv(services)); break;
+    case OutputFormat::json: context.out.write_utf8(list_json(services)); break;
+    default: context.out.write(list_text(services)); break;
+    }
+    return ExitCode::done;
+}
+
+ExitCode run_get(ConsoleContext& context) {
+    const std::wstring& path = context.request.operands[0];
+    const std::wstring& name = context.request.operands[1];
+    RegValue value;
+    try {
+        value = read_reg_value(path, name);
+    } catch (const SystemError& error) {
+        throw AppError(L"Could not read value: " +
+                       explain_read_failure(error.message(), error.code(), path, name));
+    }
+    ValueReading reading{path,
+                         name,
+                         value.type,
+                         registry_type_label(value.type),
+                         reg_data_to_text(value.data),
+                         shown_value_text(name, value),
+                         number_of(value.data)};
+    if (context.request.format == OutputFormat::json)
+        context.out.write_utf8(value_json(reading));
+    else
+        context.out.write(value_text(reading));
+    return ExitCode::done;
+}
+
+ExitCode run_history(ConsoleContext& context) {
+    const std::wstring folder = chosen_backup_folder(context.request);
+    std::vector<HistoryFile> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::filesystem::path& file = entry.path();
+        const std::wstring extension = to_lower_full(file.extension().wstring());
+        if (!entry.is_regular_file(error) || (extension != L".reg" && extension != L".inf"))
+            continue;
+        files.push_back(HistoryFile{file.filename().wstring(), file.wstring(),
+                                    history_kind(file.filename().wstring(), extension),
+                                    modified_text(file)});
+    }
+    std::sort(files.begin(), files.end(), [](const HistoryFile& left, const HistoryFile& right) {
+        return std::tie(left.modified, left.name) < std::tie(right.modified, right.name);
+    });
+    if (context.request.format == OutputFormat::json)
+        context.out.write_utf8(history_json(files, folder));
+    else
+        context.out.write(history_text(files, folder));
+    return ExitCode::done;
+}

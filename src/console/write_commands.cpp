@@ -1,0 +1,121 @@
+// The commands that write: set-start, set-dword and apply. Each builds a
+// change plan and hands it to the change runner, the same sequence of checks,
+// questions, backups, writes and read-backs the window uses; the console only
+// answers the questions (console_front_end) and turns the outcome into the
+// exit code.
+#include "console/console_commands.h"
+#include "console/console_front_end.h"
+
+#include "core/change_runner.h"
+#include "registry/current_start_types.h"
+#include "registry/errors.h"
+#include "registry/system_machine.h"
+
+#include <shlobj.h>
+
+namespace {
+
+bool is_administrator() {
+    return IsUserAnAdmin() != FALSE;
+}
+
+SystemMachine console_machine() {
+    SystemMachineHooks hooks;
+    hooks.is_admin = is_administrator;
+    return SystemMachine(std::move(hooks));
+}
+
+ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
+    const ConsoleRequest& request = context.request;
+    SystemMachine machine = console_machine();
+    ConsoleFrontEnd front_end(request, context.out, context.err, [&](std::wstring_view prompt) {
+        return ask_on_console(prompt, context.err);
+    });
+    RunnerSettings settings;
+    settings.backup = !request.no_backup;
+    settings.what_if = request.what_if;
+    if (request.backup_dir)
+        settings.backups_folder = *request.backup_dir;
+    ChangeRunner runner(machine, front_end, settings);
+    return exit_code_of(runner.run(plan).status);
+}
+
+// Services named on the command line that have no key here: refused before
+// anything runs, so that a typing error never becomes a created key.
+void refuse_unknown_services(const std::vector<std::wstring>& services,
+                             const std::vector<CurrentStartType>& found) {
+    std::wstring missing;
+    for (const std::wstring& service : services) {
+        const bool here = std::any_of(found.begin(), found.end(), [&](const CurrentStartType& item) {
+            return item.service == service;
+        });
+        if (!here)
+            missing += (missing.empty() ? L"" : L", ") + service;
+    }
+    if (!missing.empty())
+        throw AppError(L"No service key here for: " + missing + L". Nothing was written.");
+}
+
+} // namespace
+
+ExitCode run_set_start(ConsoleContext& context) {
+    const ConsoleRequest& request = context.request;
+    const std::vector<std::wstring>& services = request.operands;
+    const std::vector<CurrentStartType> now = read_named_start_types(services);
+    refuse_unknown_services(services, now);
+    const StartChoice& choice = *request.to;
+    ChangePlan plan = set_start_plan(services, WholeNumber::from_unsigned(choice.start));
+    // delayed sets DelayedAutostart everywhere; automatic clears it only where
+    // a delayed start is set, so that no value is created for nothing.
+    if (choice.delayed_autostart) {
+        std::vector<ValueChange> changes;
+        for (size_t index = 0; index < services.size(); ++index) {
+            changes.push_back(plan.changes[index]);
+            if (*choice.delayed_autostart == 1 || now[index].delayed_autostart.value_or(0) != 0)
+                changes.push_back(ValueChange{
+                    ValueTarget{service_key_path(services[index]), L"DelayedAutostart",
+                                PathEnds::exact},
+                    dword_value(*choice.delayed_autostart), {}, {}});
+        }
+        plan.changes = std::move(changes);
+    }
+    return run_plan(context, plan);
+}
+
+ExitCode run_set_dword(ConsoleContext& context) {
+    const std::vector<std::wstring>& operands = context.request.operands;
+    TypedDword typed;
+    typed.target = ValueTarget{operands[0], operands[1], PathEnds::trimmed};
+    typed.value_text = operands[2];
+    return run_plan(context, apply_dword_plan(std::move(typed)));
+}
+
+ExitCode run_apply(ConsoleContext& context) {
+    const std::wstring& file = context.request.operands.front();
+    const std::vector<ServiceStartType> in_file = read_start_type_file(file);
+    std::vector<std::wstring> names;
+    for (const ServiceStartType& service : in_file)
+        names.push_back(service.service);
+    const StartTypeComparison comparison =
+        compare_start_types(in_file, read_named_start_types(names));
+    for (const std::wstring& missing : comparison.missing_here)
+        context.err.write(L"Not on this computer, left out: " + missing + L"\n");
+    ChangePlan plan;
+    plan.kind = ChangeKind::put_back;
+    plan.source_file = file;
+    for (const StartTypeDifference& difference : comparison.differing) {
+        const std::wstring path = service_key_path(difference.now.service);
+        if (difference.now.start != difference.in_file.start)
+            plan.changes.push_back({ValueTarget{path, L"Start", PathEnds::exact},
+                                    dword_value(difference.in_file.start), {}, {}});
+        const std::optional<std::uint32_t>& delayed = difference.in_file.delayed_autostart;
+        if (delayed && difference.now.delayed_autostart != delayed)
+            plan.changes.push_back({ValueTarget{path, L"DelayedAutostart", PathEnds::exact},
+                                    dword_value(*delayed), {}, {}});
+    }
+    if (plan.changes.empty()) {
+        context.out.write(L"No differences: nothing to set.\n");
+        return ExitCode::done;
+    }
+    return run_plan(context, plan);
+}

@@ -1,0 +1,262 @@
+// The console program as scripts run it: a separate process with redirected
+// input and output, checked by its bytes and its exit code.
+#include "support/console_program.h"
+#include "support/json_reader.h"
+#include "support/registry_fixture.h"
+
+#include <app_config.h>
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const std::wstring PROBE = L"DorvanelConsoleProbe";
+// Everything JSON and CSV must escape or carry: quotes, a comma, a backslash,
+// a tab, letters beyond ASCII and a lone surrogate.
+const std::wstring PROBE_DISPLAY = L"Probe \"quoted\", back\\slash\ttab \u00E9\u4E2D" +
+                                   std::wstring(1, static_cast<wchar_t>(0xD800)) + L" end";
+const std::wstring PROBE_QUERY = L"console probe marker";
+
+std::filesystem::path temporary_folder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::filesystem::path folder = std::filesystem::path(temp) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string file_bytes(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+class ConsoleProgram : public testing::Test {
+  protected:
+    ConsoleProgram() : service_(TestKey::service(PROBE)) {
+        service_.set_text(L"DisplayName", PROBE_DISPLAY);
+        service_.set_text(L"Description", L"A " + PROBE_QUERY + L" for the console tests");
+        service_.set_text(L"ImagePath", L"C:\\probe\\probe.exe", REG_EXPAND_SZ);
+        service_.set_dword(L"Start", 3);
+    }
+    std::wstring probe_path() const { return service_.path(); }
+
+    TestKey service_;
+};
+
+TEST_F(ConsoleProgram, ListsTheMatchingServicesInEachFormat) {
+    ConsoleRun json = run_console_program({L"list", PROBE_QUERY, L"--format", L"json"});
+    ASSERT_EQ(json.exit_code, 0u) << json.err;
+    JsonValue listed = parse_json(json.out);
+    ASSERT_EQ(listed.array().size(), 1u) << json.out;
+    const JsonValue& probe = listed.array()[0];
+    EXPECT_EQ(probe[L"key"].text(), PROBE);
+    EXPECT_EQ(probe[L"display_name"].text(), PROBE_DISPLAY);
+    EXPECT_EQ(probe[L"start"].number(), 3);
+    EXPECT_EQ(probe[L"start_type"].text(), L"Manual");
+    EXPECT_TRUE(probe[L"status"].is_null()) << "the SCM does not know a bare registry key";
+    EXPECT_EQ(probe[L"image_path"].text(), L"C:\\probe\\probe.exe");
+
+    // Redirected output is UTF-8; CSV cannot carry a lone surrogate, which
+    // becomes U+FFFD there.
+    ConsoleRun csv = run_console_program({L"list", PROBE_QUERY, L"--format", L"csv"});
+    ASSERT_EQ(csv.exit_code, 0u) << csv.err;
+    EXPECT_EQ(csv.out, "Key,Display name,Start,Start type,Status,Image path\r\n"
+                       "DorvanelConsoleProbe,\"Probe \"\"quoted\"\", back\\slash\ttab "
+                       "\xC3\xA9\xE4\xB8\xAD\xEF\xBF\xBD end\",3,Manual,,C:\\probe\\probe.exe\r\n");
+
+    ConsoleRun text = run_console_program({L"list", PROBE_QUERY});
+    ASSERT_EQ(text.exit_code, 0u) << text.err;
+    EXPECT_NE(text.out.find("DorvanelConsoleProbe  3 - Manual  -"), std::string::npos) << text.out;
+    EXPECT_TRUE(text.err.empty()) << text.err;
+}
+
+TEST_F(ConsoleProgram, GetShowsAValueAsTheWindowDoes) {
+    ConsoleRun text = run_console_program({L"get", probe_path(), L"Start"});
+    EXPECT_EQ(text.exit_code, 0u) << text.err;
+    EXPECT_EQ(text.out, "3 - Manual (REG_DWORD)\n");
+
+    ConsoleRun json = run_console_program({L"get", probe_path(), L"DisplayName", L"--format=json"});
+    ASSERT_EQ(json.exit_code, 0u) << json.err;
+    JsonValue value = parse_json(json.out);
+    EXPECT_EQ(value[L"data"].text(), PROBE_DISPLAY);
+    EXPECT_EQ(value[L"type"].number(), REG_SZ);
+    EXPECT_EQ(value[L"type_name"].text(), L"Registry type 1");
+}
+
+TEST_F(ConsoleProgram, ExitCodesAndMessages) {
+    struct Case {
+        std::vector<std::wstring> arguments;
+        unsigned long exit_code;
+        std::string out_part; // in standard output ("" for none expected)
+        std::string err_part; // in standard error ("" for none expected)
+    };
+    const std::wstring version = std::to_wstring(DORVANEL_VERSION_MAJOR) + L"." +
+                                 std::to_wstring(DORVANEL_VERSION_MINOR) + L"." +
+                                 std::to_wstring(DORVANEL_VERSION_PATCH);
+    const Case cases[] = {
+        {{L"--version"}, 0, "dorvanel " + utf8(version) + "\n", ""},
+        {{L"--help"}, 0, "  5  partly done", ""},
+        {{L"compare", L"--help"}, 0, "Usage: dorvanel compare FILE", ""},
+        {{L"frobnicate"}, 2, "", "dorvanel: unknown command \"frobnicate\"\nRun 'dorvanel --help'"},
+        {{L"list", L"--yes"}, 2, "", "list has no option --yes"},
+        {{L"set-start", PROBE, L"--to", L"often"}, 2, "", "unknown start type \"often\""},
+        {{L"get", probe_path(), L"NoSuchValue"}, 4, "", "has no value named \"NoSuchValue\""},
+        {{L"compare", L"C:\\no\\such\\file.reg"}, 4, "", "Could not read C:\\no\\such\\file.reg"},
+        {{L"save", L"C:\\no\\such\\folder\\x.reg", PROBE}, 4, "", "Could not write"},
+    };
+    for (const Case& item : cases) {
+        ConsoleRun run = run_console_program(item.arguments);
+        SCOPED_TRACE(utf8(item.arguments.front()));
+        EXPECT_EQ(run.exit_code, item.exit_code) << run.out << run.err;
+        if (item.out_part.empty())
+            EXPECT_TRUE(run.out.empty()) << run.out;
+        else
+            EXPECT_NE(run.out.find(item.out_part), std::string::npos) << run.out;
+        if (item.err_part.empty())
+            EXPECT_TRUE(run.err.empty()) << run.err;
+        else
+            EXPECT_NE(run.err.find(item.err_part), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(ConsoleProgram, ASavedTemplateReadsBackThroughCompare) {
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-template");
+    const std::wstring file = (folder / L"baseline.inf").wstring();
+    ConsoleRun save = run_console_program({L"save", file, PROBE});
+    ASSERT_EQ(save.exit_code, 0u) << save.err;
+    EXPECT_EQ(file_bytes(file).substr(0, 2), "\xFF\xFE");
+
+    ConsoleRun same = run_console_program({L"compare", file});
+    EXPECT_EQ(same.exit_code, 0u) << same.err;
+    EXPECT_EQ(same.out, "No differences.\n");
+
+    service_.set_dword(L"Start", 4);
+    ConsoleRun differs = run_console_program({L"compare", file, L"--format", L"json"});
+    EXPECT_EQ(differs.exit_code, 1u) << differs.err;
+    JsonValue report = parse_json(differs.out);
+    ASSERT_EQ(report[L"differences"].array().size(), 1u);
+    const JsonValue& difference = report[L"differences"].array()[0];
+    EXPECT_EQ(difference[L"service"].text(), PROBE);
+    EXPECT_EQ(difference[L"now"][L"start"].number(), 4);
+    EXPECT_EQ(difference[L"in_file"][L"start"].number(), 3);
+
+    // A delayed automatic start has no place in a template: refused, no file.
+    service_.set_dword(L"Start", 2);
+    service_.set_dword(L"DelayedAutostart", 1);
+    const std::wstring refused = (folder / L"refused.inf").wstring();
+    ConsoleRun delayed = run_console_program({L"save", refused, PROBE});
+    EXPECT_EQ(delayed.exit_code, 4u);
+    EXPECT_NE(delayed.err.find(utf8(PROBE) + " (Automatic (Delayed Start))"), std::string::npos)
+        << delayed.err;
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ConsoleProgram, HistoryListsTheBackupsFolder) {
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-history");
+    for (const wchar_t* name : {L"HKLM_SYSTEM_Spooler_20240131_235959.reg",
+                                L"StartTypes_PC01_20240131_235959.reg", L"baseline.inf",
+                                L"notes.txt"})
+        std::ofstream(folder / name) << "x";
+    ConsoleRun run =
+        run_console_program({L"history", L"--backup-dir", folder.wstring(), L"--format", L"json"});
+    ASSERT_EQ(run.exit_code, 0u) << run.err;
+    JsonValue history = parse_json(run.out);
+    std::map<std::wstring, std::wstring> kinds;
+    for (const JsonValue& file : history[L"files"].array())
+        kinds[file[L"name"].text()] = file[L"kind"].text();
+    EXPECT_EQ(kinds, (std::map<std::wstring, std::wstring>{
+                         {L"HKLM_SYSTEM_Spooler_20240131_235959.reg", L"backup"},
+                         {L"StartTypes_PC01_20240131_235959.reg", L"start types"},
+                         {L"baseline.inf", L"template"}}));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
+    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-backups");
+    const std::wstring dir = backups.wstring();
+    const std::wstring not_a_folder = (backups / L"plain-file").wstring();
+    std::ofstream(std::filesystem::path(not_a_folder)) << "x";
+    const std::string start_line =
+        "Services\\DorvanelConsoleProbe\\Start: 3 -> 4 (Disabled)";
+    struct Case {
+        std::vector<std::wstring> arguments;
+        unsigned long exit_code;
+        DWORD start_after;
+        std::string part; // in standard output or standard error
+        bool backup_written;
+    };
+    const Case cases[] = {
+        // --what-if: every check, one line per value, nothing written, no backup.
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--what-if", L"--backup-dir", dir}, 0, 3,
+         "Would set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, false},
+        // No --yes and nobody at a console to ask: refused at once.
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--backup-dir", dir}, 3, 3, "add --yes", false},
+        // A warning refuses without --force, even with --yes.
+        {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--backup-dir", dir}, 3, 3,
+         "Add --force", false},
+        {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--force", L"--backup-dir", dir}, 0, 0,
+         "Driver-only startup value", true},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", dir}, 0, 4,
+         "Set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, true},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--no-backup", L"--backup-dir", dir},
+         0, 4, start_line, false},
+        // A backup that cannot be written stops the change before the write.
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", not_a_folder}, 4, 3,
+         "Write failed", false},
+        {{L"set-start", PROBE, L"DorvanelNoSuchService", L"--to", L"4", L"--yes"}, 4, 3,
+         "No service key here for: DorvanelNoSuchService. Nothing was written.", false},
+        {{L"set-dword", probe_path(), L"Start", L"Disabled (4)", L"--yes", L"--backup-dir", dir}, 0,
+         4, start_line, true},
+    };
+    for (const Case& item : cases) {
+        service_.set_dword(L"Start", 3);
+        std::filesystem::remove_all(backups / L"");
+        std::filesystem::create_directories(backups);
+        std::ofstream(std::filesystem::path(not_a_folder)) << "x";
+        // Input is a pipe that stays open: a program that waited for an
+        // answer would hang until the time limit.
+        ConsoleRun run = run_console_program(item.arguments, ConsoleInput::silent_pipe);
+        SCOPED_TRACE(utf8(item.arguments[2] + L" " + item.arguments[3] + L" " + item.arguments[4]));
+        ASSERT_FALSE(run.timed_out) << "waited for an answer";
+        EXPECT_EQ(run.exit_code, item.exit_code) << run.out << run.err;
+        EXPECT_EQ(service_.dword_value(L"Start"), item.start_after);
+        EXPECT_NE((run.out + run.err).find(item.part), std::string::npos) << run.out << run.err;
+        size_t backups_written = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(backups))
+            backups_written += entry.path().extension() == L".reg";
+        EXPECT_EQ(backups_written > 0, item.backup_written);
+    }
+    std::filesystem::remove_all(backups);
+}
+
+TEST_F(ConsoleProgram, ApplySetsWhatASavedFileHolds) {
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-apply");
+    const std::wstring file = (folder / L"baseline.reg").wstring();
+    ASSERT_EQ(run_console_program({L"save", file, PROBE}).exit_code, 0u);
+    service_.set_dword(L"Start", 4);
+    service_.set_dword(L"DelayedAutostart", 1);
+
+    ConsoleRun refused = run_console_program({L"apply", file}, ConsoleInput::silent_pipe);
+    EXPECT_EQ(refused.exit_code, 3u) << refused.err;
+    EXPECT_EQ(service_.dword_value(L"Start"), 4u);
+
+    ConsoleRun applied = run_console_program(
+        {L"apply", file, L"--yes", L"--backup-dir", folder.wstring()}, ConsoleInput::silent_pipe);
+    EXPECT_EQ(applied.exit_code, 0u) << applied.out << applied.err;
+    EXPECT_EQ(service_.dword_value(L"Start"), 3u);
+    // The file holds no DelayedAutostart for a manual start: it stays as it is.
+    EXPECT_EQ(service_.dword_value(L"DelayedAutostart"), 1u);
+    EXPECT_EQ(run_console_program({L"compare", file}).exit_code, 0u);
+    EXPECT_EQ(run_console_program({L"apply", file, L"--yes"}).out, "No differences: nothing to set.\n");
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

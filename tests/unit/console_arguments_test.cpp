@@ -1,0 +1,119 @@
+#include "console/console_arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::wstring>;
+
+TEST(ConsoleArguments, ReadsEachCommandWithItsOperandsOptionsAndDefaultFormat) {
+    ConsoleRequest list = parse_console_arguments({L"list", L"spool", L"--format", L"csv"});
+    EXPECT_EQ(list.command, ConsoleCommand::list);
+    EXPECT_EQ(list.operands, Words{L"spool"});
+    EXPECT_EQ(list.format, OutputFormat::csv);
+
+    ConsoleRequest set = parse_console_arguments({L"set-start", L"Spooler", L"BITS", L"--to=Disabled",
+                                                  L"--what-if", L"--yes", L"--force",
+                                                  L"--no-backup", L"--backup-dir", L"C:\\b"});
+    EXPECT_EQ(set.command, ConsoleCommand::set_start);
+    EXPECT_EQ(set.operands, (Words{L"Spooler", L"BITS"}));
+    EXPECT_EQ(set.to, (StartChoice{4, std::nullopt}));
+    EXPECT_TRUE(set.what_if && set.yes && set.force && set.no_backup);
+    EXPECT_EQ(set.backup_dir, L"C:\\b");
+
+    EXPECT_EQ(parse_console_arguments({L"get", L"HKLM\\X", L"Start"}).format, OutputFormat::text);
+    // save picks the template from the file name unless --format says otherwise.
+    EXPECT_EQ(parse_console_arguments({L"save", L"base.INF"}).format, OutputFormat::inf);
+    EXPECT_EQ(parse_console_arguments({L"save", L"base.reg"}).format, OutputFormat::reg);
+    EXPECT_EQ(parse_console_arguments({L"save", L"base.inf", L"--format", L"reg"}).format,
+              OutputFormat::reg);
+    // After "--" everything is an operand, even what looks like an option.
+    EXPECT_EQ(parse_console_arguments({L"set-start", L"--to", L"3", L"--", L"--odd"}).operands,
+              Words{L"--odd"});
+}
+
+TEST(ConsoleArguments, HelpAndVersionWinOverEverythingElse) {
+    EXPECT_EQ(parse_console_arguments({}).action, ConsoleRequest::Action::help);
+    EXPECT_EQ(parse_console_arguments({L"--help"}).action, ConsoleRequest::Action::help);
+    EXPECT_EQ(parse_console_arguments({L"--version"}).action, ConsoleRequest::Action::version);
+    ConsoleRequest help = parse_console_arguments({L"set-start", L"--help"});
+    EXPECT_EQ(help.action, ConsoleRequest::Action::help);
+    EXPECT_EQ(help.command, ConsoleCommand::set_start); // no --to needed to ask for help
+}
+
+TEST(ConsoleArguments, WrongUsageIsOneMessageAndOneHint) {
+    struct Case {
+        Words words;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {{L"frobnicate"}, L"unknown command \"frobnicate\""},
+        {{L"--verbose"}, L"unknown option --verbose"},
+        {{L"list", L"--colour"}, L"unknown option --colour"},
+        {{L"list", L"--yes"}, L"list has no option --yes"},
+        {{L"list", L"--format", L"reg"}, L"list has no format \"reg\""},
+        {{L"list", L"--format"}, L"--format needs a value"},
+        {{L"list", L"print", L"spooler"}, L"unexpected argument \"spooler\""},
+        {{L"get", L"HKLM\\X"}, L"get needs more arguments"},
+        {{L"get", L"HKLM\\X", L"  "}, L"get got an empty argument"},
+        {{L"set-start", L"Spooler"}, L"set-start needs --to"},
+        {{L"set-start", L"Spooler", L"--to", L"sometimes"}, L"unknown start type \"sometimes\""},
+        {{L"set-start", L"--to", L"4"}, L"set-start needs more arguments"},
+        {{L"apply", L"a.reg", L"--yes=no"}, L"--yes takes no value"},
+        {{L"history", L"extra"}, L"unexpected argument \"extra\""},
+        {{L"compare", L"a.reg", L"--backup-dir", L"x"}, L"compare has no option --backup-dir"},
+        {{L"apply", L"a.reg", L"--backup-dir", L""}, L"--backup-dir needs a folder"},
+    };
+    for (const Case& item : cases) {
+        try {
+            parse_console_arguments(item.words);
+            ADD_FAILURE() << "accepted: " << testing::PrintToString(item.words);
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.message(), item.message);
+            EXPECT_FALSE(error.hint().empty());
+            EXPECT_EQ(error.hint().find(L'\n'), std::wstring::npos);
+        }
+    }
+}
+
+TEST(ConsoleArguments, StartChoicesByNameOrNumber) {
+    struct Case {
+        std::wstring text;
+        std::optional<StartChoice> choice;
+    };
+    const Case cases[] = {
+        {L"boot", StartChoice{0, std::nullopt}},
+        {L"SYSTEM", StartChoice{1, std::nullopt}},
+        {L"automatic", StartChoice{2, 0u}}, // ends a delayed start
+        {L"Delayed", StartChoice{2, 1u}},
+        {L"manual", StartChoice{3, std::nullopt}},
+        {L"disabled", StartChoice{4, std::nullopt}},
+        {L"2", StartChoice{2, std::nullopt}}, // a number says nothing about the delay
+        {L"4294967295", StartChoice{4294967295u, std::nullopt}},
+        {L"4294967296", std::nullopt},
+        {L"-1", std::nullopt},
+        {L"4 ", std::nullopt},
+        {L"", std::nullopt},
+        {L"auto", std::nullopt},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(parse_start_choice(item.text), item.choice) << testing::PrintToString(item.text);
+}
+
+TEST(ConsoleArguments, HelpNamesEveryCommandAndEveryExitCode) {
+    const std::wstring help = general_help();
+    for (const wchar_t* command :
+         {L"list", L"get", L"set-start", L"set-dword", L"save", L"compare", L"apply", L"history"})
+        EXPECT_NE(help.find(L"dorvanel " + std::wstring(command) + L" "), std::wstring::npos)
+            << command;
+    for (const wchar_t* code : {L"  0  done", L"  1  compare", L"  2  wrong usage", L"  3  refused",
+                                L"  4  failed", L"  5  partly done"})
+        EXPECT_NE(help.find(code), std::wstring::npos) << code;
+    EXPECT_NE(command_help(ConsoleCommand::apply).find(L"--what-if"), std::wstring::npos);
+    EXPECT_EQ(command_help(ConsoleCommand::list).find(L"--what-if"), std::wstring::npos);
+}
+
+} // namespace
