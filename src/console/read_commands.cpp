@@ -8,7 +8,6 @@
 #include "registry/registry_access.h"
 #include "registry/service_control.h"
 #include "registry/service_scan.h"
-#include "registry/service_states.h"
 #include "registry/value_display.h"
 #include "text/unicode_text.h"
 
@@ -21,9 +20,9 @@ namespace {
 std::vector<ListedService> listed_services(const std::wstring& query) {
     std::vector<ServiceMatch> matches = scan_services(to_lower_full(trim_white_space(query)));
     // The status column is a courtesy: a listing without the SCM still lists.
-    std::optional<ServiceStates> states;
+    std::optional<RegistryNameMap<DWORD>> states;
     try {
-        states = ServiceStates::query_all();
+        states = query_all_service_states();
     } catch (const AppError&) {
     }
     std::vector<ListedService> services;
@@ -31,8 +30,8 @@ std::vector<ListedService> listed_services(const std::wstring& query) {
     for (ServiceMatch& match : matches) {
         std::optional<std::wstring> status;
         if (states)
-            if (std::optional<DWORD> state = states->state_of(match.key))
-                status = service_state_label(*state);
+            if (const auto found = states->find(match.key); found != states->end())
+                status = service_state_label(found->second);
         services.push_back(ListedService{std::move(match.key), std::move(match.display),
                                          std::move(match.start), std::move(status),
                                          std::move(match.image)});
