@@ -116,26 +116,38 @@ std::wstring widened(const std::string& text) {
 // the reparse-point attribute. Removed (the link only) at the end.
 class LinkedFolder {
   public:
-    LinkedFolder(const std::wstring& link, const std::wstring& target) {
+    LinkedFolder(const std::wstring& link, const std::wstring& target) : link_(link) {
         const std::string target_path = unix_path(target);
         link_path_ = unix_path(link);
         if (target_path.empty() || link_path_.empty())
             return;
         run_linux(L"Z:\\bin\\ln",
                   L"-s \"" + widened(target_path) + L"\" \"" + widened(link_path_) + L"\"");
-        const DWORD attributes = GetFileAttributesW(link.c_str());
-        made_ =
-            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        // The wait for a Linux program can end before it has done its work: look for the link.
+        for (int attempt = 0; attempt < 250 && !made_; ++attempt) {
+            const DWORD attributes = GetFileAttributesW(link.c_str());
+            made_ = attributes != INVALID_FILE_ATTRIBUTES &&
+                    (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+            if (!made_)
+                Sleep(20);
+        }
     }
     ~LinkedFolder() {
-        if (!link_path_.empty())
-            run_linux(L"Z:\\bin\\rm", L"-f \"" + widened(link_path_) + L"\"");
+        if (link_path_.empty())
+            return;
+        run_linux(L"Z:\\bin\\rm", L"-f \"" + widened(link_path_) + L"\"");
+        for (int attempt = 0;
+             attempt < 250 && GetFileAttributesW(link_.c_str()) != INVALID_FILE_ATTRIBUTES;
+             ++attempt)
+            Sleep(20);
     }
     LinkedFolder(const LinkedFolder&) = delete;
     LinkedFolder& operator=(const LinkedFolder&) = delete;
     bool made() const { return made_; }
+    const std::string& unix_link() const { return link_path_; }
 
   private:
+    std::wstring link_;
     std::string link_path_;
     bool made_ = false;
 };
@@ -184,7 +196,7 @@ TEST_F(RobustnessTest, LinkedBackupFolderStopsTheWrite) {
         SCOPED_TRACE(test.what);
         LinkedFolder link(test.link, elsewhere);
         if (!link.made())
-            GTEST_SKIP() << "no Linux symbolic link can be made here";
+            GTEST_SKIP() << "no Linux symbolic link can be made here: " << link.unix_link();
         SetEnvironmentVariableW(L"USERPROFILE", test.home.c_str());
         open_editor();
         editor().set_path_var(service.path());
