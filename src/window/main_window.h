@@ -7,8 +7,10 @@
 #include "registry/service_guard.h"
 #include "registry/service_scan.h"
 #include "registry/start_types.h"
+#include "window/commands.h"
 #include "window/editor_hooks.h"
 #include "window/service_table.h"
+#include "window/status_bar.h"
 #include "window/sort_keys.h"
 #include "ui/ui_support.h"
 #include "window/value_line.h"
@@ -107,6 +109,7 @@ struct MainWindowControls {
     HWND current_value_text = nullptr;
     HWND log_frame = nullptr;
     HWND log_text = nullptr;
+    HWND status_bar = nullptr;
 };
 
 // What the last successful write of this run replaced: the value as it was,
@@ -150,6 +153,10 @@ class RegistryServiceEditor {
     const ServiceTable& tree() const noexcept { return tree_; }
     const CurrentValueLine& current_value_line() const noexcept { return current_value_line_; }
     void show(int show_command);
+    // How the last layout went: the search area compacted, the log's lines.
+    bool search_area_compact() const noexcept { return search_area_compact_; }
+    int log_lines_shown() const noexcept { return log_lines_shown_; }
+    const StatusBar& status_bar() const noexcept { return status_bar_; }
     // Closing the window then ends the thread's message loop (WM_QUIT).
     void end_program_when_closed() noexcept { end_program_when_closed_ = true; }
     // Keyboard navigation between the controls (Tab, Shift+Tab); true when handled.
@@ -183,6 +190,10 @@ class RegistryServiceEditor {
 
     // Table sorting.
     void sort_treeview_by_column(ServiceColumn column);
+    // View menu: ascending by the column (kept as it is when already sorted
+    // by it), and the other direction of the present sort.
+    void sort_by(ServiceColumn column);
+    void reverse_sort_order();
     static SortKey get_sort_key(ServiceColumn column, std::wstring_view value);
     void update_column_headings();
 
@@ -216,6 +227,18 @@ class RegistryServiceEditor {
     void undo_last_change();
     void restore_from_backup();
     const std::optional<LastChange>& last_change() const noexcept { return last_change_; }
+    bool can_undo() const noexcept { return last_change_.has_value(); }
+    bool can_open_backups_folder() const noexcept {
+        return static_cast<bool>(hooks_.open_backups_folder);
+    }
+    void open_backups_folder();
+
+    // Menu commands: runs the command when it is available now; false for
+    // ids that are no command.
+    bool run_command(UINT id);
+    void open_help_link(UINT help_command);
+    void show_about();
+    void copy_current_value();
 
     // Administrator relaunch.
     void check_admin_on_startup();
@@ -227,6 +250,10 @@ class RegistryServiceEditor {
     void copy_selected_key_names() const;
     void copy_selected_registry_paths() const;
     void set_start_type_of_selection(std::wstring_view choice);
+    void set_start_type_of_selection(StartChoice choice);
+    void read_topmost_selected_row();
+    // The start type every selected row shows; nothing when they differ or none is selected.
+    std::optional<StartChoice> selection_start_choice() const;
     void export_listed_services_to_csv();
     void repeat_last_search();
     void focus_search_entry();
@@ -255,6 +282,10 @@ class RegistryServiceEditor {
 
     // Layout: one pass places every control for the current client size and DPI.
     void layout();
+    int table_height_for_rows(int rows) const;
+    // The drop-down list of the value box as wide as its longest entry.
+    void fit_value_list_width();
+    void update_status_bar();
     void apply_fonts();
     void change_dpi(UINT dpi, const RECT& suggested);
     SIZE window_size_for_client(int client_width, int client_height) const;
@@ -268,7 +299,6 @@ class RegistryServiceEditor {
     void apply_sort();
     void start_search(const std::wstring& text);
     bool handle_shortcut(const MSG& message);
-    void handle_table_command(UINT id);
     void create_row_tips();
     void track_row_tip(const MSG& message);
     LRESULT handle_tip_notify(const NMHDR& header, LPARAM lparam);
@@ -310,6 +340,9 @@ class RegistryServiceEditor {
     MainWindowControls controls_;
     ServiceTable tree_;
     CurrentValueLine current_value_line_;
+    StatusBar status_bar_;
+    bool search_area_compact_ = false;
+    int log_lines_shown_ = 0;
     WindowFonts fonts_;
     unique_hicon big_icon_;
     unique_hicon small_icon_;

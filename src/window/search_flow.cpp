@@ -191,6 +191,7 @@ void RegistryServiceEditor::populate_results(const std::vector<ServiceMatch>& ma
     tree_.set_empty_text(matches.empty() ? no_match_text(last_search_text_.value_or(L"")) : L"");
     tree_.replace_rows(std::move(cells), std::move(descriptions));
     tree_.stretch_last_column(dpi_); // a vertical scroll bar may have come or gone
+    update_status_bar();
     EnableWindow(controls_.search_button, TRUE);
     log(L"Found " + std::to_wstring(matches.size()) + L" matching service entries.");
     apply_sort();
