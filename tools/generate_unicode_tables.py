@@ -8,7 +8,12 @@ The tables hold exactly what src/text/unicode_text.cpp needs:
     the SpecialCasing.txt lower-case field for entries without a condition;
   * full case folding: CaseFolding.txt statuses C and F;
   * Cased and Case_Ignorable (DerivedCoreProperties.txt) as code point ranges,
-    for the one context rule of lower-casing that is applied: Final_Sigma.
+    for the one context rule of lower-casing that is applied: Final_Sigma;
+  * the simple upper-case mapping (UnicodeData.txt) of each UTF-16 unit that
+    is a code point of the Basic Multilingual Plane and maps to one there: the
+    way the registry compares key and value names (a unit at a time, so ß
+    never matches "SS", the Kelvin sign never matches "k", and surrogates stay
+    themselves).
 
 A mapping to a single code point is stored as runs of code points that share
 one offset (stride 1, or stride 2 for alternating upper/lower pairs); a mapping
@@ -29,6 +34,8 @@ import re
 import sys
 
 MAX_CODE_POINT = 0x10FFFF
+LAST_UNIT = 0xFFFF
+SURROGATES = range(0xD800, 0xE000)
 WORD_CATEGORIES = {"Lu", "Ll", "Lt", "Lm", "Lo", "Nd"}
 UNDERSCORE = 0x5F
 # Size of MultiMapping::to in src/text/unicode_tables.h.
@@ -68,9 +75,10 @@ def parse_range(text):
 
 
 def read_unicode_data(ucd):
-    """Returns (general category by code point, simple lower case by code point)."""
+    """Returns (general category, simple lower case, simple upper case), each by code point."""
     categories = {}
     lower = {}
+    upper = {}
     range_start = None
     for fields in data_lines(os.path.join(ucd, "UnicodeData.txt")):
         code_point = int(fields[0], 16)
@@ -86,7 +94,9 @@ def read_unicode_data(ucd):
         categories[code_point] = category
         if fields[13]:
             lower[code_point] = int(fields[13], 16)
-    return categories, lower
+        if fields[12]:
+            upper[code_point] = int(fields[12], 16)
+    return categories, lower, upper
 
 
 def read_white_space(ucd):
@@ -134,6 +144,16 @@ def read_full_folding(ucd):
         if status in ("C", "F"):
             mapping[code_point] = tuple(parse_code_points(target))
     return mapping
+
+
+def read_unit_upper(simple_upper):
+    """Simple upper case of single UTF-16 units: {unit: (unit,)}, only where it changes."""
+    return {
+        cp: (target,)
+        for cp, target in simple_upper.items()
+        if cp <= LAST_UNIT and target <= LAST_UNIT and cp != target
+        and cp not in SURROGATES and target not in SURROGATES
+    }
 
 
 def to_ranges(members):
@@ -201,9 +221,9 @@ def look_up(runs, multiple_keys, multiple, code_point):
     return None
 
 
-def check_mapping(name, mapping, runs, multiple):
+def check_mapping(name, mapping, runs, multiple, last=MAX_CODE_POINT):
     keys = sorted(multiple)
-    for code_point in range(MAX_CODE_POINT + 1):
+    for code_point in range(last + 1):
         expected = mapping.get(code_point)
         found = look_up(runs, keys, multiple, code_point)
         if found != expected:
@@ -277,6 +297,7 @@ ACCESSORS = [
     ("MultiMapping", "case_fold_multi_mappings", "FOLD_MULTI"),
     ("CodePointRange", "cased_ranges", "CASED"),
     ("CodePointRange", "case_ignorable_ranges", "CASE_IGNORABLE"),
+    ("CaseRun", "unit_upper_case_runs", "UNIT_UPPER_RUNS"),
 ]
 
 
@@ -288,7 +309,7 @@ def accessor_functions():
 
 
 def render(version, white_space, word, cased, case_ignorable, lower_runs, lower_multi, fold_runs,
-           fold_multi):
+           fold_multi, unit_upper_runs):
     accessors = accessor_functions()
     return f"""\
 // GENERATED FILE, do not edit. Written by tools/generate_unicode_tables.py from
@@ -316,7 +337,9 @@ namespace {{
 // Cased property (context of Final_Sigma).
 {range_table("CASED", cased)}
 // Case_Ignorable property (context of Final_Sigma).
-{range_table("CASE_IGNORABLE", case_ignorable)}// clang-format on
+{range_table("CASE_IGNORABLE", case_ignorable)}
+// Simple upper-case mapping of UTF-16 units (Basic Multilingual Plane only).
+{run_table("UNIT_UPPER_RUNS", unit_upper_runs)}// clang-format on
 
 }} // namespace
 
@@ -335,7 +358,7 @@ def build(ucd):
         sys.exit(f"data files of different Unicode versions: {sorted(versions)}")
     version = versions.pop()
 
-    categories, simple_lower = read_unicode_data(ucd)
+    categories, simple_lower, simple_upper = read_unicode_data(ucd)
     white_space = read_white_space(ucd)
     word = {cp for cp, category in categories.items() if category in WORD_CATEGORIES}
     word.add(UNDERSCORE)
@@ -345,6 +368,10 @@ def build(ucd):
     check_white_space_fast_path(white_space)
     check_ascii_fast_path("lower case", lower)
     check_ascii_fast_path("case folding", folding)
+    unit_upper = read_unit_upper(simple_upper)
+    ascii_upper = {cp: t for cp, t in unit_upper.items() if cp < 0x80}
+    if ascii_upper != {cp: (cp - 0x20,) for cp in range(ord("a"), ord("z") + 1)}:
+        sys.exit("unit upper case: ASCII mapping is not plain a-z to A-Z")
 
     white_space_ranges = to_ranges(white_space)
     word_ranges = to_ranges(word)
@@ -363,6 +390,9 @@ def build(ucd):
         runs = to_runs(single)
         check_mapping(name, mapping, runs, multiple)
         tables.extend([runs, multiple])
+    unit_upper_runs = to_runs({cp: target[0] for cp, target in unit_upper.items()})
+    check_mapping("unit upper case", unit_upper, unit_upper_runs, {}, LAST_UNIT)
+    tables.append(unit_upper_runs)
 
     return render(version, white_space_ranges, word_ranges, cased_ranges, case_ignorable_ranges,
                   *tables)

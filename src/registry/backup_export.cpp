@@ -225,12 +225,13 @@ std::wstring ensure_backup_folder() {
 
 std::wstring export_registry_backup(std::wstring_view path_text,
                                     std::optional<std::wstring_view> value_name,
-                                    const ProcessLimits& limits, PathEnds ends) {
+                                    const ProcessLimits& limits, PathEnds ends,
+                                    const std::wstring& into_folder) {
     RegistryLocation location = normalize_registry_path(path_text, ends);
     if (location.subkey.empty())
         throw ValidationError(std::wstring(ROOT_EXPORT_MESSAGE));
 
-    std::wstring folder = backup_folder();
+    std::wstring folder = into_folder.empty() ? backup_folder() : into_folder;
     create_folder_tree(folder);
 
     std::wstring timestamp = backup_timestamp(local_time_now());

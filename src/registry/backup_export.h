@@ -24,12 +24,14 @@ inline constexpr std::wstring_view UNVERIFIED_BACKUP_MESSAGE =
 // file back: a backup counts only when it is UTF-16 with its byte-order mark,
 // starts with the .reg header, holds the section of exactly this key and, when
 // value_name exists in the key now, that value's line. A file that fails is
-// removed. Returns the full path of the file; throws AppError with a readable
-// message.
+// removed. The file goes into `into_folder` (created when missing; empty: the
+// usual backup folder). Returns the full path of the file; throws AppError
+// with a readable message.
 std::wstring export_registry_backup(std::wstring_view path_text,
                                     std::optional<std::wstring_view> value_name = std::nullopt,
                                     const ProcessLimits& limits = {},
-                                    PathEnds ends = PathEnds::trimmed);
+                                    PathEnds ends = PathEnds::trimmed,
+                                    const std::wstring& into_folder = {});
 
 // The checks above, on a file already written; throws AppError with the reason.
 void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,

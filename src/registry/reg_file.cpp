@@ -39,20 +39,23 @@ std::wstring_view trim_leading_blanks(std::wstring_view text) {
     return text;
 }
 
+// CR LF, a lone LF and a lone CR each end a line, as the reg tool's import
+// reads them: a line that looks like a comment in one editor can hold a
+// section for the import, so the reader must see what the import sees.
 std::vector<std::wstring_view> split_lines(std::wstring_view text) {
     std::vector<std::wstring_view> lines;
     size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring_view::npos)
-            end = text.size();
-        std::wstring_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
+    for (;;) {
+        const size_t end = text.find_first_of(L"\r\n", start);
+        if (end == std::wstring_view::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, end - start));
         start = end + 1;
+        if (text[end] == L'\r' && start < text.size() && text[start] == L'\n')
+            ++start;
     }
-    return lines;
 }
 
 class LineError {
@@ -300,10 +303,6 @@ std::wstring long_root_key_name(std::wstring_view root_short, std::wstring_view 
         if (same_registry_name(name.short_name, root_short))
             root = name.long_name;
     return subkey.empty() ? root : root + L"\\" + std::wstring(subkey);
-}
-
-bool same_registry_name(std::wstring_view left, std::wstring_view right) {
-    return case_fold_full(left) == case_fold_full(right);
 }
 
 const RegFileSection* find_section(const RegFile& file, std::wstring_view key) {

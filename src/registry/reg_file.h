@@ -3,6 +3,8 @@
 // it builds and is tested natively as well.
 #pragma once
 
+#include "text/registry_name.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,8 +52,7 @@ RegFile parse_reg_file_bytes(std::string_view bytes);
 // given with a short root name ("HKLM", "HKCU", ...).
 std::wstring long_root_key_name(std::wstring_view root_short, std::wstring_view subkey);
 
-// Key and value names compare as the registry compares them: without regard to case.
-bool same_registry_name(std::wstring_view left, std::wstring_view right);
+// Key and value names compare by same_registry_name.
 const RegFileSection* find_section(const RegFile& file, std::wstring_view key);
 const RegFileValue* find_value(const RegFileSection& section, std::wstring_view name);
 

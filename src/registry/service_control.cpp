@@ -74,7 +74,8 @@ StopOutcome refused(const std::wstring& name, DWORD code, SC_HANDLE service) {
 }
 
 StopOutcome wait_for_stop(const std::wstring& name, SC_HANDLE service,
-                          std::chrono::milliseconds limit, const StopProgress& progress) {
+                          std::chrono::milliseconds limit, const StopProgress& progress,
+                          const std::stop_token& leave) {
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
         const DWORD state = current_state(service);
@@ -90,6 +91,8 @@ StopOutcome wait_for_stop(const std::wstring& name, SC_HANDLE service,
                         L" s; it is " + lower_first(service_state_label(state)) + L"."};
         if (progress)
             progress(waited);
+        if (leave.stop_requested())
+            return {false, L"Stopped waiting for " + name + L"; it goes on stopping."};
         std::this_thread::sleep_for(STOP_POLL_INTERVAL);
     }
 }
@@ -154,7 +157,7 @@ std::vector<std::wstring> service_status_details(std::wstring_view service) {
 }
 
 StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds limit,
-                         const StopProgress& progress) {
+                         const StopProgress& progress, std::stop_token leave) {
     const std::wstring name(service);
     try {
         unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
@@ -171,7 +174,7 @@ StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds li
             if (code != ERROR_SERVICE_NOT_ACTIVE)
                 return refused(name, code, handle.get());
         }
-        return wait_for_stop(name, handle.get(), limit, progress);
+        return wait_for_stop(name, handle.get(), limit, progress, leave);
     } catch (const AppError& error) {
         return {false, L"Could not stop " + name + L": " + error.message()};
     }

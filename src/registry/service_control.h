@@ -3,11 +3,14 @@
 // the SCM knows what it does now.
 #pragma once
 
+#include "core/service_facts.h"
+
 #include <windows.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,16 +63,13 @@ std::optional<std::wstring> delayed_start_label(std::wstring_view service);
 // empty when neither is known.
 std::vector<std::wstring> service_status_details(std::wstring_view service);
 
-struct StopOutcome {
-    bool stopped = false;
-    std::wstring message; // one plain sentence, for the log and the box
-};
 
 // Called while the stop is waited for, with the time waited so far.
 using StopProgress = std::function<void(std::chrono::milliseconds waited)>;
 
 // Sends the stop control and waits until the service has stopped, at most
-// `limit`. Never throws: every failure is told in the outcome's message,
+// `limit`; a stop request on `leave` ends the wait early (the service goes on
+// stopping). Never throws: every failure is told in the outcome's message,
 // naming running dependents or "access denied" when that is the cause.
 StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds limit,
-                         const StopProgress& progress);
+                         const StopProgress& progress, std::stop_token leave = {});

@@ -1,5 +1,6 @@
 #include "registry/service_guard.h"
 
+#include "text/registry_name.h"
 #include "registry/errors.h"
 #include "registry/registry_access.h"
 #include "registry/registry_path.h"
@@ -15,11 +16,6 @@ namespace {
 constexpr std::uint32_t USER_SERVICE_INSTANCE_BIT = 0x80;
 // Group names inside DependOnService carry this mark (SC_GROUP_IDENTIFIER).
 constexpr wchar_t GROUP_MARK = L'+';
-
-bool same_name(std::wstring_view left, std::wstring_view right) {
-    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
-                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
-}
 
 bool key_exists(std::wstring_view subkey) {
     try {
@@ -120,7 +116,7 @@ bool names_group(const std::vector<std::wstring>& items, std::wstring_view group
                 continue;
             name.remove_prefix(1);
         }
-        if (same_name(name, group))
+        if (same_registry_name(name, group))
             return true;
     }
     return false;
@@ -130,20 +126,19 @@ std::vector<std::wstring> dependents_of(std::wstring_view service, std::wstring_
                                         const std::vector<Dependencies>& all) {
     std::vector<std::wstring> dependents;
     for (const Dependencies& entry : all) {
-        if (same_name(entry.service, service))
+        if (same_registry_name(entry.service, service))
             continue;
         bool depends = names_group(entry.on_groups, group, false) ||
                        names_group(entry.on_services, group, true);
         for (const std::wstring& item : entry.on_services)
-            depends = depends || same_name(item, service);
+            depends = depends || same_registry_name(item, service);
         if (depends)
             dependents.push_back(entry.service);
     }
     // In name order, so that the first ten shown do not depend on how the registry lists keys.
     std::sort(dependents.begin(), dependents.end(),
               [](const std::wstring& a, const std::wstring& b) {
-                  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                              static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+                  return compare_registry_names(a, b) < 0;
               });
     return dependents;
 }
@@ -216,7 +211,7 @@ std::vector<std::wstring> reasons_for(std::wstring_view service, const ServiceRe
 
 std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
                                                    std::wstring_view value_name, PathEnds ends) {
-    if (!same_name(value_name, L"Start"))
+    if (!same_registry_name(value_name, L"Start"))
         return std::nullopt;
     RegistryLocation location;
     try {
@@ -226,25 +221,12 @@ std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
     }
     const std::wstring prefix = std::wstring(SERVICES_PATH) + L"\\";
     if (location.root != RegistryRoot::LocalMachine || location.subkey.size() <= prefix.size() ||
-        !same_name(std::wstring_view(location.subkey).substr(0, prefix.size()), prefix))
+        !same_registry_name(std::wstring_view(location.subkey).substr(0, prefix.size()), prefix))
         return std::nullopt;
     std::wstring service = location.subkey.substr(prefix.size());
     if (service.find(L'\\') != std::wstring::npos)
         return std::nullopt;
     return service;
-}
-
-std::wstring join_names_at_most(const std::vector<std::wstring>& names, size_t limit) {
-    const size_t shown = names.size() <= limit ? names.size() : limit;
-    std::wstring text;
-    for (size_t index = 0; index < shown; ++index) {
-        if (index > 0)
-            text += (index + 1 == names.size()) ? L" and " : L", ";
-        text += names[index];
-    }
-    if (shown < names.size())
-        text += L" and " + std::to_wstring(names.size() - shown) + L" more";
-    return text;
 }
 
 std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes) {

@@ -3,6 +3,8 @@
 // The guard only reads; the user decides whether the write goes ahead.
 #pragma once
 
+#include "core/change_texts.h"
+#include "core/service_facts.h"
 #include "registry/registry_path.h"
 #include "registry/start_types.h"
 
@@ -21,18 +23,7 @@ std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
                                                    std::wstring_view value_name,
                                                    PathEnds ends = PathEnds::trimmed);
 
-// "A, B and 3 more": at most `limit` names, then the count of the rest.
-std::wstring join_names_at_most(const std::vector<std::wstring>& names, size_t limit = 10);
 
-struct StartChange {
-    std::wstring service; // key name under the services key
-    WholeNumber new_value;
-};
-
-struct ServiceWarning {
-    std::wstring service;
-    std::vector<std::wstring> reasons;
-};
 
 // The warnings for every change whose new value differs from the service's
 // current Start; services without a reason are left out. One read of a

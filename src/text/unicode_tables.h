@@ -42,5 +42,8 @@ std::span<const MultiMapping> case_fold_multi_mappings();
 // Cased and Case_Ignorable properties: the context of the Final_Sigma rule.
 std::span<const CodePointRange> cased_ranges();
 std::span<const CodePointRange> case_ignorable_ranges();
+// Simple upper-case mapping of single UTF-16 units (code points of the Basic
+// Multilingual Plane that map to one there), where it changes the unit.
+std::span<const CaseRun> unit_upper_case_runs();
 
 } // namespace unicode_tables

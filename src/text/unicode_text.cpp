@@ -267,3 +267,19 @@ std::u32string case_fold_full(std::wstring_view text) {
     }
     return folded;
 }
+
+wchar_t upper_case_unit(wchar_t unit) {
+    const char32_t value = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(unit));
+    if (value < ASCII_END)
+        return value >= U'a' && value <= U'z' ? static_cast<wchar_t>(value - (U'a' - U'A')) : unit;
+    const std::span<const CaseRun> runs = unicode_tables::unit_upper_case_runs();
+    const auto run_after =
+        std::upper_bound(runs.begin(), runs.end(), value,
+                         [](char32_t code_point, const CaseRun& run) { return code_point < run.first; });
+    if (run_after == runs.begin())
+        return unit;
+    const CaseRun& run = *std::prev(run_after);
+    if (value > run.last || (value - run.first) % run.stride != 0)
+        return unit;
+    return static_cast<wchar_t>(static_cast<std::int64_t>(value) + run.delta);
+}

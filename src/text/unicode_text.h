@@ -24,3 +24,7 @@ std::wstring to_lower_full(std::wstring_view text);
 // Full case folding (CaseFolding status C and F), as code points so that
 // comparisons follow code point order rather than UTF-16 unit order.
 std::u32string case_fold_full(std::wstring_view text);
+// Simple upper-case mapping of one UTF-16 unit taken alone: a surrogate, and a
+// unit whose upper case would need more than one unit or another plane, stays
+// itself (ß stays ß, the Kelvin sign stays itself, ı becomes I).
+wchar_t upper_case_unit(wchar_t unit);

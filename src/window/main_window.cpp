@@ -72,6 +72,12 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
         throw_system_error(static_cast<LONG>(GetLastError()));
     try {
         dpi_ = window_dpi(window_);
+        changes_ = std::make_unique<WindowChanges>(
+            window_, hooks_, [this] { return admin_mode_; },
+            WindowFrontEndCallbacks{[this](std::wstring_view text) { log(text); },
+                                    [this](const ValueTarget& target) {
+                                        show_changed_value(target);
+                                    }});
         set_window_icon();
         place_at_start_size();
         admin_mode_ = ask_is_admin(hooks_.is_admin);
@@ -311,6 +317,13 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         if (end_program_when_closed_)
             PostQuitMessage(0);
         return 0;
+    case WM_CLOSE:
+        // A command's boxes are never destroyed unread: the close waits for it.
+        if (changes_ && changes_->running()) {
+            changes_->close_when_done();
+            return 0;
+        }
+        return DefWindowProcW(window_, message, wparam, lparam);
     default:
         return DefWindowProcW(window_, message, wparam, lparam);
     }

@@ -3,8 +3,7 @@
 // its public methods are the handlers the controls invoke.
 #pragma once
 
-#include "registry/raw_value.h"
-#include "registry/service_guard.h"
+#include "core/change_runner.h"
 #include "registry/service_scan.h"
 #include "registry/start_types.h"
 #include "window/commands.h"
@@ -14,7 +13,7 @@
 #include "window/sort_keys.h"
 #include "ui/ui_support.h"
 #include "window/value_line.h"
-#include "window/write_target.h"
+#include "window/window_changes.h"
 
 #include <windows.h>
 
@@ -112,13 +111,6 @@ struct MainWindowControls {
     HWND status_bar = nullptr;
 };
 
-// What the last successful write of this run replaced: the value as it was,
-// or nothing when the write created it.
-struct LastChange {
-    WriteTarget target;
-    std::optional<RawValue> old_value;
-};
-
 // Fonts of the named styles, made for one DPI.
 struct WindowFonts {
     unique_hfont base;               // every control without a style of its own
@@ -208,9 +200,10 @@ class RegistryServiceEditor {
 
     // Value editor.
     void on_tree_select();
-    void refresh_current_value();
+    // Reads the value the fields name into the value line; logs the read
+    // unless log_read is false.
+    void refresh_current_value(bool log_read = true);
     void apply_value();
-    void refresh_selected_tree_row();
     // Fills the path and value name from that row and reads its Start value.
     void read_row(size_t position);
 
@@ -222,19 +215,19 @@ class RegistryServiceEditor {
     // and a delayed automatic start; empty when neither is known.
     std::vector<std::wstring> row_status_tip(size_t row) const;
 
-    // Backups menu: puts back what the last write replaced; imports a backup
-    // after a preview, a backup of the key now, and checks that it took.
+    // Backups menu: puts back everything the last command changed; imports a
+    // backup after a preview, a backup of the key now, and checks that it took.
     void undo_last_change();
     void restore_from_backup();
-    const std::optional<LastChange>& last_change() const noexcept { return last_change_; }
-    bool can_undo() const noexcept { return last_change_.has_value(); }
+    // True when the last command left something to undo.
+    bool can_undo() const noexcept { return changes_ && changes_->can_undo(); }
     bool can_open_backups_folder() const noexcept {
         return static_cast<bool>(hooks_.open_backups_folder);
     }
     void open_backups_folder();
 
-    // Menu commands: runs the command when it is available now; false for
-    // ids that are no command.
+    // Menu commands and their keys: runs the command; false for ids that are
+    // no command.
     bool run_command(UINT id);
     void open_help_link(UINT help_command);
     void show_about();
@@ -302,32 +295,17 @@ class RegistryServiceEditor {
     void create_row_tips();
     void track_row_tip(const MSG& message);
     LRESULT handle_tip_notify(const NMHDR& header, LPARAM lparam);
-    // The guarded part of apply_value: backup, write, log and refresh.
-    void write_value(const WriteTarget& target, const WholeNumber& value);
     // Path and value name as the edit area holds them: a path that a table
     // selection put there, unchanged since, is that service's key exactly.
-    WriteTarget edit_target() const;
+    ValueTarget edit_target() const;
 
-    // Critical-service guard: true when the writes may go on (nothing found,
-    // or the user chose to go on after the warning).
-    bool accept_service_warnings(const std::vector<StartChange>& changes) const;
-    // After a write to a service's Start: logs what the Service Control
-    // Manager says of it; its state, or nothing when the SCM does not know it.
-    std::optional<DWORD> report_service_state(const std::wstring& service);
-    // Asks whether to stop each running service, and stops it with progress in the log.
-    void offer_to_stop_services(const std::vector<std::wstring>& services);
-    void write_start_values(const std::vector<std::wstring>& services, const WholeNumber& value);
+    // Every write goes through here: the change runner with the window as
+    // its front end.
+    ChangeOutcome run_change(const ChangePlan& plan);
+    // After a change: the rows and the value line that show a value of that key.
+    void show_changed_value(const ValueTarget& target);
+    void restore_file(const std::wstring& file);
 
-    // The value about to be overwritten, for undo; nothing recorded when it cannot be read.
-    std::optional<LastChange> change_before_write(const WriteTarget& target) const;
-    ProcessLimits reg_tool_limits() const;
-    bool restore_file(const std::wstring& file);
-
-    // The checks every write makes before its own questions: false when the
-    // user declines a driver-only start value (0 or 1), or when administrator
-    // rights are missing (after saying so in a box).
-    bool confirm_driver_only_value(const WholeNumber& value) const;
-    bool refuse_without_admin() const;
     void show_error(const wchar_t* title, const std::wstring& text) const;
     // No is the default answer; icon is MB_ICONQUESTION or MB_ICONWARNING.
     bool ask_yes_no(const wchar_t* title, const std::wstring& text, UINT icon) const;
@@ -365,7 +343,9 @@ class RegistryServiceEditor {
     HWND row_tip_ = nullptr;
     std::optional<std::pair<size_t, ServiceColumn>> tip_cell_;
     std::wstring tip_text_;
-    std::optional<LastChange> last_change_;
+    std::unique_ptr<WindowChanges> changes_;
+    // The kind of the command running now (the value line logs its own write's read).
+    std::optional<ChangeKind> running_kind_;
     std::wstring selection_path_; // the path text the last table selection wrote
 };
 

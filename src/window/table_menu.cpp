@@ -156,9 +156,9 @@ bool RegistryServiceEditor::run_command(UINT id) {
     const Command* command = find_command(id);
     if (!command)
         return false;
-    // A key or a menu opened earlier may ask for what is no longer possible.
-    if (command_enabled(*command, *this))
-        command->run(*this);
+    // Menus grey what cannot run; a key still reaches the handler, which says
+    // why nothing happens where that helps (Ctrl+Z with nothing to undo).
+    command->run(*this);
     return true;
 }
 

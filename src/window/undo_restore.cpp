@@ -1,15 +1,12 @@
-// The Backups menu: undoing the last write of this run and restoring a key
-// from a backup file, each after the administrator check, a confirmation and
-// a verified backup of what is there now.
+// The Backups menu: undoing the last command of this run and restoring a key
+// from a backup file after a preview; the change runner does the rest.
 #include "window/main_window.h"
 
 #include "registry/backup_export.h"
 #include "registry/errors.h"
 #include "registry/reg_file.h"
-#include "registry/reg_import.h"
 #include "registry/restore_compare.h"
 #include "registry/system_error.h"
-#include "window/busy_wait.h"
 #include "window/control_ids.h"
 #include "window/failure_text.h"
 
@@ -98,65 +95,10 @@ void insert_backups_menu(HMENU bar, bool can_open_folder) {
     }
 }
 
-std::optional<LastChange>
-RegistryServiceEditor::change_before_write(const WriteTarget& target) const {
-    try {
-        return LastChange{target, read_raw_value(target.path, target.name, target.ends)};
-    } catch (...) {
-        return std::nullopt; // the write itself will report what is wrong with the key
-    }
-}
-
-ProcessLimits RegistryServiceEditor::reg_tool_limits() const {
-    ProcessLimits limits;
-    limits.time_limit = hooks_.reg_tool_time_limit;
-    limits.wait = paint_only_waiter(window_);
-    return limits;
-}
-
 void RegistryServiceEditor::undo_last_change() {
-    if (!last_change_) {
-        show_information(L"Undo last change", L"There is no change of this session to undo.");
-        return;
-    }
-    if (refuse_without_admin())
-        return;
-    const LastChange change = *last_change_;
-    const WriteTarget& target = change.target;
-    const std::wstring where = target.path + L"\\" + target.name;
-    try {
-        std::optional<RawValue> now = read_raw_value(target.path, target.name, target.ends);
-        std::wstring now_text = held_text(now);
-        std::wstring after_text =
-            change.old_value ? held_text(change.old_value) : std::wstring(L"(removed)");
-        std::wstring question =
-            L"This will put back:\n\n" + where + L"\n\nNow: " + now_text + L"\nAfter the undo: " +
-            (change.old_value ? after_text : L"the value is removed") + L"\n\nContinue?";
-        if (!ask_yes_no(L"Confirm undo", question, MB_ICONQUESTION))
-            return;
-        if (backup_var()) {
-            std::wstring problem = backup_cannot_carry(target);
-            if (!problem.empty())
-                throw AppError(problem);
-            std::wstring backup_file =
-                export_registry_backup(target.path, target.name, reg_tool_limits(), target.ends);
-            log(L"Backup exported: " + backup_file);
-        }
-        if (change.old_value)
-            write_raw_value(target.path, target.name, *change.old_value, target.ends);
-        else
-            delete_registry_value(target.path, target.name, target.ends);
-        // Undo is one step back, not a toggle: a second Ctrl+Z finds nothing.
-        last_change_.reset();
-        log(L"Undid " + where + L": " + now_text + L" -> " + after_text);
-    } catch (...) {
-        std::wstring message = current_failure_message();
-        log(L"Undo failed: " + message);
-        show_error(L"Undo failed", message);
-        return;
-    }
-    refresh_current_value();
-    refresh_selected_tree_row();
+    std::optional<ChangePlan> plan = changes_->undo_plan();
+    // With nothing to undo the runner says so.
+    run_change(plan ? *plan : ChangePlan{ChangeKind::undo, {}, {}, {}, {}, {}, {}});
 }
 
 void RegistryServiceEditor::restore_from_backup() {
@@ -180,43 +122,30 @@ void RegistryServiceEditor::restore_from_backup() {
     }
 }
 
-// False when the user stopped, or the file was refused before anything was written.
-bool RegistryServiceEditor::restore_file(const std::wstring& file) {
+// Refuses a file that is not one key; otherwise the runner previews, backs
+// up, imports exactly the previewed values and checks that they took.
+void RegistryServiceEditor::restore_file(const std::wstring& file) {
     const RegFile contents = parse_reg_file_bytes(read_whole_file(file));
     if (contents.sections.size() != 1 || contents.sections[0].removed) {
         show_error(RESTORE_TITLE, L"The file must hold exactly one registry key to restore; " +
                                       file + L" holds " +
                                       std::to_wstring(contents.sections.size()) + L".");
-        return false;
+        return;
     }
     const RegFileSection& section = contents.sections[0];
-    if (refuse_without_admin())
-        return false;
-    if (!ask_yes_no(RESTORE_TITLE, preview_text(section.key, file, preview_restore(section)),
-                    MB_ICONQUESTION))
-        return false;
-    // The key as it is now goes to a backup first, so that the restore can be undone too.
-    if (key_exists_at(section.key, PathEnds::exact)) {
-        std::wstring backup_file =
-            export_registry_backup(section.key, std::nullopt, reg_tool_limits(), PathEnds::exact);
-        log(L"Backup exported: " + backup_file);
+    const RestorePreview preview = preview_restore(section);
+    ChangePlan plan;
+    plan.kind = ChangeKind::restore;
+    plan.source_file = file;
+    plan.restored_key = section.key;
+    plan.restore_preview = preview_text(section.key, file, preview);
+    for (const RestoreDifference& difference : preview.differences) {
+        ValueChange change{ValueTarget{section.key, difference.name, PathEnds::exact},
+                           std::nullopt, {}, {}};
+        if (difference.in_file)
+            change.new_value = StoredValue{static_cast<std::uint32_t>(difference.in_file->type),
+                                           difference.in_file->bytes};
+        plan.changes.push_back(std::move(change));
     }
-    if (hooks_.import_reg_file)
-        hooks_.import_reg_file(file, reg_tool_limits());
-    else
-        import_registry_file(file, reg_tool_limits());
-    std::vector<std::wstring> differing = values_not_restored(section);
-    refresh_current_value();
-    refresh_selected_tree_row();
-    if (!differing.empty()) {
-        std::wstring names = joined_names(differing);
-        log(L"Restore incomplete: " + section.key + L": these values differ from the file: " +
-            names);
-        show_error(L"Restore incomplete", L"The import ran, but these values of " + section.key +
-                                              L" do not hold the file's data:\n\n" + names);
-        return false;
-    }
-    log(L"Restored " + section.key + L" from " + file);
-    show_information(L"Restored", L"The key " + section.key + L" was restored from:\n" + file);
-    return true;
+    run_change(plan);
 }

@@ -1,27 +1,16 @@
-// The edit area: reading a registry value and writing a DWORD after the checks
-// and confirmations, with an optional backup of the key first.
+// The edit area: reading a registry value, handing the typed DWORD write to
+// the change runner, and showing what a change did to the rows and the line.
 #include "window/main_window.h"
 
-#include "registry/backup_export.h"
+#include "core/change_texts.h"
 #include "registry/errors.h"
+#include "registry/raw_value.h"
 #include "registry/registry_access.h"
-#include "text/display_text.h"
+#include "text/registry_name.h"
 #include "text/unicode_text.h"
-#include "window/busy_wait.h"
 #include "window/failure_text.h"
 
 namespace {
-
-constexpr wchar_t DRIVER_ONLY_QUESTION[] =
-    L"Boot (0) and System (1) are normally for drivers, not regular Windows services.\n\n"
-    L"Are you sure you want to continue?";
-constexpr wchar_t REGISTRY_UPDATED_TEXT[] =
-    L"Registry value updated.\n\nFor services, this changes the startup type. It may not stop an "
-    L"already-running service until you stop it or reboot.";
-
-bool is_start_value_name(std::wstring_view name) {
-    return to_lower_full(name) == L"start";
-}
 
 std::wstring type_label(DWORD type) {
     return type == REG_DWORD ? std::wstring(L"REG_DWORD")
@@ -34,30 +23,6 @@ std::optional<WholeNumber> integer_data(const RegData& data) {
     if (const auto* qword = std::get_if<std::uint64_t>(&data))
         return WholeNumber::from_unsigned(*qword);
     return std::nullopt;
-}
-
-std::wstring label_or(const WholeNumber& value, std::wstring_view fallback) {
-    std::optional<std::wstring_view> label = start_label(value);
-    return std::wstring(label ? *label : fallback);
-}
-
-bool is_driver_only(const WholeNumber& value) {
-    return value == WholeNumber::from_unsigned(0) || value == WholeNumber::from_unsigned(1);
-}
-
-bool same_ignoring_case(std::wstring_view left, std::wstring_view right) {
-    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
-                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
-}
-
-// True when path and name address the Start value of that service's own key.
-bool names_service_start(const WriteTarget& target, std::wstring_view service_key) {
-    if (!same_ignoring_case(target.name, L"Start"))
-        return false;
-    RegistryLocation location = normalize_registry_path(target.path, target.ends);
-    std::wstring service_subkey = std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service_key);
-    return location.root == RegistryRoot::LocalMachine &&
-           same_ignoring_case(location.subkey, service_subkey);
 }
 
 bool registry_key_exists(std::wstring_view path) {
@@ -110,16 +75,16 @@ void RegistryServiceEditor::read_row(size_t position) {
     refresh_current_value();
 }
 
-WriteTarget RegistryServiceEditor::edit_target() const {
+ValueTarget RegistryServiceEditor::edit_target() const {
     std::wstring path = path_var();
     std::wstring name = trim_white_space(value_name_var());
     if (!selection_path_.empty() && path == selection_path_)
-        return WriteTarget{path, name, PathEnds::exact};
-    return WriteTarget{trim_white_space(path), name, PathEnds::trimmed};
+        return ValueTarget{path, name, PathEnds::exact};
+    return ValueTarget{trim_white_space(path), name, PathEnds::trimmed};
 }
 
-void RegistryServiceEditor::refresh_current_value() {
-    const WriteTarget target = edit_target();
+void RegistryServiceEditor::refresh_current_value(bool log_read) {
+    const ValueTarget target = edit_target();
     const std::wstring& path = target.path;
     const std::wstring& name = target.name;
     if (path.empty() || name.empty()) {
@@ -136,120 +101,63 @@ void RegistryServiceEditor::refresh_current_value() {
                                   L")");
         else
             set_current_value_var(text + L" (" + type + L")");
-        log(L"Read " + path + L"\\" + name + L": " + text);
+        if (log_read)
+            log(L"Read " + path + L"\\" + name + L": " + text);
     } catch (...) {
         std::wstring message = read_failure_text(current_failure_message(), path, name);
         set_current_value_var(L"Could not read value: " + message);
-        log(L"Read failed: " + message);
+        if (log_read)
+            log(L"Read failed: " + message);
     }
-}
-
-bool RegistryServiceEditor::confirm_driver_only_value(const WholeNumber& value) const {
-    return !is_driver_only(value) ||
-           ask_yes_no(L"Driver-only startup value", DRIVER_ONLY_QUESTION, MB_ICONWARNING);
-}
-
-bool RegistryServiceEditor::refuse_without_admin() const {
-    if (admin_mode_)
-        return false;
-    show_error(L"Administrator required",
-               L"This change requires administrator rights. Restart the app as administrator.");
-    return true;
 }
 
 void RegistryServiceEditor::apply_value() {
-    const WriteTarget target = edit_target();
-    const std::wstring& path = target.path;
-    const std::wstring& name = target.name;
-    if (path.empty()) {
-        show_error(L"Missing path", L"Enter or select a registry path.");
-        return;
-    }
-    if (name.empty()) {
-        show_error(L"Missing value name", L"Enter a registry value name, for example Start.");
-        return;
-    }
-    WholeNumber value;
-    try {
-        value = parse_dword_from_text(value_data_var());
-    } catch (const AppError& error) {
-        show_error(L"Invalid value", error.message());
-        return;
-    }
-    if (is_start_value_name(name) && !confirm_driver_only_value(value))
-        return;
-    if (refuse_without_admin())
-        return;
+    const ValueTarget target = edit_target();
     // A created value only surprises when the path names a selected service.
-    std::vector<std::wstring> reasons =
-        write_target_warnings(target, target.ends == PathEnds::exact);
-    if (!reasons.empty() &&
-        !ask_yes_no(L"Check the write target", write_target_question(reasons), MB_ICONWARNING))
-        return;
-    std::optional<std::wstring> service = service_of_start_value(path, name, target.ends);
-    if (service && !accept_service_warnings({{*service, value}}))
-        return;
-    std::wstring confirmation = L"This will set:\n\n" + path + L"\\" + name +
-                                L"\n\nto DWORD value: " + value.to_text() + L" - " +
-                                label_or(value, L"Custom") + L"\n\nContinue?";
-    if (!ask_yes_no(L"Confirm registry write", confirmation, MB_ICONQUESTION))
-        return;
+    run_change(apply_dword_plan(
+        TypedDword{target, value_data_var(), target.ends == PathEnds::exact}));
+}
+
+ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {
+    running_kind_ = plan.kind;
     try {
-        write_value(target, value);
+        ChangeOutcome outcome = changes_->run(plan, backup_var());
+        running_kind_.reset();
+        return outcome;
     } catch (...) {
+        running_kind_.reset();
         std::wstring message = current_failure_message();
-        log(L"Write failed: " + message); // the log cuts a flood of tool output
+        log(L"Write failed: " + message);
         show_error(L"Write failed", message);
+        return ChangeOutcome{ChangeStatus::failed, {}, {}, {}};
     }
 }
 
-void RegistryServiceEditor::write_value(const WriteTarget& target, const WholeNumber& value) {
-    const std::wstring& path = target.path;
-    const std::wstring& name = target.name;
-    if (backup_var()) {
-        std::wstring problem = backup_cannot_carry(target);
-        if (!problem.empty())
-            throw AppError(problem);
-        ProcessLimits limits;
-        limits.time_limit = hooks_.reg_tool_time_limit;
-        limits.wait = paint_only_waiter(window_);
-        std::wstring backup_file = export_registry_backup(path, name, limits, target.ends);
-        log(L"Backup exported: " + backup_file);
-    }
-    std::wstring old_text = L"unknown";
-    try {
-        old_text = reg_data_to_text(read_reg_value(path, name, target.ends).data);
-    } catch (...) {
-        // A value that cannot be read yet (often: it does not exist) is "unknown".
-    }
-    std::optional<LastChange> change = change_before_write(target);
-    set_dword_value(path, name, value, target.ends);
-    last_change_ = std::move(change);
-    log(L"Set " + path + L"\\" + name + L": " + old_text + L" -> " + value.to_text() + L" (" +
-        label_or(value, L"Custom") + L")");
-    refresh_current_value();
-    refresh_selected_tree_row();
-    std::optional<std::wstring> service = service_of_start_value(path, name, target.ends);
-    std::optional<DWORD> state = service ? report_service_state(*service) : std::nullopt;
-    show_information(L"Registry updated", REGISTRY_UPDATED_TEXT);
-    if (state == SERVICE_RUNNING && value == WholeNumber::from_unsigned(4))
-        offer_to_stop_services({*service});
-}
-
-// Only a write to the selected service's own Start value changes its row;
-// a write elsewhere leaves the row as it was.
-void RegistryServiceEditor::refresh_selected_tree_row() {
-    std::optional<size_t> position = tree_.topmost_selected();
-    if (!position)
+// Every row of the changed key's service shows its Start again; the value
+// line follows when it shows a value of that key (the value editor's own
+// write logs the read, as a read by hand does).
+void RegistryServiceEditor::show_changed_value(const ValueTarget& target) {
+    const ValueTarget shown = edit_target();
+    if (!shown.path.empty() && same_key(shown, target) &&
+        same_registry_name(shown.name, target.name))
+        refresh_current_value(running_kind_ == ChangeKind::apply_dword);
+    std::optional<std::wstring> service =
+        service_of_start_target(ValueTarget{target.path, L"Start", target.ends});
+    if (!service)
         return;
-    try {
-        const WriteTarget target = edit_target();
-        if (!names_service_start(target, tree_.rows()[*position].cells[0]))
-            return;
-        RegValue value = read_reg_value(target.path, target.name, target.ends);
-        tree_.set_cell(*position, ServiceColumn::start,
-                       format_start_value(reg_data_to_whole_number(value.data)));
-    } catch (...) {
-        // The row keeps its old text; the write itself has succeeded.
+    const auto& rows = tree_.rows();
+    for (size_t position = 0; position < rows.size(); ++position) {
+        if (!same_registry_name(rows[position].cells[0], *service))
+            continue;
+        try {
+            std::optional<RawValue> start = read_raw_value(target.path, L"Start", target.ends);
+            tree_.set_cell(position, ServiceColumn::start,
+                           format_start_value(start ? reg_data_to_whole_number(decode_reg_data(
+                                                          start->type, start->bytes.data(),
+                                                          start->bytes.size()))
+                                                    : std::nullopt));
+        } catch (...) {
+            // A key that cannot be read now: the row keeps its text.
+        }
     }
 }

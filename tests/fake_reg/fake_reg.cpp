@@ -35,6 +35,21 @@ std::wstring long_key(std::wstring key) {
     return key;
 }
 
+// The key as a careless tool would upper-case it: by full case mapping, so
+// "Straße" becomes "STRASSE" and the Kelvin sign becomes K, naming other keys.
+std::wstring fully_upper_cased(const std::wstring& key) {
+    std::wstring upper;
+    for (wchar_t c : key) {
+        if (c == L'\u00DF')
+            upper += L"SS";
+        else if (c == L'\u212A')
+            upper += L'K';
+        else
+            upper += c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    }
+    return upper;
+}
+
 void flood(HANDLE stream, size_t bytes) {
     std::string chunk(64 * 1024, 'x');
     for (size_t sent = 0; sent < bytes; sent += chunk.size()) {
@@ -83,6 +98,10 @@ int wmain(int argc, wchar_t** argv) {
         write_file(file, header + L"[" + key + L"Other]\r\n\"Start\"=dword:00000003\r\n", true);
     } else if (what == L"no_value") {
         write_file(file, header + L"[" + key + L"]\r\n\"Begin\"=dword:00000003\r\n", true);
+    } else if (what == L"upper_cased_key") {
+        write_file(file,
+                   header + L"[" + fully_upper_cased(key) + L"]\r\n\"Start\"=dword:00000003\r\n",
+                   true);
     } else if (what == L"flood") {
         flood(GetStdHandle(STD_ERROR_HANDLE), 20 * 1024 * 1024);
         return 1;

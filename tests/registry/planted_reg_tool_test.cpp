@@ -127,6 +127,40 @@ TEST(PlantedRegTool, MisbehavingBackupToolNeverCountsAsABackup) {
     }
 }
 
+// Two keys the registry holds apart, though full case folding would join
+// them: an export that names the other one is not a backup of this one.
+TEST(PlantedRegTool, ExportOfAKeyNamedAlikeByFullCaseFoldingIsRefused) {
+    PlantedRegTool tool;
+    if (!tool.planted())
+        GTEST_SKIP() << "runs on its own with WINEDLLOVERRIDES=reg.exe=n (ctest planted_reg_tool)";
+    tool.set_mode(L"upper_cased_key");
+    const struct {
+        const wchar_t* asked;
+        const wchar_t* exported;
+    } cases[] = {
+        {L"DorvanelZzStra\u00DFe", L"DORVANELZZSTRASSE"},
+        {L"Dorvanel\u212AelvinSvc", L"DORVANELKELVINSVC"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(test.asked)));
+        TestKey asked = TestKey::service(test.asked);
+        TestKey other = TestKey::service(test.exported);
+        asked.set_dword(L"Start", 2);
+        other.set_dword(L"Start", 3);
+        ASSERT_EQ(asked.dword_value(L"Start"), 2u) << "the registry joined the two names";
+        TemporaryProfile profile;
+        try {
+            export_registry_backup(asked.path(), L"Start");
+            ADD_FAILURE() << "the other key's export counted as a backup";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(), std::wstring(UNVERIFIED_BACKUP_MESSAGE) +
+                                           L"it holds no section [" + asked.path() +
+                                           L"]. The file was removed.");
+        }
+        EXPECT_TRUE(profile.backup_files().empty()) << "an unproven backup was kept";
+    }
+}
+
 namespace {
 
 class PlantedRegToolWindow : public EditorTest {};

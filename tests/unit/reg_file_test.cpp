@@ -153,6 +153,33 @@ TEST(RegFile, ReadsSectionsSubkeysRemovalsAndComments) {
     EXPECT_EQ(find_section(file, L"HKEY_CURRENT_USER\\Old"), nullptr);
 }
 
+// A lone CR ends a line for the import, so a "comment" holding one can carry a
+// section the import will write: the reader must see it too.
+TEST(RegFile, LoneCarriageReturnsAndLineFeedsEndLinesAsForTheImport) {
+    const std::wstring hidden = std::wstring(REG_FILE_HEADER) +
+                                L"\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\S\\A]\r\n"
+                                L"; note\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\Hidden]\r\"Run\"=\"x\"\r\n"
+                                L"\"Bin\"=hex:01,\\\r  02,\\\n  03\n\r\n\"Last\"=dword:1";
+    RegFile file = parse_reg_text(hidden);
+    ASSERT_EQ(file.sections.size(), 2u);
+    EXPECT_EQ(file.sections[0].key, L"HKEY_LOCAL_MACHINE\\SYSTEM\\S\\A");
+    EXPECT_TRUE(file.sections[0].values.empty());
+    EXPECT_EQ(file.sections[1].key, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Hidden");
+    ASSERT_EQ(file.sections[1].values.size(), 3u);
+    EXPECT_EQ(file.sections[1].values[0].name, L"Run");
+    EXPECT_EQ(file.sections[1].values[1].data, (Bytes{1, 2, 3}));
+    EXPECT_EQ(file.sections[1].values[2].name, L"Last");
+
+    // Line numbers in errors count the same line ends: CR LF is one, CR CR two.
+    try {
+        parse_reg_text(std::wstring(REG_FILE_HEADER) + L"\r\r\n[HKEY_CURRENT_USER\\A]\r\rjunk");
+        ADD_FAILURE() << "parsed";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(),
+                  L"line 5 cannot be read: it is neither a key, a value nor a comment");
+    }
+}
+
 TEST(RegFile, BytesNeedTheByteOrderMarkAndWholeCharacters) {
     std::string bytes = utf16le_with_bom(reg_text(L"\"Start\"=dword:00000002"));
     RegFile file = parse_reg_file_bytes(bytes);

@@ -427,6 +427,7 @@ struct UcdFacts {
     std::vector<bool> word_characters = std::vector<bool>(CODE_POINT_COUNT);
     std::map<char32_t, std::u32string> lower;
     std::map<char32_t, std::u32string> fold;
+    std::map<char32_t, char32_t> upper; // simple upper case
 };
 
 UcdFacts read_ucd_facts(const std::string& folder) {
@@ -450,6 +451,9 @@ UcdFacts read_ucd_facts(const std::string& folder) {
         }
         if (!fields[13].empty()) {
             facts.lower[code_point] = std::u32string(1, parse_hex(fields[13]));
+        }
+        if (!fields[12].empty()) {
+            facts.upper[code_point] = parse_hex(fields[12]);
         }
     }
     facts.word_characters[U'_'] = true;
@@ -511,6 +515,25 @@ TEST(UnicodeDataFiles, EveryCodePointMatchesTheDatabase) {
             << code_point_name(code_point);
         ASSERT_EQ(case_fold_full(text), expected_mapping(facts.fold, code_point))
             << code_point_name(code_point);
+    }
+}
+
+// One unit at a time: a code point of the Basic Multilingual Plane whose simple
+// upper case lies there too; every other unit (surrogates included) stays itself.
+TEST(UnicodeDataFiles, EveryUnitUpperCasesAsTheDatabaseSays) {
+    const std::optional<std::string> folder = find_ucd_folder();
+    if (!folder) {
+        GTEST_SKIP() << "Unicode data files not found; set DORVANEL_UCD_DIR";
+    }
+    const UcdFacts facts = read_ucd_facts(*folder);
+    ASSERT_GT(facts.upper.size(), 1000u);
+    for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+        const auto found = facts.upper.find(unit);
+        const bool maps = found != facts.upper.end() && found->second <= 0xFFFF &&
+                          (unit < 0xD800 || unit > 0xDFFF);
+        const char32_t expected = maps ? found->second : unit;
+        ASSERT_EQ(static_cast<char32_t>(upper_case_unit(static_cast<wchar_t>(unit))), expected)
+            << code_point_name(unit);
     }
 }
 

@@ -1,0 +1,741 @@
+#include "core/change_runner.h"
+
+#include "core/change_texts.h"
+#include "core/stored_value.h"
+#include "registry/errors.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::wstring_view CONFIRM_TITLE = L"Confirm registry write";
+constexpr std::wstring_view UNDO_TITLE = L"Confirm undo";
+constexpr std::wstring_view RESTORE_TITLE = L"Restore from backup";
+constexpr std::wstring_view SERVICE_WARNING_TITLE = L"Critical service warning";
+constexpr std::wstring_view TARGET_WARNING_TITLE = L"Check the write target";
+// Progress goes to the log at most this often while a stop is waited for.
+constexpr std::chrono::seconds STOP_PROGRESS_STEP{5};
+
+std::wstring value_label(std::wstring_view name) {
+    return name.empty() ? std::wstring(L"(Default)") : std::wstring(name);
+}
+
+std::wstring joined_value_names(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (const std::wstring& name : names)
+        text += (text.empty() ? L"" : L", ") + value_label(name);
+    return text;
+}
+
+std::wstring failure_title(ChangeKind kind) {
+    switch (kind) {
+    case ChangeKind::undo:
+        return L"Undo failed";
+    case ChangeKind::restore:
+        return L"Restore failed";
+    default:
+        return L"Write failed";
+    }
+}
+
+std::wstring unfit_message(const WholeNumber& number) {
+    return L"The value " + number.to_text() +
+           L" does not fit in a DWORD (0 to 4294967295). Nothing was written.";
+}
+
+std::wstring message_of_current_exception() {
+    try {
+        throw;
+    } catch (const AppError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        std::string narrow = error.what();
+        return std::wstring(narrow.begin(), narrow.end());
+    } catch (...) {
+        return L"Unknown error.";
+    }
+}
+
+// One run of one plan: the steps in their order; every step that ends the
+// command returns false after telling why.
+class CommandRun {
+  public:
+    CommandRun(Machine& machine, ChangeFrontEnd& front_end, const RunnerSettings& settings,
+               std::vector<UndoEntry>& undo_record, const ChangePlan& plan)
+        : machine_(machine), front_end_(front_end), settings_(settings),
+          undo_record_(undo_record), plan_(plan) {}
+
+    ChangeOutcome run() {
+        if (checks_and_questions() && prepare_writes()) {
+            if (settings_.what_if)
+                tell_what_would_be_written();
+            else
+                write_and_report();
+        }
+        front_end_.command_finished(outcome_);
+        return outcome_;
+    }
+
+  private:
+    bool end(ChangeStatus status) {
+        outcome_.status = status;
+        return false;
+    }
+
+    bool fail(const std::wstring& message) {
+        failure_told_ = true;
+        const std::wstring title = failure_title(plan_.kind);
+        front_end_.log(title + L": " + message);
+        front_end_.tell_error(title, message);
+        return end(ChangeStatus::failed);
+    }
+
+    // A question; in what-if mode nothing is asked (nothing will be written).
+    bool ask(QuestionKind kind, std::wstring_view title, const std::wstring& text) {
+        if (settings_.what_if)
+            return true;
+        if (front_end_.ask(kind, title, text))
+            return true;
+        return end(ChangeStatus::declined);
+    }
+
+    bool checks_and_questions() {
+        return field_checks() && nothing_to_do_check() && driver_only_question() &&
+               administrator_check() && target_warnings() && service_guard() && confirmation();
+    }
+
+    bool prepare_writes() {
+        if (settings_.what_if)
+            return true;
+        return line_break_refusal() && untouched_start_types() && backups();
+    }
+
+    bool field_checks() {
+        if (plan_.kind != ChangeKind::apply_dword) {
+            changes_ = plan_.changes;
+            number_ = plan_.number;
+            return true;
+        }
+        if (!plan_.typed)
+            return end(ChangeStatus::nothing_to_do);
+        const TypedDword& typed = *plan_.typed;
+        if (typed.target.path.empty()) {
+            front_end_.tell_error(L"Missing path", L"Enter or select a registry path.");
+            return end(ChangeStatus::refused);
+        }
+        if (typed.target.name.empty()) {
+            front_end_.tell_error(L"Missing value name",
+                                  L"Enter a registry value name, for example Start.");
+            return end(ChangeStatus::refused);
+        }
+        try {
+            number_ = parse_dword_from_text(typed.value_text);
+        } catch (const AppError& error) {
+            front_end_.tell_error(L"Invalid value", error.message());
+            return end(ChangeStatus::refused);
+        }
+        ValueChange change{typed.target, std::nullopt, {}, {}};
+        if (std::optional<std::uint32_t> dword = number_->to_dword())
+            change.new_value = dword_value(*dword);
+        else
+            change.unfit_number = number_;
+        changes_.push_back(std::move(change));
+        return true;
+    }
+
+    bool nothing_to_do_check() {
+        if (!changes_.empty() || plan_.kind == ChangeKind::restore)
+            return true;
+        if (plan_.kind == ChangeKind::undo)
+            front_end_.tell_information(L"Undo last change",
+                                        L"There is no change of this session to undo.");
+        return end(ChangeStatus::nothing_to_do);
+    }
+
+    bool typed_number_plan() const {
+        return plan_.kind == ChangeKind::apply_dword || plan_.kind == ChangeKind::set_start;
+    }
+
+    bool driver_only_question() {
+        if (!typed_number_plan() || !number_ || !is_driver_only(*number_))
+            return true;
+        const bool names_start =
+            std::any_of(changes_.begin(), changes_.end(),
+                        [](const ValueChange& change) { return is_start_value_name(change.target.name); });
+        if (!names_start)
+            return true;
+        return ask(QuestionKind::driver_only, DRIVER_ONLY_TITLE, std::wstring(DRIVER_ONLY_QUESTION));
+    }
+
+    bool administrator_check() {
+        if (settings_.what_if || machine_.is_admin())
+            return true;
+        front_end_.tell_error(
+            L"Administrator required",
+            L"This change requires administrator rights. Restart the app as administrator.");
+        return end(ChangeStatus::refused);
+    }
+
+    TargetState state_of(const ValueTarget& target) {
+        TargetState state;
+        try {
+            state.value = machine_.read_value(target);
+            state.key_readable = true;
+        } catch (...) {
+            // An unknown root or a missing key: the write says so itself.
+        }
+        return state;
+    }
+
+    bool target_warnings() {
+        if (!typed_number_plan())
+            return true;
+        std::vector<std::wstring> reasons;
+        for (const ValueChange& change : changes_) {
+            const bool created_is_unexpected =
+                plan_.kind == ChangeKind::apply_dword ? plan_.typed->created_is_unexpected
+                                                      : is_start_value_name(change.target.name);
+            for (std::wstring& reason :
+                 target_warning_reasons(change.target, state_of(change.target), created_is_unexpected))
+                reasons.push_back(std::move(reason));
+        }
+        if (reasons.empty())
+            return true;
+        return ask(QuestionKind::target_warning, TARGET_WARNING_TITLE,
+                   target_warning_question(reasons));
+    }
+
+    // The number a change writes to a service's Start, when it writes one.
+    std::optional<WholeNumber> start_number(const ValueChange& change) const {
+        if (typed_number_plan() && number_)
+            return number_;
+        if (change.new_value)
+            return stored_whole_number(*change.new_value);
+        return std::nullopt;
+    }
+
+    bool service_guard() {
+        std::vector<StartChange> start_changes;
+        for (const ValueChange& change : changes_) {
+            std::optional<std::wstring> service = service_of_start_target(change.target);
+            std::optional<WholeNumber> number = start_number(change);
+            if (service && number)
+                start_changes.push_back(StartChange{*service, *number});
+        }
+        if (start_changes.empty())
+            return true;
+        std::vector<ServiceWarning> warnings;
+        try {
+            warnings = machine_.service_warnings(start_changes);
+        } catch (...) {
+            // The guard only informs: what it cannot read never blocks a write.
+            front_end_.log(L"What Windows records about the services could not be read: " +
+                           message_of_current_exception());
+            return true;
+        }
+        if (warnings.empty())
+            return true;
+        return ask(QuestionKind::service_warning, SERVICE_WARNING_TITLE,
+                   service_warning_text(warnings, start_changes.size()));
+    }
+
+    std::wstring current_start_text(const ValueTarget& target) {
+        try {
+            std::optional<StoredValue> value = machine_.read_value(target);
+            return format_start_value(value ? stored_whole_number(*value) : std::nullopt);
+        } catch (...) {
+            return format_start_value(std::nullopt);
+        }
+    }
+
+    std::wstring generic_confirmation() {
+        std::wstring text = L"This will set " + std::to_wstring(changes_.size()) + L" values:\n\n";
+        for (const ValueChange& change : changes_) {
+            std::optional<StoredValue> now;
+            try {
+                now = machine_.read_value(change.target);
+            } catch (...) {
+            }
+            text += target_text(change.target) + L": " + held_text(now) + L" -> " +
+                    (change.new_value ? held_text(change.new_value) : std::wstring(L"(removed)")) +
+                    L"\n";
+        }
+        return text + L"\nContinue?";
+    }
+
+    bool confirmation() {
+        switch (plan_.kind) {
+        case ChangeKind::apply_dword:
+            return ask(QuestionKind::confirmation, CONFIRM_TITLE,
+                       apply_confirmation(changes_[0].target, *number_));
+        case ChangeKind::set_start: {
+            std::vector<StartLine> lines;
+            for (const ValueChange& change : changes_)
+                if (std::optional<std::wstring> service = service_of_start_target(change.target))
+                    lines.push_back({*service, current_start_text(change.target)});
+            if (lines.size() == 1 && number_)
+                return ask(QuestionKind::confirmation, CONFIRM_TITLE,
+                           apply_confirmation(changes_[0].target, *number_));
+            return ask(QuestionKind::confirmation, CONFIRM_TITLE,
+                       number_ ? batch_confirmation(lines, *number_) : generic_confirmation());
+        }
+        case ChangeKind::undo:
+            return undo_confirmation();
+        case ChangeKind::restore:
+            return ask(QuestionKind::restore_preview, RESTORE_TITLE, plan_.restore_preview);
+        case ChangeKind::put_back:
+            return ask(QuestionKind::confirmation, CONFIRM_TITLE, generic_confirmation());
+        }
+        return false;
+    }
+
+    bool undo_confirmation() {
+        std::vector<UndoLine> lines;
+        bool changed_since = false;
+        try {
+            for (const ValueChange& change : changes_) {
+                UndoLine line{change.target, machine_.read_value(change.target), change.new_value,
+                              std::nullopt, false};
+                if (change.left_by_program) {
+                    line.program_wrote = change.left_by_program->value;
+                    line.changed_since = line.now != line.program_wrote;
+                }
+                changed_since = changed_since || line.changed_since;
+                now_.push_back(line.now);
+                lines.push_back(std::move(line));
+            }
+        } catch (...) {
+            return fail(message_of_current_exception());
+        }
+        return ask(changed_since ? QuestionKind::undo_changed_since : QuestionKind::confirmation,
+                   UNDO_TITLE, undo_question(lines));
+    }
+
+    bool line_break_refusal() {
+        if (!settings_.backup)
+            return true;
+        for (const ValueChange& change : changes_) {
+            std::wstring problem = backup_cannot_carry(change.target);
+            if (!problem.empty())
+                return fail(problem);
+        }
+        return true;
+    }
+
+    bool touches_start_types() const {
+        return std::any_of(changes_.begin(), changes_.end(), [](const ValueChange& change) {
+            return service_of_start_target(change.target).has_value();
+        });
+    }
+
+    bool untouched_start_types() {
+        if (!touches_start_types())
+            return true;
+        try {
+            if (std::optional<UntouchedSave> saved = machine_.save_untouched_start_types_if_missing())
+                front_end_.log(L"Start types before the first change saved: " + saved->file + L" (" +
+                               std::to_wstring(saved->count) + L" services)");
+            return true;
+        } catch (...) {
+            return fail(L"The start types could not be saved before the first change: " +
+                        message_of_current_exception() + L"\n\nNothing was written.");
+        }
+    }
+
+    std::vector<KeyBackup> keys_to_back_up() {
+        std::vector<KeyBackup> keys;
+        if (plan_.kind == ChangeKind::restore) {
+            // The key as it is now, so that the restore can be undone too; a
+            // key the restore creates has nothing to keep.
+            if (machine_.key_exists(plan_.restored_key, PathEnds::exact))
+                keys.push_back({plan_.restored_key, PathEnds::exact, std::nullopt});
+            return keys;
+        }
+        std::vector<const ValueTarget*> seen;
+        for (const ValueChange& change : changes_) {
+            const bool known = std::any_of(seen.begin(), seen.end(), [&](const ValueTarget* target) {
+                return same_key(*target, change.target);
+            });
+            if (known)
+                continue;
+            seen.push_back(&change.target);
+            keys.push_back({change.target.path, change.target.ends, change.target.name});
+        }
+        return keys;
+    }
+
+    bool backups() {
+        if (!settings_.backup)
+            return true;
+        const std::vector<KeyBackup> keys = keys_to_back_up();
+        if (keys.empty())
+            return true;
+        auto written = [this](const std::wstring& file) {
+            front_end_.log(L"Backup exported: " + file);
+            outcome_.backup_files.push_back(file);
+        };
+        try {
+            machine_.back_up_keys(keys, settings_.backups_folder, written);
+            return true;
+        } catch (const BackupFailed& error) {
+            if (keys.size() == 1 || error.key_index() >= keys.size())
+                return fail(error.message());
+            return fail(L"Backup of " + last_key_name(keys[error.key_index()].path) +
+                        L" failed: " + error.message() + L"\n\nNothing was written.");
+        } catch (...) {
+            return fail(message_of_current_exception());
+        }
+    }
+
+    std::wstring new_value_text(const ValueChange& change) const {
+        if (typed_number_plan() && number_ && (change.unfit_number || is_start_value_name(change.target.name) ||
+                                               plan_.kind == ChangeKind::apply_dword))
+            return number_->to_text() + L" (" + label_or(*number_, L"Custom") + L")";
+        return change.new_value ? stored_value_text(*change.new_value) : std::wstring(L"(removed)");
+    }
+
+    void tell_what_would_be_written() {
+        for (const ValueChange& change : changes_) {
+            std::wstring now = L"unknown";
+            try {
+                if (std::optional<StoredValue> value = machine_.read_value(change.target))
+                    now = stored_value_text(*value);
+            } catch (...) {
+            }
+            front_end_.log(L"Would set " + target_text(change.target) + L": " + now + L" -> " +
+                           new_value_text(change));
+        }
+        outcome_.status = ChangeStatus::done;
+    }
+
+    void write_and_report() {
+        if (plan_.kind == ChangeKind::restore)
+            import_restore();
+        else
+            write_each_value();
+        report_changed_keys();
+        if (failure_told_)
+            return;
+        std::vector<std::wstring> running = report_service_states();
+        final_message();
+        offer_to_stop(running);
+    }
+
+    // The value as the write should leave it; throws for a number no DWORD holds.
+    const std::optional<StoredValue>& wanted_value(const ValueChange& change) const {
+        if (change.unfit_number)
+            throw ValidationError(unfit_message(*change.unfit_number));
+        return change.new_value;
+    }
+
+    void write_one(const ValueChange& change, size_t index) {
+        std::optional<StoredValue> before;
+        bool before_known = false;
+        try {
+            before = machine_.read_value(change.target);
+            before_known = true;
+        } catch (...) {
+            // A key that cannot be read yet: the write reports what is wrong.
+        }
+        const std::optional<StoredValue>& wanted = wanted_value(change);
+        if (wanted)
+            machine_.write_value(change.target, *wanted);
+        else if (before || !before_known)
+            machine_.delete_value(change.target);
+        if (before_known)
+            new_record_.push_back(UndoEntry{change.target, before, wanted});
+        touched_.push_back(change.target);
+        if (plan_.kind == ChangeKind::undo) {
+            const std::optional<StoredValue>& now = index < now_.size() ? now_[index] : before;
+            front_end_.log(L"Undid " + target_text(change.target) + L": " + held_text(now) +
+                           L" -> " + (wanted ? held_text(wanted) : std::wstring(L"(removed)")));
+        } else {
+            front_end_.log(L"Set " + target_text(change.target) + L": " +
+                           (before ? stored_value_text(*before) : std::wstring(L"unknown")) +
+                           L" -> " + new_value_text(change));
+        }
+        const std::optional<StoredValue> after = machine_.read_value(change.target);
+        if (after != wanted)
+            throw AppError(target_text(change.target) + L" holds " + held_text(after) +
+                           L" after the write, not " + held_text(wanted) + L".");
+        outcome_.written.push_back(change.target);
+    }
+
+    void write_each_value() {
+        const bool single = changes_.size() == 1;
+        for (size_t index = 0; index < changes_.size(); ++index) {
+            const ValueChange& change = changes_[index];
+            try {
+                write_one(change, index);
+            } catch (...) {
+                const std::wstring message = message_of_current_exception();
+                outcome_.failed.push_back({change.target, message});
+                if (single)
+                    fail(message);
+                else
+                    front_end_.log(failure_title(plan_.kind) + L": " + target_text(change.target) +
+                                   L": " + message);
+            }
+        }
+        settle_status();
+        keep_undo_record();
+    }
+
+    void settle_status() {
+        if (outcome_.failed.empty())
+            outcome_.status = ChangeStatus::done;
+        else if (outcome_.written.empty())
+            outcome_.status = ChangeStatus::failed;
+        else
+            outcome_.status = ChangeStatus::partial;
+    }
+
+    void keep_undo_record() {
+        if (plan_.kind == ChangeKind::undo) {
+            // One step back, not a toggle: what was put back leaves the record.
+            std::erase_if(undo_record_, [&](const UndoEntry& entry) {
+                return std::any_of(outcome_.written.begin(), outcome_.written.end(),
+                                   [&](const ValueTarget& target) { return target == entry.target; });
+            });
+            return;
+        }
+        if (!new_record_.empty())
+            undo_record_ = std::move(new_record_);
+    }
+
+    void import_restore() {
+        std::vector<ImportedValue> values;
+        std::vector<std::optional<StoredValue>> before;
+        for (const ValueChange& change : changes_) {
+            values.push_back({change.target.name, change.new_value});
+            try {
+                before.push_back(machine_.read_value(change.target));
+            } catch (...) {
+                before.push_back(std::nullopt); // a key the restore creates
+            }
+        }
+        try {
+            if (!values.empty())
+                machine_.import_key(plan_.restored_key, values);
+        } catch (...) {
+            fail(message_of_current_exception());
+            return;
+        }
+        std::vector<std::wstring> differing;
+        for (size_t index = 0; index < changes_.size(); ++index) {
+            const ValueChange& change = changes_[index];
+            std::optional<StoredValue> now;
+            try {
+                now = machine_.read_value(change.target);
+            } catch (...) {
+                now = std::nullopt;
+            }
+            touched_.push_back(change.target);
+            if (now == change.new_value) {
+                outcome_.written.push_back(change.target);
+                new_record_.push_back({change.target, before[index], change.new_value});
+            } else {
+                differing.push_back(change.target.name);
+                outcome_.failed.push_back({change.target, L"does not hold the file's data"});
+            }
+        }
+        restore_differing_ = differing;
+        settle_status();
+        if (outcome_.status == ChangeStatus::failed)
+            outcome_.status = ChangeStatus::partial; // the import ran; the key is told as incomplete
+        if (!outcome_.written.empty() || changes_.empty())
+            keep_undo_record();
+        if (outcome_.failed.empty() && outcome_.written.empty())
+            outcome_.status = ChangeStatus::done;
+    }
+
+    void report_changed_keys() {
+        std::vector<const ValueTarget*> told;
+        for (const ValueTarget& target : touched_) {
+            const bool known = std::any_of(told.begin(), told.end(), [&](const ValueTarget* other) {
+                return *other == target;
+            });
+            if (known)
+                continue;
+            told.push_back(&target);
+            front_end_.value_changed(target);
+        }
+    }
+
+    // Logs what the Service Control Manager says of every service whose Start
+    // was written; the running ones whose new start type is Disabled.
+    std::vector<std::wstring> report_service_states() {
+        std::vector<std::wstring> services;
+        std::vector<bool> disabled;
+        for (const ValueTarget& target : outcome_.written) {
+            std::optional<std::wstring> service = service_of_start_target(target);
+            if (!service)
+                continue;
+            services.push_back(*service);
+            std::optional<StoredValue> value;
+            for (const ValueChange& change : changes_)
+                if (change.target == target)
+                    value = change.new_value;
+            disabled.push_back(value && stored_whole_number(*value) == WholeNumber::from_unsigned(4));
+        }
+        if (services.empty())
+            return {};
+        std::vector<std::wstring> running;
+        try {
+            std::vector<std::optional<ServiceState>> states = machine_.service_states(services);
+            for (size_t index = 0; index < services.size() && index < states.size(); ++index) {
+                if (!states[index])
+                    continue;
+                front_end_.log(service_state_line(services[index], *states[index]));
+                if (*states[index] == ServiceState::running && disabled[index])
+                    running.push_back(services[index]);
+            }
+        } catch (...) {
+            front_end_.log(message_of_current_exception());
+        }
+        return running;
+    }
+
+    void final_message() {
+        switch (plan_.kind) {
+        case ChangeKind::apply_dword:
+            front_end_.tell_information(L"Registry updated", std::wstring(REGISTRY_UPDATED_TEXT));
+            return;
+        case ChangeKind::set_start:
+        case ChangeKind::put_back:
+            if (changes_.size() == 1 && outcome_.failed.empty()) {
+                front_end_.tell_information(L"Registry updated", std::wstring(REGISTRY_UPDATED_TEXT));
+                return;
+            }
+            batch_summary();
+            return;
+        case ChangeKind::undo:
+            if (!outcome_.failed.empty())
+                front_end_.tell_error(L"Undo failed", failure_list());
+            return;
+        case ChangeKind::restore:
+            restore_message();
+            return;
+        }
+    }
+
+    std::wstring failure_list() const {
+        std::wstring text;
+        for (size_t index = 0; index < outcome_.failed.size(); ++index) {
+            const FailedTarget& failed = outcome_.failed[index];
+            std::optional<std::wstring> service = service_of_start_target(failed.target);
+            text += (index ? L", " : L"") + (service ? *service : target_text(failed.target)) +
+                    L" (" + failed.message + L")";
+        }
+        return text;
+    }
+
+    void batch_summary() {
+        // Services count once, however many of their values changed.
+        size_t services = 0;
+        size_t changed = 0;
+        for (const ValueChange& change : changes_) {
+            if (plan_.kind == ChangeKind::set_start && !is_start_value_name(change.target.name))
+                continue;
+            ++services;
+            if (std::find(outcome_.written.begin(), outcome_.written.end(), change.target) !=
+                outcome_.written.end())
+                ++changed;
+        }
+        std::wstring summary =
+            std::to_wstring(changed) + L" of " + std::to_wstring(services) + L" changed";
+        if (outcome_.failed.empty())
+            front_end_.tell_information(L"Start types changed", summary + L".");
+        else
+            front_end_.tell_error(L"Start types changed", summary + L"; failed: " + failure_list());
+    }
+
+    void restore_message() {
+        const std::wstring& key = plan_.restored_key;
+        if (!restore_differing_.empty()) {
+            const std::wstring names = joined_value_names(restore_differing_);
+            front_end_.log(L"Restore incomplete: " + key + L": these values differ from the file: " +
+                           names);
+            front_end_.tell_error(L"Restore incomplete", L"The import ran, but these values of " + key +
+                                                             L" do not hold the file's data:\n\n" +
+                                                             names);
+            return;
+        }
+        front_end_.log(L"Restored " + key + L" from " + plan_.source_file);
+        front_end_.tell_information(L"Restored",
+                                    L"The key " + key + L" was restored from:\n" + plan_.source_file);
+    }
+
+    void offer_to_stop(const std::vector<std::wstring>& services) {
+        if (services.empty() ||
+            !front_end_.ask(QuestionKind::stop_services, L"Stop service", stop_question(services)))
+            return;
+        std::wstring outcomes;
+        bool all_stopped = true;
+        for (const std::wstring& service : services) {
+            if (settings_.leave_waits.stop_requested())
+                break;
+            front_end_.log(L"Stopping " + service + L"...");
+            auto next_report = std::chrono::milliseconds(STOP_PROGRESS_STEP);
+            const auto limit_seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(settings_.stop_limit).count();
+            StopOutcome stop = machine_.stop_service(
+                service, settings_.stop_limit,
+                [&](std::chrono::milliseconds waited) {
+                    if (waited < next_report)
+                        return;
+                    front_end_.log(
+                        L"Waiting for " + service + L" to stop: " +
+                        std::to_wstring(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
+                        L" s of " + std::to_wstring(limit_seconds) + L" s.");
+                    next_report += STOP_PROGRESS_STEP;
+                },
+                settings_.leave_waits);
+            front_end_.log(stop.message);
+            outcomes += (outcomes.empty() ? L"" : L"\n") + stop.message;
+            all_stopped = all_stopped && stop.stopped;
+        }
+        // A wait left because the front end is closing: the log has it, and no
+        // box appears that nobody will read.
+        if (settings_.leave_waits.stop_requested())
+            return;
+        if (all_stopped)
+            front_end_.tell_information(L"Service stopped", outcomes);
+        else
+            front_end_.tell_error(L"Service not stopped", outcomes);
+    }
+
+    Machine& machine_;
+    ChangeFrontEnd& front_end_;
+    const RunnerSettings& settings_;
+    std::vector<UndoEntry>& undo_record_;
+    const ChangePlan& plan_;
+
+    ChangeOutcome outcome_;
+    std::vector<ValueChange> changes_;
+    std::optional<WholeNumber> number_;
+    std::vector<std::optional<StoredValue>> now_; // undo: each value as the question showed it
+    std::vector<UndoEntry> new_record_;
+    std::vector<std::wstring> restore_differing_;
+    std::vector<ValueTarget> touched_; // written to, verified or not
+    bool failure_told_ = false;
+};
+
+} // namespace
+
+ChangeRunner::ChangeRunner(Machine& machine, ChangeFrontEnd& front_end, RunnerSettings settings)
+    : machine_(machine), front_end_(front_end), settings_(std::move(settings)) {}
+
+std::optional<ChangePlan> ChangeRunner::undo_plan() const {
+    if (undo_record_.empty())
+        return std::nullopt;
+    ChangePlan plan;
+    plan.kind = ChangeKind::undo;
+    for (const UndoEntry& entry : undo_record_)
+        plan.changes.push_back({entry.target, entry.before, LeftByProgram{entry.after}, {}});
+    return plan;
+}
+
+ChangeOutcome ChangeRunner::run(const ChangePlan& plan) {
+    return CommandRun(machine_, front_end_, settings_, undo_record_, plan).run();
+}

@@ -1,0 +1,67 @@
+// The one sequence every write goes through, whatever asked for it: field
+// checks, driver-only question, administrator check, target warnings, service
+// guard, confirmation, line-break refusal (before any export), untouched-state
+// save (before the first write only), verified backups of every key, write,
+// read back, log, undo record, value_changed for every changed key, service
+// state and the stop offer.
+#pragma once
+
+#include "core/change_plan.h"
+#include "core/front_end.h"
+#include "core/machine.h"
+
+#include <chrono>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+struct RunnerSettings {
+    bool backup = true;        // a verified .reg backup of every key first
+    bool what_if = false;      // every check, then log what would be written; writes nothing
+    std::wstring backups_folder; // empty: the machine's usual folder
+    std::chrono::milliseconds stop_limit{30000};
+    std::stop_token leave_waits; // a stop request ends a stop wait early
+};
+
+enum class ChangeStatus { done, nothing_to_do, refused, declined, failed, partial };
+
+struct FailedTarget {
+    ValueTarget target;
+    std::wstring message;
+};
+
+struct ChangeOutcome {
+    ChangeStatus status = ChangeStatus::nothing_to_do;
+    std::vector<ValueTarget> written;
+    std::vector<FailedTarget> failed;
+    std::vector<std::wstring> backup_files;
+};
+
+// What the last command changed, value by value.
+struct UndoEntry {
+    ValueTarget target;
+    std::optional<StoredValue> before; // nothing: the value did not exist
+    std::optional<StoredValue> after;  // what the program left (nothing: removed)
+};
+
+class ChangeRunner {
+  public:
+    ChangeRunner(Machine& machine, ChangeFrontEnd& front_end, RunnerSettings settings = {});
+
+    ChangeOutcome run(const ChangePlan& plan);
+
+    RunnerSettings& settings() noexcept { return settings_; }
+    // True when the last command left something to put back.
+    bool can_undo() const noexcept { return !undo_record_.empty(); }
+    // The plan that puts back every value of the last command; nothing when
+    // there is nothing to undo.
+    std::optional<ChangePlan> undo_plan() const;
+    const std::vector<UndoEntry>& undo_record() const noexcept { return undo_record_; }
+
+  private:
+    Machine& machine_;
+    ChangeFrontEnd& front_end_;
+    RunnerSettings settings_;
+    std::vector<UndoEntry> undo_record_;
+};

@@ -1,0 +1,77 @@
+// Every text the change runner shows or logs, built from plain data so that
+// each one is tested without a window or a registry.
+#pragma once
+
+#include "core/service_facts.h"
+#include "core/value_target.h"
+#include "registry/start_types.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::wstring_view DRIVER_ONLY_TITLE = L"Driver-only startup value";
+inline constexpr std::wstring_view DRIVER_ONLY_QUESTION =
+    L"Boot (0) and System (1) are normally for drivers, not regular Windows services.\n\n"
+    L"Are you sure you want to continue?";
+inline constexpr std::wstring_view REGISTRY_UPDATED_TEXT =
+    L"Registry value updated.\n\nFor services, this changes the startup type. It may not stop an "
+    L"already-running service until you stop it or reboot.";
+
+// True for the value name Start, compared as the registry compares names.
+bool is_start_value_name(std::wstring_view name);
+bool is_driver_only(const WholeNumber& value);
+// The start type's label, or fallback for numbers outside the table.
+std::wstring label_or(const WholeNumber& value, std::wstring_view fallback);
+
+// The service whose own Start value the target names (a key directly under
+// HKLM\SYSTEM\CurrentControlSet\Services); nothing otherwise.
+std::optional<std::wstring> service_of_start_target(const ValueTarget& target);
+// The key's last name: the service of a services-key path.
+std::wstring last_key_name(std::wstring_view path);
+
+// "A, B and 3 more": at most `limit` names, then the count of the rest.
+std::wstring join_names_at_most(const std::vector<std::wstring>& names, size_t limit = 10);
+
+// What the value at a target holds now, as the target warnings need it.
+struct TargetState {
+    bool key_readable = false;         // false: the key is missing or cannot be read
+    std::optional<StoredValue> value; // nothing: no such value
+};
+// The reasons (plain sentences) to warn before writing a DWORD at the target:
+// the value would be created (only when `created_is_unexpected`), it holds
+// another type, or the path or name holds invisible or control characters.
+std::vector<std::wstring> target_warning_reasons(const ValueTarget& target,
+                                                 const TargetState& state,
+                                                 bool created_is_unexpected);
+// The yes/no question for those reasons.
+std::wstring target_warning_question(const std::vector<std::wstring>& reasons);
+// Names the problem when a .reg backup cannot carry the target (a line break
+// in the key path or value name); empty when it can.
+std::wstring backup_cannot_carry(const ValueTarget& target);
+
+// The guard's one box for one service or several.
+std::wstring service_warning_text(const std::vector<ServiceWarning>& warnings,
+                                  size_t change_count);
+
+std::wstring apply_confirmation(const ValueTarget& target, const WholeNumber& value);
+struct StartLine {
+    std::wstring service;
+    std::wstring current; // "4 - Disabled", "Not found", ...
+};
+std::wstring batch_confirmation(const std::vector<StartLine>& services, const WholeNumber& value);
+
+// "{service} is running; the new start type applies from its next start."
+std::wstring service_state_line(const std::wstring& service, ServiceState state);
+std::wstring stop_question(const std::vector<std::wstring>& services);
+
+// One value an undo would put back.
+struct UndoLine {
+    ValueTarget target;
+    std::optional<StoredValue> now;            // what the value holds now
+    std::optional<StoredValue> after;          // what the undo puts back (nothing: removes it)
+    std::optional<StoredValue> program_wrote;  // what the undone command left
+    bool changed_since = false;                // now differs from program_wrote
+};
+std::wstring undo_question(const std::vector<UndoLine>& lines);

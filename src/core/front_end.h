@@ -1,0 +1,35 @@
+// The person a change runs for: asks yes/no questions whose safe answer is
+// No, tells outcomes, keeps a log and shows what changed. The window answers
+// with its message boxes; a console answers from its flags.
+#pragma once
+
+#include "core/value_target.h"
+
+#include <string_view>
+
+// Which question is asked, so that a front end can answer some kinds from
+// settings (warnings versus the confirmation).
+enum class QuestionKind {
+    driver_only,        // Boot (0) or System (1) for a service
+    target_warning,     // the target looks wrong (created, other type, invisible characters)
+    service_warning,    // what Windows records about a service
+    confirmation,       // the write itself
+    undo_changed_since, // an undo whose targets another hand changed since
+    stop_services,      // stop running services now disabled
+    restore_preview,    // a restore after its preview
+};
+
+struct ChangeOutcome;
+
+class ChangeFrontEnd {
+  public:
+    virtual ~ChangeFrontEnd() = default;
+    // True only for an explicit yes.
+    virtual bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) = 0;
+    virtual void tell_information(std::wstring_view title, std::wstring_view text) = 0;
+    virtual void tell_error(std::wstring_view title, std::wstring_view text) = 0;
+    virtual void log(std::wstring_view text) = 0;
+    // Every row or line showing a value of this key should be read again.
+    virtual void value_changed(const ValueTarget& target) = 0;
+    virtual void command_finished(const ChangeOutcome& outcome) = 0;
+};

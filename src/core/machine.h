@@ -1,0 +1,91 @@
+// The machine a change runs on: registry reads and writes, verified backups,
+// service facts, service state and stop, the administrator check. The system
+// machine talks to Windows; tests use one held in memory.
+#pragma once
+
+#include "core/service_facts.h"
+#include "core/value_target.h"
+#include "registry/errors.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+// One key to back up before a write; value_name, when given, is the value
+// about to change (its line must be in the backup when it exists now).
+struct KeyBackup {
+    std::wstring path;
+    PathEnds ends = PathEnds::trimmed;
+    std::optional<std::wstring> value_name;
+};
+
+// The file of untouched start types, when this call wrote it.
+struct UntouchedSave {
+    std::wstring file;
+    size_t count = 0;
+};
+
+// A backup of one key of a list failed; the message says why.
+class BackupFailed : public AppError {
+  public:
+    BackupFailed(size_t key_index, std::wstring message)
+        : AppError(std::move(message)), key_index_(key_index) {}
+    size_t key_index() const noexcept { return key_index_; }
+
+  private:
+    size_t key_index_;
+};
+
+// One value a key import sets (or, with nothing, removes).
+struct ImportedValue {
+    std::wstring name;
+    std::optional<StoredValue> value;
+};
+
+// Told each backup file as soon as it is verified.
+using BackupWritten = std::function<void(const std::wstring& file)>;
+
+// Called while a stop is waited for, with the time waited so far.
+using StopProgressCallback = std::function<void(std::chrono::milliseconds waited)>;
+
+class Machine {
+  public:
+    virtual ~Machine() = default;
+
+    virtual bool is_admin() = 0;
+    // The value; nothing when the key has no such value. Throws AppError when
+    // the key cannot be opened or the value cannot be read.
+    virtual std::optional<StoredValue> read_value(const ValueTarget& target) = 0;
+    virtual bool key_exists(const std::wstring& path, PathEnds ends) = 0;
+    // Sets the value to exactly this type and these bytes; throws AppError.
+    virtual void write_value(const ValueTarget& target, const StoredValue& value) = 0;
+    // Removes the value; throws AppError (also when it does not exist).
+    virtual void delete_value(const ValueTarget& target) = 0;
+    // A verified .reg backup of every key, in order, into folder (empty: the
+    // usual backups folder), telling each file as it is verified. Throws
+    // BackupFailed for the first key that fails; the files before it stay.
+    virtual void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
+                              const BackupWritten& written) = 0;
+    // Sets and removes the values of one key in one import of this program's
+    // own .reg text (the key is created when missing); throws AppError.
+    virtual void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) = 0;
+    // Reasons to think twice before each change (facts read first); throws
+    // AppError when the facts cannot be read.
+    virtual std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) = 0;
+    // The state of each service, in order; nothing for a service the Service
+    // Control Manager does not know. Throws AppError when it cannot be asked.
+    virtual std::vector<std::optional<ServiceState>>
+    service_states(const std::vector<std::wstring>& services) = 0;
+    // Stops the service and waits at most `limit`, calling progress while it
+    // waits; a stop request on `leave` ends the wait early (the service goes
+    // on stopping). Never throws: failures are told in the outcome.
+    virtual StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
+                                     const StopProgressCallback& progress,
+                                     std::stop_token leave) = 0;
+    // Saves every service's start type once, before this program first
+    // changes one; nothing when a save exists already (or is not kept).
+    virtual std::optional<UntouchedSave> save_untouched_start_types_if_missing() = 0;
+};

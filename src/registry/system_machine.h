@@ -1,0 +1,48 @@
+// The machine the change runner drives on Windows: the registry API, the
+// system's reg tool for verified backups and imports, the service guard and
+// the Service Control Manager.
+#pragma once
+
+#include "core/machine.h"
+#include "registry/child_process.h"
+
+#include <functional>
+#include <string>
+
+struct SystemMachineHooks {
+    std::function<bool()> is_admin;
+    // Limits (and the waiter) of every reg tool run.
+    std::function<ProcessLimits()> reg_tool_limits;
+    // Imports a .reg file within limits; empty: the system's reg tool.
+    std::function<void(const std::wstring& file, const ProcessLimits& limits)> import_reg_file;
+    // Called while a service stop is waited for (the window keeps painting).
+    std::function<void()> while_waiting;
+};
+
+class SystemMachine : public Machine {
+  public:
+    explicit SystemMachine(SystemMachineHooks hooks) : hooks_(std::move(hooks)) {}
+
+    bool is_admin() override;
+    std::optional<StoredValue> read_value(const ValueTarget& target) override;
+    bool key_exists(const std::wstring& path, PathEnds ends) override;
+    void write_value(const ValueTarget& target, const StoredValue& value) override;
+    void delete_value(const ValueTarget& target) override;
+    void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
+                      const BackupWritten& written) override;
+    void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) override;
+    std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) override;
+    std::vector<std::optional<ServiceState>>
+    service_states(const std::vector<std::wstring>& services) override;
+    StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
+                             const StopProgressCallback& progress, std::stop_token leave) override;
+    std::optional<UntouchedSave> save_untouched_start_types_if_missing() override;
+
+  private:
+    ProcessLimits limits() const;
+    SystemMachineHooks hooks_;
+};
+
+// The .reg text (without byte-order mark) that sets and removes exactly these
+// values of one key, each in the hex(type) form that carries any data byte for byte.
+std::wstring key_import_text(const std::wstring& key, const std::vector<ImportedValue>& values);

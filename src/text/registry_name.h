@@ -1,0 +1,47 @@
+// Key and value names compared the way the registry compares them: each UTF-16
+// unit upper-cased on its own by the simple mapping, then unit for unit. So
+// "Start" and "START" are one name, while "Straße" and "STRASSE", or the Kelvin
+// sign and "K", are two. The same rule everywhere keeps a backup check, a
+// restore comparison and a service look-up from ever mistaking one name for
+// another that the registry holds apart.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+// True when the registry treats both as the same key or value name (or path).
+bool same_registry_name(std::wstring_view left, std::wstring_view right);
+
+// The order of the registry's case-insensitive compare: upper-cased units as
+// unsigned numbers, a prefix before the longer name.
+std::weak_ordering compare_registry_names(std::wstring_view left, std::wstring_view right);
+
+// The name with every unit upper-cased: two names are the same exactly when
+// their keys are equal, so the key can index a map or a hash.
+std::wstring registry_name_key(std::wstring_view name);
+
+// For ordered containers keyed by names (transparent: looks up string views).
+struct RegistryNameLess {
+    using is_transparent = void;
+    bool operator()(std::wstring_view left, std::wstring_view right) const {
+        return compare_registry_names(left, right) < 0;
+    }
+};
+
+// For unordered containers keyed by names.
+struct RegistryNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view name) const;
+};
+struct RegistryNameEqual {
+    using is_transparent = void;
+    bool operator()(std::wstring_view left, std::wstring_view right) const {
+        return same_registry_name(left, right);
+    }
+};
+
+template <class Value>
+using RegistryNameMap = std::map<std::wstring, Value, RegistryNameLess>;

@@ -1,0 +1,54 @@
+#include "window/window_changes.h"
+
+#include "window/busy_wait.h"
+
+WindowChanges::WindowChanges(HWND window, const EditorHooks& hooks, std::function<bool()> is_admin,
+                             WindowFrontEndCallbacks callbacks)
+    : window_(window), reg_tool_time_limit_(hooks.reg_tool_time_limit),
+      machine_(SystemMachineHooks{std::move(is_admin), [this] { return reg_tool_limits(); },
+                                  hooks.import_reg_file, [this] { while_waiting(); }}),
+      front_end_(window, std::move(callbacks)), runner_(machine_, front_end_) {
+    runner_.settings().leave_waits = leave_waits_.get_token();
+}
+
+ProcessLimits WindowChanges::reg_tool_limits() const {
+    ProcessLimits limits;
+    limits.time_limit = reg_tool_time_limit_;
+    limits.wait = paint_only_waiter(window_);
+    return limits;
+}
+
+ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
+    runner_.settings().backup = backup;
+    running_ = true;
+    ChangeOutcome outcome;
+    try {
+        outcome = runner_.run(plan);
+    } catch (...) {
+        running_ = false;
+        throw;
+    }
+    running_ = false;
+    if (close_pending_)
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+    return outcome;
+}
+
+void WindowChanges::close_when_done() {
+    close_pending_ = true;
+    leave_waits_.request_stop();
+}
+
+void WindowChanges::while_waiting() const {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+        DispatchMessageW(&message);
+    // A close (the title bar's button or a posted close) reaches the
+    // window, which ends this wait and closes once the command is over.
+    while (PeekMessageW(&message, window_, WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK, PM_REMOVE))
+        DispatchMessageW(&message);
+    while (PeekMessageW(&message, window_, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE))
+        DispatchMessageW(&message);
+    while (PeekMessageW(&message, window_, WM_CLOSE, WM_CLOSE, PM_REMOVE))
+        DispatchMessageW(&message);
+}

@@ -1,0 +1,49 @@
+// The window's changes: one runner with the system machine and the window as
+// its front end, run one command at a time. A close asked for while a
+// command runs ends any service-stop wait and is taken when the command ends,
+// so that no box of the command is destroyed unread.
+#pragma once
+
+#include "core/change_runner.h"
+#include "registry/system_machine.h"
+#include "window/editor_hooks.h"
+#include "window/window_front_end.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+class WindowChanges {
+  public:
+    WindowChanges(HWND window, const EditorHooks& hooks, std::function<bool()> is_admin,
+                  WindowFrontEndCallbacks callbacks);
+    WindowChanges(const WindowChanges&) = delete;
+    WindowChanges& operator=(const WindowChanges&) = delete;
+
+    // Runs the plan with or without a backup first; afterwards a close asked
+    // for meanwhile is posted again.
+    ChangeOutcome run(const ChangePlan& plan, bool backup);
+    bool running() const noexcept { return running_; }
+    bool can_undo() const noexcept { return runner_.can_undo(); }
+    std::optional<ChangePlan> undo_plan() const { return runner_.undo_plan(); }
+    const std::vector<UndoEntry>& undo_record() const noexcept { return runner_.undo_record(); }
+
+    // The window was asked to close while a command runs.
+    void close_when_done();
+    ProcessLimits reg_tool_limits() const;
+
+  private:
+    // Keeps the window painted while a stop is waited for, and takes a close.
+    void while_waiting() const;
+
+    HWND window_;
+    std::chrono::milliseconds reg_tool_time_limit_;
+    std::stop_source leave_waits_;
+    SystemMachine machine_;
+    WindowFrontEnd front_end_;
+    ChangeRunner runner_;
+    bool running_ = false;
+    bool close_pending_ = false;
+};

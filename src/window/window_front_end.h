@@ -1,0 +1,33 @@
+// The window as the change runner's front end: questions and outcomes in
+// message boxes owned by the window (No is always the default answer), and
+// the window's log and table for everything else.
+#pragma once
+
+#include "core/change_runner.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string_view>
+
+struct WindowFrontEndCallbacks {
+    std::function<void(std::wstring_view text)> log;
+    std::function<void(const ValueTarget& target)> value_changed;
+};
+
+class WindowFrontEnd : public ChangeFrontEnd {
+  public:
+    WindowFrontEnd(HWND owner, WindowFrontEndCallbacks callbacks)
+        : owner_(owner), callbacks_(std::move(callbacks)) {}
+
+    bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) override;
+    void tell_information(std::wstring_view title, std::wstring_view text) override;
+    void tell_error(std::wstring_view title, std::wstring_view text) override;
+    void log(std::wstring_view text) override;
+    void value_changed(const ValueTarget& target) override;
+    void command_finished(const ChangeOutcome&) override {}
+
+  private:
+    HWND owner_;
+    WindowFrontEndCallbacks callbacks_;
+};

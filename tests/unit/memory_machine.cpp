@@ -1,0 +1,214 @@
+#include "memory_machine.h"
+
+#include "text/registry_name.h"
+
+#include <algorithm>
+
+namespace {
+
+std::wstring where(const ValueTarget& target) {
+    return target.path + L"\\" + target.name;
+}
+
+} // namespace
+
+MemoryMachine::Key* MemoryMachine::find_key(const std::wstring& path) {
+    for (Key& key : keys_)
+        if (same_registry_name(key.path, path))
+            return &key;
+    return nullptr;
+}
+
+const MemoryMachine::Key* MemoryMachine::find_key(const std::wstring& path) const {
+    return const_cast<MemoryMachine*>(this)->find_key(path);
+}
+
+void MemoryMachine::set(const std::wstring& path, const std::wstring& name, StoredValue value) {
+    Key* key = find_key(path);
+    if (!key) {
+        keys_.push_back({path, {}});
+        key = &keys_.back();
+    }
+    for (auto& [held_name, held] : key->values)
+        if (same_registry_name(held_name, name)) {
+            held = std::move(value);
+            return;
+        }
+    key->values.emplace_back(name, std::move(value));
+}
+
+std::optional<StoredValue> MemoryMachine::value(const std::wstring& path,
+                                                const std::wstring& name) const {
+    const Key* key = find_key(path);
+    if (!key)
+        return std::nullopt;
+    for (const auto& [held_name, held] : key->values)
+        if (same_registry_name(held_name, name))
+            return held;
+    return std::nullopt;
+}
+
+std::vector<std::wstring> MemoryMachine::writes() const {
+    std::vector<std::wstring> entries;
+    for (const std::wstring& entry : journal)
+        if (entry.starts_with(L"write ") || entry.starts_with(L"delete ") ||
+            entry.starts_with(L"import "))
+            entries.push_back(entry);
+    return entries;
+}
+
+std::vector<std::wstring> MemoryMachine::backups() const {
+    std::vector<std::wstring> entries;
+    for (const std::wstring& entry : journal)
+        if (entry.starts_with(L"backup "))
+            entries.push_back(entry);
+    return entries;
+}
+
+std::optional<StoredValue> MemoryMachine::read_value(const ValueTarget& target) {
+    if (!find_key(target.path))
+        throw AppError(L"The system cannot find the file specified.");
+    return value(target.path, target.name);
+}
+
+bool MemoryMachine::key_exists(const std::wstring& path, PathEnds) {
+    return find_key(path) != nullptr;
+}
+
+void MemoryMachine::write_value(const ValueTarget& target, const StoredValue& stored) {
+    if (!find_key(target.path))
+        throw AppError(L"The system cannot find the file specified.");
+    if (failing_writes.contains(where(target)))
+        throw AppError(L"Access is denied.");
+    journal.push_back(L"write " + where(target));
+    if (!misreported_writes.contains(where(target)))
+        set(target.path, target.name, stored);
+}
+
+void MemoryMachine::delete_value(const ValueTarget& target) {
+    Key* key = find_key(target.path);
+    if (!key)
+        throw AppError(L"The system cannot find the file specified.");
+    auto found = std::find_if(key->values.begin(), key->values.end(), [&](const auto& held) {
+        return same_registry_name(held.first, target.name);
+    });
+    if (found == key->values.end())
+        throw AppError(L"The system cannot find the file specified.");
+    journal.push_back(L"delete " + where(target));
+    key->values.erase(found);
+}
+
+void MemoryMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring&,
+                                 const BackupWritten& written) {
+    for (size_t index = 0; index < keys.size(); ++index) {
+        if (failing_backups.contains(keys[index].path) || !find_key(keys[index].path))
+            throw BackupFailed(index, L"reg export ended with 1.");
+        journal.push_back(L"backup " + keys[index].path);
+        written(keys[index].path + L".reg");
+    }
+}
+
+void MemoryMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
+    journal.push_back(L"import " + path);
+    if (!find_key(path))
+        keys_.push_back({path, {}});
+    for (const ImportedValue& imported : values) {
+        if (failing_writes.contains(path + L"\\" + imported.name))
+            continue; // the import leaves this value as it was
+        if (imported.value)
+            set(path, imported.name, *imported.value);
+        else if (Key* key = find_key(path))
+            std::erase_if(key->values, [&](const auto& held) {
+                return same_registry_name(held.first, imported.name);
+            });
+    }
+}
+
+std::vector<ServiceWarning> MemoryMachine::service_warnings(const std::vector<StartChange>& changes) {
+    if (guard_fails)
+        throw AppError(L"The guard could not read the services key.");
+    std::vector<ServiceWarning> found;
+    for (const StartChange& change : changes)
+        if (auto reasons = warnings.find(change.service); reasons != warnings.end())
+            found.push_back({change.service, reasons->second});
+    return found;
+}
+
+std::vector<std::optional<ServiceState>>
+MemoryMachine::service_states(const std::vector<std::wstring>& services) {
+    if (states_fail)
+        throw AppError(L"The Service Control Manager could not be asked.");
+    std::vector<std::optional<ServiceState>> found;
+    for (const std::wstring& service : services) {
+        auto state = states.find(service);
+        found.push_back(state == states.end() ? std::nullopt
+                                              : std::optional<ServiceState>(state->second));
+    }
+    return found;
+}
+
+StopOutcome MemoryMachine::stop_service(const std::wstring& service, std::chrono::milliseconds,
+                                        const StopProgressCallback& progress,
+                                        std::stop_token leave) {
+    journal.push_back(L"stop " + service);
+    // The service takes 12 s to stop: progress twice, unless the wait is left.
+    for (int seconds = 1; seconds <= 12; ++seconds) {
+        if (leave.stop_requested())
+            return {false, L"Stopped waiting for " + service + L"; it goes on stopping."};
+        progress(std::chrono::seconds(seconds));
+    }
+    states[service] = ServiceState::stopped;
+    return {true, service + L" stopped."};
+}
+
+std::optional<UntouchedSave> MemoryMachine::save_untouched_start_types_if_missing() {
+    journal.push_back(L"save untouched");
+    if (untouched_saved)
+        return std::nullopt;
+    untouched_saved = true;
+    return UntouchedSave{L"untouched.reg", keys_.size()};
+}
+
+bool ScriptedFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) {
+    questions.push_back({kind, std::wstring(title), std::wstring(text)});
+    events.push_back(L"ask " + std::wstring(title));
+    const size_t index = questions.size() - 1;
+    return index < answers.size() && answers[index];
+}
+
+void ScriptedFrontEnd::tell_information(std::wstring_view title, std::wstring_view text) {
+    events.push_back(L"info " + std::wstring(title) + L": " + std::wstring(text));
+}
+
+void ScriptedFrontEnd::tell_error(std::wstring_view title, std::wstring_view text) {
+    events.push_back(L"error " + std::wstring(title) + L": " + std::wstring(text));
+}
+
+void ScriptedFrontEnd::log(std::wstring_view text) {
+    events.push_back(L"log " + std::wstring(text));
+    logs.emplace_back(text);
+}
+
+void ScriptedFrontEnd::value_changed(const ValueTarget& target) {
+    events.push_back(L"changed " + where(target));
+}
+
+void ScriptedFrontEnd::command_finished(const ChangeOutcome& outcome) {
+    events.push_back(L"finished");
+    outcomes.push_back(outcome);
+}
+
+std::vector<std::wstring> ScriptedFrontEnd::titles_asked() const {
+    std::vector<std::wstring> titles;
+    for (const Question& question : questions)
+        titles.push_back(question.title);
+    return titles;
+}
+
+std::vector<std::wstring> ScriptedFrontEnd::events_starting(std::wstring_view prefix) const {
+    std::vector<std::wstring> found;
+    for (const std::wstring& event : events)
+        if (event.starts_with(prefix))
+            found.push_back(event);
+    return found;
+}

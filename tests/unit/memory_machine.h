@@ -1,0 +1,90 @@
+// A machine held in memory and a front end that answers from a script: the
+// change runner driven without Windows, every step recorded in one journal.
+#pragma once
+
+#include "core/change_runner.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class MemoryMachine : public Machine {
+  public:
+    struct Key {
+        std::wstring path;
+        std::vector<std::pair<std::wstring, StoredValue>> values;
+    };
+
+    // What happened, in order: "backup KEY", "write KEY\NAME", "delete KEY\NAME",
+    // "import KEY", "save untouched", "stop SERVICE".
+    std::vector<std::wstring> journal;
+
+    bool admin = true;
+    std::set<std::wstring> failing_backups;   // key paths whose backup fails
+    std::set<std::wstring> failing_writes;    // "KEY\NAME" whose write fails
+    std::set<std::wstring> misreported_writes; // "KEY\NAME" that keep their old data
+    bool guard_fails = false;
+    bool states_fail = false;
+    std::map<std::wstring, std::vector<std::wstring>> warnings; // service -> reasons
+    std::map<std::wstring, ServiceState> states;
+    bool untouched_saved = false;
+
+    void set(const std::wstring& path, const std::wstring& name, StoredValue value);
+    void set_dword(const std::wstring& path, const std::wstring& name, std::uint32_t number) {
+        set(path, name, dword_value(number));
+    }
+    std::optional<StoredValue> value(const std::wstring& path, const std::wstring& name) const;
+    // The journal entries that changed something (writes, deletes, imports).
+    std::vector<std::wstring> writes() const;
+    std::vector<std::wstring> backups() const;
+
+    bool is_admin() override { return admin; }
+    std::optional<StoredValue> read_value(const ValueTarget& target) override;
+    bool key_exists(const std::wstring& path, PathEnds ends) override;
+    void write_value(const ValueTarget& target, const StoredValue& value) override;
+    void delete_value(const ValueTarget& target) override;
+    void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
+                      const BackupWritten& written) override;
+    void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) override;
+    std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) override;
+    std::vector<std::optional<ServiceState>>
+    service_states(const std::vector<std::wstring>& services) override;
+    StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
+                             const StopProgressCallback& progress, std::stop_token leave) override;
+    std::optional<UntouchedSave> save_untouched_start_types_if_missing() override;
+
+  private:
+    Key* find_key(const std::wstring& path);
+    const Key* find_key(const std::wstring& path) const;
+    std::vector<Key> keys_;
+};
+
+struct Question {
+    QuestionKind kind;
+    std::wstring title;
+    std::wstring text;
+};
+
+class ScriptedFrontEnd : public ChangeFrontEnd {
+  public:
+    // Answers in order; a question past the end is answered No.
+    std::vector<bool> answers;
+    std::vector<Question> questions;
+    // Every event in order: "ask TITLE", "info TITLE: TEXT", "error TITLE: TEXT",
+    // "log TEXT", "changed KEY\NAME", "finished".
+    std::vector<std::wstring> events;
+    std::vector<std::wstring> logs;
+    std::vector<ChangeOutcome> outcomes;
+
+    bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) override;
+    void tell_information(std::wstring_view title, std::wstring_view text) override;
+    void tell_error(std::wstring_view title, std::wstring_view text) override;
+    void log(std::wstring_view text) override;
+    void value_changed(const ValueTarget& target) override;
+    void command_finished(const ChangeOutcome& outcome) override;
+
+    std::vector<std::wstring> titles_asked() const;
+    // Events whose text begins with prefix.
+    std::vector<std::wstring> events_starting(std::wstring_view prefix) const;
+};
