@@ -1,5 +1,8 @@
 #include "registry/service_control.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "registry/errors.h"
 #include "registry/registry_access.h"
 #include "registry/service_guard.h"
@@ -105,6 +108,60 @@ std::optional<DWORD> query_service_state(std::wstring_view service) {
     if (!handle)
         return std::nullopt;
     return current_state(handle.get());
+}
+
+std::unordered_map<std::wstring, DWORD> query_all_service_states() {
+    const unique_sc_handle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE);
+    std::vector<BYTE> buffer(64 * 1024);
+    DWORD resume = 0;
+    std::unordered_map<std::wstring, DWORD> states;
+    // One call when the buffer holds every service; a grown buffer otherwise.
+    for (;;) {
+        DWORD needed = 0;
+        DWORD count = 0;
+        BOOL done = EnumServicesStatusExW(manager.get(), SC_ENUM_PROCESS_INFO,
+                                          SERVICE_DRIVER | SERVICE_WIN32, SERVICE_STATE_ALL,
+                                          buffer.data(), static_cast<DWORD>(buffer.size()),
+                                          &needed, &count, &resume, nullptr);
+        DWORD error = done ? ERROR_SUCCESS : GetLastError();
+        if (!done && error != ERROR_MORE_DATA)
+            throw_system_error(static_cast<LONG>(error), L"Could not list the services' states");
+        const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
+        for (DWORD index = 0; index < count; ++index)
+            states[service_state_key(entries[index].lpServiceName)] =
+                entries[index].ServiceStatusProcess.dwCurrentState;
+        if (done)
+            return states;
+        buffer.resize(std::max<size_t>(buffer.size() * 2, needed));
+    }
+}
+
+std::wstring service_state_key(std::wstring_view service) {
+    std::wstring key(service);
+    if (!key.empty())
+        CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
+std::wstring service_status_word(DWORD state) {
+    switch (state) {
+    case SERVICE_STOPPED:
+        return L"Stopped";
+    case SERVICE_START_PENDING:
+        return L"Starting";
+    case SERVICE_STOP_PENDING:
+        return L"Stopping";
+    case SERVICE_RUNNING:
+        return L"Running";
+    case SERVICE_CONTINUE_PENDING:
+        return L"Resuming";
+    case SERVICE_PAUSE_PENDING:
+        return L"Pausing";
+    case SERVICE_PAUSED:
+        return L"Paused";
+    default:
+        return {};
+    }
 }
 
 std::wstring service_state_label(DWORD state) {

@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,16 @@ inline constexpr std::chrono::seconds SERVICE_STOP_LIMIT{30};
 // nothing when the SCM knows no service of that name. Throws SystemError on
 // any other failure.
 std::optional<DWORD> query_service_state(std::wstring_view service);
+
+// The SCM's state of every service it knows, by key name in upper case (the
+// SCM ignores case), from one enumeration. Throws SystemError when the SCM
+// cannot be asked.
+std::unordered_map<std::wstring, DWORD> query_all_service_states();
+// The name as query_all_service_states() keys it.
+std::wstring service_state_key(std::wstring_view service);
+// The Status column's word: Running, Stopped, Paused, Starting, Stopping,
+// Resuming, Pausing.
+std::wstring service_status_word(DWORD state);
 
 // "Running", "Stopped", "Start pending", ...
 std::wstring service_state_label(DWORD state);

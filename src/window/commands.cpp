@@ -71,6 +71,8 @@ const std::array COMMANDS = {
             sorted_by<ServiceColumn::start>, std::nullopt},
     Command{IDM_VIEW_SORT_BY_IMAGE, sort_by<ServiceColumn::image>, nullptr,
             sorted_by<ServiceColumn::image>, std::nullopt},
+    Command{IDM_VIEW_SORT_BY_STATUS, sort_by<ServiceColumn::status>, nullptr,
+            sorted_by<ServiceColumn::status>, std::nullopt},
     Command{IDM_VIEW_SORT_REVERSE, [](Editor& e) { e.reverse_sort_order(); }, is_sorted,
             [](const Editor& e) { return e.sort_column().has_value() && e.sort_reverse(); },
             std::nullopt},
@@ -220,6 +222,7 @@ HMENU create_main_menu_bar(bool can_open_backups_folder) {
         .item(IDM_VIEW_SORT_BY_DISPLAY, L"&Display Name")
         .item(IDM_VIEW_SORT_BY_START, L"Current &Start")
         .item(IDM_VIEW_SORT_BY_IMAGE, L"&ImagePath")
+        .item(IDM_VIEW_SORT_BY_STATUS, L"S&tatus")
         .separator()
         .item(IDM_VIEW_SORT_REVERSE, L"&Reverse order");
     MenuUnderConstruction view(CreatePopupMenu());

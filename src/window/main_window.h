@@ -72,6 +72,7 @@ struct SearchRequest {
     ServiceScan scan;
     SnapshotServiceScan snapshot_scan;
     std::shared_ptr<const ServiceSnapshot> snapshot;
+    ServiceStates service_states;
     std::stop_token stop; // a newer search (or closing the window) asks the worker to stop
 };
 
@@ -81,6 +82,8 @@ struct SearchOutcome {
     std::uint64_t sequence = 0;
     bool warm_up = false;
     std::vector<ServiceMatch> matches;
+    // The SCM's words for the matches, in their order; empty for keys it does not know.
+    std::vector<std::wstring> statuses;
     std::optional<std::wstring> failure;
     std::shared_ptr<const ServiceSnapshot> snapshot;
 };
@@ -124,11 +127,12 @@ struct WindowFonts {
 class RegistryServiceEditor {
   public:
     // Column identifier to heading label, in column order.
-    static constexpr std::array<std::pair<ServiceColumn, std::wstring_view>, 4> heading_labels = {{
+    static constexpr std::array<std::pair<ServiceColumn, std::wstring_view>, 5> heading_labels = {{
         {ServiceColumn::key, L"Registry Key"},
         {ServiceColumn::display, L"Display Name"},
         {ServiceColumn::start, L"Current Start"},
         {ServiceColumn::image, L"ImagePath"},
+        {ServiceColumn::status, L"Status"},
     }};
     static std::wstring_view heading_label(ServiceColumn column);
 
@@ -195,7 +199,8 @@ class RegistryServiceEditor {
     static void search_services_worker(HWND window, SearchRequest request);
     // True once a scan has left a snapshot for the next search.
     bool has_service_snapshot() const noexcept { return snapshot_ != nullptr; }
-    void populate_results(const std::vector<ServiceMatch>& matches);
+    void populate_results(const std::vector<ServiceMatch>& matches,
+                          const std::vector<std::wstring>& statuses = {});
     void search_failed(const std::wstring& message);
 
     // Value editor.

@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -226,4 +227,24 @@ TEST_F(CommandsTest, StatusBarCountsListedAndSelectedAndNamesTheRights) {
     GetWindowRect(bar.handle(), &status);
     GetWindowRect(controls().log_frame, &log);
     EXPECT_GE(status.top, log.bottom);
+}
+
+// The Status column: the SCM's word for each service from one enumeration per
+// search, empty for keys it does not know; sortable like the others.
+TEST_F(CommandsTest, StatusColumnShowsTheStateFromOneEnumerationPerSearch) {
+    int enumerations = 0;
+    open_editor({.scan = [](const std::wstring&) { return three_services(); },
+                 .service_states = [&] {
+                     ++enumerations;
+                     return std::unordered_map<std::wstring, unsigned long>{
+                         {L"ALPHA", SERVICE_RUNNING},
+                         {L"CHARLIE", SERVICE_STOP_PENDING}};
+                 }});
+    search_and_wait(L"");
+    EXPECT_EQ(enumerations, 1);
+    EXPECT_EQ(column_texts(4), (std::vector<std::wstring>{L"Stopping", L"Running", L""}));
+    menu_command(IDM_VIEW_SORT_BY_STATUS);
+    EXPECT_EQ(column_texts(0), (std::vector<std::wstring>{L"bravo", L"alpha", L"charlie"}));
+    search_and_wait(L"");
+    EXPECT_EQ(enumerations, 2);
 }

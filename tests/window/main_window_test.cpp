@@ -124,7 +124,7 @@ TEST_F(EditorTest, ControlsStartWithTheirInitialValues) {
     EXPECT_FALSE(editor().sort_column().has_value());
     EXPECT_FALSE(editor().sort_reverse());
     EXPECT_EQ(heading_texts(), (std::vector<std::wstring>{L"Registry Key", L"Display Name",
-                                                          L"Current Start", L"ImagePath"}));
+                                                          L"Current Start", L"ImagePath", L"Status"}));
     EXPECT_TRUE(table_rows().empty());
 
     HWND combo = controls().value_data_combo;
@@ -395,7 +395,7 @@ TEST_F(EditorTest, LastColumnTakesTheRemainingWidth) {
     UINT dpi = editor().dpi();
     auto widths = [&] {
         std::vector<int> all;
-        for (int column = 0; column < 4; ++column)
+        for (int column = 0; column < 5; ++column)
             all.push_back(ListView_GetColumnWidth(list, column));
         return all;
     };
@@ -412,7 +412,8 @@ TEST_F(EditorTest, LastColumnTakesTheRemainingWidth) {
         EXPECT_EQ((std::vector<int>{now[0], now[1], now[2]}),
                   (std::vector<int>{scale_for_dpi(210, dpi), scale_for_dpi(280, dpi),
                                     scale_for_dpi(130, dpi)}));
-        EXPECT_EQ(now[0] + now[1] + now[2] + now[3], client.right);
+        EXPECT_EQ(now[4], scale_for_dpi(90, dpi)); // Status, shown before ImagePath
+        EXPECT_EQ(now[0] + now[1] + now[2] + now[3] + now[4], client.right);
     }
 }
 
@@ -543,9 +544,10 @@ TEST_F(EditorTest, DpiChangeScalesFontsColumnsAndLimits) {
 
     EXPECT_EQ(editor().dpi(), 144u);
     std::vector<int> widths;
-    for (int column = 0; column < 4; ++column)
+    for (int column = 0; column < 5; ++column)
         widths.push_back(ListView_GetColumnWidth(controls().tree, column));
-    EXPECT_EQ(widths, (std::vector<int>{315, 420, 195, 750}));
+    // ImagePath at its least (500 less Status's 90, scaled), Status at 90 scaled.
+    EXPECT_EQ(widths, (std::vector<int>{315, 420, 195, 615, 135}));
     LOGFONTW entry_font{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(controls().search_entry, WM_GETFONT, 0, 0)),
                sizeof(entry_font), &entry_font);
