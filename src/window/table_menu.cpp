@@ -13,6 +13,8 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <array>
 #include <cstring>
@@ -97,6 +99,15 @@ std::wstring_view text_of_choice(StartChoice choice) {
     }
 }
 
+std::wstring documents_folder() {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)))
+        folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
 // The standard save dialog; empty when the user cancels.
 std::wstring choose_csv_file(HWND owner) {
     wchar_t file[MAX_PATH] = L"services.csv";
@@ -108,6 +119,9 @@ std::wstring choose_csv_file(HWND owner) {
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrTitle = CSV_DIALOG_TITLE;
     dialog.lpstrDefExt = L"csv";
+    // Documents, not the last folder a dialog of this program used (the backups).
+    std::wstring documents = documents_folder();
+    dialog.lpstrInitialDir = documents.empty() ? nullptr : documents.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog))
         return {};

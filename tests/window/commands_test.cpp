@@ -248,3 +248,17 @@ TEST_F(CommandsTest, StatusColumnShowsTheStateFromOneEnumerationPerSearch) {
     search_and_wait(L"");
     EXPECT_EQ(enumerations, 2);
 }
+
+// The log takes no typing but stays selectable and copyable.
+TEST_F(CommandsTest, LogIsReadOnlyYetCopyable) {
+    open_editor();
+    HWND log = controls().log_text;
+    std::wstring before = window_text(log);
+    SetFocus(log);
+    SendMessageW(log, WM_CHAR, L'x', 0);
+    SendMessageW(log, WM_PASTE, 0, 0);
+    EXPECT_EQ(window_text(log), before);
+    SendMessageW(log, EM_SETSEL, 0, -1);
+    SendMessageW(log, WM_COPY, 0, 0);
+    EXPECT_EQ(clipboard_text(), before);
+}
