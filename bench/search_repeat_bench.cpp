@@ -10,6 +10,7 @@
 #include "support/process_memory.h"
 #include "window/main_window.h"
 
+#include <cstring>
 #include <commctrl.h>
 
 #include <cstdlib>
@@ -107,8 +108,11 @@ void print_ratio(const char* what, double ms, double floor) {
 
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    std::printf("repeated search benchmark: %d synthetic services, %d rounds, medians\n",
-                SERVICE_COUNT, rounds);
+    // "without-status" as the second argument: searches skip the Status column's
+    // enumeration of the Service Control Manager, to see what it costs.
+    bool with_status = !(argc > 2 && std::strcmp(argv[2], "without-status") == 0);
+    std::printf("repeated search benchmark: %d synthetic services, %d rounds, medians, %s\n",
+                SERVICE_COUNT, rounds, with_status ? "with Status column" : "without Status column");
     std::printf("adding services... %.0f ms\n", time_ms([] { add_bench_services(SERVICE_COUNT); }));
     // Services on a real machine were written long ago; fresh writes are read
     // again on purpose for two seconds.
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
     InitCommonControlsEx(&common);
     EditorHooks hooks = EditorHooks::system();
     hooks.is_admin = [] { return true; };
+    if (!with_status)
+        hooks.service_states = nullptr;
     hooks.startup_prompt_delay = std::chrono::hours(24);
     for (int round = 0; round < rounds; ++round) {
         RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);

@@ -12,6 +12,8 @@ const wchar_t VERSION_LINE[] = L"Version " DORVANEL_VERSION_TEXT;
 const wchar_t PARTNERSHIP_LINE[] = L"In partnership with Ombrisk Marketing, Inc.";
 const wchar_t PARTNER_DESCRIPTION[] =
     L"Ombrisk Marketing helps software makers reach the people who need their tools.";
+// The line of the licence (MIT) the program is released under.
+const wchar_t COPYRIGHT_LINE[] = L"Copyright (c) " DORVANEL_COPYRIGHT_YEAR_TEXT L" " DORVANEL_AUTHOR;
 const wchar_t ATTRIBUTION_LINE[] = L"Designed and built by " DORVANEL_AUTHOR L".";
 
 // A clickable line in `parent` that shows text and opens url, 8 pixels above the next line.
@@ -24,7 +26,7 @@ HWND create_link_label(ModalDialog& parent, const std::wstring& text, const std:
 } // namespace
 
 void show_about_dialog(HWND owner, const UrlOpener& opener) {
-    ModalDialog dialog(owner, L"About", ABOUT_PADDING);
+    ModalDialog dialog(owner, L"About Virelak Windows Dorvanel", ABOUT_PADDING);
     HFONT text_font = dialog.ui_font(10);
     dialog.add_label(PRODUCT_NAME, dialog.ui_font(14));
     dialog.add_label(VERSION_LINE, text_font, {4, 18});
@@ -33,6 +35,7 @@ void show_about_dialog(HWND owner, const UrlOpener& opener) {
     create_link_label(dialog, OMBRISK_URL, OMBRISK_URL, opener);
     dialog.add_label(ATTRIBUTION_LINE, text_font, {8, 0});
     create_link_label(dialog, VIRELAK_URL, VIRELAK_URL, opener);
+    dialog.add_label(COPYRIGHT_LINE, text_font, {8, 0});
     HWND close = dialog.add_buttons_from_right({L"Close"}, 0, {12, 0})[0];
     dialog.run_modal(close);
 }

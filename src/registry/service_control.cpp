@@ -1,5 +1,8 @@
 #include "registry/service_control.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "registry/errors.h"
 #include "registry/registry_access.h"
 #include "registry/service_guard.h"
@@ -142,6 +145,27 @@ std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::ws
         states.push_back(found == all.end() ? std::nullopt : std::optional<DWORD>(found->second));
     }
     return states;
+}
+
+std::wstring service_status_word(DWORD state) {
+    switch (state) {
+    case SERVICE_STOPPED:
+        return L"Stopped";
+    case SERVICE_START_PENDING:
+        return L"Starting";
+    case SERVICE_STOP_PENDING:
+        return L"Stopping";
+    case SERVICE_RUNNING:
+        return L"Running";
+    case SERVICE_CONTINUE_PENDING:
+        return L"Resuming";
+    case SERVICE_PAUSE_PENDING:
+        return L"Pausing";
+    case SERVICE_PAUSED:
+        return L"Paused";
+    default:
+        return {};
+    }
 }
 
 std::wstring service_state_label(DWORD state) {

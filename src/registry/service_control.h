@@ -14,6 +14,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,9 @@ RegistryNameMap<DWORD> query_all_service_states();
 // The state of each service, in order, from one question to the SCM; nothing
 // for a service it does not know. Throws SystemError when it cannot be asked.
 std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services);
+// The Status column's word: Running, Stopped, Paused, Starting, Stopping,
+// Resuming, Pausing.
+std::wstring service_status_word(DWORD state);
 
 // "Running", "Stopped", "Start pending", ...
 std::wstring service_state_label(DWORD state);

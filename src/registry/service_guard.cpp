@@ -167,6 +167,12 @@ std::wstring start_text(const WholeNumber& value) {
     return value.to_text() + (label ? L" (" + std::wstring(*label) + L")" : std::wstring());
 }
 
+// What the service's ErrorControl (3, 2) means for the user's next start.
+const std::wstring ERROR_CONTROL_CRITICAL_TEXT =
+    L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.";
+const std::wstring ERROR_CONTROL_SEVERE_TEXT =
+    L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues.";
+
 std::vector<std::wstring> reasons_for(std::wstring_view service, const ServiceRecord& record,
                                       const WholeNumber& new_value,
                                       const std::vector<std::wstring>& dependents) {
@@ -180,9 +186,8 @@ std::vector<std::wstring> reasons_for(std::wstring_view service, const ServiceRe
                           L"\" is listed under SafeBoot\\Minimal: Windows needs it even in Safe "
                           L"Mode.");
     if (record.error_control == 2u || record.error_control == 3u)
-        reasons.push_back(L"Its ErrorControl is " + std::to_wstring(*record.error_control) +
-                          L": Windows treats a failure to start it as " +
-                          (*record.error_control == 2u ? L"severe." : L"critical."));
+        reasons.push_back(*record.error_control == 3u ? ERROR_CONTROL_CRITICAL_TEXT
+                                                      : ERROR_CONTROL_SEVERE_TEXT);
     if (record.start && is_in(*record.start, {0, 1}) && is_in(new_value, {3, 4}))
         reasons.push_back(
             L"It starts now as a " +

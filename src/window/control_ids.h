@@ -16,20 +16,8 @@ enum MainWindowControlId : int {
     IDC_APPLY_BUTTON,
     IDC_LOG_TEXT,
     IDC_CURRENT_VALUE_TEXT,
+    IDC_STATUS_BAR,
     IDC_STATIC_TEXT = 1100, // labels and frames that send nothing
-};
-
-// Commands of the service table's context menu.
-enum TableMenuCommand : int {
-    IDM_TABLE_COPY = 41001,
-    IDM_TABLE_COPY_KEY_NAME,
-    IDM_TABLE_COPY_REGISTRY_PATH,
-    IDM_TABLE_READ,
-    IDM_TABLE_SET_DISABLED,
-    IDM_TABLE_SET_MANUAL,
-    IDM_TABLE_SET_AUTOMATIC,
-    IDM_TABLE_OPEN_BACKUPS_FOLDER,
-    IDM_TABLE_EXPORT_CSV,
 };
 
 // Commands of the Backups menu.

@@ -1,6 +1,7 @@
 #include "window/editor_hooks.h"
 
 #include "dialogs/backups_folder.h"
+#include "registry/service_control.h"
 
 #include <shlobj.h>
 
@@ -20,6 +21,7 @@ EditorHooks EditorHooks::system() {
                              std::stop_token stop) {
         return scan_services_since(query, std::move(previous), std::move(stop));
     };
+    hooks.service_states = [] { return query_all_service_states(); };
     hooks.shell_runas = [](const std::wstring& program_path) {
         return shell_execute_runas(program_path);
     };

@@ -13,10 +13,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+
+#include "text/registry_name.h"
 
 // True when the shell says the process runs with administrator rights; any
 // failure of the check counts as no.
 bool is_admin();
+
+// The SCM's state of every service it knows (see query_all_service_states).
+using ServiceStates = std::function<RegistryNameMap<unsigned long>()>;
 
 struct EditorHooks {
     std::function<bool()> is_admin;
@@ -25,6 +31,8 @@ struct EditorHooks {
     // Otherwise searches run this one with the snapshot of the previous scan,
     // and one scan warms the snapshot when the window opens.
     SnapshotServiceScan snapshot_scan;
+    // The Status column's source, asked once per search; empty: no states.
+    ServiceStates service_states;
     ShellRunas shell_runas;
     UrlOpener open_url;
     // The usable part of the screen the window is on; empty: the monitor's

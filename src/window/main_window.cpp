@@ -6,7 +6,6 @@
 #include "registry/registry_access.h"
 #include "text/display_text.h"
 #include "window/control_ids.h"
-#include "window/start_types_command.h"
 #include "window/failure_text.h"
 
 #include "resource_ids.h"
@@ -166,9 +165,14 @@ std::wstring_view RegistryServiceEditor::heading_label(ServiceColumn column) {
 }
 
 void RegistryServiceEditor::create_menu() {
-    HMENU bar = create_help_menu_bar();
-    insert_backups_menu(bar, static_cast<bool>(hooks_.open_backups_folder));
-    SetMenu(window_, bar);
+    SetMenu(window_, create_main_menu_bar(can_open_backups_folder()));
+}
+
+void RegistryServiceEditor::update_status_bar() {
+    if (!status_bar_.handle())
+        return;
+    status_bar_.show_counts(tree_.rows().size(), tree_.selected_positions().size());
+    status_bar_.show_rights(admin_mode_);
 }
 
 void RegistryServiceEditor::check_admin_on_startup() {
@@ -256,17 +260,20 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         if (handle_context_menu(reinterpret_cast<HWND>(wparam), lparam))
             return 0;
         return DefWindowProcW(window_, message, wparam, lparam);
+    case WM_INITMENUPOPUP:
+        update_menu_items(reinterpret_cast<HMENU>(wparam), *this);
+        return 0;
     case WM_SIZE:
         layout();
         return 0;
     case WM_GETMINMAXINFO: {
-        // Never larger than the screen's work area: at high scaling on a small
-        // screen the minimum would otherwise keep controls out of reach.
+        // At most three quarters of the work area, so that at high scaling
+        // on a small screen the window can still sit beside another.
         SIZE minimum = window_size_for_client(scaled(1040), scaled(660));
         RECT work = work_area();
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-        limits->ptMinTrackSize = POINT{std::min<LONG>(minimum.cx, work.right - work.left),
-                                       std::min<LONG>(minimum.cy, work.bottom - work.top)};
+        limits->ptMinTrackSize = POINT{std::min<LONG>(minimum.cx, (work.right - work.left) * 3 / 4),
+                                       std::min<LONG>(minimum.cy, (work.bottom - work.top) * 3 / 4)};
         // Maximised: the work area, the sizing border hanging just outside it.
         MONITORINFO monitor{};
         monitor.cbSize = sizeof(monitor);
@@ -299,10 +306,17 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         return 0;
     case WM_TABLE_SELECTION_CHANGED:
         selection_change_pending_ = false;
+        update_status_bar();
         on_tree_select();
         return 0;
     case WM_ACTIVATE:
         handle_activation(wparam);
+        return 0;
+    case WM_DESTROY:
+        KillTimer(window_, STARTUP_PROMPT_TIMER);
+        discard_queued_search_outcomes();
+        if (end_program_when_closed_)
+            PostQuitMessage(0);
         return 0;
     case WM_CLOSE:
         // A command's boxes are never destroyed unread: the close waits for it.
@@ -311,15 +325,6 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
             return 0;
         }
         return DefWindowProcW(window_, message, wparam, lparam);
-    case WM_INITMENUPOPUP:
-        update_backups_menu(reinterpret_cast<HMENU>(wparam));
-        return DefWindowProcW(window_, message, wparam, lparam);
-    case WM_DESTROY:
-        KillTimer(window_, STARTUP_PROMPT_TIMER);
-        discard_queued_search_outcomes();
-        if (end_program_when_closed_)
-            PostQuitMessage(0);
-        return 0;
     default:
         return DefWindowProcW(window_, message, wparam, lparam);
     }
@@ -351,30 +356,8 @@ void RegistryServiceEditor::handle_command(UINT id) {
         if (GetFocus() == controls_.search_entry)
             set_search_var(L"");
         break;
-    case IDM_HELP_VISIT_WEBSITE:
-    case IDM_HELP_USER_MANUAL:
-    case IDM_HELP_DONATE:
-        open_url(window_, url_for_help_command(id), hooks_.open_url);
-        break;
-    case IDM_HELP_ABOUT:
-        show_about_dialog(window_, hooks_.open_url);
-        break;
-    case IDM_BACKUPS_UNDO:
-        undo_last_change();
-        break;
-    case IDM_BACKUPS_RESTORE:
-        restore_from_backup();
-        break;
-    case IDM_BACKUPS_OPEN_FOLDER:
-        if (hooks_.open_backups_folder)
-            hooks_.open_backups_folder(window_);
-        break;
-    case IDM_BACKUPS_SAVE_START_TYPES:
-        save_start_types_command(window_, snapshot_.get(), [this](std::wstring_view text) { log(text); });
-        break;
     default:
-        if (id >= IDM_TABLE_COPY && id <= IDM_TABLE_EXPORT_CSV)
-            handle_table_command(id);
+        run_command(id);
         break;
     }
 }

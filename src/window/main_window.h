@@ -6,8 +6,10 @@
 #include "core/change_runner.h"
 #include "registry/service_scan.h"
 #include "registry/start_types.h"
+#include "window/commands.h"
 #include "window/editor_hooks.h"
 #include "window/service_table.h"
+#include "window/status_bar.h"
 #include "window/sort_keys.h"
 #include "ui/ui_support.h"
 #include "window/value_line.h"
@@ -70,6 +72,7 @@ struct SearchRequest {
     ServiceScan scan;
     SnapshotServiceScan snapshot_scan;
     std::shared_ptr<const ServiceSnapshot> snapshot;
+    ServiceStates service_states;
     std::stop_token stop; // a newer search (or closing the window) asks the worker to stop
 };
 
@@ -79,6 +82,8 @@ struct SearchOutcome {
     std::uint64_t sequence = 0;
     bool warm_up = false;
     std::vector<ServiceMatch> matches;
+    // The SCM's words for the matches, in their order; empty for keys it does not know.
+    std::vector<std::wstring> statuses;
     std::optional<std::wstring> failure;
     std::shared_ptr<const ServiceSnapshot> snapshot;
 };
@@ -106,6 +111,7 @@ struct MainWindowControls {
     HWND current_value_text = nullptr;
     HWND log_frame = nullptr;
     HWND log_text = nullptr;
+    HWND status_bar = nullptr;
 };
 
 // Fonts of the named styles, made for one DPI.
@@ -121,11 +127,12 @@ struct WindowFonts {
 class RegistryServiceEditor {
   public:
     // Column identifier to heading label, in column order.
-    static constexpr std::array<std::pair<ServiceColumn, std::wstring_view>, 4> heading_labels = {{
+    static constexpr std::array<std::pair<ServiceColumn, std::wstring_view>, 5> heading_labels = {{
         {ServiceColumn::key, L"Registry Key"},
         {ServiceColumn::display, L"Display Name"},
         {ServiceColumn::start, L"Current Start"},
         {ServiceColumn::image, L"ImagePath"},
+        {ServiceColumn::status, L"Status"},
     }};
     static std::wstring_view heading_label(ServiceColumn column);
 
@@ -142,6 +149,10 @@ class RegistryServiceEditor {
     const ServiceTable& tree() const noexcept { return tree_; }
     const CurrentValueLine& current_value_line() const noexcept { return current_value_line_; }
     void show(int show_command);
+    // How the last layout went: the search area compacted, the log's lines.
+    bool search_area_compact() const noexcept { return search_area_compact_; }
+    int log_lines_shown() const noexcept { return log_lines_shown_; }
+    const StatusBar& status_bar() const noexcept { return status_bar_; }
     // Closing the window then ends the thread's message loop (WM_QUIT).
     void end_program_when_closed() noexcept { end_program_when_closed_ = true; }
     // Keyboard navigation between the controls (Tab, Shift+Tab); true when handled.
@@ -175,6 +186,10 @@ class RegistryServiceEditor {
 
     // Table sorting.
     void sort_treeview_by_column(ServiceColumn column);
+    // View menu: ascending by the column (kept as it is when already sorted
+    // by it), and the other direction of the present sort.
+    void sort_by(ServiceColumn column);
+    void reverse_sort_order();
     static SortKey get_sort_key(ServiceColumn column, std::wstring_view value);
     void update_column_headings();
 
@@ -184,7 +199,8 @@ class RegistryServiceEditor {
     static void search_services_worker(HWND window, SearchRequest request);
     // True once a scan has left a snapshot for the next search.
     bool has_service_snapshot() const noexcept { return snapshot_ != nullptr; }
-    void populate_results(const std::vector<ServiceMatch>& matches);
+    void populate_results(const std::vector<ServiceMatch>& matches,
+                          const std::vector<std::wstring>& statuses = {});
     void search_failed(const std::wstring& message);
 
     // Value editor.
@@ -210,6 +226,19 @@ class RegistryServiceEditor {
     void restore_from_backup();
     // True when the last command left something to undo.
     bool can_undo() const noexcept { return changes_ && changes_->can_undo(); }
+    bool can_open_backups_folder() const noexcept {
+        return static_cast<bool>(hooks_.open_backups_folder);
+    }
+    void open_backups_folder();
+    // Saves every service's start type into one verified file in the backups folder.
+    void save_start_types();
+
+    // Menu commands and their keys: runs the command; false for ids that are
+    // no command.
+    bool run_command(UINT id);
+    void open_help_link(UINT help_command);
+    void show_about();
+    void copy_current_value();
 
     // Administrator relaunch.
     void check_admin_on_startup();
@@ -221,6 +250,10 @@ class RegistryServiceEditor {
     void copy_selected_key_names() const;
     void copy_selected_registry_paths() const;
     void set_start_type_of_selection(std::wstring_view choice);
+    void set_start_type_of_selection(StartChoice choice);
+    void read_topmost_selected_row();
+    // The start type every selected row shows; nothing when they differ or none is selected.
+    std::optional<StartChoice> selection_start_choice() const;
     void export_listed_services_to_csv();
     void repeat_last_search();
     void focus_search_entry();
@@ -249,6 +282,10 @@ class RegistryServiceEditor {
 
     // Layout: one pass places every control for the current client size and DPI.
     void layout();
+    int table_height_for_rows(int rows) const;
+    // The drop-down list of the value box as wide as its longest entry.
+    void fit_value_list_width();
+    void update_status_bar();
     void apply_fonts();
     void change_dpi(UINT dpi, const RECT& suggested);
     SIZE window_size_for_client(int client_width, int client_height) const;
@@ -262,7 +299,6 @@ class RegistryServiceEditor {
     void apply_sort();
     void start_search(const std::wstring& text);
     bool handle_shortcut(const MSG& message);
-    void handle_table_command(UINT id);
     void create_row_tips();
     void track_row_tip(const MSG& message);
     LRESULT handle_tip_notify(const NMHDR& header, LPARAM lparam);
@@ -276,7 +312,6 @@ class RegistryServiceEditor {
     // After a change: the rows and the value line that show a value of that key.
     void show_changed_value(const ValueTarget& target);
     void restore_file(const std::wstring& file);
-    void update_backups_menu(HMENU menu) const;
 
     void show_error(const wchar_t* title, const std::wstring& text) const;
     // No is the default answer; icon is MB_ICONQUESTION or MB_ICONWARNING.
@@ -290,6 +325,9 @@ class RegistryServiceEditor {
     MainWindowControls controls_;
     ServiceTable tree_;
     CurrentValueLine current_value_line_;
+    StatusBar status_bar_;
+    bool search_area_compact_ = false;
+    int log_lines_shown_ = 0;
     WindowFonts fonts_;
     unique_hicon big_icon_;
     unique_hicon small_icon_;

@@ -2,6 +2,7 @@
 #include "window/main_window.h"
 
 #include "registry/errors.h"
+#include "registry/service_control.h"
 #include "text/unicode_text.h"
 #include "window/failure_text.h"
 
@@ -23,6 +24,24 @@ std::unique_ptr<SearchOutcome> failed_outcome(std::uint64_t sequence, std::wstri
     outcome->sequence = sequence;
     outcome->failure = std::move(message);
     return outcome;
+}
+
+// One enumeration of the SCM for the whole result; a failure there leaves
+// the column empty, the search stands.
+std::vector<std::wstring> status_words(const SearchRequest& request,
+                                       const std::vector<ServiceMatch>& matches) {
+    std::vector<std::wstring> words(matches.size());
+    if (!request.service_states)
+        return words;
+    try {
+        const RegistryNameMap<unsigned long> states = request.service_states();
+        for (size_t index = 0; index < matches.size(); ++index)
+            if (auto found = states.find(matches[index].key);
+                found != states.end())
+                words[index] = service_status_word(found->second);
+    } catch (...) {
+    }
+    return words;
 }
 
 // Null when the search was superseded (or the window closed) before it ended:
@@ -53,11 +72,14 @@ std::unique_ptr<SearchOutcome> run_scan(const SearchRequest& request) {
     }
     if (request.stop.stop_requested())
         return nullptr;
+    if (!request.warm_up)
+        outcome->statuses = status_words(request, outcome->matches);
     return outcome;
 }
 
-RowCells row_cells(const ServiceMatch& match) {
-    return RowCells{match.key, match.display, format_start_value(match.start), match.image};
+RowCells row_cells(const ServiceMatch& match, std::wstring status) {
+    return RowCells{match.key, match.display, format_start_value(match.start), match.image,
+                    std::move(status)};
 }
 
 // Says why a search left the table empty; nothing when it lists everything.
@@ -107,6 +129,7 @@ void RegistryServiceEditor::start_search_worker(SearchRequest request) {
     request.scan = hooks_.scan;
     request.snapshot_scan = hooks_.snapshot_scan;
     request.snapshot = snapshot_;
+    request.service_states = hooks_.service_states;
     std::thread(search_services_worker, window_, std::move(request)).detach();
 }
 
@@ -157,7 +180,7 @@ void RegistryServiceEditor::handle_search_outcome(LPARAM lparam) {
     if (outcome->failure)
         search_failed(*outcome->failure);
     else
-        populate_results(outcome->matches);
+        populate_results(outcome->matches, outcome->statuses);
 }
 
 // Any complete scan's snapshot is sound (each entry carries the time it was
@@ -179,18 +202,21 @@ void RegistryServiceEditor::discard_queued_search_outcomes() {
         std::unique_ptr<SearchOutcome> unwanted(reinterpret_cast<SearchOutcome*>(message.lParam));
 }
 
-void RegistryServiceEditor::populate_results(const std::vector<ServiceMatch>& matches) {
+void RegistryServiceEditor::populate_results(const std::vector<ServiceMatch>& matches,
+                                             const std::vector<std::wstring>& statuses) {
     std::vector<RowCells> cells;
     std::vector<std::wstring> descriptions;
     cells.reserve(matches.size());
     descriptions.reserve(matches.size());
-    for (const ServiceMatch& match : matches) {
-        cells.push_back(row_cells(match));
+    for (size_t index = 0; index < matches.size(); ++index) {
+        const ServiceMatch& match = matches[index];
+        cells.push_back(row_cells(match, index < statuses.size() ? statuses[index] : L""));
         descriptions.push_back(match.description);
     }
     tree_.set_empty_text(matches.empty() ? no_match_text(last_search_text_.value_or(L"")) : L"");
     tree_.replace_rows(std::move(cells), std::move(descriptions));
     tree_.stretch_last_column(dpi_); // a vertical scroll bar may have come or gone
+    update_status_bar();
     EnableWindow(controls_.search_button, TRUE);
     log(L"Found " + std::to_wstring(matches.size()) + L" matching service entries.");
     apply_sort();

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500};
+constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500, 90};
 
 constexpr UINT_PTR EMPTY_TEXT_SUBCLASS_ID = 1;
 
@@ -55,6 +55,10 @@ void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
         column.iSubItem = index;
         ListView_InsertColumn(list_, index, &column);
     }
+    // Status is the fifth column in copies and files, but shown before the
+    // long ImagePath, where it stays in sight.
+    std::array<int, SERVICE_COLUMN_COUNT> shown_order = {0, 1, 2, 4, 3};
+    ListView_SetColumnOrderArray(list_, static_cast<int>(shown_order.size()), shown_order.data());
 }
 
 void ServiceTable::set_column_widths(UINT dpi) {
@@ -64,13 +68,17 @@ void ServiceTable::set_column_widths(UINT dpi) {
 }
 
 void ServiceTable::stretch_last_column(UINT dpi) {
-    constexpr int last = static_cast<int>(SERVICE_COLUMN_COUNT) - 1;
+    const int last = column_index(ServiceColumn::image);
     RECT client{};
     GetClientRect(list_, &client);
     int others = 0;
-    for (int index = 0; index < last; ++index)
-        others += ListView_GetColumnWidth(list_, index);
-    int width = std::max<int>(scale_for_dpi(COLUMN_WIDTHS_AT_96[last], dpi), client.right - others);
+    for (int index = 0; index < static_cast<int>(SERVICE_COLUMN_COUNT); ++index)
+        if (index != last)
+            others += ListView_GetColumnWidth(list_, index);
+    // Status took its width from ImagePath's: the five fit where the four did.
+    int least = COLUMN_WIDTHS_AT_96[static_cast<std::size_t>(last)] -
+                COLUMN_WIDTHS_AT_96[static_cast<std::size_t>(column_index(ServiceColumn::status))];
+    int width = std::max<int>(scale_for_dpi(least, dpi), client.right - others);
     if (ListView_GetColumnWidth(list_, last) != width)
         ListView_SetColumnWidth(list_, last, width);
 }

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-inline constexpr std::size_t SERVICE_COLUMN_COUNT = 4;
+inline constexpr std::size_t SERVICE_COLUMN_COUNT = 5;
 using RowCells = std::array<std::wstring, SERVICE_COLUMN_COUNT>;
 
 struct TableRow {
@@ -39,8 +39,8 @@ class ServiceTable {
     HWND handle() const noexcept { return list_; }
 
     void set_column_widths(UINT dpi);
-    // The last column (ImagePath) takes whatever width the others leave, never
-    // less than its own width at this DPI.
+    // The last column shown (ImagePath; Status stands before it) takes
+    // whatever width the others leave, never less than its own width at this DPI.
     void stretch_last_column(UINT dpi);
     void set_heading_text(ServiceColumn column, const std::wstring& text);
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Column identifiers of the service table, in heading order.
-enum class ServiceColumn { key, display, start, image };
+enum class ServiceColumn { key, display, start, image, status };
 
 // Sort key of one cell: a whole number of any size for the start column, the
 // case-folded text for the other columns.

@@ -1,17 +1,23 @@
 // The service table's context menu (right click, Shift+F10, the menu key), its
 // commands, and the window's keyboard shortcuts.
 #include "window/main_window.h"
+#include "window/start_types_command.h"
 
 #include "registry/errors.h"
 #include "registry/registry_access.h"
 #include "registry/system_error.h"
+#include "window/commands.h"
 #include "window/control_ids.h"
+#include "dialogs/help_menu.h"
 #include "window/failure_text.h"
 #include "window/table_text.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,15 +88,25 @@ void set_clipboard_text(HWND owner, const std::wstring& text) {
     CloseClipboard();
 }
 
-std::wstring choice_for_command(UINT id) {
-    switch (id) {
-    case IDM_TABLE_SET_DISABLED:
-        return std::wstring(START_TYPE_CHOICES[0]);
-    case IDM_TABLE_SET_MANUAL:
-        return std::wstring(START_TYPE_CHOICES[1]);
+std::wstring_view text_of_choice(StartChoice choice) {
+    switch (choice) {
+    case StartChoice::disabled:
+        return START_TYPE_CHOICES[0];
+    case StartChoice::manual:
+        return START_TYPE_CHOICES[1];
+    case StartChoice::automatic:
     default:
-        return std::wstring(START_TYPE_CHOICES[2]);
+        return START_TYPE_CHOICES[2];
     }
+}
+
+std::wstring documents_folder() {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)))
+        folder = path;
+    CoTaskMemFree(path);
+    return folder;
 }
 
 // The standard save dialog; empty when the user cancels.
@@ -104,6 +120,9 @@ std::wstring choose_csv_file(HWND owner) {
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrTitle = CSV_DIALOG_TITLE;
     dialog.lpstrDefExt = L"csv";
+    // Documents, not the last folder a dialog of this program used (the backups).
+    std::wstring documents = documents_folder();
+    dialog.lpstrInitialDir = documents.empty() ? nullptr : documents.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog))
         return {};
@@ -124,58 +143,67 @@ bool key_down(int key) {
 
 } // namespace
 
+// Items are greyed and ticked when the menu opens (WM_INITMENUPOPUP), from
+// the same table of commands as the menu bar's.
 void RegistryServiceEditor::show_table_menu(POINT screen_point) {
-    size_t selected = tree_.selected_positions().size();
     PopupMenu start_types;
     start_types.add(IDM_TABLE_SET_DISABLED, L"&Disabled");
     start_types.add(IDM_TABLE_SET_MANUAL, L"&Manual");
     start_types.add(IDM_TABLE_SET_AUTOMATIC, L"&Automatic");
 
     PopupMenu menu;
-    menu.add(IDM_TABLE_COPY, L"&Copy\tCtrl+C", selected > 0);
-    menu.add(IDM_TABLE_COPY_KEY_NAME, L"Copy &key name", selected > 0);
-    menu.add(IDM_TABLE_COPY_REGISTRY_PATH, L"Copy registry &path", selected > 0);
+    menu.add(IDM_EDIT_COPY, L"&Copy\tCtrl+C");
+    menu.add(IDM_TABLE_COPY_KEY_NAME, L"Copy &key name");
+    menu.add(IDM_TABLE_COPY_REGISTRY_PATH, L"Copy registry &path");
     menu.add_separator();
-    menu.add(IDM_TABLE_READ, L"&Read", selected > 0);
+    menu.add(IDM_TABLE_READ, L"&Read");
     // Several rows go through the batch change: one warning, one confirmation.
-    menu.add_submenu(start_types, L"Set start &type", selected > 0);
+    menu.add_submenu(start_types, L"Set start &type", !tree_.selected_positions().empty());
     menu.add_separator();
-    menu.add(IDM_TABLE_OPEN_BACKUPS_FOLDER, L"Open &backups folder",
-             static_cast<bool>(hooks_.open_backups_folder));
-    menu.add(IDM_TABLE_EXPORT_CSV, L"&Export to CSV\u2026", !tree_.rows().empty());
+    menu.add(IDM_BACKUPS_OPEN_FOLDER, L"Open &backups folder");
+    menu.add(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026");
+    update_menu_items(menu.get(), *this);
     TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen_point.x,
                      screen_point.y, window_, nullptr);
 }
 
-void RegistryServiceEditor::handle_table_command(UINT id) {
-    switch (id) {
-    case IDM_TABLE_COPY:
-        copy_selected_rows();
-        break;
-    case IDM_TABLE_COPY_KEY_NAME:
-        copy_selected_key_names();
-        break;
-    case IDM_TABLE_COPY_REGISTRY_PATH:
-        copy_selected_registry_paths();
-        break;
-    case IDM_TABLE_READ:
-        if (std::optional<size_t> position = tree_.topmost_selected())
-            read_row(*position);
-        break;
-    case IDM_TABLE_SET_DISABLED:
-    case IDM_TABLE_SET_MANUAL:
-    case IDM_TABLE_SET_AUTOMATIC:
-        set_start_type_of_selection(choice_for_command(id));
-        break;
-    case IDM_TABLE_OPEN_BACKUPS_FOLDER:
-        if (hooks_.open_backups_folder)
-            hooks_.open_backups_folder(window_);
-        break;
-    case IDM_TABLE_EXPORT_CSV:
-        export_listed_services_to_csv();
-        break;
-    default:
-        break;
+bool RegistryServiceEditor::run_command(UINT id) {
+    const Command* command = find_command(id);
+    if (!command)
+        return false;
+    // Menus grey what cannot run; a key still reaches the handler, which says
+    // why nothing happens where that helps (Ctrl+Z with nothing to undo).
+    command->run(*this);
+    return true;
+}
+
+void RegistryServiceEditor::read_topmost_selected_row() {
+    if (std::optional<size_t> position = tree_.topmost_selected())
+        read_row(*position);
+}
+
+void RegistryServiceEditor::open_backups_folder() {
+    if (hooks_.open_backups_folder)
+        hooks_.open_backups_folder(window_);
+}
+
+void RegistryServiceEditor::save_start_types() {
+    save_start_types_command(window_, snapshot_.get(), [this](std::wstring_view text) { log(text); });
+}
+
+void RegistryServiceEditor::open_help_link(UINT help_command) {
+    open_url(window_, url_for_help_command(help_command), hooks_.open_url);
+}
+
+void RegistryServiceEditor::show_about() {
+    show_about_dialog(window_, hooks_.open_url);
+}
+
+void RegistryServiceEditor::copy_current_value() {
+    try {
+        current_value_line_.copy_to_clipboard(window_);
+    } catch (...) {
+        log(L"Copy failed: " + current_failure_message());
     }
 }
 
@@ -213,6 +241,10 @@ void RegistryServiceEditor::copy_selected_registry_paths() const {
 
 // One row: the value box takes the choice, the fields name the row's Start
 // value, and the same checks and confirmations as "Apply DWORD Value" follow.
+void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
+    set_start_type_of_selection(text_of_choice(start));
+}
+
 void RegistryServiceEditor::set_start_type_of_selection(std::wstring_view choice) {
     std::vector<size_t> selected = tree_.selected_positions();
     if (selected.size() > 1) {
@@ -272,12 +304,10 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
     }
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
         return false;
-    if (key == VK_F5 && !control && !shift && !alt) {
-        repeat_last_search();
-        return true;
-    }
-    if (key == 'F' && control && !shift && !alt) {
-        focus_search_entry();
+    if (const Command* command =
+            command_for_key(static_cast<UINT>(key), control, shift, alt,
+                            message.hwnd == tree_.handle(), is_text_field(message.hwnd))) {
+        run_command(command->id);
         return true;
     }
     // The frames' access keys: frames lie under the controls they surround, so
@@ -290,20 +320,8 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
         SetFocus(controls_.log_text);
         return true;
     }
-    if (key == 'Z' && control && !shift && !alt && !is_text_field(message.hwnd)) {
-        undo_last_change();
-        return true;
-    }
     if (message.hwnd != tree_.handle())
         return false;
-    if (key == 'C' && control && !shift && !alt) {
-        copy_selected_rows();
-        return true;
-    }
-    if (key == 'A' && control && !shift && !alt) {
-        tree_.select_all();
-        return true;
-    }
     if (menu_key) {
         // At the focused row, or the table's top left corner when there is none.
         POINT at{0, 0};
@@ -316,4 +334,20 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
         return true;
     }
     return false;
+}
+
+std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const {
+    std::vector<size_t> selected = tree_.selected_positions();
+    if (selected.empty())
+        return std::nullopt;
+    constexpr std::array<std::pair<StartChoice, int>, 3> numbers = {
+        {{StartChoice::disabled, 4}, {StartChoice::manual, 3}, {StartChoice::automatic, 2}}};
+    const std::wstring& first = tree_.rows()[selected[0]].cells[2];
+    for (size_t position : selected)
+        if (tree_.rows()[position].cells[2] != first)
+            return std::nullopt;
+    for (const auto& [choice, number] : numbers)
+        if (first == format_start_value(WholeNumber::from_unsigned(static_cast<unsigned>(number))))
+            return choice;
+    return std::nullopt;
 }

@@ -27,6 +27,21 @@ void RegistryServiceEditor::sort_treeview_by_column(ServiceColumn column) {
     apply_sort();
 }
 
+void RegistryServiceEditor::sort_by(ServiceColumn column) {
+    if (sort_column_ != column) {
+        sort_column_ = column;
+        sort_reverse_ = false;
+    }
+    apply_sort();
+}
+
+void RegistryServiceEditor::reverse_sort_order() {
+    if (!sort_column_)
+        return;
+    sort_reverse_ = !sort_reverse_;
+    apply_sort();
+}
+
 // Orders the rows by the remembered column and direction, redraws the
 // headings and says so in the log. Selection and cells stay as they are.
 void RegistryServiceEditor::apply_sort() {

@@ -62,12 +62,6 @@ void insert_backups_menu(HMENU bar, bool can_open_folder) {
     }
 }
 
-// Undo is greyed while there is nothing to undo.
-void RegistryServiceEditor::update_backups_menu(HMENU menu) const {
-    if (GetMenuState(menu, IDM_BACKUPS_UNDO, MF_BYCOMMAND) != static_cast<UINT>(-1))
-        EnableMenuItem(menu, IDM_BACKUPS_UNDO, MF_BYCOMMAND | (can_undo() ? MF_ENABLED : MF_GRAYED));
-}
-
 void RegistryServiceEditor::undo_last_change() {
     std::optional<ChangePlan> plan = changes_->undo_plan();
     // With nothing to undo the runner says so.

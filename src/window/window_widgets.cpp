@@ -56,7 +56,8 @@ void RegistryServiceEditor::apply_fonts() {
                          c.value_data_label,    c.value_data_combo,
                          c.backup_check,        c.apply_button,
                          c.current_value_label, c.current_value_text,
-                         c.log_frame,           c.log_text})
+                         c.log_frame,           c.log_text,
+                         c.status_bar})
         if (control)
             set_control_font(control, fonts_.base.get());
     set_control_font(c.search_frame, fonts_.search_frame_title.get());
@@ -104,7 +105,7 @@ void RegistryServiceEditor::create_widgets() {
     c.path_entry =
         create_control(WC_EDITW, L"", ES_AUTOHSCROLL | tab_stop, IDC_PATH_ENTRY, WS_EX_CLIENTEDGE);
     c.read_button = create_control(WC_BUTTONW, L"&Read Current Value", push, IDC_READ_BUTTON);
-    c.value_name_label = create_control(WC_STATICW, L"&Value name:", access_label, IDC_STATIC_TEXT);
+    c.value_name_label = create_control(WC_STATICW, L"Val&ue name:", access_label, IDC_STATIC_TEXT);
     c.value_name_entry = create_control(WC_EDITW, L"Start", ES_AUTOHSCROLL | tab_stop,
                                         IDC_VALUE_NAME_ENTRY, WS_EX_CLIENTEDGE);
     c.value_data_label =
@@ -117,7 +118,7 @@ void RegistryServiceEditor::create_widgets() {
         SendMessageW(c.value_data_combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     }
     SendMessageW(c.value_data_combo, CB_SETCURSEL, 0, 0);
-    c.backup_check = create_control(WC_BUTTONW, L"Export .reg &backup before writing",
+    c.backup_check = create_control(WC_BUTTONW, L"Export .reg bac&kup before writing",
                                     BS_AUTOCHECKBOX | tab_stop, IDC_BACKUP_CHECK);
     set_backup_var(true);
     c.apply_button = create_control(WC_BUTTONW, L"Appl&y DWORD Value", push, IDC_APPLY_BUTTON);
@@ -129,11 +130,14 @@ void RegistryServiceEditor::create_widgets() {
 
     c.log_frame = create_control(WC_BUTTONW, L"&Log", frame, IDC_STATIC_TEXT);
     c.log_text =
-        create_control(WC_EDITW, L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | tab_stop,
+        create_control(WC_EDITW, L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | tab_stop,
                        IDC_LOG_TEXT, WS_EX_CLIENTEDGE);
     // A long session must never stop logging at the edit control's default limit.
     SendMessageW(c.log_text, EM_SETLIMITTEXT, 0, 0);
     let_dialog_keys_leave(c.log_text);
+
+    status_bar_.create(window_, IDC_STATUS_BAR, instance_);
+    c.status_bar = status_bar_.handle();
 
     // Frames lie under the controls they surround, so they never paint over them.
     for (HWND frame_box : {c.search_frame, c.edit_frame, c.log_frame}) {
@@ -143,6 +147,7 @@ void RegistryServiceEditor::create_widgets() {
 
     update_column_headings();
     apply_fonts();
+    update_status_bar();
     widgets_created_ = true;
     layout();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::wstring ABOUT = L"About";
+const std::wstring ABOUT = L"About Virelak Windows Dorvanel";
 const std::wstring PRODUCT = L"Virelak Windows Dorvanel";
 const std::wstring VERSION = L"Version V1.0";
 const std::wstring PARTNERSHIP = L"In partnership with Ombrisk Marketing, Inc.";
@@ -38,7 +38,7 @@ TEST_F(AboutDialogTest, ShowsCreditsAndLinksInOrderWithFocusOnClose) {
         end = seen.text.find(L'\n', start);
         lines.push_back(seen.text.substr(start, end == std::wstring::npos ? end : end - start));
     }
-    ASSERT_EQ(lines.size(), 7u) << testing::PrintToString(seen.text);
+    ASSERT_EQ(lines.size(), 8u) << testing::PrintToString(seen.text);
     EXPECT_EQ(lines[0], PRODUCT);
     EXPECT_EQ(lines[1], VERSION);
     EXPECT_EQ(lines[2], PARTNERSHIP);
@@ -47,6 +47,7 @@ TEST_F(AboutDialogTest, ShowsCreditsAndLinksInOrderWithFocusOnClose) {
     EXPECT_NE(lines[5].find(DORVANEL_AUTHOR), std::wstring::npos)
         << "the attribution names the author";
     EXPECT_EQ(lines[6], VIRELAK_URL);
+    EXPECT_EQ(lines[7], L"Copyright (c) 2026 Virelak"); // as in LICENSE
     EXPECT_EQ(seen.buttons, std::vector<std::wstring>{L"Close"});
     EXPECT_EQ(seen.focused_text, L"Close");
     EXPECT_EQ(seen.owner, owner.handle());
@@ -64,7 +65,7 @@ TEST_F(AboutDialogTest, LaysOutLinesWithTheirFontsAndSpacing) {
     ASSERT_TRUE(seen.found);
     auto px = [&](int pixels) { return MulDiv(pixels, static_cast<int>(seen.dpi), 96); };
     std::vector<const ChildControl*> lines = seen.of_class(L"Static");
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 8u);
     const ChildControl* close = seen.child(L"Close");
     ASSERT_NE(close, nullptr);
 
@@ -75,7 +76,7 @@ TEST_F(AboutDialogTest, LaysOutLinesWithTheirFontsAndSpacing) {
     };
     const Expected expected[] = {
         {14, false, 22}, {10, false, 4},  {10, false, 18}, {10, false, 4},
-        {10, true, 0},   {10, false, 16}, {10, true, 0},
+        {10, true, 0},   {10, false, 16}, {10, true, 0}, {10, false, 16}, // the copyright line
     };
     int previous_bottom = 0;
     for (size_t index = 0; index < lines.size(); ++index) {
@@ -92,8 +93,7 @@ TEST_F(AboutDialogTest, LaysOutLinesWithTheirFontsAndSpacing) {
         EXPECT_EQ(height_of(line.rect), extent.cy);
         previous_bottom = line.rect.bottom;
     }
-    EXPECT_EQ(close->rect.top - previous_bottom, px(8 + 12))
-        << "8 below the link, 12 above the row";
+    EXPECT_EQ(close->rect.top - previous_bottom, px(12)) << "12 above the row";
     EXPECT_EQ(close->rect.right, seen.client.right - px(22));
     EXPECT_EQ(seen.client.bottom - close->rect.bottom, px(22));
     int widest = 0;

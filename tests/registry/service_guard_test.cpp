@@ -115,10 +115,10 @@ TEST_F(ServiceGuardTest, EachRecordedFactGivesItsReason) {
         {L"DorvanelGuardPlain", 9, {L"9 is not a start type Windows knows (those are 0 to 4)."}},
         {L"DorvanelGuardSevere",
          4,
-         {L"Its ErrorControl is 2: Windows treats a failure to start it as severe."}},
+         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues."}},
         {L"DorvanelGuardCritical",
          3,
-         {L"Its ErrorControl is 3: Windows treats a failure to start it as critical."}},
+         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked."}},
         {L"DorvanelGuardCritical", 2, {}}, // unchanged: nothing to warn about
         {L"DorvanelGuardSafe", 4, {L"It" + SAFE_MODE}},
         {L"DorvanelGuardGrouped",
@@ -173,7 +173,7 @@ TEST_F(ServiceGuardTest, EveryReasonThatHoldsIsListedTogether) {
     EXPECT_EQ(warnings[0].reasons,
               (std::vector<std::wstring>{
                   L"It" + SAFE_MODE,
-                  L"Its ErrorControl is 3: Windows treats a failure to start it as critical.",
+                  L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.",
                   L"It starts now as a boot driver; set to 4 (Disabled) it would no longer be "
                   L"loaded at startup.",
                   L"Other services depend on it: DorvanelGuardAllUser."}));

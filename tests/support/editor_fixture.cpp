@@ -86,6 +86,8 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     hooks.open_url =
         setup.open_url ? setup.open_url
                        : UrlOpener([](const std::wstring&) { ADD_FAILURE() << "unexpected link"; });
+    hooks.service_states =
+        setup.service_states ? setup.service_states : EditorHooks::system().service_states;
     hooks.startup_prompt_delay = setup.startup_prompt_delay;
     hooks.reg_tool_time_limit = setup.reg_tool_time_limit;
     if (setup.work_area)
@@ -167,9 +169,18 @@ std::vector<std::vector<std::wstring>> EditorTest::table_rows() {
 }
 
 std::vector<std::wstring> EditorTest::column_texts(int column) {
+    HWND list = controls().tree;
     std::vector<std::wstring> texts;
-    for (const auto& row : table_rows())
-        texts.push_back(row[static_cast<size_t>(column)]);
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+        wchar_t buffer[1024] = {};
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = buffer;
+        item.cchTextMax = 1024;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+        texts.emplace_back(buffer);
+    }
     return texts;
 }
 

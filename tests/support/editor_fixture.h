@@ -24,6 +24,7 @@ struct EditorSetup {
     bool admin = true;
     ServiceScan scan;                  // empty: the snapshot scan below, warmed at opening
     SnapshotServiceScan snapshot_scan; // empty: the real one of the services key
+    ServiceStates service_states;      // empty: the Service Control Manager's
     ShellRunas shell_runas;            // empty: a relaunch fails the test
     UrlOpener open_url;                // empty: opening a link fails the test
     std::chrono::milliseconds startup_prompt_delay = std::chrono::hours(1);

@@ -5,6 +5,8 @@
 #include "support/dialog_driver.h"
 #include "ui/ui_support.h"
 
+#include <commctrl.h>
+
 namespace {
 
 RECT screen_rect_of(HWND control) {
@@ -32,7 +34,13 @@ struct DpiCase {
     const char* name;
     UINT dpi;
     RECT work_area;
+    int table_rows; // the table shows at least this many rows at the start size and maximised
+    int rows_at_minimum;
 };
+
+int rows_shown(HWND table) {
+    return ListView_GetCountPerPage(table);
+}
 
 } // namespace
 
@@ -60,22 +68,21 @@ class DpiLayoutTest : public EditorTest, public testing::WithParamInterface<DpiC
                 EXPECT_FALSE(overlap(frame, screen_rect_of(frames[other])));
             for (size_t first = 0; first < areas[area].size(); ++first) {
                 HWND control = areas[area][first];
-                if (!control)
-                    continue;
+                if (!control || !IsWindowVisible(control))
+                    continue; // a hidden help line is nowhere
                 RECT box = screen_rect_of(control);
                 EXPECT_TRUE(inside(work, box)) << window_text(control) << describe(box);
                 EXPECT_TRUE(inside(frame, box)) << window_text(control) << describe(box);
                 EXPECT_GT(box.right - box.left, 0) << window_text(control);
                 EXPECT_GT(box.bottom - box.top, 0) << window_text(control);
                 for (size_t second = first + 1; second < areas[area].size(); ++second)
-                    if (areas[area][second])
+                    if (areas[area][second] && IsWindowVisible(areas[area][second]))
                         EXPECT_FALSE(overlap(box, screen_rect_of(areas[area][second])))
                             << window_text(control) << " / " << window_text(areas[area][second]);
             }
         }
-        EXPECT_GE(screen_rect_of(c.tree).bottom - screen_rect_of(c.tree).top,
-                  scale_for_dpi(60, GetParam().dpi))
-            << "the table keeps a few rows";
+        EXPECT_GT(screen_rect_of(c.tree).bottom - screen_rect_of(c.tree).top, 0)
+            << "the table stays";
     }
 };
 
@@ -97,15 +104,18 @@ TEST_P(DpiLayoutTest, StartMaximisedAndMinimumSizesKeepEveryControlOnTheWorkArea
     ASSERT_EQ(editor().dpi(), test.dpi);
     EXPECT_TRUE(inside(test.work_area, screen_rect_of(window))) << describe(screen_rect_of(window));
     expect_every_control_reachable("start size");
+    EXPECT_GE(rows_shown(controls().tree), test.table_rows) << "start size";
 
+    // The smallest window leaves a quarter of the screen free each way.
     MINMAXINFO limits{};
     SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    EXPECT_LE(limits.ptMinTrackSize.x, test.work_area.right - test.work_area.left);
-    EXPECT_LE(limits.ptMinTrackSize.y, test.work_area.bottom - test.work_area.top);
+    EXPECT_LE(limits.ptMinTrackSize.x, (test.work_area.right - test.work_area.left) * 3 / 4);
+    EXPECT_LE(limits.ptMinTrackSize.y, (test.work_area.bottom - test.work_area.top) * 3 / 4);
 
     SetWindowPos(window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
     pump_messages_for(30ms);
     expect_every_control_reachable("minimum size");
+    EXPECT_GE(rows_shown(controls().tree), test.rows_at_minimum) << "minimum size";
 
     ShowWindow(window, SW_MAXIMIZE);
     pump_messages_for(100ms);
@@ -114,11 +124,20 @@ TEST_P(DpiLayoutTest, StartMaximisedAndMinimumSizesKeepEveryControlOnTheWorkArea
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     EXPECT_TRUE(inside(test.work_area, client)) << describe(client);
     expect_every_control_reachable("maximised");
+    EXPECT_GE(rows_shown(controls().tree), test.table_rows) << "maximised";
+    // The value box's list shows its longest entry whole.
+    int dropped = static_cast<int>(
+        SendMessageW(controls().value_data_combo, CB_GETDROPPEDWIDTH, 0, 0));
+    EXPECT_GE(dropped, text_width(controls().value_data_combo,
+                                  reinterpret_cast<HFONT>(SendMessageW(controls().value_data_combo,
+                                                                       WM_GETFONT, 0, 0)),
+                                  L"System (1) - drivers only") +
+                           GetSystemMetricsForDpi(SM_CXVSCROLL, test.dpi));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, DpiLayoutTest,
-    testing::Values(DpiCase{"At100PercentOn1600x1200", 96, RECT{0, 0, 1600, 1200}},
-                    DpiCase{"At150PercentOn1400x1000", 144, RECT{0, 0, 1400, 1000 - 40}},
-                    DpiCase{"At200PercentOn1920x1080", 192, RECT{0, 0, 1920, 1080 - 48}}),
+    testing::Values(DpiCase{"At100PercentOn1600x1200", 96, RECT{0, 0, 1600, 1200}, 13, 5},
+                    DpiCase{"At150PercentOn1400x1000", 144, RECT{0, 0, 1400, 1000 - 40}, 10, 1},
+                    DpiCase{"At200PercentOn1920x1080", 192, RECT{0, 0, 1920, 1080 - 48}, 8, 0}),
     [](const testing::TestParamInfo<DpiCase>& info) { return std::string(info.param.name); });

@@ -7,6 +7,10 @@
 
 #include <commctrl.h>
 
+#include <cwctype>
+#include <map>
+#include <optional>
+
 namespace {
 
 const std::wstring SPOOLER_PATH =
@@ -14,6 +18,38 @@ const std::wstring SPOOLER_PATH =
 
 bool is_default_button(HWND button) {
     return button && (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// The letter after a single '&' ("&&" shows an ampersand), upper case.
+std::optional<wchar_t> access_key_of(const std::wstring& text) {
+    for (size_t index = 0; index + 1 < text.size(); ++index) {
+        if (text[index] != L'&')
+            continue;
+        if (text[index + 1] == L'&') {
+            ++index;
+            continue;
+        }
+        return static_cast<wchar_t>(std::towupper(text[index + 1]));
+    }
+    return std::nullopt;
+}
+
+bool has_class(HWND window, const wchar_t* name) {
+    wchar_t class_name[64] = {};
+    GetClassNameW(window, class_name, 64);
+    return _wcsicmp(class_name, name) == 0;
+}
+
+std::vector<HWND> child_windows(HWND parent) {
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
 }
 
 std::pair<DWORD, DWORD> selection_of(HWND edit) {
@@ -125,13 +161,62 @@ TEST_F(EditorTest, SearchShortcutsFindRepeatAndClear) {
 TEST_F(EditorTest, AccessKeysMoveToTheFieldAfterTheirLabelOrPressTheButton) {
     open_editor();
     const MainWindowControls& c = controls();
-    for (auto [key, target] : {std::pair{'P', c.path_entry}, std::pair{'V', c.value_name_entry},
+    for (auto [key, target] : {std::pair{'P', c.path_entry}, std::pair{'U', c.value_name_entry},
                                std::pair{'D', c.value_data_combo}, std::pair{'L', c.log_text}}) {
         SetFocus(c.search_entry);
         press_key(c.search_entry, static_cast<WPARAM>(key), {.alt = true});
         EXPECT_EQ(focused_control(), target) << key;
     }
     SetFocus(c.search_entry);
-    press_key(c.search_entry, 'B', {.alt = true});
-    EXPECT_FALSE(editor().backup_var()); // the check box's key ticks it off
+    press_key(c.search_entry, 'K', {.alt = true});
+    EXPECT_FALSE(editor().backup_var()); // the check box's own key ticks it off
+}
+
+// Every access key the window offers, read from the menu bar and from the
+// controls' texts: each letter leads to one place only.
+TEST_F(EditorTest, AccessKeysAreUniqueAcrossTheMenuBarAndTheControls) {
+    open_editor({.admin = false}); // with "Restart as Admin" too
+    std::map<wchar_t, std::vector<std::wstring>> owners;
+    HMENU bar = GetMenu(editor().window());
+    ASSERT_NE(bar, nullptr);
+    for (int position = 0; position < GetMenuItemCount(bar); ++position) {
+        wchar_t text[64] = {};
+        GetMenuStringW(bar, static_cast<UINT>(position), text, 64, MF_BYPOSITION);
+        if (std::optional<wchar_t> key = access_key_of(text))
+            owners[*key].push_back(std::wstring(L"menu ") + text);
+    }
+    for (HWND child : child_windows(editor().window())) {
+        bool button = has_class(child, L"Button");
+        bool label = has_class(child, L"Static") && !(GetWindowLongW(child, GWL_STYLE) & SS_NOPREFIX);
+        if (!button && !label)
+            continue;
+        if (std::optional<wchar_t> key = access_key_of(window_text(child)))
+            owners[*key].push_back(window_text(child));
+    }
+    // Which letter leads where; Alt+B belongs to the Backups menu alone.
+    const std::map<wchar_t, std::wstring> expected = {
+        {L'A', L"Show &All Services"},
+        {L'B', L"menu &Backups"},
+        {L'D', L"New &DWORD value:"},
+        {L'E', L"menu &Edit"},
+        {L'F', L"menu &File"},
+        {L'H', L"menu &Help"},
+        {L'K', L"Export .reg bac&kup before writing"},
+        {L'L', L"&Log"},
+        {L'M', L"Restart as Ad&min"},
+        {L'N', L"Search Service &Name"},
+        {L'P', L"Registry &path:"},
+        {L'R', L"&Read Current Value"},
+        {L'S', L"&Search"},
+        {L'U', L"Val&ue name:"},
+        {L'V', L"menu &View"},
+        {L'Y', L"Appl&y DWORD Value"},
+    };
+    for (const auto& [key, texts] : owners)
+        EXPECT_EQ(texts.size(), 1u) << "Alt+" << static_cast<char>(key) << " is shared by "
+                                    << testing::PrintToString(texts);
+    std::map<wchar_t, std::wstring> found;
+    for (const auto& [key, texts] : owners)
+        found[key] = texts.front();
+    EXPECT_EQ(found, expected);
 }

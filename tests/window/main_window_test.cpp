@@ -124,7 +124,7 @@ TEST_F(EditorTest, ControlsStartWithTheirInitialValues) {
     EXPECT_FALSE(editor().sort_column().has_value());
     EXPECT_FALSE(editor().sort_reverse());
     EXPECT_EQ(heading_texts(), (std::vector<std::wstring>{L"Registry Key", L"Display Name",
-                                                          L"Current Start", L"ImagePath"}));
+                                                          L"Current Start", L"ImagePath", L"Status"}));
     EXPECT_TRUE(table_rows().empty());
 
     HWND combo = controls().value_data_combo;
@@ -145,9 +145,9 @@ TEST_F(EditorTest, ControlsStartWithTheirInitialValues) {
           std::pair{controls().show_all_button, L"Show &All Services"},
           std::pair{controls().read_button, L"&Read Current Value"},
           std::pair{controls().apply_button, L"Appl&y DWORD Value"},
-          std::pair{controls().backup_check, L"Export .reg &backup before writing"},
+          std::pair{controls().backup_check, L"Export .reg bac&kup before writing"},
           std::pair{controls().path_label, L"Registry &path:"},
-          std::pair{controls().value_name_label, L"&Value name:"},
+          std::pair{controls().value_name_label, L"Val&ue name:"},
           std::pair{controls().value_data_label, L"New &DWORD value:"},
           std::pair{controls().current_value_label, L"Current value:"}})
         EXPECT_EQ(window_text(control), text);
@@ -395,7 +395,7 @@ TEST_F(EditorTest, LastColumnTakesTheRemainingWidth) {
     UINT dpi = editor().dpi();
     auto widths = [&] {
         std::vector<int> all;
-        for (int column = 0; column < 4; ++column)
+        for (int column = 0; column < 5; ++column)
             all.push_back(ListView_GetColumnWidth(list, column));
         return all;
     };
@@ -412,7 +412,8 @@ TEST_F(EditorTest, LastColumnTakesTheRemainingWidth) {
         EXPECT_EQ((std::vector<int>{now[0], now[1], now[2]}),
                   (std::vector<int>{scale_for_dpi(210, dpi), scale_for_dpi(280, dpi),
                                     scale_for_dpi(130, dpi)}));
-        EXPECT_EQ(now[0] + now[1] + now[2] + now[3], client.right);
+        EXPECT_EQ(now[4], scale_for_dpi(90, dpi)); // Status, shown before ImagePath
+        EXPECT_EQ(now[0] + now[1] + now[2] + now[3] + now[4], client.right);
     }
 }
 
@@ -443,9 +444,9 @@ TEST_F(EditorTest, HelpMenuOpensItsAddresses) {
     open_editor({.open_url = [&](const std::wstring& url) { opened.push_back(url); }});
     HMENU bar = GetMenu(editor().window());
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(GetMenuItemCount(bar), 2); // Backups, then Help
+    ASSERT_EQ(GetMenuItemCount(bar), 5); // File, Edit, View, Backups, then Help
     wchar_t title[32] = {};
-    GetMenuStringW(bar, 1, title, 32, MF_BYPOSITION);
+    GetMenuStringW(bar, 4, title, 32, MF_BYPOSITION);
     EXPECT_NE(std::wstring(title).find(L"Help"), std::wstring::npos);
     for (UINT command : {IDM_HELP_VISIT_WEBSITE, IDM_HELP_USER_MANUAL, IDM_HELP_DONATE})
         SendMessageW(editor().window(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
@@ -543,9 +544,10 @@ TEST_F(EditorTest, DpiChangeScalesFontsColumnsAndLimits) {
 
     EXPECT_EQ(editor().dpi(), 144u);
     std::vector<int> widths;
-    for (int column = 0; column < 4; ++column)
+    for (int column = 0; column < 5; ++column)
         widths.push_back(ListView_GetColumnWidth(controls().tree, column));
-    EXPECT_EQ(widths, (std::vector<int>{315, 420, 195, 750}));
+    // ImagePath at its least (500 less Status's 90, scaled), Status at 90 scaled.
+    EXPECT_EQ(widths, (std::vector<int>{315, 420, 195, 615, 135}));
     LOGFONTW entry_font{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(controls().search_entry, WM_GETFONT, 0, 0)),
                sizeof(entry_font), &entry_font);
@@ -562,10 +564,21 @@ TEST_F(EditorTest, DpiChangeScalesFontsColumnsAndLimits) {
     pump_messages_for(20ms);
     // The frame around the client area is measured for the new DPI, which
     // this system does not really switch to; allow for that difference.
+    // The minimum is 1040 x 660 scaled, but never more than three quarters
+    // of the work area.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    int quarter_less_x = (monitor.rcWork.right - monitor.rcWork.left) * 3 / 4;
+    int quarter_less_y = (monitor.rcWork.bottom - monitor.rcWork.top) * 3 / 4;
     RECT client{};
     GetClientRect(window, &client);
-    EXPECT_GE(client.right, 1560);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_GE(client.right, std::min(1560, quarter_less_x - 40));
     EXPECT_LE(client.right, 1560 + 40);
-    EXPECT_GE(client.bottom, 990);
+    EXPECT_LE(outer.right - outer.left, quarter_less_x);
+    EXPECT_GE(client.bottom, std::min(990, quarter_less_y - 80));
     EXPECT_LE(client.bottom, 990 + 40);
+    EXPECT_LE(outer.bottom - outer.top, quarter_less_y);
 }

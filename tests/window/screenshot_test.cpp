@@ -89,3 +89,26 @@ TEST_F(EditorTest, ScreenshotWithTheTableMenuOpen) {
     save_bitmap(capture, L"main_window_menu.bmp");
     EXPECT_TRUE(std::filesystem::exists(beside_test_program(L"main_window_menu.bmp")));
 }
+
+// At 150 % on a 1400 x 1000 screen: the compact search area and a table that
+// keeps its rows.
+TEST_F(EditorTest, ScreenshotOfTheMainWindowAt150Percent) {
+    open_editor({.admin = false, .work_area = RECT{0, 0, 1400, 960}});
+    HWND window = editor().window();
+    RECT now{};
+    GetWindowRect(window, &now);
+    RECT suggested{now.left, now.top, now.left + (now.right - now.left) * 3 / 2,
+                   now.top + (now.bottom - now.top) * 3 / 2};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    search_and_wait(L"svc");
+    pump_messages_for(300ms);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    pump_messages_for(300ms);
+    RECT area{};
+    GetWindowRect(window, &area);
+    Screenshot capture = capture_screen(area);
+    save_bitmap(capture, L"main_window_150.bmp");
+    EXPECT_TRUE(std::filesystem::exists(beside_test_program(L"main_window_150.bmp")));
+    EXPECT_GE(ListView_GetCountPerPage(controls().tree), 10);
+}

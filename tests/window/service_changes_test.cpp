@@ -162,7 +162,7 @@ TEST_F(ServiceChangesTest, WarningComesBeforeTheConfirmationAndNoStopsSilently) 
     select_service(L"DorvanelGuardWin");
     const std::wstring expected_warning =
         L"Windows records this about DorvanelGuardWin:\n\n"
-        L"\u2022 Its ErrorControl is 3: Windows treats a failure to start it as critical.\n"
+        L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.\n"
         L"\u2022 Other services depend on it: DorvanelGuardWinUser.\n\n"
         L"Change its start type anyway?";
 
@@ -255,7 +255,7 @@ TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSu
     // C is Disabled already: no warning for it, B's reasons only.
     EXPECT_EQ(seen[0].text,
               L"Windows records this about these services:\n\nDorvanelBatchB:\n"
-              L"\u2022 Its ErrorControl is 3: Windows treats a failure to start it as critical.\n"
+              L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.\n"
               L"\nChange their start types anyway?");
     EXPECT_EQ(seen[1].text, L"This will set the Start value of 3 services:\n\n"
                             L"DorvanelBatchA: 3 - Manual -> 4 - Disabled\n"

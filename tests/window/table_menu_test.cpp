@@ -136,10 +136,11 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
 TEST_F(TableMenuTest, CopyCommandsPutTheSelectedRowsOnTheClipboard) {
     open_with_rows();
     select_rows({0, 1});
-    const std::wstring rows_text = L"Registry Key\tDisplay Name\tCurrent Start\tImagePath\r\n" +
-                                   PREFIX + L"A\tMenu Alpha\t3 - Manual\t" + LONG_IMAGE + L"\r\n" +
-                                   PREFIX +
-                                   L"B\tMenu Bravo, with a comma\t2 - Automatic\tC:\\b.exe\r\n";
+    // The services are unknown to the Service Control Manager: no status.
+    const std::wstring rows_text =
+        L"Registry Key\tDisplay Name\tCurrent Start\tImagePath\tStatus\r\n" + PREFIX +
+        L"A\tMenu Alpha\t3 - Manual\t" + LONG_IMAGE + L"\t\r\n" + PREFIX +
+        L"B\tMenu Bravo, with a comma\t2 - Automatic\tC:\\b.exe\t\r\n";
     choose_from_menu(L"c");
     EXPECT_EQ(clipboard_text(), rows_text);
     clear_clipboard();
@@ -233,10 +234,10 @@ TEST_F(TableMenuTest, ExportWritesTheListedServicesAsUtf8CsvThroughTheSaveDialog
     std::string narrow_prefix(PREFIX.begin(), PREFIX.end());
     std::string narrow_image(LONG_IMAGE.begin(), LONG_IMAGE.end());
     EXPECT_EQ(bytes, "\xEF\xBB\xBF"
-                     "Registry Key,Display Name,Current Start,ImagePath,Description\r\n" +
+                     "Registry Key,Display Name,Current Start,ImagePath,Status,Description\r\n" +
                          narrow_prefix + "A,Menu Alpha,3 - Manual," + narrow_image +
-                         ",Alpha keeps the menu tests company.\r\n" + narrow_prefix +
-                         "B,\"Menu Bravo, with a comma\",2 - Automatic,C:\\b.exe,\r\n");
+                         ",,Alpha keeps the menu tests company.\r\n" + narrow_prefix +
+                         "B,\"Menu Bravo, with a comma\",2 - Automatic,C:\\b.exe,,\r\n");
     DeleteFileW(file.c_str());
 }
 

@@ -391,8 +391,8 @@ TEST_F(ValueEditorTest, RowChangesOnlyForTheSelectedServicesOwnStartValue) {
                                  {L"Registry updated", L"OK"}});
     // ErrorControl was set to 2 above: both reasons, in one box.
     EXPECT_EQ(seen[0].text,
-              L"Windows records this about dorvaneltestsvcd:\n\n\u2022 Its ErrorControl is 2: "
-              L"Windows treats a failure to start it as severe.\n\u2022 9 is not a start type "
+              L"Windows records this about dorvaneltestsvcd:\n\n\u2022 "
+              L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues.\n\u2022 9 is not a start type "
               L"Windows knows (those are 0 to 4).\n\nChange its start type anyway?");
     EXPECT_EQ(seen[1].text, confirmation_text(typed_path, L"START", L"9 - Custom"));
     EXPECT_EQ(service_.dword_value(L"Start"), 9u);
