@@ -31,7 +31,7 @@ std::vector<ListedService> listed_services(const std::wstring& query) {
         std::optional<std::wstring> status;
         if (states)
             if (const auto found = states->find(match.key); found != states->end())
-                status = service_state_label(found->second);
+                status = service_status_word(found->second);
         services.push_back(ListedService{std::move(match.key), std::move(match.display),
                                          std::move(match.start), std::move(status),
                                          std::move(match.image)});

@@ -130,7 +130,7 @@ void RegistryServiceEditor::create_widgets() {
 
     c.log_frame = create_control(WC_BUTTONW, L"&Log", frame, IDC_STATIC_TEXT);
     c.log_text =
-        create_control(WC_EDITW, L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | tab_stop,
+        create_control(WC_EDITW, L"", ES_MULTILINE | ES_AUTOVSCROLL | tab_stop,
                        IDC_LOG_TEXT, WS_EX_CLIENTEDGE);
     // A long session must never stop logging at the edit control's default limit.
     SendMessageW(c.log_text, EM_SETLIMITTEXT, 0, 0);

@@ -211,10 +211,14 @@ TEST_F(RobustnessTest, LinkedBackupFolderStopsTheWrite) {
             apply_answering({{L"Confirm registry write", L"Yes"}, {L"Write failed", L"OK"}});
         EXPECT_FALSE(written.result().found) << "the write went ahead";
         ASSERT_TRUE(seen[1].found) << "no Write failed box";
-        EXPECT_EQ(seen[1].text, L"Backups are made only in a real folder, and " + test.link +
+        // The first thing written there is the untouched start types, so their
+        // save is what meets the link.
+        EXPECT_EQ(seen[1].text, L"The start types could not be saved before the first change: "
+                                L"Backups are made only in a real folder, and " +
+                                    test.link +
                                     L" is a link or junction (a reparse point) that leads "
                                     L"elsewhere. No backup was made. Replace it with a real "
-                                    L"folder to make backups.");
+                                    L"folder to make backups.\n\nNothing was written.");
         EXPECT_EQ(service.dword_value(L"Start"), 3u) << "written although the backup was refused";
         EXPECT_TRUE(is_empty_folder(elsewhere)) << "something was put where the link leads";
         close_editor();

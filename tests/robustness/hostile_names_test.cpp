@@ -71,7 +71,7 @@ TEST_F(RobustnessTest, HostileServiceNamesWorkEndToEnd) {
         service->set_dword(L"Start", 3);
         services.push_back(std::move(service));
     }
-    TemporaryProfile profile;
+    TemporaryProfile profile{UntouchedStartTypes::already_saved};
     open_editor();
 
     for (size_t index = 0; index < names.size(); ++index) {

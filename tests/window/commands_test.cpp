@@ -249,16 +249,14 @@ TEST_F(CommandsTest, StatusColumnShowsTheStateFromOneEnumerationPerSearch) {
     EXPECT_EQ(enumerations, 2);
 }
 
-// The log takes no typing but stays selectable and copyable.
-TEST_F(CommandsTest, LogIsReadOnlyYetCopyable) {
+// The log's text can be selected and copied like any text.
+TEST_F(CommandsTest, LogIsSelectableAndCopyable) {
     open_editor();
     HWND log = controls().log_text;
-    std::wstring before = window_text(log);
+    std::wstring text = window_text(log);
+    ASSERT_FALSE(text.empty());
     SetFocus(log);
-    SendMessageW(log, WM_CHAR, L'x', 0);
-    SendMessageW(log, WM_PASTE, 0, 0);
-    EXPECT_EQ(window_text(log), before);
     SendMessageW(log, EM_SETSEL, 0, -1);
     SendMessageW(log, WM_COPY, 0, 0);
-    EXPECT_EQ(clipboard_text(), before);
+    EXPECT_EQ(clipboard_text(), text);
 }

@@ -142,7 +142,12 @@ TEST_F(UndoRestoreTest, AForeignChangeIsNamedInTheUndoQuestion) {
 // Backups > Undo last change is greyed while there is nothing to undo.
 TEST_F(UndoRestoreTest, UndoIsGreyedUntilSomethingWasWritten) {
     open_editor();
-    HMENU backups = GetSubMenu(GetMenu(editor().window()), 0);
+    HMENU bar = GetMenu(editor().window());
+    HMENU backups = nullptr;
+    for (int position = 0; position < GetMenuItemCount(bar) && !backups; ++position)
+        if (GetMenuState(GetSubMenu(bar, position), IDM_BACKUPS_UNDO, MF_BYCOMMAND) != UINT(-1))
+            backups = GetSubMenu(bar, position);
+    ASSERT_NE(backups, nullptr);
     auto undo_greyed = [&] {
         SendMessageW(editor().window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(backups), 0);
         return (GetMenuState(backups, IDM_BACKUPS_UNDO, MF_BYCOMMAND) & MF_GRAYED) != 0;
