@@ -52,19 +52,6 @@ std::wstring quoted_list(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-std::wstring hex_bytes(const std::vector<std::uint8_t>& bytes) {
-    static constexpr wchar_t DIGITS[] = L"0123456789abcdef";
-    std::wstring text;
-    text.reserve(bytes.size() * 3);
-    for (std::uint8_t byte : bytes) {
-        if (!text.empty())
-            text += L' ';
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0x0F];
-    }
-    return text;
-}
-
 bool is_text_type(std::uint32_t type) {
     return type == stored_type::sz || type == stored_type::expand_sz || type == stored_type::link;
 }
@@ -80,6 +67,19 @@ std::optional<WholeNumber> whole_number_from_ascii(const std::vector<std::uint8_
 }
 
 } // namespace
+
+std::wstring hex_bytes(const std::vector<std::uint8_t>& bytes) {
+    static constexpr wchar_t DIGITS[] = L"0123456789abcdef";
+    std::wstring text;
+    text.reserve(bytes.size() * 3);
+    for (std::uint8_t byte : bytes) {
+        if (!text.empty())
+            text += L' ';
+        text += DIGITS[byte >> 4];
+        text += DIGITS[byte & 0x0F];
+    }
+    return text;
+}
 
 std::wstring stored_value_text(const StoredValue& value) {
     if (value.type == stored_type::dword && value.bytes.size() == 4)

@@ -20,3 +20,5 @@ std::wstring held_text(const std::optional<StoredValue>& value);
 std::optional<WholeNumber> stored_whole_number(const StoredValue& value);
 // "registry type 9", "REG_SZ", ... as a question names the kind of data.
 std::wstring stored_type_name(std::uint32_t type);
+// Bytes as two lower-case hex digits each, separated by blanks: "04 00 00 00".
+std::wstring hex_bytes(const std::vector<std::uint8_t>& bytes);

@@ -1,5 +1,6 @@
 #include "registry/registry_access.h"
 
+#include "core/stored_value.h"
 #include "registry/errors.h"
 
 #include <array>
@@ -78,19 +79,6 @@ std::vector<std::wstring> text_list(const std::uint8_t* bytes, size_t size) {
         start = end + 1;
     }
     return items;
-}
-
-std::wstring hex_bytes(const std::vector<std::uint8_t>& bytes) {
-    static constexpr wchar_t DIGITS[] = L"0123456789abcdef";
-    std::wstring text;
-    text.reserve(bytes.size() * 3);
-    for (std::uint8_t byte : bytes) {
-        if (!text.empty())
-            text += L' ';
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0x0F];
-    }
-    return text;
 }
 
 std::wstring quoted_list(const std::vector<std::wstring>& items) {

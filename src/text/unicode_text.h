@@ -29,3 +29,6 @@ std::u32string case_fold_full(std::wstring_view text);
 // Ǆ); every other unit stays itself: surrogates, ß, the Kelvin sign, and the
 // forms that lower to another letter (ı, ſ, ς, µ, ǅ).
 wchar_t upper_case_unit(wchar_t unit);
+
+// Appends the code point's UTF-8 bytes (the caller keeps surrogates out).
+void append_utf8(std::string& out, char32_t code_point);
