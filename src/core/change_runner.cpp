@@ -338,7 +338,8 @@ class CommandRun {
         if (!touches_start_types())
             return true;
         try {
-            if (std::optional<UntouchedSave> saved = machine_.save_untouched_start_types_if_missing())
+            if (std::optional<UntouchedSave> saved = machine_.save_untouched_start_types_if_missing(
+                    settings_.backups_folder))
                 front_end_.log(saved_start_types_message(saved->count, saved->file));
             return true;
         } catch (...) {

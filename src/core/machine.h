@@ -85,7 +85,9 @@ class Machine {
     virtual StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                                      const StopProgressCallback& progress,
                                      std::stop_token leave) = 0;
-    // Saves every service's start type once, before this program first
-    // changes one; nothing when a save exists already (or is not kept).
-    virtual std::optional<UntouchedSave> save_untouched_start_types_if_missing() = 0;
+    // Saves every service's start type once into folder (empty: the usual
+    // backups folder), before this program first changes one; nothing when
+    // that folder holds a save already (or none is kept).
+    virtual std::optional<UntouchedSave>
+    save_untouched_start_types_if_missing(const std::wstring& folder) = 0;
 };

@@ -180,8 +180,8 @@ std::wstring backup_folder() {
     return without_trailing_separators(home_folder()) + L"\\Desktop\\RegistryBackups";
 }
 
-std::wstring ensure_backup_folder() {
-    return prepared_backup_folder(backup_folder());
+std::wstring ensure_backup_folder(const std::wstring& folder) {
+    return prepared_backup_folder(folder.empty() ? backup_folder() : folder);
 }
 
 void run_reg_export(const std::wstring& key_argument, const std::wstring& file_path,

@@ -13,10 +13,10 @@ inline constexpr std::wstring_view ROOT_EXPORT_MESSAGE =
 
 // "{home}\Desktop\RegistryBackups", home from USERPROFILE or HOMEDRIVE+HOMEPATH.
 std::wstring backup_folder();
-// backup_folder(), created with any missing parents; throws SystemError, or
-// AppError when the folder or the Desktop folder holding it is a link or
-// junction (backups are made only in a real folder).
-std::wstring ensure_backup_folder();
+// backup_folder() (or `folder` when given), created with any missing parents;
+// throws SystemError, or AppError when the folder or the folder holding it is
+// a link or junction (backups are made only in a real folder).
+std::wstring ensure_backup_folder(const std::wstring& folder = {});
 
 // Begins the message of a backup that was written but failed the read-back check.
 inline constexpr std::wstring_view UNVERIFIED_BACKUP_MESSAGE =

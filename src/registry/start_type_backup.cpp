@@ -61,10 +61,11 @@ SavedStartTypes save_start_types_file(const std::wstring& folder, std::wstring_v
     return SavedStartTypes{file.path(), entries.size()};
 }
 
-SavedStartTypes save_start_types_of_all_services(const ServiceSnapshot* snapshot) {
+SavedStartTypes save_start_types_of_all_services(const ServiceSnapshot* snapshot,
+                                                 const std::wstring& folder) {
     const std::vector<ServiceStartType> entries =
         start_types_to_save(read_current_start_types(snapshot));
-    return save_start_types_file(ensure_backup_folder(), this_computer_name(), entries);
+    return save_start_types_file(ensure_backup_folder(folder), this_computer_name(), entries);
 }
 
 bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view computer_name) {
@@ -81,8 +82,9 @@ bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view com
     return false;
 }
 
-std::optional<SavedStartTypes> save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot) {
-    if (holds_start_types_file_of(backup_folder(), this_computer_name()))
+std::optional<SavedStartTypes> save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot,
+                                                                     const std::wstring& folder) {
+    if (holds_start_types_file_of(folder.empty() ? backup_folder() : folder, this_computer_name()))
         return std::nullopt;
-    return save_start_types_of_all_services(snapshot);
+    return save_start_types_of_all_services(snapshot, folder);
 }

@@ -24,12 +24,16 @@ SavedStartTypes save_start_types_file(const std::wstring& folder, std::wstring_v
                                       const std::vector<ServiceStartType>& entries);
 
 // Reads every service's start type (snapshot entries that still hold are used
-// as they are; `snapshot` may be null) and saves them into the backups folder.
-SavedStartTypes save_start_types_of_all_services(const ServiceSnapshot* snapshot);
+// as they are; `snapshot` may be null) and saves them into folder (empty: the
+// usual backups folder; made and refused as ensure_backup_folder does).
+SavedStartTypes save_start_types_of_all_services(const ServiceSnapshot* snapshot,
+                                                 const std::wstring& folder = {});
 
 // Whether folder holds a start-type file of this computer.
 bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view computer_name);
 
-// The state before this program's first write: saved when the backups folder
-// holds no start-type file of this computer yet; nothing when it does.
-std::optional<SavedStartTypes> save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot);
+// The state before this program's first write: saved into folder (empty: the
+// usual backups folder) when it holds no start-type file of this computer
+// yet; nothing when it does.
+std::optional<SavedStartTypes> save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot,
+                                                                     const std::wstring& folder);

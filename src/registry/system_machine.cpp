@@ -194,10 +194,12 @@ StopOutcome SystemMachine::stop_service(const std::wstring& service,
         leave);
 }
 
-std::optional<UntouchedSave> SystemMachine::save_untouched_start_types_if_missing() {
+std::optional<UntouchedSave>
+SystemMachine::save_untouched_start_types_if_missing(const std::wstring& folder) {
     const std::shared_ptr<const ServiceSnapshot> snapshot =
         hooks_.service_snapshot ? hooks_.service_snapshot() : nullptr;
-    std::optional<SavedStartTypes> saved = ::save_untouched_start_types_if_missing(snapshot.get());
+    std::optional<SavedStartTypes> saved =
+        ::save_untouched_start_types_if_missing(snapshot.get(), folder);
     if (!saved)
         return std::nullopt;
     return UntouchedSave{std::move(saved->file), saved->count};

@@ -41,7 +41,8 @@ class SystemMachine : public Machine {
     service_states(const std::vector<std::wstring>& services) override;
     StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                              const StopProgressCallback& progress, std::stop_token leave) override;
-    std::optional<UntouchedSave> save_untouched_start_types_if_missing() override;
+    std::optional<UntouchedSave>
+    save_untouched_start_types_if_missing(const std::wstring& folder) override;
 
   private:
     ProcessLimits limits() const;

@@ -192,29 +192,30 @@ TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
         DWORD start_after;
         std::string part; // in standard output or standard error
         bool backup_written;
+        bool start_types_saved; // the untouched start types, into the --backup-dir folder
     };
     const Case cases[] = {
         // --what-if: every check, one line per value, nothing written, no backup.
         {{L"set-start", PROBE, L"--to", L"disabled", L"--what-if", L"--backup-dir", dir}, 0, 3,
-         "Would set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, false},
+         "Would set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, false, false},
         // No --yes and nobody at a console to ask: refused at once.
-        {{L"set-start", PROBE, L"--to", L"disabled", L"--backup-dir", dir}, 3, 3, "add --yes", false},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--backup-dir", dir}, 3, 3, "add --yes", false, false},
         // A warning refuses without --force, even with --yes.
         {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--backup-dir", dir}, 3, 3,
-         "Add --force", false},
+         "Add --force", false, false},
         {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--force", L"--backup-dir", dir}, 0, 0,
-         "Driver-only startup value", true},
+         "Driver-only startup value", true, true},
         {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", dir}, 0, 4,
-         "Set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, true},
+         "Set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, true, true},
         {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--no-backup", L"--backup-dir", dir},
-         0, 4, start_line, false},
+         0, 4, start_line, false, true},
         // A backup that cannot be written stops the change before the write.
         {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", not_a_folder}, 4, 3,
-         "Write failed", false},
+         "Write failed", false, false},
         {{L"set-start", PROBE, L"DorvanelNoSuchService", L"--to", L"4", L"--yes"}, 4, 3,
-         "No service key here for: DorvanelNoSuchService. Nothing was written.", false},
+         "No service key here for: DorvanelNoSuchService. Nothing was written.", false, false},
         {{L"set-dword", probe_path(), L"Start", L"Disabled (4)", L"--yes", L"--backup-dir", dir}, 0,
-         4, start_line, true},
+         4, start_line, true, true},
     };
     for (const Case& item : cases) {
         service_.set_dword(L"Start", 3);
@@ -230,9 +231,17 @@ TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
         EXPECT_EQ(service_.dword_value(L"Start"), item.start_after);
         EXPECT_NE((run.out + run.err).find(item.part), std::string::npos) << run.out << run.err;
         size_t backups_written = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(backups))
-            backups_written += entry.path().extension() == L".reg";
+        size_t start_type_files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+            if (entry.path().extension() != L".reg")
+                continue;
+            if (entry.path().filename().wstring().rfind(L"StartTypes_", 0) == 0)
+                ++start_type_files;
+            else
+                ++backups_written;
+        }
         EXPECT_EQ(backups_written > 0, item.backup_written);
+        EXPECT_EQ(start_type_files, item.start_types_saved ? 1u : 0u);
     }
     std::filesystem::remove_all(backups);
 }

@@ -124,10 +124,10 @@ TEST(StartTypeBackup, TheUntouchedStateIsSavedOnceAndOnlyWhenNoFileOfThisCompute
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         CloseHandle(file);
     }
-    const std::optional<SavedStartTypes> first = save_untouched_start_types_if_missing(nullptr);
+    const std::optional<SavedStartTypes> first = save_untouched_start_types_if_missing(nullptr, {});
     ASSERT_TRUE(first.has_value());
     EXPECT_TRUE(is_start_types_file_of(first->file.substr(folder.size() + 1), this_computer_name()));
-    EXPECT_FALSE(save_untouched_start_types_if_missing(nullptr).has_value());
+    EXPECT_FALSE(save_untouched_start_types_if_missing(nullptr, {}).has_value());
     EXPECT_EQ(reg_files_in(folder).size(), 3u);
 }
 

@@ -161,8 +161,9 @@ StopOutcome MemoryMachine::stop_service(const std::wstring& service, std::chrono
     return {true, service + L" stopped."};
 }
 
-std::optional<UntouchedSave> MemoryMachine::save_untouched_start_types_if_missing() {
-    journal.push_back(L"save untouched");
+std::optional<UntouchedSave>
+MemoryMachine::save_untouched_start_types_if_missing(const std::wstring& folder) {
+    journal.push_back(folder.empty() ? L"save untouched" : L"save untouched into " + folder);
     if (untouched_saved)
         return std::nullopt;
     untouched_saved = true;

@@ -17,7 +17,7 @@ class MemoryMachine : public Machine {
     };
 
     // What happened, in order: "backup KEY", "write KEY\NAME", "delete KEY\NAME",
-    // "import KEY", "save untouched", "stop SERVICE".
+    // "import KEY", "save untouched" (" into FOLDER" when given), "stop SERVICE".
     std::vector<std::wstring> journal;
 
     bool admin = true;
@@ -52,7 +52,8 @@ class MemoryMachine : public Machine {
     service_states(const std::vector<std::wstring>& services) override;
     StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                              const StopProgressCallback& progress, std::stop_token leave) override;
-    std::optional<UntouchedSave> save_untouched_start_types_if_missing() override;
+    std::optional<UntouchedSave>
+    save_untouched_start_types_if_missing(const std::wstring& folder) override;
 
   private:
     Key* find_key(const std::wstring& path);
