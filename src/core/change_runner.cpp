@@ -12,7 +12,6 @@ namespace {
 constexpr std::wstring_view CONFIRM_TITLE = L"Confirm registry write";
 constexpr std::wstring_view UNDO_TITLE = L"Confirm undo";
 constexpr std::wstring_view RESTORE_TITLE = L"Restore from backup";
-constexpr std::wstring_view SERVICE_WARNING_TITLE = L"Critical service warning";
 constexpr std::wstring_view TARGET_WARNING_TITLE = L"Check the write target";
 // Progress goes to the log at most this often while a stop is waited for.
 constexpr std::chrono::seconds STOP_PROGRESS_STEP{5};
@@ -241,7 +240,7 @@ class CommandRun {
         }
         if (warnings.empty())
             return true;
-        return ask(QuestionKind::service_warning, SERVICE_WARNING_TITLE,
+        return ask(QuestionKind::service_warning, service_warning_title(warnings),
                    service_warning_text(warnings, start_changes.size()));
     }
 

@@ -33,8 +33,13 @@ std::wstring lower_first(std::wstring text) {
     return text;
 }
 
-std::wstring after_undo_text(const std::optional<StoredValue>& after) {
-    return after ? held_text(after) : std::wstring(L"the value is removed");
+std::wstring after_undo_text(const UndoLine& line) {
+    return line.after ? held_text_of(line.target.name, line.after)
+                      : std::wstring(L"the value is removed");
+}
+
+std::wstring warned_service(const ServiceWarning& warning) {
+    return service_with_display_name(warning.service, warning.display_name);
 }
 
 } // namespace
@@ -134,14 +139,51 @@ std::wstring backup_cannot_carry(const ValueTarget& target) {
            L"Untick \"Export .reg backup before writing\" to write without a backup.";
 }
 
+std::wstring service_with_display_name(const std::wstring& service,
+                                       const std::wstring& display_name) {
+    if (display_name.empty() || display_name == service)
+        return service;
+    return display_name + L" (" + service + L")";
+}
+
+std::wstring service_warning_title(const std::vector<ServiceWarning>& warnings) {
+    WarningKinds any;
+    for (const ServiceWarning& warning : warnings) {
+        any.critical = any.critical || warning.kinds.critical;
+        any.dependents = any.dependents || warning.kinds.dependents;
+        any.unusual_value = any.unusual_value || warning.kinds.unusual_value;
+        any.per_user = any.per_user || warning.kinds.per_user;
+    }
+    if (any.critical)
+        return L"Critical service warning";
+    const int kinds = int(any.dependents) + int(any.unusual_value) + int(any.per_user);
+    if (kinds != 1)
+        return L"Service warning";
+    if (any.dependents)
+        return L"Service dependents warning";
+    if (any.unusual_value)
+        return L"Unusual start value";
+    return L"Per-user service warning";
+}
+
+std::wstring held_text_of(std::wstring_view value_name, const std::optional<StoredValue>& value) {
+    std::wstring text = held_text(value);
+    if (!value || !is_start_value_name(value_name))
+        return text;
+    std::optional<WholeNumber> number = stored_whole_number(*value);
+    std::optional<std::wstring_view> label =
+        (value->type == stored_type::dword && number) ? start_label(*number) : std::nullopt;
+    return label ? text + L" (" + std::wstring(*label) + L")" : text;
+}
+
 std::wstring service_warning_text(const std::vector<ServiceWarning>& warnings,
                                   size_t change_count) {
     if (change_count == 1)
-        return L"Windows records this about " + warnings[0].service + L":\n\n" +
+        return L"Windows records this about " + warned_service(warnings[0]) + L":\n\n" +
                reason_lines(warnings[0].reasons) + L"\nChange its start type anyway?";
     std::wstring text = L"Windows records this about these services:\n";
     for (const ServiceWarning& warning : warnings)
-        text += L"\n" + warning.service + L":\n" + reason_lines(warning.reasons);
+        text += L"\n" + warned_service(warning) + L":\n" + reason_lines(warning.reasons);
     return text + L"\nChange their start types anyway?";
 }
 
@@ -180,14 +222,15 @@ std::wstring undo_question(const std::vector<UndoLine>& lines) {
     if (lines.size() == 1) {
         const UndoLine& line = lines[0];
         text = L"This will put back:\n\n" + shown_target(line.target) + L"\n\nNow: " +
-               held_text(line.now) + L"\nAfter the undo: " + after_undo_text(line.after);
+               held_text_of(line.target.name, line.now) + L"\nAfter the undo: " +
+               after_undo_text(line);
     } else {
         text = L"This will put back " + std::to_wstring(lines.size()) + L" values:\n";
         const size_t shown = std::min(lines.size(), MOST_UNDO_LINES);
         for (size_t index = 0; index < shown; ++index)
             text += L"\n" + shown_target(lines[index].target) + L"\n  Now: " +
-                    held_text(lines[index].now) + L"; after the undo: " +
-                    after_undo_text(lines[index].after);
+                    held_text_of(lines[index].target.name, lines[index].now) +
+                    L"; after the undo: " + after_undo_text(lines[index]);
         if (shown < lines.size())
             text += L"\nand " + std::to_wstring(lines.size() - shown) + L" more";
     }
@@ -195,8 +238,8 @@ std::wstring undo_question(const std::vector<UndoLine>& lines) {
     for (const UndoLine& line : lines)
         if (line.changed_since)
             changed += L"\n" + shown_target(line.target) + L": this program wrote " +
-                       held_text(line.program_wrote) + L", it holds " + held_text(line.now) +
-                       L" now.";
+                       held_text_of(line.target.name, line.program_wrote) + L", it holds " +
+                       held_text_of(line.target.name, line.now) + L" now.";
     if (!changed.empty())
         text += L"\n\nChanged since this program wrote it (the undo overwrites that change):" +
                 changed;
@@ -245,8 +288,9 @@ std::wstring restore_preview_text(const RestorePlan& plan, const std::wstring& f
             text += L"  and " + std::to_wstring(setting.size() - index) + L" more\n";
             break;
         }
-        text += L"  " + value_label(setting[index]->name) + L": " + held_text(setting[index]->now) +
-                L" \u2192 " + held_text(setting[index]->in_file) + L"\n";
+        const std::wstring& name = setting[index]->name;
+        text += L"  " + value_label(name) + L": " + held_text_of(name, setting[index]->now) +
+                L" \u2192 " + held_text_of(name, setting[index]->in_file) + L"\n";
     }
     if (!deleted.empty())
         text += std::wstring(setting.empty() ? L"" : L"\n") + L"Values the file deletes: " +

@@ -57,6 +57,16 @@ std::wstring target_warning_question(const std::vector<std::wstring>& reasons);
 // in the key path or value name); empty when it can.
 std::wstring backup_cannot_carry(const ValueTarget& target);
 
+// "Print Spooler (Spooler)", or the key alone when the display name is empty
+// or the same as the key.
+std::wstring service_with_display_name(const std::wstring& service,
+                                       const std::wstring& display_name);
+// The guard's box title: "Critical service warning" only when a critical
+// reason applies; otherwise the kind of the reasons given.
+std::wstring service_warning_title(const std::vector<ServiceWarning>& warnings);
+// A value's data for a preview; a Start DWORD with a known label carries it:
+// "4 (Disabled)".
+std::wstring held_text_of(std::wstring_view value_name, const std::optional<StoredValue>& value);
 // The guard's one box for one service or several.
 std::wstring service_warning_text(const std::vector<ServiceWarning>& warnings,
                                   size_t change_count);

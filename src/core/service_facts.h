@@ -13,9 +13,20 @@ struct StartChange {
     WholeNumber new_value;
 };
 
+// Which kinds of reason a warning holds; the box's title names the kind.
+struct WarningKinds {
+    bool critical = false;      // Windows may fail to start, or needs it in Safe Mode
+    bool dependents = false;    // other services depend on it
+    bool unusual_value = false; // the new value is no start type Windows knows
+    bool per_user = false;      // a per-user instance Windows recreates
+    bool operator==(const WarningKinds&) const = default;
+};
+
 struct ServiceWarning {
     std::wstring service;
     std::vector<std::wstring> reasons;
+    std::wstring display_name; // empty when the service has none
+    WarningKinds kinds;
 };
 
 // The Service Control Manager's states, with its own numbers.

@@ -54,6 +54,7 @@ struct ServiceRecord {
     std::optional<std::uint32_t> error_control;
     std::optional<std::uint32_t> type;
     std::wstring group;
+    std::wstring display_name;
 };
 
 ServiceRecord read_service_record(std::wstring_view service) {
@@ -66,6 +67,7 @@ ServiceRecord read_service_record(std::wstring_view service) {
         record.error_control = small_number(query_dword_safe(key.get(), L"ErrorControl"));
         record.type = small_number(query_dword_safe(key.get(), L"Type"));
         record.group = query_value_safe(key.get(), L"Group");
+        record.display_name = query_value_safe(key.get(), L"DisplayName");
     } catch (const SystemError&) {
         // A key that cannot be opened has nothing recorded; the write reports it.
     }
@@ -122,24 +124,36 @@ bool names_group(const std::vector<std::wstring>& items, std::wstring_view group
     return false;
 }
 
-std::vector<std::wstring> dependents_of(std::wstring_view service, std::wstring_view group,
-                                        const std::vector<Dependencies>& all) {
-    std::vector<std::wstring> dependents;
+// Who depends on a service: by its name, or only through its group.
+struct Dependents {
+    std::vector<std::wstring> direct;
+    std::vector<std::wstring> through_group;
+};
+
+void sort_by_name(std::vector<std::wstring>& names) {
+    // In name order, so that the first ten shown do not depend on how the registry lists keys.
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return compare_registry_names(a, b) < 0;
+    });
+}
+
+Dependents dependents_of(std::wstring_view service, std::wstring_view group,
+                         const std::vector<Dependencies>& all) {
+    Dependents dependents;
     for (const Dependencies& entry : all) {
         if (same_registry_name(entry.service, service))
             continue;
-        bool depends = names_group(entry.on_groups, group, false) ||
-                       names_group(entry.on_services, group, true);
+        bool by_name = false;
         for (const std::wstring& item : entry.on_services)
-            depends = depends || same_registry_name(item, service);
-        if (depends)
-            dependents.push_back(entry.service);
+            by_name = by_name || same_registry_name(item, service);
+        if (by_name)
+            dependents.direct.push_back(entry.service);
+        else if (names_group(entry.on_groups, group, false) ||
+                 names_group(entry.on_services, group, true))
+            dependents.through_group.push_back(entry.service);
     }
-    // In name order, so that the first ten shown do not depend on how the registry lists keys.
-    std::sort(dependents.begin(), dependents.end(),
-              [](const std::wstring& a, const std::wstring& b) {
-                  return compare_registry_names(a, b) < 0;
-              });
+    sort_by_name(dependents.direct);
+    sort_by_name(dependents.through_group);
     return dependents;
 }
 
@@ -173,32 +187,49 @@ const std::wstring ERROR_CONTROL_CRITICAL_TEXT =
 const std::wstring ERROR_CONTROL_SEVERE_TEXT =
     L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues.";
 
-std::vector<std::wstring> reasons_for(std::wstring_view service, const ServiceRecord& record,
-                                      const WholeNumber& new_value,
-                                      const std::vector<std::wstring>& dependents) {
-    std::vector<std::wstring> reasons;
+ServiceWarning warning_for(std::wstring_view service, const ServiceRecord& record,
+                           const WholeNumber& new_value, const Dependents& dependents) {
+    ServiceWarning warning;
+    warning.service = std::wstring(service);
+    warning.display_name = record.display_name;
+    std::vector<std::wstring>& reasons = warning.reasons;
+    WarningKinds& kinds = warning.kinds;
     const std::wstring minimal = std::wstring(SAFE_BOOT_MINIMAL_PATH) + L"\\";
-    if (key_exists(minimal + std::wstring(service)))
+    if (key_exists(minimal + std::wstring(service))) {
         reasons.push_back(L"It is listed under SafeBoot\\Minimal: Windows needs it even in Safe "
                           L"Mode.");
-    else if (!record.group.empty() && key_exists(minimal + record.group))
+        kinds.critical = true;
+    } else if (!record.group.empty() && key_exists(minimal + record.group)) {
         reasons.push_back(L"Its group \"" + record.group +
                           L"\" is listed under SafeBoot\\Minimal: Windows needs it even in Safe "
                           L"Mode.");
-    if (record.error_control == 2u || record.error_control == 3u)
+        kinds.critical = true;
+    }
+    if (record.error_control == 2u || record.error_control == 3u) {
         reasons.push_back(*record.error_control == 3u ? ERROR_CONTROL_CRITICAL_TEXT
                                                       : ERROR_CONTROL_SEVERE_TEXT);
-    if (record.start && is_in(*record.start, {0, 1}) && is_in(new_value, {3, 4}))
+        kinds.critical = true;
+    }
+    if (record.start && is_in(*record.start, {0, 1}) && is_in(new_value, {3, 4})) {
         reasons.push_back(
             L"It starts now as a " +
             std::wstring(*record.start == WholeNumber::from_unsigned(0) ? L"boot" : L"system") +
             L" driver; set to " + start_text(new_value) +
             L" it would no longer be loaded at startup.");
-    if (!dependents.empty())
-        reasons.push_back(L"Other services depend on it: " + join_names_at_most(dependents) + L".");
-    if (!start_label(new_value))
+        kinds.critical = true;
+    }
+    if (!dependents.direct.empty())
+        reasons.push_back(L"Other services depend on it: " +
+                          join_names_at_most(dependents.direct) + L".");
+    if (!dependents.through_group.empty())
+        reasons.push_back(L"Other services depend on it through its group \"" + record.group +
+                          L"\": " + join_names_at_most(dependents.through_group) + L".");
+    kinds.dependents = !dependents.direct.empty() || !dependents.through_group.empty();
+    if (!start_label(new_value)) {
         reasons.push_back(new_value.to_text() +
                           L" is not a start type Windows knows (those are 0 to 4).");
+        kinds.unusual_value = true;
+    }
     if (record.type && (*record.type & USER_SERVICE_INSTANCE_BIT) != 0) {
         std::optional<std::wstring> template_name = user_service_template(service);
         reasons.push_back(
@@ -208,8 +239,9 @@ std::vector<std::wstring> reasons_for(std::wstring_view service, const ServiceRe
                       L" instead."
                 : std::wstring(L"It is a per-user service instance: Windows recreates it from its "
                                L"template at each sign-in, so change the template instead."));
+        kinds.per_user = true;
     }
-    return reasons;
+    return warning;
 }
 
 } // namespace
@@ -251,11 +283,11 @@ std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange
     }
     std::vector<ServiceWarning> warnings;
     for (const auto& [change, record] : changing) {
-        std::vector<std::wstring> reasons =
-            reasons_for(change->service, record, change->new_value,
+        ServiceWarning warning =
+            warning_for(change->service, record, change->new_value,
                         dependents_of(change->service, record.group, dependencies));
-        if (!reasons.empty())
-            warnings.push_back(ServiceWarning{change->service, std::move(reasons)});
+        if (!warning.reasons.empty())
+            warnings.push_back(std::move(warning));
     }
     return warnings;
 }

@@ -284,9 +284,24 @@ LRESULT CALLBACK ServiceTable::empty_text_procedure(HWND list, UINT message, WPA
         self->draw_empty_text_unless_asked(list);
         return result;
     }
+    if (message == WM_SETFOCUS) {
+        // Tabbing in with nothing focused would show no focus rectangle at all:
+        // focus the first row, without selecting it.
+        auto* self = reinterpret_cast<ServiceTable*>(table);
+        LRESULT result = DefSubclassProc(list, message, wparam, lparam);
+        self->focus_first_row_unless_one_is();
+        return result;
+    }
     if (message == WM_NCDESTROY)
         RemoveWindowSubclass(list, empty_text_procedure, EMPTY_TEXT_SUBCLASS_ID);
     return DefSubclassProc(list, message, wparam, lparam);
+}
+
+void ServiceTable::focus_first_row_unless_one_is() {
+    if (rows_.empty() || focused_position())
+        return;
+    SelectionEventsSuppressed quiet(*this);
+    set_item_state(0, LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
 void ServiceTable::draw_empty_text_unless_asked(HWND list) {

@@ -84,6 +84,7 @@ class ServiceTable {
     void draw_empty_text_unless_asked(HWND list);
     std::optional<std::size_t> focused_position() const;
     void set_item_state(int item, UINT state, UINT mask);
+    void focus_first_row_unless_one_is();
     void restore_selection(const std::unordered_set<std::uint64_t>& selected_ids,
                            std::optional<std::size_t> old_focus,
                            std::optional<std::uint64_t> focused_id);

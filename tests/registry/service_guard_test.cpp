@@ -77,7 +77,7 @@ TEST(JoinNamesAtMost, TenNamesThenHowManyMore) {
 TEST_F(ServiceGuardTest, EachRecordedFactGivesItsReason) {
     service(L"DorvanelGuardPlain", 3);
     service(L"DorvanelGuardSevere", 3, 2);
-    service(L"DorvanelGuardCritical", 2, 3);
+    service(L"DorvanelGuardCritical", 2, 3).set_text(L"DisplayName", L"Dorvanel Guard Critical");
     service(L"DorvanelGuardSafe", 3);
     safe_boot_entry(L"DorvanelGuardSafe");
     service(L"DorvanelGuardGrouped", 3).set_text(L"Group", L"DorvanelGuardGroup");
@@ -103,42 +103,55 @@ TEST_F(ServiceGuardTest, EachRecordedFactGivesItsReason) {
         std::wstring service;
         unsigned new_value;
         std::vector<std::wstring> reasons; // empty: no warning at all
+        WarningKinds kinds;
     };
+    const WarningKinds critical{.critical = true};
     const std::wstring base_dependents =
         L"Other services depend on it: DorvanelGuardUses01, DorvanelGuardUses02, "
         L"DorvanelGuardUses03, DorvanelGuardUses04, DorvanelGuardUses05, DorvanelGuardUses06, "
-        L"DorvanelGuardUses07, DorvanelGuardUses08, DorvanelGuardUses09, DorvanelGuardUses10 and 2 "
+        L"DorvanelGuardUses07, DorvanelGuardUses08, DorvanelGuardUses09, DorvanelGuardUses10 and 1 "
         L"more.";
     const std::vector<Case> cases = {
         {L"DorvanelGuardPlain", 4, {}},
         {L"DorvanelGuardPlain", 2, {}},
-        {L"DorvanelGuardPlain", 9, {L"9 is not a start type Windows knows (those are 0 to 4)."}},
+        {L"DorvanelGuardPlain", 9, {L"9 is not a start type Windows knows (those are 0 to 4)."}, {.unusual_value = true}},
         {L"DorvanelGuardSevere",
          4,
-         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues."}},
+         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues."},
+         critical},
         {L"DorvanelGuardCritical",
          3,
-         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked."}},
+         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked."},
+         critical},
         {L"DorvanelGuardCritical", 2, {}}, // unchanged: nothing to warn about
-        {L"DorvanelGuardSafe", 4, {L"It" + SAFE_MODE}},
+        {L"DorvanelGuardSafe", 4, {L"It" + SAFE_MODE}, critical},
         {L"DorvanelGuardGrouped",
          4,
          {L"Its group \"DorvanelGuardGroup\"" + SAFE_MODE,
-          L"Other services depend on it: DorvanelGuardUsesGrouped."}},
+          L"Other services depend on it through its group \"DorvanelGuardGroup\": "
+          L"DorvanelGuardUsesGrouped."},
+         {.critical = true, .dependents = true}},
         {L"DorvanelGuardBoot",
          4,
          {L"It starts now as a boot driver; set to 4 (Disabled) it would no longer be loaded at "
-          L"startup."}},
+          L"startup."},
+         critical},
         {L"DorvanelGuardSystem",
          3,
          {L"It starts now as a system driver; set to 3 (Manual) it would no longer be loaded at "
-          L"startup."}},
+          L"startup."},
+         critical},
         {L"DorvanelGuardSystem", 2, {}},
-        {L"DorvanelGuardBase", 4, {base_dependents}},
+        {L"DorvanelGuardBase",
+         4,
+         {base_dependents, L"Other services depend on it through its group "
+                           L"\"DorvanelGuardBaseGroup\": DorvanelGuardUsesMarkedGroup."},
+         {.dependents = true}},
         {L"DorvanelGuardUser_4f2a1",
          4,
          {L"It is a per-user service instance: Windows recreates it from the template "
-          L"DorvanelGuardUser at each sign-in, so change DorvanelGuardUser instead."}},
+          L"DorvanelGuardUser at each sign-in, so change DorvanelGuardUser instead."},
+         {.per_user = true}},
         {L"DorvanelGuardUser", 4, {}},
         {L"DorvanelGuardNoSuchKey", 4, {}},
     };
@@ -153,6 +166,7 @@ TEST_F(ServiceGuardTest, EachRecordedFactGivesItsReason) {
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].service, test.service);
         EXPECT_EQ(warnings[0].reasons, test.reasons);
+        EXPECT_TRUE(warnings[0].kinds == test.kinds);
     }
 
     // Several changes at once: one warning each for those with reasons, in order.
@@ -161,6 +175,7 @@ TEST_F(ServiceGuardTest, EachRecordedFactGivesItsReason) {
                                             {L"DorvanelGuardSafe", number(4)}});
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0].service, L"DorvanelGuardCritical");
+    EXPECT_EQ(warnings[0].display_name, L"Dorvanel Guard Critical");
     EXPECT_EQ(warnings[1].service, L"DorvanelGuardSafe");
 }
 

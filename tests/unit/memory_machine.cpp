@@ -130,7 +130,7 @@ std::vector<ServiceWarning> MemoryMachine::service_warnings(const std::vector<St
     std::vector<ServiceWarning> found;
     for (const StartChange& change : changes)
         if (auto reasons = warnings.find(change.service); reasons != warnings.end())
-            found.push_back({change.service, reasons->second});
+            found.push_back({change.service, reasons->second, L"", WarningKinds{.critical = true}});
     return found;
 }
 

@@ -107,6 +107,22 @@ TEST_F(EditorTest, TabCyclesThroughEveryControlAndShiftTabBackWithOneDefaultBord
     EXPECT_EQ(backward, std::vector<HWND>(expected.rbegin(), expected.rend()));
 }
 
+// Tabbing into a table where no row is focused focuses (and draws the focus
+// rectangle on) the first row, yet selects nothing.
+TEST_F(EditorTest, TabIntoTableWithoutSelectionFocusesTheFirstRowOnly) {
+    open_editor({.admin = false});
+    const MainWindowControls& c = controls();
+    search_and_wait(L"");
+    ASSERT_GT(ListView_GetItemCount(c.tree), 0);
+    ListView_SetItemState(c.tree, -1, 0, LVIS_FOCUSED | LVIS_SELECTED);
+    ASSERT_EQ(ListView_GetNextItem(c.tree, -1, LVNI_FOCUSED), -1);
+    SetFocus(c.restart_admin_button);
+    press_key(GetFocus(), VK_TAB);
+    ASSERT_EQ(focused_control(), c.tree);
+    EXPECT_EQ(ListView_GetNextItem(c.tree, -1, LVNI_FOCUSED), 0);
+    EXPECT_EQ(ListView_GetSelectedCount(c.tree), 0u);
+}
+
 TEST_F(EditorTest, ReturnInThePathOrValueNameReadsAndNeverApplies) {
     open_editor();
     editor().set_path_var(SPOOLER_PATH);

@@ -161,7 +161,7 @@ TEST_F(ServiceChangesTest, WarningComesBeforeTheConfirmationAndNoStopsSilently) 
     open_editor();
     select_service(L"DorvanelGuardWin");
     const std::wstring expected_warning =
-        L"Windows records this about DorvanelGuardWin:\n\n"
+        L"Windows records this about DorvanelGuardWin display (DorvanelGuardWin):\n\n"
         L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.\n"
         L"\u2022 Other services depend on it: DorvanelGuardWinUser.\n\n"
         L"Change its start type anyway?";
@@ -188,6 +188,23 @@ TEST_F(ServiceChangesTest, WarningComesBeforeTheConfirmationAndNoStopsSilently) 
     seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
     EXPECT_TRUE(seen[0].found);
     EXPECT_TRUE(seen[1].found);
+}
+
+// Dependents alone are no critical matter: the title says what the warning is
+// about, and a dependency through the group is named as such.
+TEST_F(ServiceChangesTest, DependentsAloneAreNotCalledCritical) {
+    service(L"DorvanelGuardLib", 3).set_text(L"Group", L"DorvanelGuardLibGroup");
+    service(L"DorvanelGuardLibUser", 3)
+        .set_multi_text(L"DependOnGroup", {L"DorvanelGuardLibGroup"});
+    open_editor();
+    select_service(L"DorvanelGuardLib");
+    auto seen = apply_answering({{L"Service dependents warning", L"No"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(seen[0].text,
+              L"Windows records this about DorvanelGuardLib display (DorvanelGuardLib):\n\n"
+              L"\u2022 Other services depend on it through its group \"DorvanelGuardLibGroup\": "
+              L"DorvanelGuardLibUser.\n\nChange its start type anyway?");
+    EXPECT_EQ(start_of(L"DorvanelGuardLib"), 3u);
 }
 
 TEST_F(ServiceChangesTest, RunningServiceIsDisabledThenStoppedThroughTheWindow) {
@@ -254,7 +271,8 @@ TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSu
         ASSERT_TRUE(seen[index].found) << index;
     // C is Disabled already: no warning for it, B's reasons only.
     EXPECT_EQ(seen[0].text,
-              L"Windows records this about these services:\n\nDorvanelBatchB:\n"
+              L"Windows records this about these services:\n\n"
+              L"DorvanelBatchB display (DorvanelBatchB):\n"
               L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.\n"
               L"\nChange their start types anyway?");
     EXPECT_EQ(seen[1].text, L"This will set the Start value of 3 services:\n\n"

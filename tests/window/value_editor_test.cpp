@@ -292,10 +292,11 @@ TEST_F(ValueEditorTest, NumberAboveDwordIsRefusedAfterTheBackup) {
     editor().set_value_data_var(L"4294967296");
     size_t before = log_line_count();
     // A Start value Windows does not know: the service warning comes first.
-    auto warned = apply_answering({{L"Critical service warning", L"Yes"},
+    auto warned = apply_answering({{L"Unusual start value", L"Yes"},
                                    {L"Confirm registry write", L"Yes"},
                                    {L"Write failed", L"OK"}});
-    EXPECT_EQ(warned[0].text, out_of_range_warning(SERVICE_NAME, L"4294967296"));
+    EXPECT_EQ(warned[0].text,
+              out_of_range_warning(L"Dorvanel Test Service D (" + SERVICE_NAME + L")", L"4294967296"));
     auto seen = std::vector<SeenDialog>(warned.begin() + 1, warned.end());
     EXPECT_EQ(seen[0].text, confirmation_text(SERVICE_PATH, L"Start", L"4294967296 - Custom"));
     ASSERT_TRUE(seen[1].found);
@@ -391,7 +392,7 @@ TEST_F(ValueEditorTest, RowChangesOnlyForTheSelectedServicesOwnStartValue) {
                                  {L"Registry updated", L"OK"}});
     // ErrorControl was set to 2 above: both reasons, in one box.
     EXPECT_EQ(seen[0].text,
-              L"Windows records this about dorvaneltestsvcd:\n\n\u2022 "
+              L"Windows records this about Dorvanel Test Service D (dorvaneltestsvcd):\n\n\u2022 "
               L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues.\n\u2022 9 is not a start type "
               L"Windows knows (those are 0 to 4).\n\nChange its start type anyway?");
     EXPECT_EQ(seen[1].text, confirmation_text(typed_path, L"START", L"9 - Custom"));
