@@ -219,8 +219,8 @@ ServiceWarning warning_for(std::wstring_view service, const ServiceRecord& recor
         kinds.critical = true;
     }
     if (!dependents.direct.empty())
-        reasons.push_back(L"Other services depend on it: " +
-                          join_names_at_most(dependents.direct) + L".");
+        reasons.push_back(L"Other services depend on it: " + join_names_at_most(dependents.direct) +
+                          L".");
     if (!dependents.through_group.empty())
         reasons.push_back(L"Other services depend on it through its group \"" + record.group +
                           L"\": " + join_names_at_most(dependents.through_group) + L".");

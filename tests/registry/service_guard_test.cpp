@@ -114,7 +114,10 @@ TEST_F(ServiceGuardTest, EachRecordedFactGivesItsReason) {
     const std::vector<Case> cases = {
         {L"DorvanelGuardPlain", 4, {}},
         {L"DorvanelGuardPlain", 2, {}},
-        {L"DorvanelGuardPlain", 9, {L"9 is not a start type Windows knows (those are 0 to 4)."}, {.unusual_value = true}},
+        {L"DorvanelGuardPlain",
+         9,
+         {L"9 is not a start type Windows knows (those are 0 to 4)."},
+         {.unusual_value = true}},
         {L"DorvanelGuardSevere",
          4,
          {L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues."},

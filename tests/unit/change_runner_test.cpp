@@ -250,11 +250,13 @@ TEST_F(ChangeRunnerTest, UndoNamesAValueChangedSinceAndNoKeepsIt) {
     ASSERT_EQ(person_.questions.size(), 1u);
     EXPECT_EQ(person_.questions[0].kind, QuestionKind::undo_changed_since);
     EXPECT_EQ(person_.questions[0].text,
-              L"This will put back:\n\n" + key_of(L"Svc") + L"\\Start\n\nNow: 2 (Automatic)\n"
-              L"After the undo: 3 (Manual)\n\n"
-              L"Changed since this program wrote it (the undo overwrites that change):\n" +
-                  key_of(L"Svc") + L"\\Start: this program wrote 4 (Disabled), it holds "
-                                   L"2 (Automatic) now.\n\nContinue?");
+              L"This will put back:\n\n" + key_of(L"Svc") +
+                  L"\\Start\n\nNow: 2 (Automatic)\n"
+                  L"After the undo: 3 (Manual)\n\n"
+                  L"Changed since this program wrote it (the undo overwrites that change):\n" +
+                  key_of(L"Svc") +
+                  L"\\Start: this program wrote 4 (Disabled), it holds "
+                  L"2 (Automatic) now.\n\nContinue?");
     EXPECT_EQ(start(L"Svc"), 2u);
     EXPECT_TRUE(machine_.journal.empty());
     EXPECT_TRUE(runner_.can_undo());

@@ -295,8 +295,9 @@ TEST_F(ValueEditorTest, NumberAboveDwordIsRefusedAfterTheBackup) {
     auto warned = apply_answering({{L"Unusual start value", L"Yes"},
                                    {L"Confirm registry write", L"Yes"},
                                    {L"Write failed", L"OK"}});
-    EXPECT_EQ(warned[0].text,
-              out_of_range_warning(L"Dorvanel Test Service D (" + SERVICE_NAME + L")", L"4294967296"));
+    EXPECT_EQ(
+        warned[0].text,
+        out_of_range_warning(L"Dorvanel Test Service D (" + SERVICE_NAME + L")", L"4294967296"));
     auto seen = std::vector<SeenDialog>(warned.begin() + 1, warned.end());
     EXPECT_EQ(seen[0].text, confirmation_text(SERVICE_PATH, L"Start", L"4294967296 - Custom"));
     ASSERT_TRUE(seen[1].found);
