@@ -120,10 +120,11 @@ ServicesExportParts split_services_export(std::wstring_view text,
 
 std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>& services,
                                                  std::optional<std::wstring_view> value_name,
-                                                 const ProcessLimits& limits) {
+                                                 const ProcessLimits& limits,
+                                                 const std::wstring& into_folder) {
     if (services.empty())
         return {};
-    const std::wstring folder = ensure_backup_folder();
+    const std::wstring folder = ensure_backup_folder(into_folder);
     const std::wstring timestamp = backup_timestamp_now();
     TemporaryFile whole;
     run_reg_export(L"HKLM\\" + std::wstring(SERVICES_PATH), whole.path(), limits);

@@ -14,10 +14,12 @@
 // order, under the names single exports get. value_name, when given, is the
 // value about to change: each file must hold its line when the key has it
 // now. Throws AppError naming the service whose backup failed (its file is
-// removed; the files made before it stay).
+// removed; the files made before it stay). The files go into into_folder
+// (made and refused as the usual one is; empty: the usual backups folder).
 std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>& services,
                                                  std::optional<std::wstring_view> value_name,
-                                                 const ProcessLimits& limits = {});
+                                                 const ProcessLimits& limits = {},
+                                                 const std::wstring& into_folder = {});
 
 // The pieces of an export of the services key: the text before the first
 // section (the header), and for each service the text of its own section and

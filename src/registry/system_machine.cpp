@@ -81,6 +81,7 @@ std::wstring key_import_text(const std::wstring& key, const std::vector<Imported
 // Several service keys (the same value of each) come from one export of the
 // services key; false when the keys are not such a batch.
 bool SystemMachine::back_up_services_at_once(const std::vector<KeyBackup>& keys,
+                                             const std::wstring& folder,
                                              const BackupWritten& written) {
     std::vector<std::wstring> services;
     for (const KeyBackup& key : keys) {
@@ -95,7 +96,7 @@ bool SystemMachine::back_up_services_at_once(const std::vector<KeyBackup>& keys,
         value_name = *keys[0].value_name;
     std::vector<std::wstring> files;
     try {
-        files = export_service_backups(services, value_name, limits());
+        files = export_service_backups(services, value_name, limits(), folder);
     } catch (const AppError& error) {
         // "The backup of NAME failed: why" names the key that failed.
         for (size_t index = 0; index < services.size(); ++index) {
@@ -139,7 +140,7 @@ void SystemMachine::delete_value(const ValueTarget& target) {
 
 void SystemMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                                  const BackupWritten& written) {
-    if (folder.empty() && keys.size() > 1 && back_up_services_at_once(keys, written))
+    if (keys.size() > 1 && back_up_services_at_once(keys, folder, written))
         return;
     for (size_t index = 0; index < keys.size(); ++index) {
         const KeyBackup& key = keys[index];

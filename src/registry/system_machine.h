@@ -46,7 +46,8 @@ class SystemMachine : public Machine {
 
   private:
     ProcessLimits limits() const;
-    bool back_up_services_at_once(const std::vector<KeyBackup>& keys, const BackupWritten& written);
+    bool back_up_services_at_once(const std::vector<KeyBackup>& keys, const std::wstring& folder,
+                                  const BackupWritten& written);
     SystemMachineHooks hooks_;
 };
 
