@@ -21,7 +21,7 @@ enum Option : unsigned {
 };
 constexpr unsigned WRITING = WHAT_IF | YES | FORCE | NO_BACKUP | BACKUP_DIR;
 
-struct CommandSpec {
+struct CommandEntry {
     ConsoleCommand command;
     std::wstring_view name;
     size_t min_operands;
@@ -34,7 +34,7 @@ struct CommandSpec {
 
 constexpr size_t MANY = static_cast<size_t>(-1);
 
-const std::array<CommandSpec, 8> COMMANDS = {{
+const std::array<CommandEntry, 8> COMMANDS = {{
     {ConsoleCommand::list, L"list", 0, 1, FORMAT,
      {OutputFormat::text, OutputFormat::csv, OutputFormat::json},
      L"list [QUERY] [--format text|csv|json]",
@@ -94,23 +94,23 @@ constexpr std::wstring_view EXIT_CODES =
 
 const std::wstring GENERAL_HINT = L"Run 'dorvanel --help' for the commands and options.";
 
-const CommandSpec* find_command(std::wstring_view name) {
-    for (const CommandSpec& spec : COMMANDS)
-        if (spec.name == name)
-            return &spec;
+const CommandEntry* find_command(std::wstring_view name) {
+    for (const CommandEntry& entry : COMMANDS)
+        if (entry.name == name)
+            return &entry;
     return nullptr;
 }
 
-const CommandSpec& spec_of(ConsoleCommand command) {
-    for (const CommandSpec& spec : COMMANDS)
-        if (spec.command == command)
-            return spec;
+const CommandEntry& entry_of(ConsoleCommand command) {
+    for (const CommandEntry& entry : COMMANDS)
+        if (entry.command == command)
+            return entry;
     return COMMANDS.front();
 }
 
-std::wstring command_hint(const CommandSpec& spec) {
-    return L"Usage: dorvanel " + std::wstring(spec.usage) + L" (see 'dorvanel " +
-           std::wstring(spec.name) + L" --help')";
+std::wstring command_hint(const CommandEntry& entry) {
+    return L"Usage: dorvanel " + std::wstring(entry.usage) + L" (see 'dorvanel " +
+           std::wstring(entry.name) + L" --help')";
 }
 
 std::optional<OutputFormat> format_named(std::wstring_view name) {
@@ -130,10 +130,10 @@ std::optional<OutputFormat> format_named(std::wstring_view name) {
     return std::nullopt;
 }
 
-std::wstring format_list(const CommandSpec& spec) {
+std::wstring format_list(const CommandEntry& entry) {
     static constexpr std::wstring_view NAMES[] = {L"text", L"csv", L"json", L"reg", L"inf"};
     std::wstring list;
-    for (OutputFormat format : spec.formats)
+    for (OutputFormat format : entry.formats)
         list += (list.empty() ? L"" : L", ") + std::wstring(NAMES[static_cast<int>(format)]);
     return list;
 }
@@ -157,8 +157,8 @@ bool is_help_word(std::wstring_view word) {
 // Reads the options and operands after the command name.
 class CommandLineReader {
   public:
-    CommandLineReader(const CommandSpec& spec, ConsoleRequest& request)
-        : spec_(spec), request_(request) {}
+    CommandLineReader(const CommandEntry& entry, ConsoleRequest& request)
+        : entry_(entry), request_(request) {}
 
     void read(const std::vector<std::wstring>& arguments, size_t first) {
         bool operands_only = false;
@@ -180,28 +180,28 @@ class CommandLineReader {
                 value = word.substr(equals + 1);
             if (option->takes_value && !value) {
                 if (index + 1 >= arguments.size())
-                    throw UsageError(name + L" needs a value", command_hint(spec_));
+                    throw UsageError(name + L" needs a value", command_hint(entry_));
                 value = arguments[++index];
             } else if (!option->takes_value && value) {
-                throw UsageError(name + L" takes no value", command_hint(spec_));
+                throw UsageError(name + L" takes no value", command_hint(entry_));
             }
             apply(*option, value.value_or(L""));
         }
         check_operands();
-        if ((spec_.options & TO) && !request_.to)
-            throw UsageError(L"set-start needs --to", command_hint(spec_));
+        if ((entry_.options & TO) && !request_.to)
+            throw UsageError(L"set-start needs --to", command_hint(entry_));
     }
 
   private:
     const OptionName* find_option(const std::wstring& name) const {
         for (const OptionName& option : OPTIONS)
             if (option.name == name) {
-                if (!(spec_.options & option.option))
-                    throw UsageError(std::wstring(spec_.name) + L" has no option " + name,
-                                     command_hint(spec_));
+                if (!(entry_.options & option.option))
+                    throw UsageError(std::wstring(entry_.name) + L" has no option " + name,
+                                     command_hint(entry_));
                 return &option;
             }
-        throw UsageError(L"unknown option " + name, command_hint(spec_));
+        throw UsageError(L"unknown option " + name, command_hint(entry_));
     }
 
     void apply(const OptionName& option, const std::wstring& value) {
@@ -213,7 +213,7 @@ class CommandLineReader {
         case NO_BACKUP: request_.no_backup = true; break;
         case BACKUP_DIR:
             if (trim_white_space(value).empty())
-                throw UsageError(L"--backup-dir needs a folder", command_hint(spec_));
+                throw UsageError(L"--backup-dir needs a folder", command_hint(entry_));
             request_.backup_dir = value;
             break;
         case TO:
@@ -228,35 +228,35 @@ class CommandLineReader {
 
     void read_format(const std::wstring& value) {
         std::optional<OutputFormat> format = format_named(value);
-        if (!format || std::find(spec_.formats.begin(), spec_.formats.end(), *format) ==
-                           spec_.formats.end())
-            throw UsageError(std::wstring(spec_.name) + L" has no format \"" + value + L"\"",
-                             L"--format takes " + format_list(spec_));
+        if (!format || std::find(entry_.formats.begin(), entry_.formats.end(), *format) ==
+                           entry_.formats.end())
+            throw UsageError(std::wstring(entry_.name) + L" has no format \"" + value + L"\"",
+                             L"--format takes " + format_list(entry_));
         request_.format = *format;
         format_given_ = true;
     }
 
     void check_operands() {
         const size_t count = request_.operands.size();
-        if (count < spec_.min_operands)
-            throw UsageError(std::wstring(spec_.name) + L" needs more arguments",
-                             command_hint(spec_));
-        if (count > spec_.max_operands) {
-            const std::wstring& extra = request_.operands[spec_.max_operands];
+        if (count < entry_.min_operands)
+            throw UsageError(std::wstring(entry_.name) + L" needs more arguments",
+                             command_hint(entry_));
+        if (count > entry_.max_operands) {
+            const std::wstring& extra = request_.operands[entry_.max_operands];
             std::wstring message = L"unexpected argument \"" + extra + L"\"";
             if (extra.size() > 1 && extra[0] == L'-')
                 message = L"unknown option " + extra;
-            throw UsageError(message, spec_.command == ConsoleCommand::list
+            throw UsageError(message, entry_.command == ConsoleCommand::list
                                           ? L"Put a QUERY with blanks in quotes. " +
-                                                command_hint(spec_)
-                                          : command_hint(spec_));
+                                                command_hint(entry_)
+                                          : command_hint(entry_));
         }
         for (const std::wstring& operand : request_.operands)
-            if (trim_white_space(operand).empty() && spec_.command != ConsoleCommand::list)
-                throw UsageError(std::wstring(spec_.name) + L" got an empty argument",
-                                 command_hint(spec_));
+            if (trim_white_space(operand).empty() && entry_.command != ConsoleCommand::list)
+                throw UsageError(std::wstring(entry_.name) + L" got an empty argument",
+                                 command_hint(entry_));
         // save FILE.inf writes a template unless --format says otherwise.
-        if (spec_.command == ConsoleCommand::save && !format_given_ &&
+        if (entry_.command == ConsoleCommand::save && !format_given_ &&
             is_inf_name(request_.operands.front()))
             request_.format = OutputFormat::inf;
     }
@@ -265,7 +265,7 @@ class CommandLineReader {
         return file.size() >= 4 && to_lower_full(file.substr(file.size() - 4)) == L".inf";
     }
 
-    const CommandSpec& spec_;
+    const CommandEntry& entry_;
     ConsoleRequest& request_;
     bool format_given_ = false;
 };
@@ -310,25 +310,25 @@ ConsoleRequest parse_console_arguments(const std::vector<std::wstring>& argument
         request.action = ConsoleRequest::Action::version;
         return request;
     }
-    const CommandSpec* spec = find_command(first);
-    if (!spec) {
+    const CommandEntry* entry = find_command(first);
+    if (!entry) {
         std::wstring message = first.starts_with(L"-") ? L"unknown option " + first
                                                        : L"unknown command \"" + first + L"\"";
         throw UsageError(message, GENERAL_HINT);
     }
-    request.command = spec->command;
-    request.format = *spec->formats.begin();
+    request.command = entry->command;
+    request.format = *entry->formats.begin();
     if (std::any_of(arguments.begin() + 1, arguments.end(),
                     [](const std::wstring& word) { return is_help_word(word); })) {
         request.action = ConsoleRequest::Action::help;
         return request;
     }
-    CommandLineReader(*spec, request).read(arguments, 1);
+    CommandLineReader(*entry, request).read(arguments, 1);
     return request;
 }
 
 std::wstring_view command_name(ConsoleCommand command) {
-    return spec_of(command).name;
+    return entry_of(command).name;
 }
 
 std::wstring general_help() {
@@ -336,8 +336,8 @@ std::wstring general_help() {
                         L"Lists, reads and sets Windows service start types, as the window "
                         L"program\nVirelakDorvanel.exe does, for scripts and remote "
                         L"administration.\n\nCommands:\n";
-    for (const CommandSpec& spec : COMMANDS)
-        text += L"  dorvanel " + std::wstring(spec.usage) + L"\n";
+    for (const CommandEntry& entry : COMMANDS)
+        text += L"  dorvanel " + std::wstring(entry.usage) + L"\n";
     text += L"  dorvanel --help | COMMAND --help | --version\n\n";
     text += WRITING_OPTIONS;
     text += L"\n";
@@ -346,12 +346,12 @@ std::wstring general_help() {
 }
 
 std::wstring command_help(ConsoleCommand command) {
-    const CommandSpec& spec = spec_of(command);
-    std::wstring text = L"Usage: dorvanel " + std::wstring(spec.usage) + L"\n\n" +
-                        std::wstring(spec.summary) + L"\n";
-    if (spec.options & WHAT_IF)
+    const CommandEntry& entry = entry_of(command);
+    std::wstring text = L"Usage: dorvanel " + std::wstring(entry.usage) + L"\n\n" +
+                        std::wstring(entry.summary) + L"\n";
+    if (entry.options & WHAT_IF)
         text += L"\n" + std::wstring(WRITING_OPTIONS);
-    else if (spec.options & BACKUP_DIR)
+    else if (entry.options & BACKUP_DIR)
         text += L"\n  --backup-dir DIR  list DIR instead of the RegistryBackups folder\n";
     text += L"\n";
     text += EXIT_CODES;
