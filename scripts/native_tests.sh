@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Native (Linux) build of the pure text code with AddressSanitizer and
 # UndefinedBehaviorSanitizer: unit tests, then each fuzz target for a short,
-# bounded run from the committed seed corpus (FUZZ_SECONDS each).
+# bounded run from the committed seed corpus (FUZZ_SECONDS each; 0 skips the
+# fuzzing, since libFuzzer reads a total time of 0 as "no limit").
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 NATIVE_DIR=$PROJECT_ROOT/build/native
@@ -11,6 +12,11 @@ CC=clang CXX=clang++ cmake -S "$PROJECT_ROOT" -B "$NATIVE_DIR" -DCMAKE_BUILD_TYP
     -DDORVANEL_SANITIZE=ON -DDORVANEL_FUZZ=ON >/dev/null
 cmake --build "$NATIVE_DIR" -j"$(nproc)"
 ctest --test-dir "$NATIVE_DIR" --output-on-failure
+
+if [ "$FUZZ_SECONDS" -le 0 ]; then
+    echo "Fuzzing skipped (FUZZ_SECONDS=$FUZZ_SECONDS)"
+    exit 0
+fi
 
 for target in fuzz_registry_path fuzz_dword_text fuzz_safe_filename fuzz_unicode_text fuzz_reg_text; do
     work=$NATIVE_DIR/fuzz-work/$target

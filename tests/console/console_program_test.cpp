@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,34 @@ TEST_F(ConsoleProgram, ApplySetsWhatASavedFileHolds) {
     EXPECT_EQ(run_console_program({L"compare", file}).exit_code, 0u);
     EXPECT_EQ(run_console_program({L"apply", file, L"--yes"}).out, "No differences: nothing to set.\n");
     std::filesystem::remove_all(folder);
+}
+
+// A batch in which one key refuses the write: the others are set, the refused
+// one is named, and the exit code says the batch was partly done.
+TEST_F(ConsoleProgram, ABatchThatFailsForOneServiceIsPartlyDone) {
+    const std::wstring locked_name = L"DorvanelConsoleLocked";
+    TestKey locked = TestKey::service(locked_name);
+    locked.set_dword(L"Start", 3);
+    // Everyone may read the key, change its permissions and delete it, but
+    // not set a value in it.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;;KRWDSD;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+    ASSERT_EQ(RegSetKeySecurity(locked.handle(), DACL_SECURITY_INFORMATION, descriptor),
+              ERROR_SUCCESS);
+    LocalFree(descriptor);
+    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-partial");
+
+    ConsoleRun run = run_console_program({L"set-start", PROBE, locked_name, L"--to", L"disabled",
+                                          L"--yes", L"--backup-dir", backups.wstring()},
+                                         ConsoleInput::silent_pipe);
+    EXPECT_EQ(run.exit_code, 5u) << run.out << run.err;
+    EXPECT_EQ(service_.dword_value(L"Start"), 4u);
+    EXPECT_EQ(locked.dword_value(L"Start"), 3u);
+    // The summary goes to standard error and names the service that failed.
+    EXPECT_NE(run.err.find("1 of 2 changed; failed: DorvanelConsoleLocked"), std::string::npos)
+        << run.out << run.err;
+    std::filesystem::remove_all(backups);
 }
 
 } // namespace
