@@ -223,7 +223,7 @@ std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_t
 }
 
 std::wstring safe_backup_name(const RegistryLocation& location) {
-    return make_safe_filename(location.root_short + L"_" + location.subkey);
+    return key_backup_safe_name(location.root_short, location.subkey);
 }
 
 } // namespace

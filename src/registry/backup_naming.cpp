@@ -35,6 +35,23 @@ std::wstring make_safe_filename(std::wstring_view text, size_t max_length) {
     return safe;
 }
 
+std::wstring key_backup_safe_name(std::wstring_view root_short, std::wstring_view subkey,
+                                  size_t max_length) {
+    std::wstring text(root_short);
+    text += L'_';
+    text += subkey;
+    std::wstring whole = make_safe_filename(text, text.size());
+    if (whole.size() <= max_length)
+        return whole;
+    static constexpr std::wstring_view JOIN = L"..";
+    if (max_length <= JOIN.size())
+        return whole.substr(0, max_length);
+    // Two thirds for the start, which holds the root and the service's name.
+    const size_t kept = max_length - JOIN.size();
+    const size_t head = kept * 2 / 3;
+    return whole.substr(0, head) + std::wstring(JOIN) + whole.substr(whole.size() - (kept - head));
+}
+
 std::wstring backup_timestamp(const std::tm& local_time) {
     std::wstring stamp;
     append_zero_padded(stamp, local_time.tm_year + 1900, 4);

@@ -9,6 +9,14 @@
 // one "_"; a result longer than max_length keeps its last max_length characters.
 std::wstring make_safe_filename(std::wstring_view text, size_t max_length = 120);
 
+// The safe name of a backed-up key's file: make_safe_filename of
+// "{root short name}_{subkey}" while that fits max_length. A longer one keeps
+// its start (the root, the path and the start of the key's own name) and its
+// end, joined by "..", so the file still says which hive and which service
+// it holds.
+std::wstring key_backup_safe_name(std::wstring_view root_short, std::wstring_view subkey,
+                                  size_t max_length = 120);
+
 // "%Y%m%d_%H%M%S", for example 20240131_235959.
 std::wstring backup_timestamp(const std::tm& local_time);
 

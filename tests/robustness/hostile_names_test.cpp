@@ -32,7 +32,10 @@ std::vector<HostileName> hostile_names() {
     const std::wstring prefix = L"HKLM_SYSTEM_CurrentControlSet_Services_";
     const std::wstring longest = longest_name();
     return {
-        {"255 characters", longest, longest.substr(longest.size() - 120)},
+        // Too long for a file name: the root and the start of the name stay,
+        // with the end of the name after "..".
+        {"255 characters", longest,
+         (prefix + longest).substr(0, 78) + L".." + longest.substr(longest.size() - 40)},
         {"shell metacharacters and quotes", L"Dorvanel \"q\" 100% & ^c! %PATH% |<>",
          prefix + L"Dorvanel_q_100_c_PATH_"},
         {"ends in a quote, double blank", L"Dorvanel  end\"", prefix + L"Dorvanel_end_"},

@@ -62,6 +62,23 @@ TEST(SafeFilename, LimitAppliesToTheReplacedText) {
               std::wstring(100, L'x') + L"_" + std::wstring(10, L'y'));
 }
 
+TEST(KeyBackupSafeName, AVeryLongKeyKeepsItsRootAndTheStartOfItsName) {
+    const std::wstring services = L"SYSTEM\\CurrentControlSet\\Services\\";
+    const std::wstring start = L"VendorUpdateAgent";
+    const std::wstring long_name = start + std::wstring(220, L'x') + L"Tail12345";
+    const std::wstring safe = key_backup_safe_name(L"HKLM", services + long_name);
+    EXPECT_EQ(safe.size(), 120u);
+    EXPECT_EQ(safe.rfind(L"HKLM_SYSTEM_CurrentControlSet_Services_" + start, 0), 0u) << safe;
+    EXPECT_TRUE(safe.ends_with(L"Tail12345")) << safe;
+    EXPECT_NE(safe.find(L"x..x"), std::wstring::npos) << safe;
+    // A name that fits is the plain safe name, as before.
+    EXPECT_EQ(key_backup_safe_name(L"HKLM", services + L"Spooler"),
+              L"HKLM_SYSTEM_CurrentControlSet_Services_Spooler");
+    const std::wstring fits = std::wstring(115, L'k');
+    EXPECT_EQ(key_backup_safe_name(L"HKCU", fits), L"HKCU_" + fits);
+    EXPECT_EQ(key_backup_safe_name(L"HKCU", fits + L"k").size(), 120u);
+}
+
 TEST(SafeFilename, CustomMaximumLength) {
     EXPECT_EQ(make_safe_filename(L"HKLM_SOFTWARE\\Vendor", 6), L"Vendor");
     EXPECT_EQ(make_safe_filename(L"HKLM_SOFTWARE\\Vendor", 7), L"_Vendor");
