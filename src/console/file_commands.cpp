@@ -6,9 +6,8 @@
 #include "registry/backup_export.h"
 #include "registry/current_start_types.h"
 #include "registry/errors.h"
+#include "registry/file_bytes.h"
 
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -50,15 +49,6 @@ std::string file_bytes(const std::vector<CurrentStartType>& services, OutputForm
     return write_start_types_reg(entries);
 }
 
-void write_file(const std::wstring& file, const std::string& bytes) {
-    std::ofstream stream(std::filesystem::path(file), std::ios::binary | std::ios::trunc);
-    if (stream)
-        stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (stream)
-        stream.close();
-    if (!stream)
-        throw AppError(L"Could not write " + file + L".");
-}
 
 } // namespace
 
@@ -86,7 +76,7 @@ ExitCode run_save(ConsoleContext& context) {
     const std::wstring& file = request.operands.front();
     const std::vector<std::wstring> named(request.operands.begin() + 1, request.operands.end());
     const std::vector<CurrentStartType> services = services_to_save(named);
-    write_file(file, file_bytes(services, request.format));
+    write_file_bytes(file, file_bytes(services, request.format));
     context.out.write(L"Saved the start types of " + std::to_wstring(services.size()) +
                       L" services to " + file + L"\n");
     return ExitCode::done;

@@ -51,6 +51,8 @@ constexpr KeyChord control_key(UINT code, KeyScope scope = KeyScope::window) {
 const std::array COMMANDS = {
     Command{IDM_FILE_EXPORT_CSV, [](Editor& e) { e.export_listed_services_to_csv(); }, has_rows,
             nullptr, std::nullopt},
+    Command{IDM_FILE_EXPORT_POLICY_TEMPLATE, [](Editor& e) { e.export_policy_template(); },
+            has_rows, nullptr, std::nullopt},
     Command{IDM_FILE_EXIT, [](Editor& e) { PostMessageW(e.window(), WM_CLOSE, 0, 0); }, nullptr,
             nullptr, std::nullopt},
     Command{IDM_EDIT_COPY, [](Editor& e) { e.copy_selected_rows(); }, has_selection, nullptr,
@@ -240,8 +242,10 @@ HMENU create_main_menu_bar(bool can_open_backups_folder) {
     edit.insert_into(bar.get(), 0, L"&Edit");
 
     MenuUnderConstruction file(CreatePopupMenu());
-    file.item(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026").separator().item(IDM_FILE_EXIT,
-                                                                               L"E&xit");
+    file.item(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026")
+        .item(IDM_FILE_EXPORT_POLICY_TEMPLATE, L"Export as &Group Policy template\u2026")
+        .separator()
+        .item(IDM_FILE_EXIT, L"E&xit");
     file.insert_into(bar.get(), 0, L"&File");
     return bar.release();
 }

@@ -17,6 +17,7 @@ enum class StartChoice { disabled, manual, automatic };
 enum CommandId : UINT {
     // File
     IDM_FILE_EXPORT_CSV = 43001,
+    IDM_FILE_EXPORT_POLICY_TEMPLATE,
     IDM_FILE_EXIT,
     // Edit
     IDM_EDIT_COPY,

@@ -255,6 +255,8 @@ class RegistryServiceEditor {
     // The start type every selected row shows; nothing when they differ or none is selected.
     std::optional<StartChoice> selection_start_choice() const;
     void export_listed_services_to_csv();
+    // The selected services, or every listed one when none is selected.
+    void export_policy_template();
     void repeat_last_search();
     void focus_search_entry();
     // Hover tip of a cell: the full text when the column cuts it off, and the

@@ -1,9 +1,11 @@
 // The service table's context menu (right click, Shift+F10, the menu key), its
 // commands, and the window's keyboard shortcuts.
 #include "window/main_window.h"
+#include "window/policy_template_command.h"
 #include "window/start_types_command.h"
 
 #include "registry/errors.h"
+#include "registry/file_bytes.h"
 #include "registry/registry_access.h"
 #include "registry/system_error.h"
 #include "window/commands.h"
@@ -11,16 +13,12 @@
 #include "dialogs/help_menu.h"
 #include "window/failure_text.h"
 #include "window/table_text.h"
+#include "ui/save_file_dialog.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
-#include <knownfolders.h>
-#include <shlobj.h>
 
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -100,43 +98,6 @@ std::wstring_view text_of_choice(StartChoice choice) {
     }
 }
 
-std::wstring documents_folder() {
-    PWSTR path = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)))
-        folder = path;
-    CoTaskMemFree(path);
-    return folder;
-}
-
-// The standard save dialog; empty when the user cancels.
-std::wstring choose_csv_file(HWND owner) {
-    wchar_t file[MAX_PATH] = L"services.csv";
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = L"CSV files (*.csv)\0*.csv\0All files (*.*)\0*.*\0";
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrTitle = CSV_DIALOG_TITLE;
-    dialog.lpstrDefExt = L"csv";
-    // Documents, not the last folder a dialog of this program used (the backups).
-    std::wstring documents = documents_folder();
-    dialog.lpstrInitialDir = documents.empty() ? nullptr : documents.c_str();
-    dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&dialog))
-        return {};
-    return file;
-}
-
-void write_file(const std::wstring& path, const std::string& bytes) {
-    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw AppError(L"Could not write " + path + L".");
-}
-
 bool key_down(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
 }
@@ -162,6 +123,7 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     menu.add_separator();
     menu.add(IDM_BACKUPS_OPEN_FOLDER, L"Open &backups folder");
     menu.add(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026");
+    menu.add(IDM_FILE_EXPORT_POLICY_TEMPLATE, L"Export as &Group Policy template\u2026");
     update_menu_items(menu.get(), *this);
     TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen_point.x,
                      screen_point.y, window_, nullptr);
@@ -260,9 +222,12 @@ void RegistryServiceEditor::set_start_type_of_selection(std::wstring_view choice
 }
 
 void RegistryServiceEditor::export_listed_services_to_csv() {
-    std::wstring path = choose_csv_file(window_);
-    if (path.empty())
+    const std::optional<std::wstring> chosen = choose_file_to_save(
+        window_, {CSV_DIALOG_TITLE, L"services.csv",
+                  L"CSV files (*.csv)\0*.csv\0All files (*.*)\0*.*\0", L"csv"});
+    if (!chosen)
         return;
+    const std::wstring& path = *chosen;
     TextRows rows;
     std::vector<std::wstring> heading;
     for (const auto& [column, label] : heading_labels)
@@ -275,13 +240,24 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
         rows.push_back(std::move(fields));
     }
     try {
-        write_file(path, csv_file_bytes(rows));
+        write_file_bytes(path, csv_file_bytes(rows));
         log(L"Exported " + std::to_wstring(tree_.rows().size()) + L" services to " + path);
     } catch (...) {
         std::wstring message = current_failure_message();
         log(L"Export failed: " + message);
         show_error(L"Export failed", message);
     }
+}
+
+void RegistryServiceEditor::export_policy_template() {
+    std::vector<size_t> positions = tree_.selected_positions();
+    if (positions.empty())
+        for (size_t position = 0; position < tree_.rows().size(); ++position)
+            positions.push_back(position);
+    std::vector<std::wstring> services;
+    for (size_t position : positions)
+        services.push_back(tree_.rows()[position].cells[0]);
+    export_policy_template_command(window_, services, [this](std::wstring_view text) { log(text); });
 }
 
 void RegistryServiceEditor::focus_search_entry() {

@@ -6,6 +6,8 @@
 #include "support/registry_fixture.h"
 #include "ui/ui_support.h"
 #include "window/control_ids.h"
+#include "window/commands.h"
+#include "core/security_template.h"
 
 #include <commctrl.h>
 
@@ -49,6 +51,33 @@ void clear_clipboard() {
         EmptyClipboard();
         CloseClipboard();
     }
+}
+
+// Waits for the save dialog titled `title`, types `file` into its name box
+// and presses Save; false when no such dialog came.
+std::future<bool> save_through_dialog(const std::wstring& title, const std::wstring& file) {
+    return std::async(std::launch::async, [title, file] {
+        auto deadline = std::chrono::steady_clock::now() + 15s;
+        HWND dialog = nullptr;
+        while (!(dialog = find_process_window(title)) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        if (!dialog)
+            return false;
+        std::this_thread::sleep_for(300ms);
+        // The file name box: a combo box (cmb13) or an edit (edt1) in the standard dialog.
+        HWND name = GetDlgItem(dialog, 0x47C);
+        if (!name)
+            name = GetDlgItem(dialog, 0x480);
+        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+}
+
+std::string file_bytes(const std::wstring& file) {
+    std::ifstream in(std::filesystem::path(file), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -104,7 +133,8 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
                                                L"Set start type",
                                                L"",
                                                L"Open backups folder",
-                                               L"Export to CSV\u2026"};
+                                               L"Export to CSV\u2026",
+                                               L"Export as Group Policy template\u2026"};
     {
         MenuAnswerer menu(L"\x1B");
         RECT row{};
@@ -118,7 +148,8 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
         EXPECT_EQ(seen.items, entries);
         // One row: everything but the backups folder, which has no opener here.
         EXPECT_EQ(seen.enabled,
-                  (std::vector<bool>{true, true, true, false, true, true, false, false, true}));
+                  (std::vector<bool>{true, true, true, false, true, true, false, false, true,
+                                     true}));
     }
     for (WPARAM key : {WPARAM{VK_APPS}, WPARAM{VK_F10}}) {
         MenuAnswerer menu(L"\x1B");
@@ -208,29 +239,11 @@ TEST_F(TableMenuTest, ExportWritesTheListedServicesAsUtf8CsvThroughTheSaveDialog
     GetTempPathW(MAX_PATH + 1, temp);
     std::wstring file = std::wstring(temp) + L"dorvanel-menu-export.csv";
     DeleteFileW(file.c_str());
-    auto saver = std::async(std::launch::async, [&] {
-        auto deadline = std::chrono::steady_clock::now() + 15s;
-        HWND dialog = nullptr;
-        while (!(dialog = find_process_window(L"Export to CSV")) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
-        if (!dialog)
-            return false;
-        std::this_thread::sleep_for(300ms);
-        // The file name box: a combo box (cmb13) or an edit (edt1) in the standard dialog.
-        HWND name = GetDlgItem(dialog, 0x47C);
-        if (!name)
-            name = GetDlgItem(dialog, 0x480);
-        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
-        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-        return true;
-    });
+    auto saver = save_through_dialog(L"Export to CSV", file);
     choose_from_menu(L"e");
     ASSERT_TRUE(saver.get()) << "no save dialog";
     ASSERT_TRUE(pump_messages_until([&] { return std::filesystem::exists(file); }, 10s));
-    std::ifstream in(std::filesystem::path(file), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    const std::string bytes = file_bytes(file);
     std::string narrow_prefix(PREFIX.begin(), PREFIX.end());
     std::string narrow_image(LONG_IMAGE.begin(), LONG_IMAGE.end());
     EXPECT_EQ(bytes, "\xEF\xBB\xBF"
@@ -239,6 +252,51 @@ TEST_F(TableMenuTest, ExportWritesTheListedServicesAsUtf8CsvThroughTheSaveDialog
                          ",,Alpha keeps the menu tests company.\r\n" + narrow_prefix +
                          "B,\"Menu Bravo, with a comma\",2 - Automatic,C:\\b.exe,,\r\n");
     DeleteFileW(file.c_str());
+}
+
+// The template holds the selected services, or every listed one when none is
+// selected; a start the template cannot hold refuses the export before the
+// save dialog, naming the service, and nothing is written.
+TEST_F(TableMenuTest, GroupPolicyTemplateHoldsTheChosenServicesOrIsRefused) {
+    open_with_rows();
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring file = std::wstring(temp) + L"dorvanel-menu-export.inf";
+    struct Case {
+        std::vector<int> selected;
+        std::vector<TemplateService> expected;
+    };
+    const Case cases[] = {
+        {{1}, {{PREFIX + L"B", 2}}},
+        {{}, {{PREFIX + L"A", 3}, {PREFIX + L"B", 2}}},
+    };
+    for (const Case& item : cases) {
+        DeleteFileW(file.c_str());
+        select_rows(item.selected);
+        auto saver = save_through_dialog(L"Export as Group Policy template", file);
+        if (item.selected.empty())
+            editor().run_command(IDM_FILE_EXPORT_POLICY_TEMPLATE); // the File menu's item
+        else
+            choose_from_menu(L"g");
+        ASSERT_TRUE(saver.get()) << "no save dialog";
+        ASSERT_TRUE(pump_messages_until([&] { return std::filesystem::exists(file); }, 10s));
+        pump_messages_for(100ms);
+        EXPECT_EQ(parse_security_template(file_bytes(file)), item.expected);
+    }
+
+    // Bravo starts with the system now: the template has no such start.
+    bravo_.set_dword(L"Start", 1);
+    DeleteFileW(file.c_str());
+    select_rows({0, 1});
+    DialogAnswerer refusal(L"Export failed", L"OK");
+    choose_from_menu(L"g");
+    SeenDialog seen = refusal.result();
+    ASSERT_TRUE(seen.found);
+    EXPECT_NE(seen.text.find(PREFIX + L"B"), std::wstring::npos) << seen.text;
+    EXPECT_EQ(seen.text.find(PREFIX + L"A"), std::wstring::npos) << seen.text;
+    pump_messages_for(300ms);
+    EXPECT_EQ(find_process_window(L"Export as Group Policy template"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(TableMenuTest, RowTipsShowTheDescriptionAndCutOffTexts) {

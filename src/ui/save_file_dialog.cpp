@@ -1,0 +1,37 @@
+#include "ui/save_file_dialog.h"
+
+#include <commdlg.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+namespace {
+
+std::wstring documents_folder() {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)))
+        folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
+} // namespace
+
+std::optional<std::wstring> choose_file_to_save(HWND owner, const SaveFileChoice& choice) {
+    wchar_t file[MAX_PATH] = {};
+    lstrcpynW(file, choice.file_name, MAX_PATH);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = choice.filter;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrTitle = choice.title;
+    dialog.lpstrDefExt = choice.default_ext;
+    const std::wstring documents = documents_folder();
+    dialog.lpstrInitialDir = documents.empty() ? nullptr : documents.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&dialog))
+        return std::nullopt;
+    return std::wstring(file);
+}

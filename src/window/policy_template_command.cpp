@@ -1,0 +1,69 @@
+#include "window/policy_template_command.h"
+
+#include "core/security_template.h"
+#include "registry/current_start_types.h"
+#include "registry/errors.h"
+#include "registry/file_bytes.h"
+#include "text/display_text.h"
+#include "text/registry_name.h"
+#include "ui/save_file_dialog.h"
+#include "window/failure_text.h"
+
+namespace {
+
+// The template's entries, in the order given. Throws AppError naming the
+// services that have no key or no Start here any more.
+std::vector<TemplateServiceStart> template_entries(const std::vector<std::wstring>& services) {
+    const std::vector<CurrentStartType> found = read_named_start_types(services);
+    std::vector<TemplateServiceStart> entries;
+    std::wstring missing;
+    for (const std::wstring& name : services) {
+        auto here = std::find_if(found.begin(), found.end(), [&](const CurrentStartType& service) {
+            return same_registry_name(service.service, name);
+        });
+        if (here == found.end() || !here->start) {
+            missing += (missing.empty() ? L"" : L", ") + name;
+            continue;
+        }
+        entries.push_back(
+            TemplateServiceStart{here->service, here->start, here->delayed_autostart == 1u});
+    }
+    if (!missing.empty())
+        throw AppError(L"No service with a Start value here: " + missing +
+                       L". Nothing was exported.");
+    return entries;
+}
+
+void refuse(HWND owner, const std::wstring& message,
+            const std::function<void(std::wstring_view)>& log) {
+    log(L"Export failed: " + message);
+    MessageBoxW(owner, shorten_for_display(message).c_str(), L"Export failed",
+                MB_ICONERROR | MB_OK);
+}
+
+} // namespace
+
+void export_policy_template_command(HWND owner, const std::vector<std::wstring>& services,
+                                    const std::function<void(std::wstring_view)>& log) {
+    if (services.empty())
+        return;
+    std::string bytes;
+    try {
+        bytes = security_template_bytes(template_entries(services));
+    } catch (...) {
+        refuse(owner, current_failure_message(), log);
+        return;
+    }
+    const std::optional<std::wstring> file = choose_file_to_save(
+        owner, {POLICY_TEMPLATE_DIALOG_TITLE, L"services.inf",
+                L"Security templates (*.inf)\0*.inf\0All files (*.*)\0*.*\0", L"inf"});
+    if (!file)
+        return;
+    try {
+        write_file_bytes(*file, bytes);
+        log(L"Exported " + std::to_wstring(services.size()) +
+            L" services to a Group Policy template: " + *file);
+    } catch (...) {
+        refuse(owner, current_failure_message(), log);
+    }
+}
