@@ -1,8 +1,9 @@
 // Times the console program as scripts run it, process start included:
 // `dorvanel list --format csv` over the services key beside `reg query ... /s`
 // over the same key, and `set-start` of many services beside one.
-// Usage: console_bench [rounds] [services] [batch]   (defaults: 1, 5000, 300; a round
-// at 5,000 services takes about four minutes under Wine)
+// Usage: console_bench [rounds] [services] [batch] [set-start-only]
+// (defaults: 1, 5000, 300; a round at 5,000 services takes about four minutes
+// under Wine, most of it in reg query; "set-start-only" leaves the list out)
 #include "bench_support.h"
 
 #include "registry/backup_export.h"
@@ -59,22 +60,25 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
     const int count = argc > 2 ? std::atoi(argv[2]) : 5000;
     const int batch = argc > 3 ? std::atoi(argv[3]) : 300;
+    const bool list_too = !(argc > 4 && std::string(argv[4]) == "set-start-only");
     add_bench_services(count);
     const std::wstring program = console_program();
     const std::wstring reg = system_reg_tool();
 
     std::vector<double> list_csv, reg_query;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; list_too && round < rounds; ++round) {
         list_csv.push_back(run_timed(program, {L"dorvanel", L"list", L"--format", L"csv"}));
         reg_query.push_back(run_timed(
             reg, {L"reg", L"query", L"HKLM\\SYSTEM\\CurrentControlSet\\Services", L"/s"}));
     }
-    const double list_ms = median(list_csv);
-    const double reg_ms = median(reg_query);
     std::printf("%d services\n", count);
-    std::printf("  dorvanel list --format csv  median %9.1f ms\n", list_ms);
-    std::printf("  reg query /s                median %9.1f ms\n", reg_ms);
-    std::printf("  list / reg query            %6.3fx   (target <= 0.15)\n", list_ms / reg_ms);
+    if (list_too) {
+        const double list_ms = median(list_csv);
+        const double reg_ms = median(reg_query);
+        std::printf("  dorvanel list --format csv  median %9.1f ms\n", list_ms);
+        std::printf("  reg query /s                median %9.1f ms\n", reg_ms);
+        std::printf("  list / reg query            %6.3fx   (target <= 0.15)\n", list_ms / reg_ms);
+    }
 
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);

@@ -150,6 +150,24 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // What the Status column adds to a search: two windows, one filling the
+    // column and one without it, searching in turn so that both see the same
+    // load on the machine.
+    std::vector<double> with_column, without_column;
+    if (with_status) {
+        EditorHooks without_hooks = hooks;
+        without_hooks.service_states = nullptr;
+        RegistryServiceEditor with_editor(GetModuleHandleW(nullptr), hooks);
+        RegistryServiceEditor without_editor(GetModuleHandleW(nullptr), without_hooks);
+        for (RegistryServiceEditor* editor : {&with_editor, &without_editor}) {
+            editor->show(SW_SHOWNORMAL);
+            pump_messages_until([&] { return editor->has_service_snapshot(); }, 120s);
+        }
+        for (int round = 0; round < 2 * rounds; ++round) {
+            with_column.push_back(timed_search(with_editor, L"", all_rows));
+            without_column.push_back(timed_search(without_editor, L"", all_rows));
+        }
+    }
     remove_bench_services(SERVICE_COUNT);
 
     double floor = median(floors);
@@ -160,5 +178,13 @@ int main(int argc, char** argv) {
     print_ratio("first search after a warm start, all rows", median(first_searches), floor);
     print_ratio("repeated search, all rows", median(repeated_all), floor);
     print_ratio("repeated search, ~1% query", median(repeated_some), floor);
+    if (with_status) {
+        const double with_ms = median(with_column);
+        const double without_ms = median(without_column);
+        const double added = (with_ms / without_ms - 1.0) * 100.0;
+        std::printf("  repeated search, all rows, with the Status column %8.1f ms, without %8.1f ms:"
+                    " %+.1f %%   (target <= +5 %%: %s)\n",
+                    with_ms, without_ms, added, added <= 5.0 ? "met" : "MISSED");
+    }
     return 0;
 }

@@ -7,12 +7,14 @@
 
 #include "support/dialog_driver.h"
 #include "support/process_memory.h"
+#include "window/commands.h"
 #include "window/control_ids.h"
 #include "window/main_window.h"
 
 #include <commctrl.h>
 
 #include <atomic>
+#include <future>
 #include <cstdlib>
 #include <thread>
 
@@ -21,6 +23,7 @@ namespace {
 constexpr int DEFAULT_SERVICE_COUNT = 20000;
 constexpr size_t LONG_VALUE_CHARS = 200000;
 constexpr int LOG_ENTRIES = 10000;
+constexpr int BATCH_SIZE = 300;
 constexpr double STALL_TARGET_MS = 100.0;
 
 // Sends the window WM_NULL every 10 ms from its own thread; the longest
@@ -158,6 +161,45 @@ void measure_long_log(RegistryServiceEditor& editor, int rows) {
                 stall, verdict(stall));
 }
 
+// A batch: the start type of BATCH_SIZE services set at once, backups first,
+// through the table's menu command, the confirmation and the summary
+// answered as a person would.
+void measure_batch(RegistryServiceEditor& editor) {
+    for (int i = 0; i < BATCH_SIZE; ++i) {
+        const std::wstring path = std::wstring(SERVICES_KEY) + L"\\" + bench_service_name(i);
+        const DWORD manual = 3;
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, path.c_str(), L"Start", REG_DWORD, &manual,
+                        sizeof(manual));
+    }
+    editor.set_search_var(BENCH_PREFIX);
+    editor.search_services();
+    const MainWindowControls& controls = editor.controls();
+    pump_messages_until([&] { return ListView_GetItemCount(controls.tree) > BATCH_SIZE; }, 300s);
+    for (int row = 0; row < BATCH_SIZE; ++row)
+        ListView_SetItemState(controls.tree, row, LVIS_SELECTED, LVIS_SELECTED);
+    DialogAnswerer confirm(L"Confirm registry write", L"Yes", 60s);
+    DialogAnswerer summary(L"Start types changed", L"OK", 600s);
+    StallProbe probe(editor.window());
+    std::future<SeenDialog> summary_seen =
+        std::async(std::launch::async, [&] { return summary.result(); });
+    double batch = time_ms([&] {
+        PostMessageW(editor.window(), WM_COMMAND, MAKEWPARAM(IDM_TABLE_SET_DISABLED, 0), 0);
+        pump_messages_until(
+            [&] { return summary_seen.wait_for(0s) == std::future_status::ready; }, 600s);
+    });
+    pump_messages_for(200ms);
+    double stall = probe.stop();
+    const SeenDialog asked = confirm.result();
+    const SeenDialog told = summary_seen.get();
+    std::printf("  start type of %d services with backups, confirmation to summary %8.1f ms%s\n",
+                BATCH_SIZE, batch, asked.found && told.found ? "" : " [a box did not come]");
+    std::printf("  worst stall during that batch                      %8.1f ms   (target <= 250 "
+                "ms: %s)\n",
+                stall, stall <= 250.0 ? "met" : "MISSED");
+    if (told.found)
+        std::printf("  summary: %ls\n", told.text.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +222,7 @@ int main(int argc, char** argv) {
         measure_long_value(editor);
         measure_listing(editor, all_rows, memory_empty);
         measure_long_log(editor, all_rows);
+        measure_batch(editor);
     }
     remove_bench_services(services);
     return 0;
