@@ -6,6 +6,7 @@
 #include "bench_support.h"
 
 #include "support/dialog_driver.h"
+#include "support/editor_fixture.h"
 #include "support/process_memory.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
@@ -161,11 +162,11 @@ void measure_long_log(RegistryServiceEditor& editor, int rows) {
                 stall, verdict(stall));
 }
 
-// A batch: the start type of BATCH_SIZE services set at once, backups first,
+// A batch: the start type of `count` services set at once, backups first,
 // through the table's menu command, the confirmation and the summary
 // answered as a person would.
-void measure_batch(RegistryServiceEditor& editor) {
-    for (int i = 0; i < BATCH_SIZE; ++i) {
+double measure_batch(RegistryServiceEditor& editor, int services, int count, const char* which) {
+    for (int i = 0; i < count; ++i) {
         const std::wstring path = std::wstring(SERVICES_KEY) + L"\\" + bench_service_name(i);
         const DWORD manual = 3;
         RegSetKeyValueW(HKEY_LOCAL_MACHINE, path.c_str(), L"Start", REG_DWORD, &manual,
@@ -174,11 +175,13 @@ void measure_batch(RegistryServiceEditor& editor) {
     editor.set_search_var(BENCH_PREFIX);
     editor.search_services();
     const MainWindowControls& controls = editor.controls();
-    pump_messages_until([&] { return ListView_GetItemCount(controls.tree) > BATCH_SIZE; }, 300s);
-    for (int row = 0; row < BATCH_SIZE; ++row)
+    wait_for_search(editor, services);
+    ListView_SetItemState(controls.tree, -1, 0, LVIS_SELECTED);
+    for (int row = 0; row < count; ++row)
         ListView_SetItemState(controls.tree, row, LVIS_SELECTED, LVIS_SELECTED);
     DialogAnswerer confirm(L"Confirm registry write", L"Yes", 60s);
-    DialogAnswerer summary(L"Start types changed", L"OK", 600s);
+    // One row goes through the value editor and ends with its own box.
+    DialogAnswerer summary(count == 1 ? L"Registry updated" : L"Start types changed", L"OK", 600s);
     StallProbe probe(editor.window());
     std::future<SeenDialog> summary_seen =
         std::async(std::launch::async, [&] { return summary.result(); });
@@ -191,13 +194,12 @@ void measure_batch(RegistryServiceEditor& editor) {
     double stall = probe.stop();
     const SeenDialog asked = confirm.result();
     const SeenDialog told = summary_seen.get();
-    std::printf("  start type of %d services with backups, confirmation to summary %8.1f ms%s\n",
-                BATCH_SIZE, batch, asked.found && told.found ? "" : " [a box did not come]");
+    std::printf("  %s: start type of %d services with backups, confirmation to summary %8.1f ms%s\n",
+                which, count, batch, asked.found && told.found ? "" : " [a box did not come]");
     std::printf("  worst stall during that batch                      %8.1f ms   (target <= 250 "
                 "ms: %s)\n",
                 stall, stall <= 250.0 ? "met" : "MISSED");
-    if (told.found)
-        std::printf("  summary: %ls\n", told.text.c_str());
+    return batch;
 }
 
 } // namespace
@@ -222,7 +224,21 @@ int main(int argc, char** argv) {
         measure_long_value(editor);
         measure_listing(editor, all_rows, memory_empty);
         measure_long_log(editor, all_rows);
-        measure_batch(editor);
+    }
+    {
+        // A fresh window (its log not filled above). Backups go into a fresh
+        // profile's folder: the prefix's Desktop is a link to the host's,
+        // where no backup is made.
+        TemporaryProfile profile;
+        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);
+        editor.show(SW_SHOWNORMAL);
+        pump_messages_for(300ms);
+        measure_batch(editor, services, BATCH_SIZE,
+                      "first batch (saves the untouched start types too)");
+        const double one = measure_batch(editor, services, 1, "one service");
+        const double many = measure_batch(editor, services, BATCH_SIZE, "a later batch");
+        std::printf("  a later batch against one service                  %8.2fx   (target <= 5)\n",
+                    many / one);
     }
     remove_bench_services(services);
     return 0;

@@ -95,8 +95,10 @@ bool SystemMachine::back_up_services_at_once(const std::vector<KeyBackup>& keys,
     if (keys[0].value_name)
         value_name = *keys[0].value_name;
     std::vector<std::wstring> files;
+    const ProcessLimits reg_limits = limits();
     try {
-        files = export_service_backups(services, value_name, limits(), folder);
+        run_long_work(
+            [&] { files = export_service_backups(services, value_name, reg_limits, folder); });
     } catch (const AppError& error) {
         // "The backup of NAME failed: why" names the key that failed.
         for (size_t index = 0; index < services.size(); ++index) {
@@ -109,6 +111,13 @@ bool SystemMachine::back_up_services_at_once(const std::vector<KeyBackup>& keys,
     for (const std::wstring& file : files)
         written(file);
     return true;
+}
+
+void SystemMachine::run_long_work(const std::function<void()>& work) const {
+    if (hooks_.run_long_work)
+        hooks_.run_long_work(work);
+    else
+        work();
 }
 
 ProcessLimits SystemMachine::limits() const {
@@ -142,6 +151,7 @@ void SystemMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::
                                  const BackupWritten& written) {
     if (keys.size() > 1 && back_up_services_at_once(keys, folder, written))
         return;
+    const ProcessLimits reg_limits = limits();
     for (size_t index = 0; index < keys.size(); ++index) {
         const KeyBackup& key = keys[index];
         std::optional<std::wstring_view> value_name;
@@ -149,7 +159,9 @@ void SystemMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::
             value_name = *key.value_name;
         std::wstring file;
         try {
-            file = export_registry_backup(key.path, value_name, limits(), key.ends, folder);
+            run_long_work([&] {
+                file = export_registry_backup(key.path, value_name, reg_limits, key.ends, folder);
+            });
         } catch (const AppError& error) {
             throw BackupFailed(index, error.message());
         }
@@ -167,14 +179,18 @@ void SystemMachine::import_key(const std::wstring& path, const std::vector<Impor
 
 std::vector<ServiceWarning>
 SystemMachine::service_warnings(const std::vector<StartChange>& changes) {
-    return service_guard_warnings(changes);
+    std::vector<ServiceWarning> warnings;
+    run_long_work([&] { warnings = service_guard_warnings(changes); });
+    return warnings;
 }
 
 std::vector<std::optional<ServiceState>>
 SystemMachine::service_states(const std::vector<std::wstring>& services) {
+    std::vector<std::optional<DWORD>> words;
+    run_long_work([&] { words = query_service_states(services); });
     std::vector<std::optional<ServiceState>> states;
     states.reserve(services.size());
-    for (const std::optional<DWORD>& state : query_service_states(services))
+    for (const std::optional<DWORD>& state : words)
         states.push_back(state ? std::optional<ServiceState>(static_cast<ServiceState>(*state))
                                : std::nullopt);
     return states;
@@ -199,8 +215,9 @@ std::optional<UntouchedSave>
 SystemMachine::save_untouched_start_types_if_missing(const std::wstring& folder) {
     const std::shared_ptr<const ServiceSnapshot> snapshot =
         hooks_.service_snapshot ? hooks_.service_snapshot() : nullptr;
-    std::optional<SavedStartTypes> saved =
-        ::save_untouched_start_types_if_missing(snapshot.get(), folder);
+    std::optional<SavedStartTypes> saved;
+    run_long_work(
+        [&] { saved = ::save_untouched_start_types_if_missing(snapshot.get(), folder); });
     if (!saved)
         return std::nullopt;
     return UntouchedSave{std::move(saved->file), saved->count};

@@ -22,6 +22,11 @@ struct SystemMachineHooks {
     // The latest snapshot of the service scan (may give null), so that the
     // untouched start types cost about one enumeration; empty: none.
     std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot;
+    // Runs work that can take a while (the backups, the guard's reads, the
+    // untouched start types, the service states) and returns when it ends,
+    // rethrowing what it threw; empty: on the calling thread. The window runs
+    // it on a thread of its own and keeps painting. The work calls no hook.
+    std::function<void(const std::function<void()>& work)> run_long_work;
 };
 
 class SystemMachine : public Machine {
@@ -46,6 +51,7 @@ class SystemMachine : public Machine {
 
   private:
     ProcessLimits limits() const;
+    void run_long_work(const std::function<void()>& work) const;
     bool back_up_services_at_once(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                                   const BackupWritten& written);
     SystemMachineHooks hooks_;

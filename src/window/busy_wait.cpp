@@ -1,5 +1,8 @@
 #include "window/busy_wait.h"
 
+#include <exception>
+#include <thread>
+
 namespace {
 
 // Disables the window for one wait and gives it back its state and focus.
@@ -40,6 +43,38 @@ void handle_waiting_messages() {
 }
 
 } // namespace
+
+void answer_and_paint() {
+    MSG message{};
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    while (PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+        DispatchMessageW(&message);
+}
+
+void run_while_painting(HWND window, const std::function<void()>& work) {
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!done) {
+        work(); // no event to wait on: the work still runs, on this thread
+        return;
+    }
+    // Disabled before the work starts, so that the work's own waits (a reg
+    // run) find it disabled and leave the focus to be given back here.
+    InputBlock block(window);
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        SetEvent(done);
+    });
+    paint_only_waiter(window)(done, INFINITE);
+    worker.join();
+    CloseHandle(done);
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 ProcessWaiter paint_only_waiter(HWND window) {
     return [window](HANDLE process, DWORD milliseconds) {

@@ -8,7 +8,10 @@ WindowChanges::WindowChanges(HWND window, const EditorHooks& hooks, std::functio
     : window_(window), reg_tool_time_limit_(hooks.reg_tool_time_limit),
       machine_(SystemMachineHooks{std::move(is_admin), [this] { return reg_tool_limits(); },
                                   hooks.import_reg_file, [this] { while_waiting(); },
-                                  std::move(service_snapshot)}),
+                                  std::move(service_snapshot),
+                                  [window](const std::function<void()>& work) {
+                                      run_while_painting(window, work);
+                                  }}),
       front_end_(window, std::move(callbacks)), runner_(machine_, front_end_) {
     runner_.settings().leave_waits = leave_waits_.get_token();
 }

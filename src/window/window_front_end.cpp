@@ -1,5 +1,7 @@
 #include "window/window_front_end.h"
 
+#include "window/busy_wait.h"
+
 #include "text/display_text.h"
 
 #include <string>
@@ -42,6 +44,10 @@ void WindowFrontEnd::tell_error(std::wstring_view title, std::wstring_view text)
 void WindowFrontEnd::log(std::wstring_view text) {
     if (callbacks_.log)
         callbacks_.log(text);
+    if (GetTickCount64() - last_answered_ >= 100) {
+        answer_and_paint();
+        last_answered_ = GetTickCount64();
+    }
 }
 
 void WindowFrontEnd::value_changed(const ValueTarget& target) {

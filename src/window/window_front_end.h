@@ -30,4 +30,8 @@ class WindowFrontEnd : public ChangeFrontEnd {
   private:
     HWND owner_;
     WindowFrontEndCallbacks callbacks_;
+    // When the window last answered and painted between log lines: every
+    // 100 ms is often enough to never look hung, and painting after each of
+    // a batch's lines would cost more than the batch.
+    ULONGLONG last_answered_ = 0;
 };
