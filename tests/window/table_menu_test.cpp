@@ -103,6 +103,10 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
                                                L"Read",
                                                L"Set start type",
                                                L"",
+                                               L"Start",
+                                               L"Stop",
+                                               L"Restart",
+                                               L"",
                                                L"Open backups folder",
                                                L"Export to CSV\u2026"};
     {
@@ -118,7 +122,8 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
         EXPECT_EQ(seen.items, entries);
         // One row: everything but the backups folder, which has no opener here.
         EXPECT_EQ(seen.enabled,
-                  (std::vector<bool>{true, true, true, false, true, true, false, false, true}));
+                  (std::vector<bool>{true, true, true, false, true, true, false, true, true, true,
+                                     false, false, true}));
     }
     for (WPARAM key : {WPARAM{VK_APPS}, WPARAM{VK_F10}}) {
         MenuAnswerer menu(L"\x1B");
