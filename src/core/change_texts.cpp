@@ -203,6 +203,19 @@ std::wstring service_stop_warning_text(const std::vector<ServiceWarning>& warnin
                         std::wstring(verb) + L" them anyway?");
 }
 
+std::wstring with_delayed_start_line(const std::wstring& confirmation,
+                                     const std::optional<StoredValue>& delayed_autostart) {
+    constexpr std::wstring_view question = L"\n\nContinue?";
+    if (!delayed_autostart || !confirmation.ends_with(question))
+        return confirmation;
+    const std::wstring held = held_text(delayed_autostart);
+    const std::wstring meaning =
+        held == L"0" ? L" (no delayed start)" : held == L"1" ? L" (Automatic (Delayed Start))" : L"";
+    return confirmation.substr(0, confirmation.size() - question.size()) +
+           L"\n\nIt also sets DelayedAutostart to " + held + meaning + L"." +
+           std::wstring(question);
+}
+
 std::wstring apply_confirmation(const ValueTarget& target, const WholeNumber& value) {
     return L"This will set:\n\n" + shown_target(target) + L"\n\nto DWORD value: " +
            value.to_text() + L" - " + label_or(value, L"Custom") + L"\n\nContinue?";

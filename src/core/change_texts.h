@@ -76,6 +76,10 @@ std::wstring service_stop_warning_text(const std::vector<ServiceWarning>& warnin
                                        std::wstring_view verb);
 
 std::wstring apply_confirmation(const ValueTarget& target, const WholeNumber& value);
+// A start-type confirmation that also names the DelayedAutostart written with
+// Start, before its closing question; unchanged when there is none.
+std::wstring with_delayed_start_line(const std::wstring& confirmation,
+                                     const std::optional<StoredValue>& delayed_autostart);
 struct StartLine {
     std::wstring service;
     std::wstring current; // "4 - Disabled", "Not found", ...

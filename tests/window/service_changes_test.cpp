@@ -498,6 +498,9 @@ TEST_F(ServiceChangesTest, DelayedStartIsWrittenBackedUpUndoneAndTicked) {
 
     auto seen = run_answering([&] { menu_command(IDM_TABLE_SET_DELAYED_AUTOMATIC); }, set_answers);
     ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(seen[0].text, L"This will set:\n\n" + service_path(name) +
+                                L"\\Start\n\nto DWORD value: 2 - Automatic\n\nIt also sets "
+                                L"DelayedAutostart to 1 (Automatic (Delayed Start)).\n\nContinue?");
     EXPECT_EQ(value_of(L"Start"), 2u);
     EXPECT_EQ(value_of(L"DelayedAutostart"), 1u);
     EXPECT_EQ(start_cell(name), L"2 - Automatic");
