@@ -525,3 +525,26 @@ TEST_F(ServiceChangesTest, DelayedStartIsWrittenBackedUpUndoneAndTicked) {
     EXPECT_EQ(value_of(L"DelayedAutostart"), 0u);
     EXPECT_EQ(ticked(), std::vector<UINT>{IDM_TABLE_SET_AUTOMATIC});
 }
+
+// Closing the window while Stop waits for a slow service leaves the wait at
+// once and closes; no box of the command appears.
+TEST_F(ServiceChangesTest, ClosingDuringAStopOfTheTableMenuEndsTheWaitAndCloses) {
+    const std::wstring name = L"DorvanelSlowStopCmd";
+    RegisteredService registered(name);
+    ASSERT_TRUE(registered.start());
+    open_editor();
+    select_service(name);
+    HWND window = editor().window();
+    std::chrono::steady_clock::time_point closed_at;
+    std::thread closer([&] {
+        std::this_thread::sleep_for(1500ms); // the wait is under way
+        closed_at = std::chrono::steady_clock::now();
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    DialogAnswerer not_stopped(L"Service not stopped", L"OK", 8s);
+    menu_command(IDM_TABLE_STOP_SERVICES);
+    closer.join();
+    ASSERT_TRUE(pump_messages_until([&] { return !IsWindow(window); }, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 4s) << "the close waited for the stop";
+    EXPECT_FALSE(not_stopped.result().found);
+}
