@@ -287,10 +287,10 @@ class CommandRun {
             for (const ValueChange& change : changes_)
                 if (std::optional<std::wstring> service = service_of_start_target(change.target))
                     lines.push_back({*service, current_start_text(change.target)});
-            const std::wstring text =
-                lines.size() == 1 && number_ ? apply_confirmation(changes_[0].target, *number_)
-                : number_                    ? batch_confirmation(lines, *number_)
-                                             : generic_confirmation();
+            const std::wstring text = lines.size() == 1 && number_
+                                          ? apply_confirmation(changes_[0].target, *number_)
+                                      : number_ ? batch_confirmation(lines, *number_)
+                                                : generic_confirmation();
             return ask(QuestionKind::confirmation, CONFIRM_TITLE,
                        with_delayed_start_line(text, delayed_autostart_written()));
         }

@@ -209,8 +209,9 @@ std::wstring with_delayed_start_line(const std::wstring& confirmation,
     if (!delayed_autostart || !confirmation.ends_with(question))
         return confirmation;
     const std::wstring held = held_text(delayed_autostart);
-    const std::wstring meaning =
-        held == L"0" ? L" (no delayed start)" : held == L"1" ? L" (Automatic (Delayed Start))" : L"";
+    const std::wstring meaning = held == L"0"   ? L" (no delayed start)"
+                                 : held == L"1" ? L" (Automatic (Delayed Start))"
+                                                : L"";
     return confirmation.substr(0, confirmation.size() - question.size()) +
            L"\n\nIt also sets DelayedAutostart to " + held + meaning + L"." +
            std::wstring(question);

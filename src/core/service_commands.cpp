@@ -75,10 +75,10 @@ ServiceStepOutcome run_step(const ServiceStep& step, ServiceController& controll
     const StopProgressCallback progress = [&](std::chrono::milliseconds waited) {
         if (waited < next_report)
             return;
-        front_end.log(L"Waiting for " + step.service + (stop ? L" to stop: " : L" to start: ") +
-                      std::to_wstring(
-                          std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
-                      L" s of " + std::to_wstring(limit_seconds) + L" s.");
+        front_end.log(
+            L"Waiting for " + step.service + (stop ? L" to stop: " : L" to start: ") +
+            std::to_wstring(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
+            L" s of " + std::to_wstring(limit_seconds) + L" s.");
         next_report += PROGRESS_STEP;
     };
     ServiceStepOutcome outcome =
@@ -121,10 +121,10 @@ ServiceCommandStatus run_service_command(ServiceCommand command,
     for (const std::wstring& note : decision.notes)
         front_end.log(note);
     if (!decision.dependents.empty() &&
-        !front_end.ask(QuestionKind::service_warning, service_warning_title(decision.dependents),
-                       service_stop_warning_text(decision.dependents,
-                                                 command == ServiceCommand::stop ? L"Stop"
-                                                                                 : L"Restart")))
+        !front_end.ask(
+            QuestionKind::service_warning, service_warning_title(decision.dependents),
+            service_stop_warning_text(decision.dependents,
+                                      command == ServiceCommand::stop ? L"Stop" : L"Restart")))
         return ServiceCommandStatus::declined;
     if (decision.steps.empty())
         return ServiceCommandStatus::nothing_to_do;

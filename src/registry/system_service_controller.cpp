@@ -59,11 +59,12 @@ ServiceStepOutcome wait_for_start(const std::wstring& name, SC_HANDLE service,
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
         if (waited >= limit)
-            return {false, name + L" did not start within " +
-                               std::to_wstring(
-                                   std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                               L" s; it is " +
-                               lower_first(service_state_label(status.dwCurrentState)) + L"."};
+            return {false,
+                    name + L" did not start within " +
+                        std::to_wstring(
+                            std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                        L" s; it is " + lower_first(service_state_label(status.dwCurrentState)) +
+                        L"."};
         if (progress)
             progress(waited);
         if (leave.stop_requested())

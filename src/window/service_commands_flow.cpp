@@ -42,7 +42,6 @@ void RegistryServiceEditor::refresh_status_cells(const std::vector<std::wstring>
             continue;
         auto found = states.find(key);
         tree_.set_cell(position, ServiceColumn::status,
-                       found == states.end() ? std::wstring()
-                                             : service_status_word(found->second));
+                       found == states.end() ? std::wstring() : service_status_word(found->second));
     }
 }

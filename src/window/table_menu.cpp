@@ -268,7 +268,8 @@ void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
     std::vector<std::wstring> services = selected_services();
     if (services.empty())
         return;
-    const WholeNumber automatic = WholeNumber::from_unsigned(static_cast<unsigned>(AUTOMATIC_START));
+    const WholeNumber automatic =
+        WholeNumber::from_unsigned(static_cast<unsigned>(AUTOMATIC_START));
     if (start == StartChoice::delayed_automatic) {
         run_change(set_start_plan(services, automatic, 1));
         return;
@@ -401,7 +402,8 @@ std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const
     // as the menu opens (a few reads), the way the hover tip reads it.
     size_t delayed = 0;
     for (size_t position : selected)
-        if (read_delayed_autostart(tree_.rows()[position].cells[0]) == WholeNumber::from_unsigned(1))
+        if (read_delayed_autostart(tree_.rows()[position].cells[0]) ==
+            WholeNumber::from_unsigned(1))
             ++delayed;
     if (delayed == 0)
         return StartChoice::automatic;

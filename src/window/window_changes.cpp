@@ -46,9 +46,9 @@ ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
 ServiceCommandStatus WindowChanges::run_service_command(ServiceCommand command,
                                                         const std::vector<std::wstring>& services) {
     return run_one_command([&] {
-        return ::run_service_command(command, services, services_, front_end_,
-                                     ServiceCommandSettings{SERVICE_STOP_LIMIT,
-                                                            leave_waits_.get_token()});
+        return ::run_service_command(
+            command, services, services_, front_end_,
+            ServiceCommandSettings{SERVICE_STOP_LIMIT, leave_waits_.get_token()});
     });
 }
 

@@ -19,7 +19,7 @@ class MemoryServices : public ServiceController {
     std::map<std::wstring, ServiceState> states;
     std::map<std::wstring, std::vector<std::wstring>> dependents; // service -> reasons
     std::set<std::wstring> stuck;                                 // never reach the state asked
-    std::stop_source* leave_during_step = nullptr;               // asked to leave mid-step
+    std::stop_source* leave_during_step = nullptr;                // asked to leave mid-step
     std::vector<std::wstring> journal;                            // "stop X", "start X"
 
     bool is_admin() override { return admin; }
@@ -67,8 +67,9 @@ class ServiceCommandsTest : public ::testing::Test {
     ServiceCommandStatus run(ServiceCommand command, const std::vector<std::wstring>& services,
                              std::vector<bool> answers = {}) {
         person_.answers = std::move(answers);
-        return run_service_command(command, services, services_, person_,
-                                   ServiceCommandSettings{std::chrono::seconds(12), leave_.get_token()});
+        return run_service_command(
+            command, services, services_, person_,
+            ServiceCommandSettings{std::chrono::seconds(12), leave_.get_token()});
     }
 
     MemoryServices services_;
@@ -81,8 +82,10 @@ class ServiceCommandsTest : public ::testing::Test {
 TEST(ServiceCommandDecisionTest, EachCommandActsOnTheStatesItAppliesTo) {
     using Kind = ServiceStepKind;
     const std::vector<ServiceCommandFacts> facts = {
-        {L"Run", State::running, ServiceWarning{L"Run", {L"Other services depend on it: U."}, L"", {}}},
-        {L"Off", State::stopped, ServiceWarning{L"Off", {L"Other services depend on it: V."}, L"", {}}},
+        {L"Run", State::running,
+         ServiceWarning{L"Run", {L"Other services depend on it: U."}, L"", {}}},
+        {L"Off", State::stopped,
+         ServiceWarning{L"Off", {L"Other services depend on it: V."}, L"", {}}},
         {L"Pend", State::start_pending, std::nullopt},
         {L"Gone", std::nullopt, std::nullopt},
     };
@@ -92,7 +95,8 @@ TEST(ServiceCommandDecisionTest, EachCommandActsOnTheStatesItAppliesTo) {
         std::vector<std::wstring> notes;
         std::vector<std::wstring> asked_about;
     };
-    const std::wstring unknown = L"Gone is not known to the Service Control Manager; left as it is.";
+    const std::wstring unknown =
+        L"Gone is not known to the Service Control Manager; left as it is.";
     const std::vector<Case> cases = {
         {ServiceCommand::start,
          {{Kind::start, L"Off"}},
@@ -103,8 +107,11 @@ TEST(ServiceCommandDecisionTest, EachCommandActsOnTheStatesItAppliesTo) {
          {L"Off is not running.", unknown},
          {L"Run"}},
         {ServiceCommand::restart,
-         {{Kind::stop, L"Run"}, {Kind::start, L"Run"}, {Kind::start, L"Off"},
-          {Kind::stop, L"Pend"}, {Kind::start, L"Pend"}},
+         {{Kind::stop, L"Run"},
+          {Kind::start, L"Run"},
+          {Kind::start, L"Off"},
+          {Kind::stop, L"Pend"},
+          {Kind::start, L"Pend"}},
          {unknown},
          {L"Run"}},
     };
@@ -151,12 +158,12 @@ TEST_F(ServiceCommandsTest, TimeoutIsLoggedAndTheNextServiceGoesOn) {
     EXPECT_EQ(run(ServiceCommand::restart, {L"Stuck", L"Fine"}), ServiceCommandStatus::failed);
     EXPECT_EQ(services_.journal,
               (std::vector<std::wstring>{L"stop Stuck", L"stop Fine", L"start Fine"}));
-    EXPECT_EQ(person_.logs, (std::vector<std::wstring>{
-                                L"Stopping Stuck...", L"Waiting for Stuck to stop: 5 s of 12 s.",
-                                L"Waiting for Stuck to stop: 10 s of 12 s.", L"Stuck timed out.",
-                                L"Stuck is not started again: it did not stop.",
-                                L"Stopping Fine...", L"Fine stop done.", L"Starting Fine...",
-                                L"Fine start done."}));
+    EXPECT_EQ(person_.logs,
+              (std::vector<std::wstring>{
+                  L"Stopping Stuck...", L"Waiting for Stuck to stop: 5 s of 12 s.",
+                  L"Waiting for Stuck to stop: 10 s of 12 s.", L"Stuck timed out.",
+                  L"Stuck is not started again: it did not stop.", L"Stopping Fine...",
+                  L"Fine stop done.", L"Starting Fine...", L"Fine start done."}));
     EXPECT_EQ(person_.events_starting(L"error"),
               std::vector<std::wstring>{L"error Service not restarted: Stuck timed out."});
 }

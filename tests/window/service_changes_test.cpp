@@ -437,8 +437,8 @@ TEST_F(ServiceChangesTest, StartStopAndRestartThroughTheTableMenu) {
 
     std::future<std::wstring> question_default = default_button_of(dependents_title);
     before = log_line_count();
-    auto seen = run_answering([&] { menu_command(IDM_TABLE_STOP_SERVICES); },
-                              {{dependents_title, L"No"}});
+    auto seen =
+        run_answering([&] { menu_command(IDM_TABLE_STOP_SERVICES); }, {{dependents_title, L"No"}});
     ASSERT_TRUE(seen[0].found);
     EXPECT_EQ(question_default.get(), L"No");
     EXPECT_EQ(seen[0].text, L"Windows records this about " + name + L" display (" + name +
@@ -455,8 +455,8 @@ TEST_F(ServiceChangesTest, StartStopAndRestartThroughTheTableMenu) {
                                          L"Starting " + name + L"...", name + L" started."}));
     EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_RUNNING));
 
-    seen = run_answering([&] { menu_command(IDM_TABLE_STOP_SERVICES); },
-                         {{dependents_title, L"Yes"}});
+    seen =
+        run_answering([&] { menu_command(IDM_TABLE_STOP_SERVICES); }, {{dependents_title, L"Yes"}});
     ASSERT_TRUE(seen[0].found);
     EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_STOPPED));
     EXPECT_EQ(status_cell(), L"Stopped");
@@ -478,8 +478,7 @@ TEST_F(ServiceChangesTest, DelayedStartIsWrittenBackedUpUndoneAndTicked) {
     auto ticked = [&] {
         HMENU menu = CreatePopupMenu();
         const std::array<UINT, 4> ids = {IDM_TABLE_SET_DISABLED, IDM_TABLE_SET_MANUAL,
-                                         IDM_TABLE_SET_AUTOMATIC,
-                                         IDM_TABLE_SET_DELAYED_AUTOMATIC};
+                                         IDM_TABLE_SET_AUTOMATIC, IDM_TABLE_SET_DELAYED_AUTOMATIC};
         for (UINT id : ids)
             AppendMenuW(menu, MF_STRING, id, L"item");
         update_menu_items(menu, editor());
