@@ -112,7 +112,8 @@ ServiceCommandStatus run_service_command(ServiceCommand command,
     }
     ServiceCommandDecision decision;
     try {
-        decision = decide_service_command(command, controller.facts(services));
+        decision = decide_service_command(
+            command, controller.facts(services, command != ServiceCommand::start));
     } catch (const AppError& error) {
         front_end.log(failure_title(command) + L": " + error.message());
         front_end.tell_error(failure_title(command), error.message());

@@ -61,8 +61,10 @@ class ServiceController {
   public:
     virtual ~ServiceController() = default;
     virtual bool is_admin() = 0;
-    // Facts of each service, in order; throws AppError when they cannot be read.
-    virtual std::vector<ServiceCommandFacts> facts(const std::vector<std::wstring>& services) = 0;
+    // Facts of each service, in order (dependents only when asked for: they
+    // cost a pass over every service); throws AppError when they cannot be read.
+    virtual std::vector<ServiceCommandFacts> facts(const std::vector<std::wstring>& services,
+                                                   bool with_dependents) = 0;
     // Sends the stop (start) and waits at most `limit` for the service to be
     // stopped (running), calling progress while it waits; a stop request on
     // `leave` ends the wait early. Never throws.

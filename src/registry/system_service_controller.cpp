@@ -104,10 +104,11 @@ ServiceStepOutcome start_service(std::wstring_view service, std::chrono::millise
 }
 
 std::vector<ServiceCommandFacts>
-SystemServiceController::facts(const std::vector<std::wstring>& services) {
+SystemServiceController::facts(const std::vector<std::wstring>& services, bool with_dependents) {
     const std::vector<std::optional<DWORD>> states = query_service_states(services);
     const std::vector<std::optional<ServiceWarning>> dependents =
-        service_dependents_warnings(services);
+        with_dependents ? service_dependents_warnings(services)
+                        : std::vector<std::optional<ServiceWarning>>(services.size());
     std::vector<ServiceCommandFacts> facts;
     for (size_t index = 0; index < services.size(); ++index)
         facts.push_back({services[index], state_of(states[index]), dependents[index]});

@@ -24,7 +24,8 @@ class SystemServiceController : public ServiceController {
         : is_admin_(std::move(is_admin)), while_waiting_(std::move(while_waiting)) {}
 
     bool is_admin() override { return is_admin_ && is_admin_(); }
-    std::vector<ServiceCommandFacts> facts(const std::vector<std::wstring>& services) override;
+    std::vector<ServiceCommandFacts> facts(const std::vector<std::wstring>& services,
+                                           bool with_dependents) override;
     ServiceStepOutcome stop(const std::wstring& service, std::chrono::milliseconds limit,
                             const StopProgressCallback& progress, std::stop_token leave) override;
     ServiceStepOutcome start(const std::wstring& service, std::chrono::milliseconds limit,

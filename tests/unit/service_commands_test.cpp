@@ -23,13 +23,14 @@ class MemoryServices : public ServiceController {
     std::vector<std::wstring> journal;                            // "stop X", "start X"
 
     bool is_admin() override { return admin; }
-    std::vector<ServiceCommandFacts> facts(const std::vector<std::wstring>& services) override {
+    std::vector<ServiceCommandFacts> facts(const std::vector<std::wstring>& services,
+                                           bool with_dependents) override {
         std::vector<ServiceCommandFacts> facts;
         for (const std::wstring& service : services) {
             ServiceCommandFacts one{service, std::nullopt, std::nullopt};
             if (auto found = states.find(service); found != states.end())
                 one.state = found->second;
-            if (auto found = dependents.find(service); found != dependents.end())
+            if (auto found = dependents.find(service); with_dependents && found != dependents.end())
                 one.dependents = ServiceWarning{service, found->second, L"", {.dependents = true}};
             facts.push_back(std::move(one));
         }
