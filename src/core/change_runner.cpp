@@ -4,6 +4,7 @@
 #include "core/start_type_file.h"
 #include "core/stored_value.h"
 #include "registry/errors.h"
+#include "text/registry_name.h"
 
 #include <algorithm>
 
@@ -268,6 +269,14 @@ class CommandRun {
         return text + L"\nContinue?";
     }
 
+    // The DelayedAutostart a start-type command writes along with Start.
+    std::optional<StoredValue> delayed_autostart_written() const {
+        for (const ValueChange& change : changes_)
+            if (same_registry_name(change.target.name, L"DelayedAutostart") && change.new_value)
+                return change.new_value;
+        return std::nullopt;
+    }
+
     bool confirmation() {
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
@@ -278,11 +287,12 @@ class CommandRun {
             for (const ValueChange& change : changes_)
                 if (std::optional<std::wstring> service = service_of_start_target(change.target))
                     lines.push_back({*service, current_start_text(change.target)});
-            if (lines.size() == 1 && number_)
-                return ask(QuestionKind::confirmation, CONFIRM_TITLE,
-                           apply_confirmation(changes_[0].target, *number_));
+            const std::wstring text = lines.size() == 1 && number_
+                                          ? apply_confirmation(changes_[0].target, *number_)
+                                      : number_ ? batch_confirmation(lines, *number_)
+                                                : generic_confirmation();
             return ask(QuestionKind::confirmation, CONFIRM_TITLE,
-                       number_ ? batch_confirmation(lines, *number_) : generic_confirmation());
+                       with_delayed_start_line(text, delayed_autostart_written()));
         }
         case ChangeKind::undo:
             return undo_confirmation();

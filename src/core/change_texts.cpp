@@ -176,15 +176,45 @@ std::wstring held_text_of(std::wstring_view value_name, const std::optional<Stor
     return label ? text + L" (" + std::wstring(*label) + L")" : text;
 }
 
-std::wstring service_warning_text(const std::vector<ServiceWarning>& warnings,
-                                  size_t change_count) {
-    if (change_count == 1)
+namespace {
+
+std::wstring records_text(const std::vector<ServiceWarning>& warnings, size_t service_count,
+                          std::wstring_view ask_one, std::wstring_view ask_several) {
+    if (service_count == 1)
         return L"Windows records this about " + warned_service(warnings[0]) + L":\n\n" +
-               reason_lines(warnings[0].reasons) + L"\nChange its start type anyway?";
+               reason_lines(warnings[0].reasons) + L"\n" + std::wstring(ask_one);
     std::wstring text = L"Windows records this about these services:\n";
     for (const ServiceWarning& warning : warnings)
         text += L"\n" + warned_service(warning) + L":\n" + reason_lines(warning.reasons);
-    return text + L"\nChange their start types anyway?";
+    return text + L"\n" + std::wstring(ask_several);
+}
+
+} // namespace
+
+std::wstring service_warning_text(const std::vector<ServiceWarning>& warnings,
+                                  size_t change_count) {
+    return records_text(warnings, change_count, L"Change its start type anyway?",
+                        L"Change their start types anyway?");
+}
+
+std::wstring service_stop_warning_text(const std::vector<ServiceWarning>& warnings,
+                                       std::wstring_view verb) {
+    return records_text(warnings, warnings.size(), std::wstring(verb) + L" it anyway?",
+                        std::wstring(verb) + L" them anyway?");
+}
+
+std::wstring with_delayed_start_line(const std::wstring& confirmation,
+                                     const std::optional<StoredValue>& delayed_autostart) {
+    constexpr std::wstring_view question = L"\n\nContinue?";
+    if (!delayed_autostart || !confirmation.ends_with(question))
+        return confirmation;
+    const std::wstring held = held_text(delayed_autostart);
+    const std::wstring meaning = held == L"0"   ? L" (no delayed start)"
+                                 : held == L"1" ? L" (Automatic (Delayed Start))"
+                                                : L"";
+    return confirmation.substr(0, confirmation.size() - question.size()) +
+           L"\n\nIt also sets DelayedAutostart to " + held + meaning + L"." +
+           std::wstring(question);
 }
 
 std::wstring apply_confirmation(const ValueTarget& target, const WholeNumber& value) {

@@ -70,8 +70,16 @@ std::wstring held_text_of(std::wstring_view value_name, const std::optional<Stor
 // The guard's one box for one service or several.
 std::wstring service_warning_text(const std::vector<ServiceWarning>& warnings,
                                   size_t change_count);
+// The same box before services are stopped by hand: what Windows records
+// about each (its dependents), then "VERB it anyway?" or "VERB them anyway?".
+std::wstring service_stop_warning_text(const std::vector<ServiceWarning>& warnings,
+                                       std::wstring_view verb);
 
 std::wstring apply_confirmation(const ValueTarget& target, const WholeNumber& value);
+// A start-type confirmation that also names the DelayedAutostart written with
+// Start, before its closing question; unchanged when there is none.
+std::wstring with_delayed_start_line(const std::wstring& confirmation,
+                                     const std::optional<StoredValue>& delayed_autostart);
 struct StartLine {
     std::wstring service;
     std::wstring current; // "4 - Disabled", "Not found", ...

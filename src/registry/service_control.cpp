@@ -189,6 +189,17 @@ std::wstring service_state_label(DWORD state) {
     }
 }
 
+std::optional<WholeNumber> read_delayed_autostart(std::wstring_view service) {
+    try {
+        const unique_hkey key = open_registry_key(
+            HKEY_LOCAL_MACHINE, std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service),
+            KEY_QUERY_VALUE);
+        return query_dword_safe(key.get(), L"DelayedAutostart");
+    } catch (const SystemError&) {
+        return std::nullopt; // an unreadable key has no delayed start to show
+    }
+}
+
 std::optional<std::wstring> delayed_start_label(std::wstring_view service) {
     try {
         const unique_hkey key = open_registry_key(

@@ -69,6 +69,10 @@ std::wstring service_status_word(DWORD state);
 // "Running", "Stopped", "Start pending", ...
 std::wstring service_state_label(DWORD state);
 
+// The service's DelayedAutostart number; nothing when the value is missing,
+// no number, or the key cannot be read.
+std::optional<WholeNumber> read_delayed_autostart(std::wstring_view service);
+
 // "Automatic (Delayed Start)" for Start 2 with DelayedAutostart 1, otherwise
 // nothing: the table cell already says the rest.
 std::optional<std::wstring> delayed_start_label(std::wstring_view service);

@@ -187,6 +187,17 @@ const std::wstring ERROR_CONTROL_CRITICAL_TEXT =
 const std::wstring ERROR_CONTROL_SEVERE_TEXT =
     L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues.";
 
+void add_dependents_reasons(const std::wstring& group, const Dependents& dependents,
+                            ServiceWarning& warning) {
+    if (!dependents.direct.empty())
+        warning.reasons.push_back(L"Other services depend on it: " +
+                                  join_names_at_most(dependents.direct) + L".");
+    if (!dependents.through_group.empty())
+        warning.reasons.push_back(L"Other services depend on it through its group \"" + group +
+                                  L"\": " + join_names_at_most(dependents.through_group) + L".");
+    warning.kinds.dependents = !dependents.direct.empty() || !dependents.through_group.empty();
+}
+
 ServiceWarning warning_for(std::wstring_view service, const ServiceRecord& record,
                            const WholeNumber& new_value, const Dependents& dependents) {
     ServiceWarning warning;
@@ -218,13 +229,7 @@ ServiceWarning warning_for(std::wstring_view service, const ServiceRecord& recor
             L" it would no longer be loaded at startup.");
         kinds.critical = true;
     }
-    if (!dependents.direct.empty())
-        reasons.push_back(L"Other services depend on it: " + join_names_at_most(dependents.direct) +
-                          L".");
-    if (!dependents.through_group.empty())
-        reasons.push_back(L"Other services depend on it through its group \"" + record.group +
-                          L"\": " + join_names_at_most(dependents.through_group) + L".");
-    kinds.dependents = !dependents.direct.empty() || !dependents.through_group.empty();
+    add_dependents_reasons(record.group, dependents, warning);
     if (!start_label(new_value)) {
         reasons.push_back(new_value.to_text() +
                           L" is not a start type Windows knows (those are 0 to 4).");
@@ -288,6 +293,28 @@ std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange
                         dependents_of(change->service, record.group, dependencies));
         if (!warning.reasons.empty())
             warnings.push_back(std::move(warning));
+    }
+    return warnings;
+}
+
+std::vector<std::optional<ServiceWarning>>
+service_dependents_warnings(const std::vector<std::wstring>& services) {
+    std::vector<Dependencies> dependencies;
+    try {
+        dependencies = read_all_dependencies();
+    } catch (const SystemError&) {
+        // Without the services key there are no dependents to name.
+    }
+    std::vector<std::optional<ServiceWarning>> warnings;
+    for (const std::wstring& service : services) {
+        const ServiceRecord record = read_service_record(service);
+        ServiceWarning warning;
+        warning.service = service;
+        warning.display_name = record.display_name;
+        add_dependents_reasons(record.group, dependents_of(service, record.group, dependencies),
+                               warning);
+        warnings.push_back(warning.reasons.empty() ? std::nullopt
+                                                   : std::optional<ServiceWarning>(warning));
     }
     return warnings;
 }

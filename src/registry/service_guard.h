@@ -30,3 +30,9 @@ std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
 // handful of values per service, and one pass over the services key for the
 // dependents of all of them together.
 std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes);
+
+// For each service, in order: that other services depend on it (by name or
+// through its group), in the guard's words; nothing when none does. One pass
+// over the services key for all of them.
+std::vector<std::optional<ServiceWarning>>
+service_dependents_warnings(const std::vector<std::wstring>& services);

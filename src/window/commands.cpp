@@ -41,6 +41,10 @@ template <StartChoice choice> bool start_is(const Editor& editor) {
     return editor.selection_start_choice() == choice;
 }
 
+template <ServiceCommand command> void control_services(Editor& editor) {
+    editor.control_selected_services(command);
+}
+
 constexpr KeyChord key(UINT code, KeyScope scope = KeyScope::window) {
     return KeyChord{code, false, false, scope};
 }
@@ -105,6 +109,14 @@ const std::array COMMANDS = {
             start_is<StartChoice::manual>, std::nullopt},
     Command{IDM_TABLE_SET_AUTOMATIC, set_start<StartChoice::automatic>, has_selection,
             start_is<StartChoice::automatic>, std::nullopt},
+    Command{IDM_TABLE_SET_DELAYED_AUTOMATIC, set_start<StartChoice::delayed_automatic>,
+            has_selection, start_is<StartChoice::delayed_automatic>, std::nullopt},
+    Command{IDM_TABLE_START_SERVICES, control_services<ServiceCommand::start>, has_selection,
+            nullptr, std::nullopt},
+    Command{IDM_TABLE_STOP_SERVICES, control_services<ServiceCommand::stop>, has_selection,
+            nullptr, std::nullopt},
+    Command{IDM_TABLE_RESTART_SERVICES, control_services<ServiceCommand::restart>, has_selection,
+            nullptr, std::nullopt},
 };
 
 bool in_text_field_scope(const KeyChord& chord, bool in_table, bool in_text_field) {

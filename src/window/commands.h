@@ -11,8 +11,9 @@
 
 class RegistryServiceEditor;
 
-// The start types the table's context menu sets.
-enum class StartChoice { disabled, manual, automatic };
+// The start types the table's context menu sets; delayed_automatic is
+// Automatic with DelayedAutostart 1.
+enum class StartChoice { disabled, manual, automatic, delayed_automatic };
 
 enum CommandId : UINT {
     // File

@@ -251,6 +251,9 @@ class RegistryServiceEditor {
     void copy_selected_registry_paths() const;
     void set_start_type_of_selection(std::wstring_view choice);
     void set_start_type_of_selection(StartChoice choice);
+    // Starts, stops or restarts the selected rows' services, then shows their
+    // Status again.
+    void control_selected_services(ServiceCommand command);
     void read_topmost_selected_row();
     // The start type every selected row shows; nothing when they differ or none is selected.
     std::optional<StartChoice> selection_start_choice() const;
@@ -307,6 +310,11 @@ class RegistryServiceEditor {
     // Path and value name as the edit area holds them: a path that a table
     // selection put there, unchanged since, is that service's key exactly.
     ValueTarget edit_target() const;
+    // The key names of the selected rows, in the table's order.
+    std::vector<std::wstring> selected_services() const;
+    // The Status cell of every row of these services, asked of the Status
+    // column's source again.
+    void refresh_status_cells(const std::vector<std::wstring>& services);
 
     // Every write goes through here: the change runner with the window as
     // its front end.

@@ -7,6 +7,7 @@
 #include "registry/errors.h"
 #include "registry/file_bytes.h"
 #include "registry/registry_access.h"
+#include "registry/service_control.h"
 #include "registry/system_error.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
@@ -17,6 +18,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -52,6 +54,15 @@ class PopupMenu {
     void add(UINT id, const wchar_t* text, bool enabled = true) {
         if (!AppendMenuW(menu_, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text))
             throw_system_error(static_cast<LONG>(GetLastError()));
+    }
+    // An item whose tick is a dot: one of a set of choices.
+    void add_choice(UINT id, const wchar_t* text) {
+        add(id, text);
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof(item);
+        item.fMask = MIIM_FTYPE;
+        item.fType = MFT_STRING | MFT_RADIOCHECK;
+        SetMenuItemInfoW(menu_, id, FALSE, &item);
     }
     void add_separator() { AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr); }
     void add_submenu(PopupMenu& submenu, const wchar_t* text, bool enabled) {
@@ -98,6 +109,12 @@ std::wstring_view text_of_choice(StartChoice choice) {
     }
 }
 
+// Any DelayedAutostart but 0 (or none) counts as set: Automatic clears it.
+bool has_delayed_start(const std::wstring& service) {
+    std::optional<WholeNumber> delayed = read_delayed_autostart(service);
+    return delayed && *delayed != WholeNumber::from_unsigned(0);
+}
+
 bool key_down(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
 }
@@ -108,9 +125,10 @@ bool key_down(int key) {
 // the same table of commands as the menu bar's.
 void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     PopupMenu start_types;
-    start_types.add(IDM_TABLE_SET_DISABLED, L"&Disabled");
-    start_types.add(IDM_TABLE_SET_MANUAL, L"&Manual");
-    start_types.add(IDM_TABLE_SET_AUTOMATIC, L"&Automatic");
+    start_types.add_choice(IDM_TABLE_SET_DISABLED, L"&Disabled");
+    start_types.add_choice(IDM_TABLE_SET_MANUAL, L"&Manual");
+    start_types.add_choice(IDM_TABLE_SET_AUTOMATIC, L"&Automatic");
+    start_types.add_choice(IDM_TABLE_SET_DELAYED_AUTOMATIC, L"Automatic (D&elayed Start)");
 
     PopupMenu menu;
     menu.add(IDM_EDIT_COPY, L"&Copy\tCtrl+C");
@@ -120,6 +138,10 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     menu.add(IDM_TABLE_READ, L"&Read");
     // Several rows go through the batch change: one warning, one confirmation.
     menu.add_submenu(start_types, L"Set start &type", !tree_.selected_positions().empty());
+    menu.add_separator();
+    menu.add(IDM_TABLE_START_SERVICES, L"&Start");
+    menu.add(IDM_TABLE_STOP_SERVICES, L"St&op");
+    menu.add(IDM_TABLE_RESTART_SERVICES, L"Rest&art");
     menu.add_separator();
     menu.add(IDM_BACKUPS_OPEN_FOLDER, L"Open &backups folder");
     menu.add(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026");
@@ -201,10 +223,34 @@ void RegistryServiceEditor::copy_selected_registry_paths() const {
         set_clipboard_text(window_, text.substr(0, text.size() - 2));
 }
 
-// One row: the value box takes the choice, the fields name the row's Start
-// value, and the same checks and confirmations as "Apply DWORD Value" follow.
+// A delayed start, and an Automatic that ends one, change two values of each
+// key (Start and DelayedAutostart) in one change; every other choice is the
+// Start value alone, for one row through the value editor's Apply flow.
 void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
+    std::vector<std::wstring> services = selected_services();
+    if (services.empty())
+        return;
+    const WholeNumber automatic =
+        WholeNumber::from_unsigned(static_cast<unsigned>(AUTOMATIC_START));
+    if (start == StartChoice::delayed_automatic) {
+        run_change(set_start_plan(services, automatic, 1));
+        return;
+    }
+    // As Windows' own services tool does, Automatic writes DelayedAutostart 0
+    // rather than removing it, for every selected service alike.
+    if (start == StartChoice::automatic &&
+        std::any_of(services.begin(), services.end(), has_delayed_start)) {
+        run_change(set_start_plan(services, automatic, 0));
+        return;
+    }
     set_start_type_of_selection(text_of_choice(start));
+}
+
+std::vector<std::wstring> RegistryServiceEditor::selected_services() const {
+    std::vector<std::wstring> services;
+    for (size_t position : tree_.selected_positions())
+        services.push_back(tree_.rows()[position].cells[0]);
+    return services;
 }
 
 void RegistryServiceEditor::set_start_type_of_selection(std::wstring_view choice) {
@@ -322,8 +368,22 @@ std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const
     for (size_t position : selected)
         if (tree_.rows()[position].cells[2] != first)
             return std::nullopt;
+    std::optional<StartChoice> shown;
     for (const auto& [choice, number] : numbers)
         if (first == format_start_value(WholeNumber::from_unsigned(static_cast<unsigned>(number))))
-            return choice;
+            shown = choice;
+    if (shown != StartChoice::automatic)
+        return shown;
+    // The cell shows Start only; DelayedAutostart is read for the selected rows
+    // as the menu opens (a few reads), the way the hover tip reads it.
+    size_t delayed = 0;
+    for (size_t position : selected)
+        if (read_delayed_autostart(tree_.rows()[position].cells[0]) ==
+            WholeNumber::from_unsigned(1))
+            ++delayed;
+    if (delayed == 0)
+        return StartChoice::automatic;
+    if (delayed == selected.size())
+        return StartChoice::delayed_automatic;
     return std::nullopt;
 }

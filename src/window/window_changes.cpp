@@ -2,6 +2,8 @@
 
 #include "window/busy_wait.h"
 
+#include "registry/service_control.h"
+
 WindowChanges::WindowChanges(HWND window, const EditorHooks& hooks, std::function<bool()> is_admin,
                              WindowFrontEndCallbacks callbacks,
                              std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot)
@@ -12,7 +14,8 @@ WindowChanges::WindowChanges(HWND window, const EditorHooks& hooks, std::functio
                                   [window](const std::function<void()>& work) {
                                       run_while_painting(window, work);
                                   }}),
-      front_end_(window, std::move(callbacks)), runner_(machine_, front_end_) {
+      front_end_(window, std::move(callbacks)), runner_(machine_, front_end_),
+      services_([this] { return machine_.is_admin(); }, [this] { while_waiting(); }) {
     runner_.settings().leave_waits = leave_waits_.get_token();
 }
 
@@ -23,12 +26,11 @@ ProcessLimits WindowChanges::reg_tool_limits() const {
     return limits;
 }
 
-ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
-    runner_.settings().backup = backup;
+template <typename Run> auto WindowChanges::run_one_command(Run run) {
     running_ = true;
-    ChangeOutcome outcome;
+    decltype(run()) result;
     try {
-        outcome = runner_.run(plan);
+        result = run();
     } catch (...) {
         running_ = false;
         throw;
@@ -36,7 +38,21 @@ ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
     running_ = false;
     if (close_pending_)
         PostMessageW(window_, WM_CLOSE, 0, 0);
-    return outcome;
+    return result;
+}
+
+ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
+    runner_.settings().backup = backup;
+    return run_one_command([&] { return runner_.run(plan); });
+}
+
+ServiceCommandStatus WindowChanges::run_service_command(ServiceCommand command,
+                                                        const std::vector<std::wstring>& services) {
+    return run_one_command([&] {
+        return ::run_service_command(
+            command, services, services_, front_end_,
+            ServiceCommandSettings{SERVICE_STOP_LIMIT, leave_waits_.get_token()});
+    });
 }
 
 void WindowChanges::close_when_done() {

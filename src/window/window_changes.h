@@ -1,11 +1,14 @@
 // The window's changes: one runner with the system machine and the window as
-// its front end, run one command at a time. A close asked for while a
+// its front end, run one command at a time; service starts and stops by hand
+// go the same way. A close asked for while a
 // command runs ends any service-stop wait and is taken when the command ends,
 // so that no box of the command is destroyed unread.
 #pragma once
 
 #include "core/change_runner.h"
+#include "core/service_commands.h"
 #include "registry/system_machine.h"
+#include "registry/system_service_controller.h"
 #include "window/editor_hooks.h"
 #include "window/window_front_end.h"
 
@@ -27,6 +30,10 @@ class WindowChanges {
     // Runs the plan with or without a backup first; afterwards a close asked
     // for meanwhile is posted again.
     ChangeOutcome run(const ChangePlan& plan, bool backup);
+    // Starts, stops or restarts the services the same way: the window stays
+    // painted and closable while a service is waited for.
+    ServiceCommandStatus run_service_command(ServiceCommand command,
+                                             const std::vector<std::wstring>& services);
     bool running() const noexcept { return running_; }
     bool can_undo() const noexcept { return runner_.can_undo(); }
     std::optional<ChangePlan> undo_plan() const { return runner_.undo_plan(); }
@@ -39,6 +46,9 @@ class WindowChanges {
   private:
     // Keeps the window painted while a stop is waited for, and takes a close.
     void while_waiting() const;
+    // Marks a command as running while `run` runs; a close asked for
+    // meanwhile is posted again afterwards.
+    template <typename Run> auto run_one_command(Run run);
 
     HWND window_;
     std::chrono::milliseconds reg_tool_time_limit_;
@@ -46,6 +56,7 @@ class WindowChanges {
     SystemMachine machine_;
     WindowFrontEnd front_end_;
     ChangeRunner runner_;
+    SystemServiceController services_;
     bool running_ = false;
     bool close_pending_ = false;
 };

@@ -6,11 +6,13 @@
 #include "registry/service_control.h"
 #include "support/dialog_driver.h"
 #include "support/registry_fixture.h"
+#include "window/commands.h"
 #include "window/control_ids.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <future>
 #include <thread>
@@ -408,4 +410,140 @@ TEST_F(ServiceChangesTest, ClosingDuringAStopWaitEndsTheWaitAndCloses) {
     EXPECT_FALSE(stopped.result().found);
     EXPECT_FALSE(not_stopped.result().found);
     EXPECT_EQ(start_of(name), 4u);
+}
+
+// Start, Stop and Restart of the table's menu on a real service: the log's
+// progress lines, the Status cell afterwards, and the dependents question
+// (default No) before a stop.
+TEST_F(ServiceChangesTest, StartStopAndRestartThroughTheTableMenu) {
+    const std::wstring name = L"DorvanelTestSvcCmd";
+    const std::wstring dependents_title = L"Service dependents warning";
+    RegisteredService registered(name);
+    service(name + L"User", 3).set_multi_text(L"DependOnService", {name});
+    open_editor();
+    select_service(name);
+    auto status_cell = [&] {
+        std::optional<int> row = row_of_key(name);
+        return row ? column_texts(4)[static_cast<size_t>(*row)] : L"(no row)";
+    };
+    ASSERT_EQ(status_cell(), L"Stopped");
+
+    size_t before = log_line_count();
+    menu_command(IDM_TABLE_START_SERVICES);
+    EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_EQ(status_cell(), L"Running");
+    EXPECT_EQ(new_log_entries(before),
+              (std::vector<std::wstring>{L"Starting " + name + L"...", name + L" started."}));
+
+    std::future<std::wstring> question_default = default_button_of(dependents_title);
+    before = log_line_count();
+    auto seen =
+        run_answering([&] { menu_command(IDM_TABLE_STOP_SERVICES); }, {{dependents_title, L"No"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(question_default.get(), L"No");
+    EXPECT_EQ(seen[0].text, L"Windows records this about " + name + L" display (" + name +
+                                L"):\n\n\u2022 Other services depend on it: " + name +
+                                L"User.\n\nStop it anyway?");
+    EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_EQ(log_line_count(), before);
+
+    seen = run_answering([&] { menu_command(IDM_TABLE_RESTART_SERVICES); },
+                         {{dependents_title, L"Yes"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(new_log_entries(before),
+              (std::vector<std::wstring>{L"Stopping " + name + L"...", name + L" stopped.",
+                                         L"Starting " + name + L"...", name + L" started."}));
+    EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_RUNNING));
+
+    seen =
+        run_answering([&] { menu_command(IDM_TABLE_STOP_SERVICES); }, {{dependents_title, L"Yes"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(status_cell(), L"Stopped");
+}
+
+// Automatic (Delayed Start) writes Start and DelayedAutostart in one change
+// of the key, backed up and undone together; Automatic ends the delay; the
+// submenu's tick follows the values.
+TEST_F(ServiceChangesTest, DelayedStartIsWrittenBackedUpUndoneAndTicked) {
+    const std::wstring name = L"DorvanelDelayedStart";
+    service(name, 3).set_dword(L"DelayedAutostart", 0);
+    auto value_of = [&](const wchar_t* value_name) {
+        DWORD value = 99;
+        DWORD size = sizeof(value);
+        RegGetValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), value_name,
+                     RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &value, &size);
+        return value;
+    };
+    auto ticked = [&] {
+        HMENU menu = CreatePopupMenu();
+        const std::array<UINT, 4> ids = {IDM_TABLE_SET_DISABLED, IDM_TABLE_SET_MANUAL,
+                                         IDM_TABLE_SET_AUTOMATIC, IDM_TABLE_SET_DELAYED_AUTOMATIC};
+        for (UINT id : ids)
+            AppendMenuW(menu, MF_STRING, id, L"item");
+        update_menu_items(menu, editor());
+        std::vector<UINT> found;
+        for (UINT id : ids)
+            if (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED)
+                found.push_back(id);
+        DestroyMenu(menu);
+        return found;
+    };
+    const std::vector<Answer> set_answers = {{L"Confirm registry write", L"Yes"},
+                                             {L"Start types changed", L"OK"}};
+    open_editor();
+    select_service(name);
+    EXPECT_EQ(ticked(), std::vector<UINT>{IDM_TABLE_SET_MANUAL});
+
+    auto seen = run_answering([&] { menu_command(IDM_TABLE_SET_DELAYED_AUTOMATIC); }, set_answers);
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(seen[0].text, L"This will set:\n\n" + service_path(name) +
+                                L"\\Start\n\nto DWORD value: 2 - Automatic\n\nIt also sets "
+                                L"DelayedAutostart to 1 (Automatic (Delayed Start)).\n\nContinue?");
+    EXPECT_EQ(value_of(L"Start"), 2u);
+    EXPECT_EQ(value_of(L"DelayedAutostart"), 1u);
+    EXPECT_EQ(start_cell(name), L"2 - Automatic");
+    EXPECT_EQ(ticked(), std::vector<UINT>{IDM_TABLE_SET_DELAYED_AUTOMATIC});
+    std::vector<std::wstring> backups = profile_.backup_files();
+    ASSERT_EQ(backups.size(), 1u);
+    const std::wstring backup = read_utf16_file(backups[0]);
+    EXPECT_NE(backup.find(L"\"Start\"=dword:00000003"), std::wstring::npos) << backup;
+    EXPECT_NE(backup.find(L"\"DelayedAutostart\"=dword:00000000"), std::wstring::npos) << backup;
+
+    seen = run_answering([&] { menu_command(IDM_BACKUPS_UNDO); }, {{L"Confirm undo", L"Yes"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(value_of(L"Start"), 3u);
+    EXPECT_EQ(value_of(L"DelayedAutostart"), 0u);
+    EXPECT_EQ(ticked(), std::vector<UINT>{IDM_TABLE_SET_MANUAL});
+
+    seen = run_answering([&] { menu_command(IDM_TABLE_SET_DELAYED_AUTOMATIC); }, set_answers);
+    ASSERT_TRUE(seen[1].found);
+    seen = run_answering([&] { menu_command(IDM_TABLE_SET_AUTOMATIC); }, set_answers);
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(value_of(L"Start"), 2u);
+    EXPECT_EQ(value_of(L"DelayedAutostart"), 0u);
+    EXPECT_EQ(ticked(), std::vector<UINT>{IDM_TABLE_SET_AUTOMATIC});
+}
+
+// Closing the window while Stop waits for a slow service leaves the wait at
+// once and closes; no box of the command appears.
+TEST_F(ServiceChangesTest, ClosingDuringAStopOfTheTableMenuEndsTheWaitAndCloses) {
+    const std::wstring name = L"DorvanelSlowStopCmd";
+    RegisteredService registered(name);
+    ASSERT_TRUE(registered.start());
+    open_editor();
+    select_service(name);
+    HWND window = editor().window();
+    std::chrono::steady_clock::time_point closed_at;
+    std::thread closer([&] {
+        std::this_thread::sleep_for(1500ms); // the wait is under way
+        closed_at = std::chrono::steady_clock::now();
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    DialogAnswerer not_stopped(L"Service not stopped", L"OK", 8s);
+    menu_command(IDM_TABLE_STOP_SERVICES);
+    closer.join();
+    ASSERT_TRUE(pump_messages_until([&] { return !IsWindow(window); }, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 4s) << "the close waited for the stop";
+    EXPECT_FALSE(not_stopped.result().found);
 }

@@ -132,6 +132,10 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
                                                L"Read",
                                                L"Set start type",
                                                L"",
+                                               L"Start",
+                                               L"Stop",
+                                               L"Restart",
+                                               L"",
                                                L"Open backups folder",
                                                L"Export to CSV\u2026",
                                                L"Export as Group Policy template\u2026"};
@@ -148,8 +152,8 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
         EXPECT_EQ(seen.items, entries);
         // One row: everything but the backups folder, which has no opener here.
         EXPECT_EQ(seen.enabled,
-                  (std::vector<bool>{true, true, true, false, true, true, false, false, true,
-                                     true}));
+                  (std::vector<bool>{true, true, true, false, true, true, false, true, true, true,
+                                     false, false, true, true}));
     }
     for (WPARAM key : {WPARAM{VK_APPS}, WPARAM{VK_F10}}) {
         MenuAnswerer menu(L"\x1B");
@@ -229,7 +233,7 @@ TEST_F(TableMenuTest, OpenBackupsFolderHandsTheWindowToTheOpener) {
     select_rows({0});
     SeenMenu seen = choose_from_menu(L"b");
     ASSERT_TRUE(seen.found);
-    EXPECT_TRUE(seen.enabled[7]);
+    EXPECT_TRUE(seen.enabled[11]);
     EXPECT_EQ(owners, std::vector<HWND>{editor().window()});
 }
 

@@ -1,0 +1,157 @@
+#include "core/service_commands.h"
+
+#include "core/change_texts.h"
+
+namespace {
+
+// Progress goes to the log at most this often while a step is waited for.
+constexpr std::chrono::seconds PROGRESS_STEP{5};
+
+std::wstring lower_first(std::wstring text) {
+    if (!text.empty() && text[0] >= L'A' && text[0] <= L'Z')
+        text[0] = static_cast<wchar_t>(text[0] + (L'a' - L'A'));
+    return text;
+}
+
+std::wstring left_alone(const std::wstring& service, ServiceState state) {
+    return service + L" is " + lower_first(service_state_label(state)) + L"; left as it is.";
+}
+
+void decide_for(ServiceCommand command, const ServiceCommandFacts& facts,
+                ServiceCommandDecision& decision) {
+    const std::wstring& service = facts.service;
+    if (!facts.state) {
+        decision.notes.push_back(service +
+                                 L" is not known to the Service Control Manager; left as it is.");
+        return;
+    }
+    const bool stopped = *facts.state == ServiceState::stopped;
+    switch (command) {
+    case ServiceCommand::start:
+        if (stopped)
+            decision.steps.push_back({ServiceStepKind::start, service});
+        else if (*facts.state == ServiceState::running)
+            decision.notes.push_back(service + L" is already running.");
+        else
+            decision.notes.push_back(left_alone(service, *facts.state));
+        return;
+    case ServiceCommand::stop:
+    case ServiceCommand::restart:
+        if (stopped) {
+            if (command == ServiceCommand::stop) {
+                decision.notes.push_back(service + L" is not running.");
+                return;
+            }
+        } else {
+            decision.steps.push_back({ServiceStepKind::stop, service});
+            if (facts.dependents)
+                decision.dependents.push_back(*facts.dependents);
+        }
+        if (command == ServiceCommand::restart)
+            decision.steps.push_back({ServiceStepKind::start, service});
+        return;
+    }
+}
+
+std::wstring failure_title(ServiceCommand command) {
+    switch (command) {
+    case ServiceCommand::start:
+        return L"Service not started";
+    case ServiceCommand::stop:
+        return L"Service not stopped";
+    case ServiceCommand::restart:
+    default:
+        return L"Service not restarted";
+    }
+}
+
+ServiceStepOutcome run_step(const ServiceStep& step, ServiceController& controller,
+                            ChangeFrontEnd& front_end, const ServiceCommandSettings& settings) {
+    const bool stop = step.kind == ServiceStepKind::stop;
+    front_end.log((stop ? L"Stopping " : L"Starting ") + step.service + L"...");
+    const auto limit_seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(settings.limit).count();
+    std::chrono::milliseconds next_report = PROGRESS_STEP;
+    const StopProgressCallback progress = [&](std::chrono::milliseconds waited) {
+        if (waited < next_report)
+            return;
+        front_end.log(
+            L"Waiting for " + step.service + (stop ? L" to stop: " : L" to start: ") +
+            std::to_wstring(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
+            L" s of " + std::to_wstring(limit_seconds) + L" s.");
+        next_report += PROGRESS_STEP;
+    };
+    ServiceStepOutcome outcome =
+        stop ? controller.stop(step.service, settings.limit, progress, settings.leave)
+             : controller.start(step.service, settings.limit, progress, settings.leave);
+    front_end.log(outcome.message);
+    return outcome;
+}
+
+} // namespace
+
+ServiceCommandDecision decide_service_command(ServiceCommand command,
+                                              const std::vector<ServiceCommandFacts>& facts) {
+    ServiceCommandDecision decision;
+    for (const ServiceCommandFacts& one : facts)
+        decide_for(command, one, decision);
+    return decision;
+}
+
+ServiceCommandStatus run_service_command(ServiceCommand command,
+                                         const std::vector<std::wstring>& services,
+                                         ServiceController& controller, ChangeFrontEnd& front_end,
+                                         const ServiceCommandSettings& settings) {
+    if (services.empty())
+        return ServiceCommandStatus::nothing_to_do;
+    if (!controller.is_admin()) {
+        front_end.tell_error(L"Administrator required",
+                             L"Starting and stopping services requires administrator rights. "
+                             L"Restart the app as administrator.");
+        return ServiceCommandStatus::refused;
+    }
+    ServiceCommandDecision decision;
+    try {
+        decision = decide_service_command(
+            command, controller.facts(services, command != ServiceCommand::start));
+    } catch (const AppError& error) {
+        front_end.log(failure_title(command) + L": " + error.message());
+        front_end.tell_error(failure_title(command), error.message());
+        return ServiceCommandStatus::failed;
+    }
+    for (const std::wstring& note : decision.notes)
+        front_end.log(note);
+    if (!decision.dependents.empty() &&
+        !front_end.ask(
+            QuestionKind::service_warning, service_warning_title(decision.dependents),
+            service_stop_warning_text(decision.dependents,
+                                      command == ServiceCommand::stop ? L"Stop" : L"Restart")))
+        return ServiceCommandStatus::declined;
+    if (decision.steps.empty())
+        return ServiceCommandStatus::nothing_to_do;
+
+    std::wstring failures;
+    std::optional<std::wstring> stop_failed; // the service a restart could not stop
+    for (const ServiceStep& step : decision.steps) {
+        if (settings.leave.stop_requested())
+            return ServiceCommandStatus::left;
+        if (step.kind == ServiceStepKind::start && stop_failed == step.service) {
+            front_end.log(step.service + L" is not started again: it did not stop.");
+            continue;
+        }
+        ServiceStepOutcome outcome = run_step(step, controller, front_end, settings);
+        if (outcome.done)
+            continue;
+        if (step.kind == ServiceStepKind::stop)
+            stop_failed = step.service;
+        failures += (failures.empty() ? L"" : L"\n") + outcome.message;
+    }
+    // A wait left because the front end is closing: the log has it, and no
+    // box appears that nobody will read.
+    if (settings.leave.stop_requested())
+        return ServiceCommandStatus::left;
+    if (failures.empty())
+        return ServiceCommandStatus::done;
+    front_end.tell_error(failure_title(command), failures);
+    return ServiceCommandStatus::failed;
+}

@@ -1,0 +1,93 @@
+// Starting, stopping and restarting services by hand. The decision (what to
+// ask, what to leave alone, what to do in which order) is made from facts
+// read first; the run then asks once and works through the steps, one
+// service at a time, each within a time limit.
+#pragma once
+
+#include "core/front_end.h"
+#include "core/machine.h"
+#include "core/service_facts.h"
+
+#include <chrono>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+enum class ServiceCommand { start, stop, restart };
+
+// What is known about one service before the command runs.
+struct ServiceCommandFacts {
+    std::wstring service;
+    std::optional<ServiceState> state; // nothing: the SCM knows no such service
+    // The guard's reasons that other services depend on it; nothing: none do.
+    std::optional<ServiceWarning> dependents;
+};
+
+enum class ServiceStepKind { stop, start };
+
+struct ServiceStep {
+    ServiceStepKind kind;
+    std::wstring service;
+    bool operator==(const ServiceStep&) const = default;
+};
+
+struct ServiceCommandDecision {
+    // Services about to be stopped that others depend on: one question
+    // before anything is done. Empty: no question.
+    std::vector<ServiceWarning> dependents;
+    // One log line for each service the command leaves alone, and why.
+    std::vector<std::wstring> notes;
+    // In selection order; a restart stops a service and starts it again
+    // before it goes on to the next one.
+    std::vector<ServiceStep> steps;
+};
+
+// Start: stopped services only. Stop: every service not stopped. Restart:
+// stops a service that is not stopped, then starts it (a stopped one is only
+// started). Services the SCM does not know are left alone.
+ServiceCommandDecision decide_service_command(ServiceCommand command,
+                                              const std::vector<ServiceCommandFacts>& facts);
+
+// The end of one step; message is one plain sentence for the log.
+struct ServiceStepOutcome {
+    bool done = false;
+    std::wstring message;
+};
+
+// The services as the command sees them. The system one talks to the SCM;
+// tests use one held in memory.
+class ServiceController {
+  public:
+    virtual ~ServiceController() = default;
+    virtual bool is_admin() = 0;
+    // Facts of each service, in order (dependents only when asked for: they
+    // cost a pass over every service); throws AppError when they cannot be read.
+    virtual std::vector<ServiceCommandFacts> facts(const std::vector<std::wstring>& services,
+                                                   bool with_dependents) = 0;
+    // Sends the stop (start) and waits at most `limit` for the service to be
+    // stopped (running), calling progress while it waits; a stop request on
+    // `leave` ends the wait early. Never throws.
+    virtual ServiceStepOutcome stop(const std::wstring& service, std::chrono::milliseconds limit,
+                                    const StopProgressCallback& progress,
+                                    std::stop_token leave) = 0;
+    virtual ServiceStepOutcome start(const std::wstring& service, std::chrono::milliseconds limit,
+                                     const StopProgressCallback& progress,
+                                     std::stop_token leave) = 0;
+};
+
+struct ServiceCommandSettings {
+    std::chrono::milliseconds limit{30000}; // per step
+    std::stop_token leave;                  // the front end is closing: no further step
+};
+
+enum class ServiceCommandStatus { done, nothing_to_do, refused, declined, failed, left };
+
+// The administrator check, the facts, the dependents question (No is the
+// safe answer), then every step with its progress in the log. A failed step
+// is logged and the next service still gets its turn (a restart does not
+// start a service whose stop failed); the failures end in one error box.
+ServiceCommandStatus run_service_command(ServiceCommand command,
+                                         const std::vector<std::wstring>& services,
+                                         ServiceController& controller, ChangeFrontEnd& front_end,
+                                         const ServiceCommandSettings& settings);
