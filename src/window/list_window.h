@@ -48,7 +48,11 @@ class ListWindow {
     void show(HWND focus);
     // Shows, blocks the owner and runs until closed.
     void run_modal(HWND focus);
-    void close() noexcept { closed_ = true; }
+    // Ends run_modal (also when asked from a message sent by another thread).
+    void close() noexcept {
+        closed_ = true;
+        PostMessageW(window_, WM_NULL, 0, 0);
+    }
     bool closed() const noexcept { return closed_; }
 
     // The rows of a list: set the whole content, read the selected/checked rows.
