@@ -393,6 +393,12 @@ CompareWindow::CompareWindow(HWND owner, std::wstring file, StartTypeWindowHooks
 }
 
 void CompareWindow::refresh() {
+    // A service the user unticked stays unticked; new ones come ticked.
+    std::vector<std::wstring> unticked;
+    const std::vector<size_t> ticked = ListWindow::checked_rows(differences_);
+    for (size_t row = 0; row < comparison_.differing.size(); ++row)
+        if (std::find(ticked.begin(), ticked.end(), row) == ticked.end())
+            unticked.push_back(comparison_.differing[row].now.service);
     comparison_ = compare_with_now(in_file_);
     std::vector<std::wstring> services;
     for (const StartTypeDifference& difference : comparison_.differing)
@@ -407,7 +413,9 @@ void CompareWindow::refresh() {
     }
     ListWindow::set_rows(differences_, rows);
     for (size_t row = 0; row < rows.size(); ++row)
-        ListView_SetCheckState(differences_, static_cast<int>(row), TRUE);
+        ListView_SetCheckState(differences_, static_cast<int>(row),
+                               std::find(unticked.begin(), unticked.end(), rows[row][0]) ==
+                                   unticked.end());
     std::vector<std::vector<std::wstring>> missing_rows;
     for (const std::wstring& service : comparison_.missing_here)
         for (const ServiceStartType& entry : in_file_)

@@ -102,9 +102,17 @@ class StartTypeWindowsTest : public EditorTest {
                                      L""}));
         return path;
     }
-    std::vector<SeenDialog> put_back_answering(const std::function<void()>& action) {
-        return run_answering(action, {{L"Confirm registry write", L"Yes"},
-                                      {L"Registry updated", L"OK"}});
+    // The question must name the service's Start and not the other one's: No
+    // first (so that a wrong plan writes nothing), then Yes.
+    void put_back_only(const std::function<void()>& action, const std::wstring& service,
+                       const std::wstring& left_alone) {
+        const SeenDialog question = run_answering(action, {{L"Confirm registry write", L"No"}})[0];
+        ASSERT_TRUE(question.found);
+        ASSERT_NE(question.text.find(service + L"\\Start"), std::wstring::npos) << question.text;
+        ASSERT_EQ(question.text.find(left_alone), std::wstring::npos) << question.text;
+        const std::vector<SeenDialog> seen = run_answering(
+            action, {{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+        ASSERT_TRUE(seen[1].found);
     }
 
     TestKey alpha_ = TestKey::service(L"DorvanelHistAlpha");
@@ -155,9 +163,8 @@ TEST_F(StartTypeWindowsTest, HistoryListsEveryBackupNewestFirstAndPutsBackOnlyTh
               (std::vector<std::wstring>{L"DorvanelHistAlpha", L"DorvanelHistBeta"}));
     history.select_rows({2});
     const size_t backups_before = profile_.backup_files().size();
-    const std::vector<SeenDialog> seen = put_back_answering([&] { history.put_back_selected(); });
-    ASSERT_TRUE(seen[0].found);
-    ASSERT_TRUE(seen[1].found);
+    ASSERT_NO_FATAL_FAILURE(put_back_only([&] { history.put_back_selected(); },
+                                          L"DorvanelHistAlpha", L"DorvanelHistBeta"));
     EXPECT_EQ(alpha_.dword_value(L"Start"), 2u);
     EXPECT_EQ(beta_.dword_value(L"Start"), 3u);
     EXPECT_EQ(profile_.backup_files().size(), backups_before + 1);
@@ -184,8 +191,8 @@ TEST_F(StartTypeWindowsTest, CompareWithAnotherComputersFilePutsBackTheTickedOnl
               (std::vector<std::vector<std::wstring>>{{L"DorvanelHistElsewhere", L"4 (Disabled)"}}));
 
     compare.set_checked({0});
-    const std::vector<SeenDialog> seen = put_back_answering([&] { compare.put_back_checked(); });
-    ASSERT_TRUE(seen[1].found);
+    ASSERT_NO_FATAL_FAILURE(put_back_only([&] { compare.put_back_checked(); },
+                                          L"DorvanelHistAlpha", L"DorvanelHistBeta"));
     EXPECT_EQ(alpha_.dword_value(L"Start"), 2u);
     EXPECT_EQ(beta_.dword_value(L"Start"), 3u);
     EXPECT_FALSE(registry_key_exists(HKEY_LOCAL_MACHINE,
@@ -224,4 +231,64 @@ TEST_F(StartTypeWindowsTest, BackupsMenuOpensTheWindowsModally) {
     }
     EXPECT_EQ(asked_in, folder_);
     EXPECT_EQ(alpha_.dword_value(L"Start"), 3u);
+}
+
+// The History with a comparison as a person sees it, at 100 % and 150 %, for
+// the README; the lists keep their rows when the DPI grows.
+TEST_F(StartTypeWindowsTest, ScreenshotOfTheHistory) {
+    set_written(untouched_file(), 2021);
+    set_written(hand_made_backup(L"DorvanelHistAlpha_20260101_090000.reg", L"DorvanelHistAlpha"),
+                2020);
+    save_start_types_file(folder_, this_computer_name(),
+                          {{L"DorvanelHistAlpha", 2, std::nullopt},
+                           {L"DorvanelHistBeta", 2, std::nullopt}});
+    open_editor();
+    for (const auto& [dpi, name] : {std::pair{96u, L"history_window.bmp"},
+                                    std::pair{144u, L"history_window_150.bmp"}}) {
+        HistoryWindow history(editor().window(), hooks());
+        HWND window = history.frame().window();
+        history.frame().show(history.files_list());
+        if (dpi != 96) {
+            RECT now{};
+            GetWindowRect(window, &now);
+            RECT suggested{now.left, now.top, now.left + (now.right - now.left) * 3 / 2,
+                           now.top + (now.bottom - now.top) * 3 / 2};
+            SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                         reinterpret_cast<LPARAM>(&suggested));
+        }
+        history.select_rows({0});
+        history.compare_selected();
+        pump_messages_for(300ms);
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        pump_messages_for(300ms);
+        RECT area{};
+        GetWindowRect(window, &area);
+        save_bitmap(capture_screen(area), name);
+        EXPECT_TRUE(std::filesystem::exists(beside_test_program(name)));
+        EXPECT_GE(ListView_GetCountPerPage(history.files_list()), 3);
+    }
+}
+
+// Delete asks first (No is the default and keeps the file); Yes moves the
+// file out of the folder and the list.
+TEST_F(StartTypeWindowsTest, DeleteAsksAndTakesTheFileOutOfTheFolder) {
+    const std::wstring file = hand_made_backup(L"unwanted.reg", L"DorvanelHistAlpha");
+    open_editor();
+    HistoryWindow history(editor().window(), hooks());
+    for (const auto& [answer, kept] : {std::pair{L"No", true}, std::pair{L"Yes", false}}) {
+        SCOPED_TRACE(testing::Message() << "answer " << answer);
+        const auto rows = column(history.files_list(), 1);
+        const auto row = std::find(rows.begin(), rows.end(), L"unwanted.reg");
+        ASSERT_NE(row, rows.end());
+        history.select_rows({static_cast<size_t>(row - rows.begin())});
+        const SeenDialog seen =
+            run_answering([&] { press_key(history.files_list(), VK_DELETE); },
+                          {{L"Delete backups", answer}})[0];
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.text, L"Move this file to the Recycle Bin?\n\n" + file);
+        EXPECT_EQ(std::filesystem::exists(file), kept);
+        const auto after = column(history.files_list(), 1);
+        EXPECT_EQ(std::find(after.begin(), after.end(), L"unwanted.reg") != after.end(), kept);
+    }
 }
