@@ -94,7 +94,7 @@ HWND ListWindow::add_list(const std::vector<ListColumn>& columns, DWORD extra_st
                           DWORD extended_style, int weight) {
     HWND list = create_control(WC_LISTVIEWW, L"",
                                WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | extra_style);
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER |
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP |
                                                 extended_style);
     for (size_t index = 0; index < columns.size(); ++index) {
         LVCOLUMNW column{};

@@ -116,18 +116,18 @@ void mark_sorted_heading(HWND list, int column, bool ascending) {
 
 HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
     : hooks_(std::move(hooks)),
-      frame_(owner, HISTORY_TITLE, SIZE{760, 480}, SIZE{480, 320},
+      frame_(owner, HISTORY_TITLE, SIZE{900, 500}, SIZE{480, 320},
              ListWindowHandlers{[this](int id) { handle_command(id); },
                                 [this](const NMHDR& header, LPARAM lparam) {
                                     handle_notify(header, lparam);
                                 }}) {
     frame_.add_label(L"&Backups in " + hooks_.folder + L":");
-    files_ = frame_.add_list({{L"Time", 130}, {L"File", 230}, {L"Holds", 200}, {L"In file", 90},
+    files_ = frame_.add_list({{L"Time", 125}, {L"File", 230}, {L"Holds", 330}, {L"In file", 90},
                               {L"Now", 90}},
                              0, LVS_EX_HEADERDRAGDROP, 3);
     differences_label_ = frame_.add_label(L"&Differences from now:");
     differences_ = frame_.add_list({{L"Service", 200}, {L"In file", 150}, {L"Now", 150},
-                                    {L"File", 200}},
+                                    {L"File", 280}},
                                    0, 0, 2);
     compare_button_ = frame_.add_button(L"&Compare with now", ID_COMPARE);
     put_back_button_ = frame_.add_button(L"&Put back selected", ID_PUT_BACK);

@@ -245,7 +245,9 @@ TEST_F(StartTypeWindowsTest, ScreenshotOfTheHistory) {
     open_editor();
     for (const auto& [dpi, name] : {std::pair{96u, L"history_window.bmp"},
                                     std::pair{144u, L"history_window_150.bmp"}}) {
-        HistoryWindow history(editor().window(), hooks());
+        StartTypeWindowHooks shown = hooks();
+        shown.show_in_folder = [](HWND, const std::wstring&) {};
+        HistoryWindow history(editor().window(), shown);
         HWND window = history.frame().window();
         history.frame().show(history.files_list());
         if (dpi != 96) {
