@@ -122,7 +122,7 @@ HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
                                     handle_notify(header, lparam);
                                 }}) {
     frame_.add_label(L"&Backups in " + hooks_.folder + L":");
-    files_ = frame_.add_list({{L"Time", 125}, {L"File", 230}, {L"Holds", 330}, {L"In file", 90},
+    files_ = frame_.add_list({{L"Time", 145}, {L"File", 230}, {L"Holds", 310}, {L"In file", 90},
                               {L"Now", 90}},
                              0, LVS_EX_HEADERDRAGDROP, 3);
     differences_label_ = frame_.add_label(L"&Differences from now:");
