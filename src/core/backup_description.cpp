@@ -52,8 +52,8 @@ BackupContents describe_backup_file(std::string_view bytes) {
         contents.holds =
             std::wstring(SERVICES_SECTION_PREFIX) + contents.start_types.front().service;
     } else if (contents.start_types.size() > 1) {
-        contents.holds = L"start types of " + std::to_wstring(contents.start_types.size()) +
-                         L" services";
+        contents.holds =
+            L"start types of " + std::to_wstring(contents.start_types.size()) + L" services";
     } else {
         contents.holds = sections_text(file);
     }

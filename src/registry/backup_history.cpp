@@ -92,10 +92,11 @@ std::vector<HistoryEntry> read_backup_history(const std::wstring& folder) {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ends_in_reg(found.cFileName))
             entries.push_back(entry_for(folder, found));
     } while (FindNextFileW(find.get(), &found));
-    std::sort(entries.begin(), entries.end(), [](const HistoryEntry& left, const HistoryEntry& right) {
-        if (left.written != right.written)
-            return left.written > right.written;
-        return left.name < right.name;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const HistoryEntry& left, const HistoryEntry& right) {
+                  if (left.written != right.written)
+                      return left.written > right.written;
+                  return left.name < right.name;
+              });
     return entries;
 }

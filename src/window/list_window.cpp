@@ -54,8 +54,8 @@ ListWindow::ListWindow(HWND owner, const std::wstring& title, SIZE start_size, S
       minimum_size_(minimum_size), dpi_(owner ? window_dpi(owner) : 96) {
     register_class_once(window_procedure);
     window_ = CreateWindowExW(WINDOW_EX_STYLE, LIST_WINDOW_CLASS, title.c_str(), WINDOW_STYLE,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr,
-                              this_module(), this);
+                              CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, this_module(),
+                              this);
     if (!window_)
         throw_system_error(GetLastError(), L"Could not create the window " + title);
     font_ = message_font(dpi_);
@@ -71,12 +71,11 @@ ListWindow::~ListWindow() {
     }
 }
 
-HWND ListWindow::create_control(const wchar_t* window_class, const std::wstring& text,
-                                DWORD style, DWORD ex_style) {
-    HWND control = CreateWindowExW(ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                                   0, 0, 10, 10, window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(next_id_)),
-                                   this_module(), nullptr);
+HWND ListWindow::create_control(const wchar_t* window_class, const std::wstring& text, DWORD style,
+                                DWORD ex_style) {
+    HWND control = CreateWindowExW(
+        ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(next_id_)), this_module(), nullptr);
     if (!control)
         throw_system_error(GetLastError(), L"Could not create a control");
     ++next_id_;
@@ -92,10 +91,10 @@ HWND ListWindow::add_label(const std::wstring& text) {
 
 HWND ListWindow::add_list(const std::vector<ListColumn>& columns, DWORD extra_style,
                           DWORD extended_style, int weight) {
-    HWND list = create_control(WC_LISTVIEWW, L"",
-                               WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | extra_style);
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP |
-                                                extended_style);
+    HWND list = create_control(
+        WC_LISTVIEWW, L"", WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | extra_style);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER |
+                                                LVS_EX_LABELTIP | extended_style);
     for (size_t index = 0; index < columns.size(); ++index) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
@@ -109,10 +108,9 @@ HWND ListWindow::add_list(const std::vector<ListColumn>& columns, DWORD extra_st
 }
 
 HWND ListWindow::add_button(const std::wstring& caption, int id) {
-    HWND button = CreateWindowExW(0, WC_BUTTONW, caption.c_str(),
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 10, 10,
-                                  window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                  this_module(), nullptr);
+    HWND button = CreateWindowExW(
+        0, WC_BUTTONW, caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
+        10, 10, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), this_module(), nullptr);
     if (!button)
         throw_system_error(GetLastError(), L"Could not create a button");
     set_control_font(button, font_.get());
@@ -259,7 +257,8 @@ LRESULT CALLBACK ListWindow::window_procedure(HWND window, UINT message, WPARAM 
                                               LPARAM lparam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<ListWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self || !self->window_)

@@ -117,18 +117,16 @@ void mark_sorted_heading(HWND list, int column, bool ascending) {
 HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
     : hooks_(std::move(hooks)),
       frame_(owner, HISTORY_TITLE, SIZE{900, 500}, SIZE{480, 320},
-             ListWindowHandlers{[this](int id) { handle_command(id); },
-                                [this](const NMHDR& header, LPARAM lparam) {
-                                    handle_notify(header, lparam);
-                                }}) {
+             ListWindowHandlers{
+                 [this](int id) { handle_command(id); },
+                 [this](const NMHDR& header, LPARAM lparam) { handle_notify(header, lparam); }}) {
     frame_.add_label(L"&Backups in " + hooks_.folder + L":");
-    files_ = frame_.add_list({{L"Time", 145}, {L"File", 230}, {L"Holds", 310}, {L"In file", 90},
-                              {L"Now", 90}},
-                             0, LVS_EX_HEADERDRAGDROP, 3);
+    files_ = frame_.add_list(
+        {{L"Time", 145}, {L"File", 230}, {L"Holds", 310}, {L"In file", 90}, {L"Now", 90}}, 0,
+        LVS_EX_HEADERDRAGDROP, 3);
     differences_label_ = frame_.add_label(L"&Differences from now:");
-    differences_ = frame_.add_list({{L"Service", 200}, {L"In file", 150}, {L"Now", 150},
-                                    {L"File", 280}},
-                                   0, 0, 2);
+    differences_ = frame_.add_list(
+        {{L"Service", 200}, {L"In file", 150}, {L"Now", 150}, {L"File", 280}}, 0, 0, 2);
     compare_button_ = frame_.add_button(L"&Compare with now", ID_COMPARE);
     put_back_button_ = frame_.add_button(L"&Put back selected", ID_PUT_BACK);
     folder_button_ = frame_.add_button(L"Open &folder", ID_OPEN_FOLDER);
@@ -164,8 +162,8 @@ void HistoryWindow::show_entries(const std::vector<std::wstring>& selected_paths
         std::reverse(entries_.begin(), entries_.end());
     std::vector<std::vector<std::wstring>> rows;
     for (const HistoryEntry& entry : entries_)
-        rows.push_back({entry.written_text, entry.name, entry.contents.holds, entry.in_file,
-                        entry.now});
+        rows.push_back(
+            {entry.written_text, entry.name, entry.contents.holds, entry.in_file, entry.now});
     ListWindow::set_rows(files_, rows);
     mark_sorted_heading(files_, static_cast<int>(sort_column_),
                         sort_column_ == HistoryColumn::time ? sort_reverse_ : !sort_reverse_);
@@ -214,9 +212,10 @@ StartTypeComparison HistoryWindow::selected_comparison() const {
     for (size_t row : ListWindow::selected_rows(files_))
         if (row < entries_.size() && !entries_[row].contents.start_types.empty())
             chosen.push_back(&entries_[row]);
-    std::stable_sort(chosen.begin(), chosen.end(), [](const HistoryEntry* left, const HistoryEntry* right) {
-        return left->written < right->written;
-    });
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const HistoryEntry* left, const HistoryEntry* right) {
+                         return left->written < right->written;
+                     });
     std::vector<std::vector<ServiceStartType>> files;
     for (const HistoryEntry* entry : chosen)
         files.push_back(entry->contents.start_types);
@@ -288,10 +287,10 @@ void HistoryWindow::delete_selected() {
     const std::vector<std::wstring> paths = selected_paths();
     if (paths.empty())
         return;
-    std::wstring question = paths.size() == 1
-                                ? L"Move this file to the Recycle Bin?\n\n" + paths.front()
-                                : L"Move these " + std::to_wstring(paths.size()) +
-                                      L" files to the Recycle Bin?";
+    std::wstring question =
+        paths.size() == 1
+            ? L"Move this file to the Recycle Bin?\n\n" + paths.front()
+            : L"Move these " + std::to_wstring(paths.size()) + L" files to the Recycle Bin?";
     if (MessageBoxW(frame_.window(), shorten_for_display(question).c_str(), DELETE_TITLE,
                     MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return;
@@ -382,8 +381,11 @@ CompareWindow::CompareWindow(HWND owner, std::wstring file, StartTypeWindowHooks
       frame_(owner, COMPARE_TITLE, SIZE{760, 460}, SIZE{480, 300},
              ListWindowHandlers{[this](int id) { handle_command(id); }, {}}) {
     summary_ = frame_.add_label(L"");
-    differences_ = frame_.add_list({{L"Service", 160}, {L"Display name", 220}, {L"In file", 120},
-                                    {L"Now", 120}, {L"Status", 80}},
+    differences_ = frame_.add_list({{L"Service", 160},
+                                    {L"Display name", 220},
+                                    {L"In file", 120},
+                                    {L"Now", 120},
+                                    {L"Status", 80}},
                                    0, LVS_EX_CHECKBOXES, 3);
     missing_label_ = frame_.add_label(L"&Not on this computer (left out, never created):");
     missing_ = frame_.add_list({{L"Service", 200}, {L"In file", 150}}, LVS_NOSORTHEADER, 0, 1);

@@ -40,10 +40,11 @@ TEST(BackupDescription, SaysWhatAnyFileHolds) {
          utf16le(HEADER + L"[HKEY_CURRENT_USER\\Software\\X]\r\n\"A\"=dword:00000001\r\n"),
          L"HKEY_CURRENT_USER\\Software\\X", std::nullopt, 0},
         {"two keys without start types",
-         utf16le(HEADER + L"[HKEY_CURRENT_USER\\Software\\X]\r\n[HKEY_CURRENT_USER\\Software\\Y]\r\n"),
+         utf16le(HEADER +
+                 L"[HKEY_CURRENT_USER\\Software\\X]\r\n[HKEY_CURRENT_USER\\Software\\Y]\r\n"),
          L"2 registry keys", std::nullopt, 0},
-        {"a service key deletion",
-         utf16le(HEADER + L"[-" + SERVICES + L"Svc]\r\n"), L"deletion of 1 key", std::nullopt, 0},
+        {"a service key deletion", utf16le(HEADER + L"[-" + SERVICES + L"Svc]\r\n"),
+         L"deletion of 1 key", std::nullopt, 0},
         {"a header only", utf16le(HEADER), L"no registry key", std::nullopt, 0},
     };
     for (const Case& test : cases) {

@@ -96,10 +96,10 @@ class StartTypeWindowsTest : public EditorTest {
     // A one-key backup written byte by byte, as by hand or an earlier version.
     std::wstring hand_made_backup(const std::wstring& name, const std::wstring& service) {
         const std::wstring path = folder_ + L"\\" + name;
-        write_bytes(path, reg_bytes({L"Windows Registry Editor Version 5.00", L"",
-                                     L"[" + SERVICES + service + L"]",
-                                     L"\"DisplayName\"=\"Hand made\"", L"\"Start\"=dword:00000002",
-                                     L""}));
+        write_bytes(path,
+                    reg_bytes({L"Windows Registry Editor Version 5.00", L"",
+                               L"[" + SERVICES + service + L"]", L"\"DisplayName\"=\"Hand made\"",
+                               L"\"Start\"=dword:00000002", L""}));
         return path;
     }
     // The question must name the service's Start and not the other one's: No
@@ -132,20 +132,21 @@ TEST_F(StartTypeWindowsTest, HistoryListsEveryBackupNewestFirstAndPutsBackOnlyTh
         folder_, this_computer_name(),
         {{L"DorvanelHistAlpha", 2, std::nullopt}, {L"DorvanelHistBeta", 2, std::nullopt}});
     const std::wstring saved_name = std::filesystem::path(saved.file).filename().wstring();
-    const std::wstring untouched_name = std::filesystem::path(untouched_file()).filename().wstring();
+    const std::wstring untouched_name =
+        std::filesystem::path(untouched_file()).filename().wstring();
 
     open_editor();
     HistoryWindow history(editor().window(), hooks());
     HWND files = history.files_list();
-    EXPECT_EQ(column(files, 1), (std::vector<std::wstring>{saved_name, untouched_name,
-                                                           L"alpha by hand.reg",
-                                                           L"beta by hand.reg", L"broken.reg"}));
+    EXPECT_EQ(column(files, 1),
+              (std::vector<std::wstring>{saved_name, untouched_name, L"alpha by hand.reg",
+                                         L"beta by hand.reg", L"broken.reg"}));
     const auto rows = list_rows(files);
     EXPECT_EQ(rows[0][2], L"start types of 2 services");
     EXPECT_EQ(rows[1][2], SERVICES + L"Spooler");
     EXPECT_EQ(rows[2], (std::vector<std::wstring>{rows[2][0], L"alpha by hand.reg",
-                                                  SERVICES + L"DorvanelHistAlpha",
-                                                  L"2 (Automatic)", L"3 (Manual)"}));
+                                                  SERVICES + L"DorvanelHistAlpha", L"2 (Automatic)",
+                                                  L"3 (Manual)"}));
     EXPECT_EQ(rows[2][0].substr(0, 5), L"2020-");
     EXPECT_EQ(rows[4][2].substr(0, 13), L"not readable:");
 
@@ -185,18 +186,17 @@ TEST_F(StartTypeWindowsTest, CompareWithAnotherComputersFilePutsBackTheTickedOnl
     EXPECT_EQ(rows[0][0], L"DorvanelHistAlpha");
     EXPECT_EQ(rows[0][2], L"2 (Automatic)");
     EXPECT_EQ(rows[0][3], L"3 (Manual)");
-    EXPECT_EQ(ListWindow::checked_rows(compare.differences_list()),
-              (std::vector<size_t>{0, 1}));
-    EXPECT_EQ(list_rows(compare.missing_list()),
-              (std::vector<std::vector<std::wstring>>{{L"DorvanelHistElsewhere", L"4 (Disabled)"}}));
+    EXPECT_EQ(ListWindow::checked_rows(compare.differences_list()), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(list_rows(compare.missing_list()), (std::vector<std::vector<std::wstring>>{
+                                                     {L"DorvanelHistElsewhere", L"4 (Disabled)"}}));
 
     compare.set_checked({0});
-    ASSERT_NO_FATAL_FAILURE(put_back_only([&] { compare.put_back_checked(); },
-                                          L"DorvanelHistAlpha", L"DorvanelHistBeta"));
+    ASSERT_NO_FATAL_FAILURE(put_back_only([&] { compare.put_back_checked(); }, L"DorvanelHistAlpha",
+                                          L"DorvanelHistBeta"));
     EXPECT_EQ(alpha_.dword_value(L"Start"), 2u);
     EXPECT_EQ(beta_.dword_value(L"Start"), 3u);
-    EXPECT_FALSE(registry_key_exists(HKEY_LOCAL_MACHINE,
-                                     L"SYSTEM\\CurrentControlSet\\Services\\DorvanelHistElsewhere"));
+    EXPECT_FALSE(registry_key_exists(
+        HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\DorvanelHistElsewhere"));
     EXPECT_EQ(column(compare.differences_list(), 0),
               (std::vector<std::wstring>{L"DorvanelHistBeta"}));
 }
@@ -239,12 +239,12 @@ TEST_F(StartTypeWindowsTest, ScreenshotOfTheHistory) {
     set_written(untouched_file(), 2021);
     set_written(hand_made_backup(L"DorvanelHistAlpha_20260101_090000.reg", L"DorvanelHistAlpha"),
                 2020);
-    save_start_types_file(folder_, this_computer_name(),
-                          {{L"DorvanelHistAlpha", 2, std::nullopt},
-                           {L"DorvanelHistBeta", 2, std::nullopt}});
+    save_start_types_file(
+        folder_, this_computer_name(),
+        {{L"DorvanelHistAlpha", 2, std::nullopt}, {L"DorvanelHistBeta", 2, std::nullopt}});
     open_editor();
-    for (const auto& [dpi, name] : {std::pair{96u, L"history_window.bmp"},
-                                    std::pair{144u, L"history_window_150.bmp"}}) {
+    for (const auto& [dpi, name] :
+         {std::pair{96u, L"history_window.bmp"}, std::pair{144u, L"history_window_150.bmp"}}) {
         StartTypeWindowHooks shown = hooks();
         shown.show_in_folder = [](HWND, const std::wstring&) {};
         HistoryWindow history(editor().window(), shown);
@@ -284,9 +284,8 @@ TEST_F(StartTypeWindowsTest, DeleteAsksAndTakesTheFileOutOfTheFolder) {
         const auto row = std::find(rows.begin(), rows.end(), L"unwanted.reg");
         ASSERT_NE(row, rows.end());
         history.select_rows({static_cast<size_t>(row - rows.begin())});
-        const SeenDialog seen =
-            run_answering([&] { press_key(history.files_list(), VK_DELETE); },
-                          {{L"Delete backups", answer}})[0];
+        const SeenDialog seen = run_answering([&] { press_key(history.files_list(), VK_DELETE); },
+                                              {{L"Delete backups", answer}})[0];
         ASSERT_TRUE(seen.found);
         EXPECT_EQ(seen.text, L"Move this file to the Recycle Bin?\n\n" + file);
         EXPECT_EQ(std::filesystem::exists(file), kept);
