@@ -25,10 +25,6 @@ ExitCode run_set_start(ConsoleContext& context);
 ExitCode run_set_dword(ConsoleContext& context);
 ExitCode run_apply(ConsoleContext& context);
 
-// The start types a file holds: a security template when its name ends in
-// .inf, a start-type .reg file otherwise. Throws AppError naming the file.
-std::vector<ServiceStartType> read_start_type_file(const std::wstring& file);
-
 // The folder of backups and start-type files: --backup-dir, or the
 // RegistryBackups folder on the desktop.
 std::wstring chosen_backup_folder(const ConsoleRequest& request);

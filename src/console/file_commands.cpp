@@ -7,7 +7,7 @@
 #include "registry/current_start_types.h"
 #include "registry/errors.h"
 #include "registry/file_bytes.h"
-
+#include "registry/start_type_file_read.h"
 
 namespace {
 
@@ -51,25 +51,6 @@ std::string file_bytes(const std::vector<CurrentStartType>& services, OutputForm
 
 
 } // namespace
-
-std::vector<ServiceStartType> read_start_type_file(const std::wstring& file) {
-    std::string bytes;
-    try {
-        bytes = read_whole_file(file);
-    } catch (const AppError& error) {
-        throw AppError(L"Could not read " + file + L": " + error.message());
-    }
-    try {
-        if (!is_security_template_name(file))
-            return read_start_types_reg(bytes);
-        std::vector<ServiceStartType> services;
-        for (const TemplateService& service : parse_security_template(bytes))
-            services.push_back(ServiceStartType{service.name, service.startup_mode, std::nullopt});
-        return services;
-    } catch (const AppError& error) {
-        throw AppError(file + L" is not a start-type file: " + error.message());
-    }
-}
 
 ExitCode run_save(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;

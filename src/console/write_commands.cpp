@@ -7,8 +7,10 @@
 #include "console/console_front_end.h"
 
 #include "core/change_runner.h"
+#include "core/put_back_plan.h"
 #include "registry/current_start_types.h"
 #include "registry/errors.h"
+#include "registry/start_type_file_read.h"
 #include "registry/system_machine.h"
 
 #include <shlobj.h>
@@ -100,19 +102,7 @@ ExitCode run_apply(ConsoleContext& context) {
         compare_start_types(in_file, read_named_start_types(names));
     for (const std::wstring& missing : comparison.missing_here)
         context.err.write(L"Not on this computer, left out: " + missing + L"\n");
-    ChangePlan plan;
-    plan.kind = ChangeKind::put_back;
-    plan.source_file = file;
-    for (const StartTypeDifference& difference : comparison.differing) {
-        const std::wstring path = service_key_path(difference.now.service);
-        if (difference.now.start != difference.in_file.start)
-            plan.changes.push_back({ValueTarget{path, L"Start", PathEnds::exact},
-                                    dword_value(difference.in_file.start), {}, {}});
-        const std::optional<std::uint32_t>& delayed = difference.in_file.delayed_autostart;
-        if (delayed && difference.now.delayed_autostart != delayed)
-            plan.changes.push_back({ValueTarget{path, L"DelayedAutostart", PathEnds::exact},
-                                    dword_value(*delayed), {}, {}});
-    }
+    const ChangePlan plan = put_back_plan(comparison.differing, file);
     if (plan.changes.empty()) {
         context.out.write(L"No differences: nothing to set.\n");
         return ExitCode::done;

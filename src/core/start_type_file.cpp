@@ -257,3 +257,18 @@ StartTypeComparison compare_start_types(const std::vector<ServiceStartType>& in_
     }
     return comparison;
 }
+
+std::vector<ServiceStartType> merge_start_types(
+    const std::vector<std::vector<ServiceStartType>>& oldest_first) {
+    std::vector<ServiceStartType> merged;
+    std::unordered_map<std::u32string, size_t> position_by_name;
+    for (const std::vector<ServiceStartType>& file : oldest_first)
+        for (const ServiceStartType& entry : file) {
+            auto [found, added] = position_by_name.emplace(name_key(entry.service), merged.size());
+            if (added)
+                merged.push_back(entry);
+            else
+                merged[found->second] = entry;
+        }
+    return merged;
+}

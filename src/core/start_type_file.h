@@ -85,3 +85,9 @@ struct StartTypeComparison {
 // would leave it as it is.
 StartTypeComparison compare_start_types(const std::vector<ServiceStartType>& in_file,
                                         const std::vector<CurrentStartType>& now);
+
+// The start types of several files as importing them one after the other
+// would leave them: a service named again (without regard to case) takes the
+// later file's entry, kept at the place where it first appeared.
+std::vector<ServiceStartType> merge_start_types(
+    const std::vector<std::vector<ServiceStartType>>& oldest_first);

@@ -15,3 +15,14 @@ void open_backups_folder(HWND owner) {
         show_error_box(owner, L"Could not open folder", error_text(error));
     }
 }
+
+void show_file_in_folder(HWND owner, const std::wstring& file) {
+    try {
+        const std::wstring parameters = L"/select,\"" + file + L"\"";
+        INT_PTR result = shell_execute(L"open", L"explorer.exe", parameters.c_str());
+        if (result <= 32)
+            throw_system_error(shell_result_error_code(result), L"Could not show " + file);
+    } catch (const std::exception& error) {
+        show_error_box(owner, L"Could not open folder", error_text(error));
+    }
+}

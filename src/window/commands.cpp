@@ -4,6 +4,7 @@
 #include "registry/system_error.h"
 #include "window/control_ids.h"
 #include "window/main_window.h"
+#include "window/start_type_commands.h"
 
 #include <array>
 #include <utility>
@@ -91,6 +92,9 @@ const std::array COMMANDS = {
             [](const Editor& e) { return e.can_open_backups_folder(); }, nullptr, std::nullopt},
     Command{IDM_BACKUPS_SAVE_START_TYPES, [](Editor& e) { e.save_start_types(); }, nullptr,
             nullptr, std::nullopt},
+    Command{IDM_BACKUPS_HISTORY, open_history, nullptr, nullptr, std::nullopt},
+    Command{IDM_BACKUPS_COMPARE_START_TYPES, open_start_type_comparison, nullptr, nullptr,
+            std::nullopt},
     Command{IDM_HELP_VISIT_WEBSITE, open_help_link<IDM_HELP_VISIT_WEBSITE>, nullptr, nullptr,
             std::nullopt},
     Command{IDM_HELP_USER_MANUAL, open_help_link<IDM_HELP_USER_MANUAL>, nullptr, nullptr,

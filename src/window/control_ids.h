@@ -26,6 +26,8 @@ enum BackupsMenuCommand : int {
     IDM_BACKUPS_RESTORE,
     IDM_BACKUPS_OPEN_FOLDER,
     IDM_BACKUPS_SAVE_START_TYPES,
+    IDM_BACKUPS_HISTORY,
+    IDM_BACKUPS_COMPARE_START_TYPES,
 };
 
 // The one timer of the window: the administrator prompt shortly after start.

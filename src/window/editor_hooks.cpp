@@ -27,5 +27,8 @@ EditorHooks EditorHooks::system() {
     };
     hooks.open_url = [](const std::wstring& url) { open_in_default_browser(url); };
     hooks.open_backups_folder = [](HWND owner) { ::open_backups_folder(owner); };
+    hooks.show_file_in_folder = [](HWND owner, const std::wstring& file) {
+        ::show_file_in_folder(owner, file);
+    };
     return hooks;
 }

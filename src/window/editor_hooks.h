@@ -44,6 +44,13 @@ struct EditorHooks {
     // user cancels. Empty: the system's open dialog.
     std::function<std::optional<std::wstring>(HWND owner, const std::wstring& folder)>
         choose_restore_file;
+    // Opens Explorer with the file selected; empty: the History's "Open
+    // folder" is greyed.
+    std::function<void(HWND owner, const std::wstring& file)> show_file_in_folder;
+    // Asks for a start-type file to compare with, starting in folder; nothing
+    // when the user cancels. Empty: the system's open dialog.
+    std::function<std::optional<std::wstring>(HWND owner, const std::wstring& folder)>
+        choose_start_type_file;
     // Imports a .reg file within limits; empty: the system's reg tool. Tests
     // pass one that leaves the registry as it was.
     std::function<void(const std::wstring& file, const ProcessLimits& limits)> import_reg_file;

@@ -233,6 +233,11 @@ class RegistryServiceEditor {
     // Saves every service's start type into one verified file in the backups folder.
     void save_start_types();
 
+    // Every write goes through here: the change runner with the window as
+    // its front end.
+    ChangeOutcome run_change(const ChangePlan& plan);
+    const EditorHooks& hooks() const noexcept { return hooks_; }
+
     // Menu commands and their keys: runs the command; false for ids that are
     // no command.
     bool run_command(UINT id);
@@ -316,9 +321,6 @@ class RegistryServiceEditor {
     // column's source again.
     void refresh_status_cells(const std::vector<std::wstring>& services);
 
-    // Every write goes through here: the change runner with the window as
-    // its front end.
-    ChangeOutcome run_change(const ChangePlan& plan);
     // After a change: the rows and the value line that show a value of that key.
     void show_changed_value(const ValueTarget& target);
     void restore_file(const std::wstring& file);

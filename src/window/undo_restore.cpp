@@ -53,6 +53,9 @@ void insert_backups_menu(HMENU bar, bool can_open_folder) {
         append_menu_item(backups, MF_SEPARATOR, 0, nullptr);
         append_menu_item(backups, MF_STRING, IDM_BACKUPS_SAVE_START_TYPES,
                          L"&Save start types of all services\u2026");
+        append_menu_item(backups, MF_STRING, IDM_BACKUPS_HISTORY, L"&History\u2026");
+        append_menu_item(backups, MF_STRING, IDM_BACKUPS_COMPARE_START_TYPES,
+                         L"&Compare with start types\u2026");
         if (!InsertMenuW(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(backups),
                          L"&Backups"))
             throw_system_error(GetLastError(), L"Could not create the Backups menu");

@@ -94,6 +94,8 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
         hooks.work_area = [area = *setup.work_area](HWND) { return area; };
     hooks.open_backups_folder = setup.open_backups_folder;
     hooks.choose_restore_file = setup.choose_restore_file;
+    hooks.show_file_in_folder = setup.show_file_in_folder;
+    hooks.choose_start_type_file = setup.choose_start_type_file;
     hooks.import_reg_file = setup.import_reg_file;
     editor_ = std::make_unique<RegistryServiceEditor>(GetModuleHandleW(nullptr), std::move(hooks));
     editor_->show(SW_SHOWNORMAL);

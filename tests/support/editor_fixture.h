@@ -33,6 +33,10 @@ struct EditorSetup {
     std::function<void(HWND)> open_backups_folder; // empty: the menu item is greyed
     // The file "Restore from backup" gets; empty: the system's open dialog.
     std::function<std::optional<std::wstring>(HWND, const std::wstring&)> choose_restore_file;
+    // Explorer with a file selected; empty: the History's "Open folder" is greyed.
+    std::function<void(HWND, const std::wstring&)> show_file_in_folder;
+    // The file "Compare with start types" gets; empty: the system's open dialog.
+    std::function<std::optional<std::wstring>(HWND, const std::wstring&)> choose_start_type_file;
     // Empty: the real reg import.
     std::function<void(const std::wstring&, const ProcessLimits&)> import_reg_file;
 };

@@ -1,0 +1,308 @@
+#include "window/list_window.h"
+
+#include "registry/system_error.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace {
+
+const wchar_t LIST_WINDOW_CLASS[] = L"DorvanelListWindow";
+
+HINSTANCE this_module() {
+    return GetModuleHandleW(nullptr);
+}
+
+void register_class_once(WNDPROC procedure) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    if (GetClassInfoExW(this_module(), LIST_WINDOW_CLASS, &window_class))
+        return;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = this_module();
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = LIST_WINDOW_CLASS;
+    if (!RegisterClassExW(&window_class))
+        throw_system_error(GetLastError(), L"Could not register the window class");
+}
+
+unique_hfont message_font(UINT dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi))
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    return unique_hfont(CreateFontIndirectW(&metrics.lfMessageFont));
+}
+
+// Outer size for a client size at this DPI.
+SIZE outer_size(SIZE client, DWORD style, DWORD ex_style, UINT dpi) {
+    RECT rect{0, 0, client.cx, client.cy};
+    AdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX;
+constexpr DWORD WINDOW_EX_STYLE = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
+
+} // namespace
+
+ListWindow::ListWindow(HWND owner, const std::wstring& title, SIZE start_size, SIZE minimum_size,
+                       ListWindowHandlers handlers)
+    : owner_(owner), handlers_(std::move(handlers)), start_size_(start_size),
+      minimum_size_(minimum_size), dpi_(owner ? window_dpi(owner) : 96) {
+    register_class_once(window_procedure);
+    window_ = CreateWindowExW(WINDOW_EX_STYLE, LIST_WINDOW_CLASS, title.c_str(), WINDOW_STYLE,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, this_module(),
+                              this);
+    if (!window_)
+        throw_system_error(GetLastError(), L"Could not create the window " + title);
+    font_ = message_font(dpi_);
+}
+
+ListWindow::~ListWindow() {
+    if (window_) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        // The owner takes the activation back before this window goes.
+        if (owner_ && GetActiveWindow() == window_)
+            SetActiveWindow(owner_);
+        DestroyWindow(window_);
+    }
+}
+
+HWND ListWindow::create_control(const wchar_t* window_class, const std::wstring& text, DWORD style,
+                                DWORD ex_style) {
+    HWND control = CreateWindowExW(
+        ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(next_id_)), this_module(), nullptr);
+    if (!control)
+        throw_system_error(GetLastError(), L"Could not create a control");
+    ++next_id_;
+    set_control_font(control, font_.get());
+    return control;
+}
+
+HWND ListWindow::add_label(const std::wstring& text) {
+    HWND label = create_control(WC_STATICW, text, SS_LEFT | SS_ENDELLIPSIS);
+    items_.push_back({Kind::label, label, 0, {}});
+    return label;
+}
+
+HWND ListWindow::add_list(const std::vector<ListColumn>& columns, DWORD extra_style,
+                          DWORD extended_style, int weight) {
+    HWND list = create_control(
+        WC_LISTVIEWW, L"", WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | extra_style);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER |
+                                                LVS_EX_LABELTIP | extended_style);
+    for (size_t index = 0; index < columns.size(); ++index) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.pszText = const_cast<wchar_t*>(columns[index].heading.c_str());
+        column.cx = scaled(columns[index].width_at_96);
+        column.iSubItem = static_cast<int>(index);
+        ListView_InsertColumn(list, static_cast<int>(index), &column);
+    }
+    items_.push_back({Kind::list, list, weight, columns});
+    return list;
+}
+
+HWND ListWindow::add_button(const std::wstring& caption, int id) {
+    HWND button = CreateWindowExW(
+        0, WC_BUTTONW, caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
+        10, 10, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), this_module(), nullptr);
+    if (!button)
+        throw_system_error(GetLastError(), L"Could not create a button");
+    set_control_font(button, font_.get());
+    items_.push_back({Kind::button, button, 0, {}});
+    return button;
+}
+
+void ListWindow::layout() {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int padding = scaled(10);
+    const int gap = scaled(6);
+    const int line = font_line_height(window_, font_.get());
+    const int button_height = line + scaled(10);
+    const int width = std::max<int>(0, client.right - 2 * padding);
+
+    int fixed = 2 * padding + button_height;
+    int weights = 0;
+    for (const Item& item : items_) {
+        if (item.kind == Kind::label)
+            fixed += line + gap / 2;
+        if (item.kind == Kind::list) {
+            fixed += gap;
+            weights += item.weight;
+        }
+    }
+    const int for_lists = std::max(0, static_cast<int>(client.bottom) - fixed);
+
+    HDWP positions = BeginDeferWindowPos(static_cast<int>(items_.size()));
+    auto put = [&](HWND control, int x, int y, int w, int h) {
+        if (positions)
+            positions = DeferWindowPos(positions, control, nullptr, x, y, w, h,
+                                       SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    int y = padding;
+    int button_x = padding;
+    const int button_y = client.bottom - padding - button_height;
+    for (const Item& item : items_) {
+        switch (item.kind) {
+        case Kind::label:
+            put(item.control, padding, y, width, line);
+            y += line + gap / 2;
+            break;
+        case Kind::list: {
+            const int height = weights ? for_lists * item.weight / weights : 0;
+            put(item.control, padding, y, width, height);
+            y += height + gap;
+            break;
+        }
+        case Kind::button: {
+            const int button_width =
+                std::max(text_width(window_, font_.get(), window_text(item.control)) + scaled(20),
+                         scaled(75));
+            put(item.control, button_x, button_y, button_width, button_height);
+            button_x += button_width + gap;
+            break;
+        }
+        }
+    }
+    if (positions)
+        EndDeferWindowPos(positions);
+}
+
+void ListWindow::apply_dpi(UINT dpi) {
+    dpi_ = dpi;
+    font_ = message_font(dpi_);
+    for (const Item& item : items_) {
+        set_control_font(item.control, font_.get());
+        for (size_t index = 0; index < item.columns.size(); ++index)
+            ListView_SetColumnWidth(item.control, static_cast<int>(index),
+                                    scaled(item.columns[index].width_at_96));
+    }
+}
+
+void ListWindow::show(HWND focus) {
+    const SIZE outer = outer_size(SIZE{scaled(start_size_.cx), scaled(start_size_.cy)},
+                                  WINDOW_STYLE, WINDOW_EX_STYLE, dpi_);
+    RECT owner_rect{};
+    if (!owner_ || !GetWindowRect(owner_, &owner_rect))
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &owner_rect, 0);
+    const POINT at = centred_over(owner_rect, outer.cx, outer.cy);
+    SetWindowPos(window_, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    layout();
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+    SetFocus(focus);
+}
+
+void ListWindow::run_modal(HWND focus) {
+    const bool owner_was_enabled = owner_ && !EnableWindow(owner_, FALSE);
+    show(focus);
+    MSG message{};
+    while (!closed_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(window_, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (message.message == WM_QUIT)
+        PostQuitMessage(static_cast<int>(message.wParam));
+    if (owner_was_enabled)
+        EnableWindow(owner_, TRUE);
+    ShowWindow(window_, SW_HIDE);
+}
+
+void ListWindow::set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows) {
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ListView_DeleteAllItems(list);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        for (size_t column = 0; column < rows[row].size(); ++column) {
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = static_cast<int>(row);
+            item.iSubItem = static_cast<int>(column);
+            item.pszText = const_cast<wchar_t*>(rows[row][column].c_str());
+            if (column == 0)
+                ListView_InsertItem(list, &item);
+            else
+                ListView_SetItem(list, &item);
+        }
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+std::vector<size_t> ListWindow::selected_rows(HWND list) {
+    std::vector<size_t> rows;
+    for (int row = ListView_GetNextItem(list, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list, row, LVNI_SELECTED))
+        rows.push_back(static_cast<size_t>(row));
+    return rows;
+}
+
+std::vector<size_t> ListWindow::checked_rows(HWND list) {
+    std::vector<size_t> rows;
+    const int count = ListView_GetItemCount(list);
+    for (int row = 0; row < count; ++row)
+        if (ListView_GetCheckState(list, row))
+            rows.push_back(static_cast<size_t>(row));
+    return rows;
+}
+
+LRESULT CALLBACK ListWindow::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                              LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<ListWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self || !self->window_)
+        return DefWindowProcW(window, message, wparam, lparam);
+    return self->handle_message(message, wparam, lparam);
+}
+
+LRESULT ListWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_SIZE:
+        layout();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+        const SIZE outer = outer_size(SIZE{scaled(minimum_size_.cx), scaled(minimum_size_.cy)},
+                                      WINDOW_STYLE, WINDOW_EX_STYLE, dpi_);
+        limits->ptMinTrackSize = POINT{outer.cx, outer.cy};
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        apply_dpi(HIWORD(wparam));
+        const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        layout();
+        return 0;
+    }
+    case WM_COMMAND:
+        if (handlers_.command && (lparam == 0 || HIWORD(wparam) == BN_CLICKED))
+            handlers_.command(LOWORD(wparam));
+        return 0;
+    case WM_NOTIFY:
+        if (handlers_.notify)
+            handlers_.notify(*reinterpret_cast<const NMHDR*>(lparam), lparam);
+        return 0;
+    case WM_CLOSE:
+        if (handlers_.command)
+            handlers_.command(IDCANCEL);
+        else
+            closed_ = true;
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wparam, lparam);
+}

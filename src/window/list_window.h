@@ -1,0 +1,91 @@
+// A resizable window owned by the main window: labelled lists stacked top to
+// bottom over a row of buttons, sized from its font and DPI, keyboard driven
+// as a dialog is (Tab, access keys, Enter, Escape). Modal while it runs: the
+// owner takes no input, so a change run from here goes through the owner's
+// one runner with nothing else running.
+#pragma once
+
+#include "ui/ui_support.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ListColumn {
+    std::wstring heading;
+    int width_at_96;
+};
+
+struct ListWindowHandlers {
+    // A button or IDOK (Enter) / IDCANCEL (Escape, close box: closes unless handled).
+    std::function<void(int id)> command;
+    // A notification from one of the lists.
+    std::function<void(const NMHDR& header, LPARAM lparam)> notify;
+};
+
+class ListWindow {
+  public:
+    // Creates the window hidden; sizes are pixels at 96 DPI.
+    ListWindow(HWND owner, const std::wstring& title, SIZE start_size, SIZE minimum_size,
+               ListWindowHandlers handlers);
+    ~ListWindow();
+    ListWindow(const ListWindow&) = delete;
+    ListWindow& operator=(const ListWindow&) = delete;
+
+    HWND window() const noexcept { return window_; }
+
+    // Controls in Tab order, top to bottom. A list takes a share (weight) of
+    // the height left over by labels and buttons.
+    HWND add_label(const std::wstring& text);
+    HWND add_list(const std::vector<ListColumn>& columns, DWORD extra_style, DWORD extended_style,
+                  int weight);
+    // Buttons form one row at the bottom, left to right in the order added.
+    HWND add_button(const std::wstring& caption, int id);
+
+    // Shown centred over the owner with the focus on `focus`; not modal.
+    void show(HWND focus);
+    // Shows, blocks the owner and runs until closed.
+    void run_modal(HWND focus);
+    // Ends run_modal (also when asked from a message sent by another thread).
+    void close() noexcept {
+        closed_ = true;
+        PostMessageW(window_, WM_NULL, 0, 0);
+    }
+    bool closed() const noexcept { return closed_; }
+
+    // The rows of a list: set the whole content, read the selected/checked rows.
+    static void set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows);
+    static std::vector<size_t> selected_rows(HWND list);
+    static std::vector<size_t> checked_rows(HWND list);
+
+  private:
+    enum class Kind { label, list, button };
+    struct Item {
+        Kind kind;
+        HWND control;
+        int weight = 0;
+        std::vector<ListColumn> columns;
+    };
+
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam);
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    HWND create_control(const wchar_t* window_class, const std::wstring& text, DWORD style,
+                        DWORD ex_style = 0);
+    void layout();
+    void apply_dpi(UINT dpi);
+    int scaled(int pixels_at_96) const { return scale_for_dpi(pixels_at_96, dpi_); }
+
+    HWND owner_;
+    ListWindowHandlers handlers_;
+    SIZE start_size_;
+    SIZE minimum_size_;
+    UINT dpi_ = 96;
+    HWND window_ = nullptr;
+    unique_hfont font_;
+    std::vector<Item> items_;
+    int next_id_ = 2000;
+    bool closed_ = false;
+};

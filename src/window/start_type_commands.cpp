@@ -1,0 +1,32 @@
+#include "window/start_type_commands.h"
+
+#include "registry/backup_export.h"
+#include "window/main_window.h"
+#include "window/start_type_windows.h"
+
+namespace {
+
+StartTypeWindowHooks window_hooks(RegistryServiceEditor& editor, std::wstring folder) {
+    StartTypeWindowHooks hooks;
+    hooks.folder = std::move(folder);
+    hooks.run_plan = [&editor](const ChangePlan& plan) { return editor.run_change(plan); };
+    hooks.show_in_folder = editor.hooks().show_file_in_folder;
+    return hooks;
+}
+
+} // namespace
+
+void open_history(RegistryServiceEditor& editor) {
+    show_history_window(editor.window(), window_hooks(editor, backup_folder()));
+}
+
+void open_start_type_comparison(RegistryServiceEditor& editor) {
+    std::wstring folder = backup_folder();
+    try {
+        folder = ensure_backup_folder();
+    } catch (...) {
+        // The open dialog starts wherever the system puts it instead.
+    }
+    show_compare_window(editor.window(), window_hooks(editor, folder),
+                        editor.hooks().choose_start_type_file);
+}

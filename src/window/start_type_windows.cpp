@@ -1,0 +1,517 @@
+#include "window/start_type_windows.h"
+
+#include "core/put_back_plan.h"
+#include "registry/current_start_types.h"
+#include "registry/errors.h"
+#include "registry/registry_access.h"
+#include "registry/service_control.h"
+#include "registry/start_type_file_read.h"
+#include "text/display_text.h"
+#include "window/failure_text.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+namespace {
+
+enum ButtonId : int {
+    ID_COMPARE = 3001,
+    ID_PUT_BACK,
+    ID_OPEN_FOLDER,
+    ID_DELETE,
+};
+
+constexpr wchar_t HISTORY_TITLE[] = L"History";
+constexpr wchar_t COMPARE_TITLE[] = L"Compare with start types";
+constexpr wchar_t DELETE_TITLE[] = L"Delete backups";
+
+std::wstring start_text(std::optional<std::uint32_t> start, std::optional<std::uint32_t> delayed) {
+    if (!start)
+        return L"no Start value";
+    std::wstring text = start_number_text(*start);
+    if (delayed)
+        text += *delayed ? L", delayed" : L", not delayed";
+    return text;
+}
+
+std::wstring file_start_text(const ServiceStartType& entry) {
+    return start_text(entry.start, entry.delayed_autostart);
+}
+
+std::wstring now_start_text(const StartTypeDifference& difference) {
+    // The delayed start now is shown where the file holds one to compare with.
+    return start_text(difference.now.start, difference.in_file.delayed_autostart
+                                                ? difference.now.delayed_autostart.value_or(0)
+                                                : std::optional<std::uint32_t>{});
+}
+
+std::wstring display_name_of(const std::wstring& service) {
+    try {
+        unique_hkey key = open_registry_key(
+            HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\" + service, KEY_READ);
+        return query_value_safe(key.get(), L"DisplayName");
+    } catch (const AppError&) {
+        return L"";
+    }
+}
+
+std::vector<std::wstring> status_words(const std::vector<std::wstring>& services) {
+    std::vector<std::wstring> words(services.size());
+    try {
+        const std::vector<std::optional<DWORD>> states = query_service_states(services);
+        for (size_t index = 0; index < states.size() && index < words.size(); ++index)
+            if (states[index])
+                words[index] = service_status_word(*states[index]);
+    } catch (const AppError&) {
+        // The status is a courtesy: without the SCM the column stays empty.
+    }
+    return words;
+}
+
+StartTypeComparison compare_with_now(const std::vector<ServiceStartType>& in_file) {
+    std::vector<std::wstring> names;
+    for (const ServiceStartType& entry : in_file)
+        names.push_back(entry.service);
+    return compare_start_types(in_file, read_named_start_types(names));
+}
+
+void show_failure(HWND owner, const wchar_t* title) {
+    MessageBoxW(owner, shorten_for_display(current_failure_message()).c_str(), title,
+                MB_ICONERROR | MB_OK);
+}
+
+// "a.reg" or "a.reg, b.reg" for the texts of a put-back.
+std::wstring joined(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (const std::wstring& name : names)
+        text += (text.empty() ? L"" : L", ") + name;
+    return text;
+}
+
+bool less_ignoring_case(const std::wstring& left, const std::wstring& right) {
+    return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_LESS_THAN;
+}
+
+void mark_sorted_heading(HWND list, int column, bool ascending) {
+    HWND header = ListView_GetHeader(list);
+    const int count = Header_GetItemCount(header);
+    for (int index = 0; index < count; ++index) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, index, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (index == column)
+            item.fmt |= ascending ? HDF_SORTUP : HDF_SORTDOWN;
+        Header_SetItem(header, index, &item);
+    }
+}
+
+} // namespace
+
+// ---- History ----
+
+HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
+    : hooks_(std::move(hooks)),
+      frame_(owner, HISTORY_TITLE, SIZE{900, 500}, SIZE{480, 320},
+             ListWindowHandlers{
+                 [this](int id) { handle_command(id); },
+                 [this](const NMHDR& header, LPARAM lparam) { handle_notify(header, lparam); }}) {
+    frame_.add_label(L"&Backups in " + hooks_.folder + L":");
+    files_ = frame_.add_list(
+        {{L"Time", 145}, {L"File", 230}, {L"Holds", 310}, {L"In file", 90}, {L"Now", 90}}, 0,
+        LVS_EX_HEADERDRAGDROP, 3);
+    differences_label_ = frame_.add_label(L"&Differences from now:");
+    differences_ = frame_.add_list(
+        {{L"Service", 200}, {L"In file", 150}, {L"Now", 150}, {L"File", 280}}, 0, 0, 2);
+    compare_button_ = frame_.add_button(L"&Compare with now", ID_COMPARE);
+    put_back_button_ = frame_.add_button(L"&Put back selected", ID_PUT_BACK);
+    folder_button_ = frame_.add_button(L"Open &folder", ID_OPEN_FOLDER);
+    delete_button_ = frame_.add_button(L"D&elete", ID_DELETE);
+    frame_.add_button(L"Close", IDCANCEL);
+    reload();
+}
+
+void HistoryWindow::reload() {
+    const std::vector<std::wstring> selected = selected_paths();
+    entries_ = read_backup_history(hooks_.folder);
+    show_entries(selected);
+}
+
+void HistoryWindow::show_entries(const std::vector<std::wstring>& selected_paths_to_keep) {
+    const auto key_less = [this](const HistoryEntry& left, const HistoryEntry& right) {
+        switch (sort_column_) {
+        case HistoryColumn::time:
+            return left.written > right.written; // newest first
+        case HistoryColumn::file:
+            return less_ignoring_case(left.name, right.name);
+        case HistoryColumn::holds:
+            return less_ignoring_case(left.contents.holds, right.contents.holds);
+        case HistoryColumn::in_file:
+            return less_ignoring_case(left.in_file, right.in_file);
+        case HistoryColumn::now:
+            return less_ignoring_case(left.now, right.now);
+        }
+        return false;
+    };
+    std::stable_sort(entries_.begin(), entries_.end(), key_less);
+    if (sort_reverse_)
+        std::reverse(entries_.begin(), entries_.end());
+    std::vector<std::vector<std::wstring>> rows;
+    for (const HistoryEntry& entry : entries_)
+        rows.push_back(
+            {entry.written_text, entry.name, entry.contents.holds, entry.in_file, entry.now});
+    ListWindow::set_rows(files_, rows);
+    mark_sorted_heading(files_, static_cast<int>(sort_column_),
+                        sort_column_ == HistoryColumn::time ? sort_reverse_ : !sort_reverse_);
+    for (size_t row = 0; row < entries_.size(); ++row)
+        if (std::find(selected_paths_to_keep.begin(), selected_paths_to_keep.end(),
+                      entries_[row].path) != selected_paths_to_keep.end())
+            ListView_SetItemState(files_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+    if (ListView_GetItemCount(files_) > 0 && ListView_GetNextItem(files_, -1, LVNI_FOCUSED) < 0)
+        ListView_SetItemState(files_, 0, LVIS_FOCUSED, LVIS_FOCUSED);
+    update_buttons();
+}
+
+void HistoryWindow::sort_by(HistoryColumn column) {
+    sort_reverse_ = column == sort_column_ && !sort_reverse_;
+    sort_column_ = column;
+    show_entries(selected_paths());
+}
+
+void HistoryWindow::select_rows(const std::vector<size_t>& rows) {
+    ListView_SetItemState(files_, -1, 0, LVIS_SELECTED);
+    for (size_t row : rows)
+        ListView_SetItemState(files_, static_cast<int>(row), LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+    update_buttons();
+}
+
+std::vector<std::wstring> HistoryWindow::selected_paths() const {
+    std::vector<std::wstring> paths;
+    for (size_t row : ListWindow::selected_rows(files_))
+        if (row < entries_.size())
+            paths.push_back(entries_[row].path);
+    return paths;
+}
+
+void HistoryWindow::update_buttons() {
+    const bool any = !ListWindow::selected_rows(files_).empty();
+    EnableWindow(compare_button_, any);
+    EnableWindow(put_back_button_, any);
+    EnableWindow(delete_button_, any);
+    EnableWindow(folder_button_, any && hooks_.show_in_folder);
+}
+
+// The selected files oldest first, so that the newest one's entry wins.
+StartTypeComparison HistoryWindow::selected_comparison() const {
+    std::vector<const HistoryEntry*> chosen;
+    for (size_t row : ListWindow::selected_rows(files_))
+        if (row < entries_.size() && !entries_[row].contents.start_types.empty())
+            chosen.push_back(&entries_[row]);
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const HistoryEntry* left, const HistoryEntry* right) {
+                         return left->written < right->written;
+                     });
+    std::vector<std::vector<ServiceStartType>> files;
+    for (const HistoryEntry* entry : chosen)
+        files.push_back(entry->contents.start_types);
+    return compare_with_now(merge_start_types(files));
+}
+
+void HistoryWindow::show_comparison(const StartTypeComparison& comparison) {
+    // The file each shown start type comes from: the newest selected one naming it.
+    auto file_of = [this](const std::wstring& service) {
+        std::wstring newest;
+        std::uint64_t newest_time = 0;
+        for (size_t row : ListWindow::selected_rows(files_)) {
+            const HistoryEntry& entry = entries_[row];
+            for (const ServiceStartType& item : entry.contents.start_types)
+                if (CompareStringOrdinal(item.service.c_str(), -1, service.c_str(), -1, TRUE) ==
+                        CSTR_EQUAL &&
+                    (newest.empty() || entry.written >= newest_time)) {
+                    newest = entry.name;
+                    newest_time = entry.written;
+                }
+        }
+        return newest;
+    };
+    std::vector<std::vector<std::wstring>> rows;
+    for (const StartTypeDifference& difference : comparison.differing)
+        rows.push_back({difference.now.service, file_start_text(difference.in_file),
+                        now_start_text(difference), file_of(difference.in_file.service)});
+    for (const std::wstring& service : comparison.missing_here)
+        rows.push_back({service, L"", L"not on this computer", file_of(service)});
+    ListWindow::set_rows(differences_, rows);
+    SetWindowTextW(differences_label_,
+                   rows.empty() ? L"&Differences from now: none, the start types are those of now."
+                                : (L"&Differences from now (" +
+                                   std::to_wstring(comparison.differing.size()) + L"):")
+                                      .c_str());
+}
+
+void HistoryWindow::compare_selected() {
+    try {
+        show_comparison(selected_comparison());
+    } catch (...) {
+        show_failure(frame_.window(), HISTORY_TITLE);
+    }
+}
+
+void HistoryWindow::put_back_selected() {
+    try {
+        std::vector<std::wstring> names;
+        for (size_t row : ListWindow::selected_rows(files_))
+            names.push_back(entries_[row].name);
+        const StartTypeComparison comparison = selected_comparison();
+        show_comparison(comparison);
+        const ChangePlan plan = put_back_plan(comparison.differing, joined(names));
+        if (plan.changes.empty()) {
+            MessageBoxW(frame_.window(),
+                        L"Nothing to put back: the selected files hold the start types of now.",
+                        HISTORY_TITLE, MB_ICONINFORMATION | MB_OK);
+            return;
+        }
+        hooks_.run_plan(plan);
+        reload();
+        show_comparison(selected_comparison());
+    } catch (...) {
+        show_failure(frame_.window(), HISTORY_TITLE);
+    }
+}
+
+void HistoryWindow::delete_selected() {
+    const std::vector<std::wstring> paths = selected_paths();
+    if (paths.empty())
+        return;
+    std::wstring question =
+        paths.size() == 1
+            ? L"Move this file to the Recycle Bin?\n\n" + paths.front()
+            : L"Move these " + std::to_wstring(paths.size()) + L" files to the Recycle Bin?";
+    if (MessageBoxW(frame_.window(), shorten_for_display(question).c_str(), DELETE_TITLE,
+                    MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return;
+    // Double-NUL-terminated list of full paths.
+    std::wstring list;
+    for (const std::wstring& path : paths)
+        list += path + L'\0';
+    list += L'\0';
+    SHFILEOPSTRUCTW operation{};
+    operation.hwnd = frame_.window();
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = list.c_str();
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    const int result = SHFileOperationW(&operation);
+    reload();
+    if (result != 0 || operation.fAnyOperationsAborted)
+        MessageBoxW(frame_.window(),
+                    (L"Not every file could be moved to the Recycle Bin (error " +
+                     std::to_wstring(result) + L").")
+                        .c_str(),
+                    DELETE_TITLE, MB_ICONERROR | MB_OK);
+}
+
+void HistoryWindow::show_selected_in_folder() {
+    const std::vector<std::wstring> paths = selected_paths();
+    if (!paths.empty() && hooks_.show_in_folder)
+        hooks_.show_in_folder(frame_.window(), paths.front());
+}
+
+void HistoryWindow::handle_command(int id) {
+    switch (id) {
+    case IDOK:
+    case ID_COMPARE:
+        compare_selected();
+        return;
+    case ID_PUT_BACK:
+        put_back_selected();
+        return;
+    case ID_OPEN_FOLDER:
+        show_selected_in_folder();
+        return;
+    case ID_DELETE:
+        delete_selected();
+        return;
+    case IDCANCEL:
+        frame_.close();
+        return;
+    default:
+        return;
+    }
+}
+
+void HistoryWindow::handle_notify(const NMHDR& header, LPARAM lparam) {
+    if (header.hwndFrom != files_)
+        return;
+    switch (header.code) {
+    case LVN_COLUMNCLICK:
+        sort_by(static_cast<HistoryColumn>(reinterpret_cast<const NMLISTVIEW*>(lparam)->iSubItem));
+        return;
+    case LVN_ITEMCHANGED:
+        update_buttons();
+        return;
+    case LVN_KEYDOWN: {
+        const WORD key = reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey;
+        if (key == VK_DELETE)
+            delete_selected();
+        // Ctrl+1 … Ctrl+5 sort by the columns as a click on their headings does.
+        else if (key >= '1' && key <= '5' && GetKeyState(VK_CONTROL) < 0)
+            sort_by(static_cast<HistoryColumn>(key - '1'));
+        return;
+    }
+    case NM_DBLCLK:
+        compare_selected();
+        return;
+    default:
+        return;
+    }
+}
+
+void HistoryWindow::run_modal() {
+    frame_.run_modal(files_);
+}
+
+// ---- Compare with a start-type file ----
+
+CompareWindow::CompareWindow(HWND owner, std::wstring file, StartTypeWindowHooks hooks)
+    : hooks_(std::move(hooks)), file_(std::move(file)), in_file_(read_start_type_file(file_)),
+      frame_(owner, COMPARE_TITLE, SIZE{760, 460}, SIZE{480, 300},
+             ListWindowHandlers{[this](int id) { handle_command(id); }, {}}) {
+    summary_ = frame_.add_label(L"");
+    differences_ = frame_.add_list({{L"Service", 160},
+                                    {L"Display name", 220},
+                                    {L"In file", 120},
+                                    {L"Now", 120},
+                                    {L"Status", 80}},
+                                   0, LVS_EX_CHECKBOXES, 3);
+    missing_label_ = frame_.add_label(L"&Not on this computer (left out, never created):");
+    missing_ = frame_.add_list({{L"Service", 200}, {L"In file", 150}}, LVS_NOSORTHEADER, 0, 1);
+    put_back_button_ = frame_.add_button(L"&Put back selected", ID_PUT_BACK);
+    frame_.add_button(L"Close", IDCANCEL);
+    refresh();
+}
+
+void CompareWindow::refresh() {
+    // A service the user unticked stays unticked; new ones come ticked.
+    std::vector<std::wstring> unticked;
+    const std::vector<size_t> ticked = ListWindow::checked_rows(differences_);
+    for (size_t row = 0; row < comparison_.differing.size(); ++row)
+        if (std::find(ticked.begin(), ticked.end(), row) == ticked.end())
+            unticked.push_back(comparison_.differing[row].now.service);
+    comparison_ = compare_with_now(in_file_);
+    std::vector<std::wstring> services;
+    for (const StartTypeDifference& difference : comparison_.differing)
+        services.push_back(difference.now.service);
+    const std::vector<std::wstring> statuses = status_words(services);
+    std::vector<std::vector<std::wstring>> rows;
+    for (size_t index = 0; index < comparison_.differing.size(); ++index) {
+        const StartTypeDifference& difference = comparison_.differing[index];
+        rows.push_back({difference.now.service, display_name_of(difference.now.service),
+                        file_start_text(difference.in_file), now_start_text(difference),
+                        statuses[index]});
+    }
+    ListWindow::set_rows(differences_, rows);
+    for (size_t row = 0; row < rows.size(); ++row)
+        ListView_SetCheckState(differences_, static_cast<int>(row),
+                               std::find(unticked.begin(), unticked.end(), rows[row][0]) ==
+                                   unticked.end());
+    std::vector<std::vector<std::wstring>> missing_rows;
+    for (const std::wstring& service : comparison_.missing_here)
+        for (const ServiceStartType& entry : in_file_)
+            if (entry.service == service) {
+                missing_rows.push_back({service, file_start_text(entry)});
+                break;
+            }
+    ListWindow::set_rows(missing_, missing_rows);
+    SetWindowTextW(summary_, (L"&Start types that differ from " + file_ + L" (" +
+                              std::to_wstring(rows.size()) + L" of " +
+                              std::to_wstring(in_file_.size()) + L"):")
+                                 .c_str());
+    EnableWindow(put_back_button_, !rows.empty());
+}
+
+void CompareWindow::set_checked(const std::vector<size_t>& rows) {
+    const int count = ListView_GetItemCount(differences_);
+    for (int row = 0; row < count; ++row)
+        ListView_SetCheckState(differences_, row,
+                               std::find(rows.begin(), rows.end(), static_cast<size_t>(row)) !=
+                                   rows.end());
+}
+
+void CompareWindow::put_back_checked() {
+    try {
+        std::vector<StartTypeDifference> chosen;
+        for (size_t row : ListWindow::checked_rows(differences_))
+            if (row < comparison_.differing.size())
+                chosen.push_back(comparison_.differing[row]);
+        if (chosen.empty()) {
+            MessageBoxW(frame_.window(), L"Tick the services to put back first.", COMPARE_TITLE,
+                        MB_ICONINFORMATION | MB_OK);
+            return;
+        }
+        hooks_.run_plan(put_back_plan(chosen, file_));
+        refresh();
+    } catch (...) {
+        show_failure(frame_.window(), COMPARE_TITLE);
+    }
+}
+
+void CompareWindow::handle_command(int id) {
+    if (id == ID_PUT_BACK || id == IDOK)
+        put_back_checked();
+    else if (id == IDCANCEL)
+        frame_.close();
+}
+
+void CompareWindow::run_modal() {
+    frame_.run_modal(differences_);
+}
+
+// ---- Entry points ----
+
+void show_history_window(HWND owner, StartTypeWindowHooks hooks) {
+    try {
+        HistoryWindow window(owner, std::move(hooks));
+        window.run_modal();
+    } catch (...) {
+        show_failure(owner, HISTORY_TITLE);
+    }
+}
+
+namespace {
+
+std::optional<std::wstring> open_start_type_file(HWND owner, const std::wstring& folder) {
+    wchar_t file[MAX_PATH * 4] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = L"Start-type files (*.reg;*.inf)\0*.reg;*.inf\0All files (*.*)\0*.*\0";
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = static_cast<DWORD>(std::size(file));
+    dialog.lpstrInitialDir = folder.c_str();
+    dialog.lpstrTitle = COMPARE_TITLE;
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&dialog))
+        return std::nullopt;
+    return std::wstring(file);
+}
+
+} // namespace
+
+void show_compare_window(
+    HWND owner, StartTypeWindowHooks hooks,
+    const std::function<std::optional<std::wstring>(HWND, const std::wstring&)>& choose) {
+    const std::optional<std::wstring> file =
+        choose ? choose(owner, hooks.folder) : open_start_type_file(owner, hooks.folder);
+    if (!file)
+        return;
+    try {
+        CompareWindow window(owner, *file, std::move(hooks));
+        window.run_modal();
+    } catch (...) {
+        show_failure(owner, COMPARE_TITLE);
+    }
+}
