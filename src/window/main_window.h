@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <stop_token>
 #include <optional>
@@ -74,6 +75,10 @@ struct SearchRequest {
     std::shared_ptr<const ServiceSnapshot> snapshot;
     ServiceStates service_states;
     std::stop_token stop; // a newer search (or closing the window) asks the worker to stop
+    // The worker started before this one (asked to stop by now): this one
+    // scans once it has ended (or after a short wait), so superseded scans
+    // never pile up.
+    std::shared_future<void> after;
 };
 
 // The one result a search worker hands to the window: the matches, or the
@@ -197,6 +202,7 @@ class RegistryServiceEditor {
     void search_services();
     void show_all_services();
     static void search_services_worker(HWND window, SearchRequest request);
+    void start_chained_worker(SearchRequest request);
     // True once a scan has left a snapshot for the next search.
     bool has_service_snapshot() const noexcept { return snapshot_ != nullptr; }
     void populate_results(const std::vector<ServiceMatch>& matches,
@@ -353,6 +359,8 @@ class RegistryServiceEditor {
     std::uint64_t newest_search_ = 0;
     std::stop_source search_stop_;
     std::stop_source warm_up_stop_;
+    // Ends when the newest search worker (or the warm-up) has ended.
+    std::shared_future<void> last_worker_ended_;
     std::shared_ptr<const ServiceSnapshot> snapshot_;
     std::uint64_t snapshot_sequence_ = 0;
     bool selection_change_pending_ = false;

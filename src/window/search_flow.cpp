@@ -6,6 +6,7 @@
 #include "text/unicode_text.h"
 #include "window/failure_text.h"
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -118,6 +119,8 @@ void RegistryServiceEditor::start_search(const std::wstring& text) {
     }
 }
 
+constexpr std::chrono::milliseconds PREVIOUS_WORKER_WAIT{500};
+
 // The older search's result would be dropped anyway: stop its scan at the next
 // service, so that quick searches never pile up scans.
 void RegistryServiceEditor::start_search_worker(SearchRequest request) {
@@ -130,7 +133,23 @@ void RegistryServiceEditor::start_search_worker(SearchRequest request) {
     request.snapshot_scan = hooks_.snapshot_scan;
     request.snapshot = snapshot_;
     request.service_states = hooks_.service_states;
-    std::thread(search_services_worker, window_, std::move(request)).detach();
+    start_chained_worker(std::move(request));
+}
+
+// Each worker follows the one before it; when no thread can be made the
+// chain is kept as it was and the caller's exception tells why.
+void RegistryServiceEditor::start_chained_worker(SearchRequest request) {
+    std::promise<void> ended;
+    std::shared_future<void> this_one = ended.get_future().share();
+    request.after = last_worker_ended_;
+    std::thread(
+        [window = window_](SearchRequest request, std::promise<void> ended) {
+            search_services_worker(window, std::move(request));
+            ended.set_value();
+        },
+        std::move(request), std::move(ended))
+        .detach();
+    last_worker_ended_ = std::move(this_one);
 }
 
 // One scan when the window opens, so that the first search finds the snapshot
@@ -143,7 +162,7 @@ void RegistryServiceEditor::start_warm_up_scan() {
     request.snapshot_scan = hooks_.snapshot_scan;
     request.stop = warm_up_stop_.get_token();
     try {
-        std::thread(search_services_worker, window_, std::move(request)).detach();
+        start_chained_worker(std::move(request));
     } catch (...) {
         // Without a thread the first search simply reads everything.
     }
@@ -157,6 +176,10 @@ void RegistryServiceEditor::show_all_services() {
 // Runs on the worker thread. Its only contact with the window is the one
 // posted outcome; the window decides there whether it still wants it.
 void RegistryServiceEditor::search_services_worker(HWND window, SearchRequest request) {
+    // A superseded scan stops at its next service, well within this; one that
+    // hangs in a registry call must not hold the newest search up for long.
+    if (request.after.valid())
+        request.after.wait_for(PREVIOUS_WORKER_WAIT);
     try {
         std::unique_ptr<SearchOutcome> outcome = run_scan(request);
         if (!outcome || post_search_outcome(window, outcome))
