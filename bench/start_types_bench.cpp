@@ -111,6 +111,14 @@ int main(int argc, char** argv) {
     if (counts.empty())
         counts = {5000};
     std::printf("start types benchmark: %d alternating rounds per size, medians\n", rounds);
+    // Files go into a fresh profile's backups folder: a Wine prefix's Desktop
+    // is a link to the host's, where no backup is made.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring profile = std::wstring(temp) + L"dorvanel-start-types-bench";
+    CreateDirectoryW(profile.c_str(), nullptr);
+    CreateDirectoryW((profile + L"\\Desktop").c_str(), nullptr);
+    SetEnvironmentVariableW(L"USERPROFILE", profile.c_str());
     for (int count : counts)
         run_count(count, rounds);
     return 0;
