@@ -13,6 +13,8 @@
 #include <commctrl.h>
 
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <fstream>
 
 namespace {
@@ -231,6 +233,42 @@ TEST_F(StartTypeWindowsTest, BackupsMenuOpensTheWindowsModally) {
     }
     EXPECT_EQ(asked_in, folder_);
     EXPECT_EQ(alpha_.dword_value(L"Start"), 3u);
+}
+
+// Escape closes either window from its first list, as it closes a dialog box.
+TEST_F(StartTypeWindowsTest, EscapeInAListClosesTheWindow) {
+    const std::wstring file = folder_ + L"\\chosen.reg";
+    write_bytes(file, write_start_types_reg({{L"DorvanelHistAlpha", 2, std::nullopt}}));
+    open_editor({.choose_start_type_file = [&](HWND, const std::wstring&) {
+        return std::optional<std::wstring>(file);
+    }});
+    for (const auto& [command, title] :
+         {std::pair{IDM_BACKUPS_HISTORY, std::wstring(L"History")},
+          std::pair{IDM_BACKUPS_COMPARE_START_TYPES, std::wstring(L"Compare with start types")}}) {
+        SCOPED_TRACE(title);
+        auto escape = std::async(std::launch::async, [title = title] {
+            HWND window = nullptr;
+            for (int tries = 0; tries < 500 && !window; ++tries) {
+                window = find_process_window(title);
+                std::this_thread::sleep_for(20ms);
+            }
+            if (!window)
+                return false;
+            std::this_thread::sleep_for(200ms);
+            HWND list = FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr);
+            PostMessageW(list, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+            PostMessageW(list, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+            for (int tries = 0; tries < 150; ++tries) {
+                if (!IsWindowVisible(window))
+                    return true;
+                std::this_thread::sleep_for(20ms);
+            }
+            PostMessageW(window, WM_CLOSE, 0, 0); // so that the test ends either way
+            return false;
+        });
+        menu_command(command);
+        EXPECT_TRUE(escape.get()) << "Escape did not close the window";
+    }
 }
 
 // The History with a comparison as a person sees it, at 100 % and 150 %, for
