@@ -214,10 +214,6 @@ void ListWindow::run_modal(HWND focus) {
     if (owner_was_enabled)
         EnableWindow(owner_, TRUE);
     ShowWindow(window_, SW_HIDE);
-    // Where no window manager exposes what lay beneath (Wine on a bare X
-    // display), the owner would keep this window's picture until it next paints.
-    if (owner_)
-        RedrawWindow(owner_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 void ListWindow::set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows) {
