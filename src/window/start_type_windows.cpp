@@ -110,6 +110,27 @@ void mark_sorted_heading(HWND list, int column, bool ascending) {
     }
 }
 
+// The runner's boxes belong to the main window, which this modal window has
+// disabled; while a put-back runs this window takes no input either, so no
+// second put-back can start from under its question.
+class InputPaused {
+  public:
+    explicit InputPaused(HWND window) : window_(window), focus_(GetFocus()) {
+        EnableWindow(window_, FALSE);
+    }
+    ~InputPaused() {
+        EnableWindow(window_, TRUE);
+        if (focus_ && IsWindow(focus_))
+            SetFocus(focus_);
+    }
+    InputPaused(const InputPaused&) = delete;
+    InputPaused& operator=(const InputPaused&) = delete;
+
+  private:
+    HWND window_;
+    HWND focus_;
+};
+
 } // namespace
 
 // ---- History ----
@@ -275,7 +296,10 @@ void HistoryWindow::put_back_selected() {
                         HISTORY_TITLE, MB_ICONINFORMATION | MB_OK);
             return;
         }
-        hooks_.run_plan(plan);
+        {
+            InputPaused paused(frame_.window());
+            hooks_.run_plan(plan);
+        }
         reload();
         show_comparison(selected_comparison());
     } catch (...) {
@@ -452,7 +476,10 @@ void CompareWindow::put_back_checked() {
                         MB_ICONINFORMATION | MB_OK);
             return;
         }
-        hooks_.run_plan(put_back_plan(chosen, file_));
+        {
+            InputPaused paused(frame_.window());
+            hooks_.run_plan(put_back_plan(chosen, file_));
+        }
         refresh();
     } catch (...) {
         show_failure(frame_.window(), COMPARE_TITLE);

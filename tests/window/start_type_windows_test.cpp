@@ -105,10 +105,20 @@ class StartTypeWindowsTest : public EditorTest {
         return path;
     }
     // The question must name the service's Start and not the other one's: No
-    // first (so that a wrong plan writes nothing), then Yes.
+    // first (so that a wrong plan writes nothing), then Yes. The window that
+    // asked takes no input while the question shows.
     void put_back_only(const std::function<void()>& action, const std::wstring& service,
-                       const std::wstring& left_alone) {
+                       const std::wstring& left_alone, HWND asking_window) {
+        auto enabled_under_question = std::async(std::launch::async, [asking_window] {
+            for (int tries = 0; tries < 1000; ++tries) {
+                if (find_process_window(L"Confirm registry write"))
+                    return IsWindowEnabled(asking_window) != FALSE;
+                std::this_thread::sleep_for(5ms);
+            }
+            return true;
+        });
         const SeenDialog question = run_answering(action, {{L"Confirm registry write", L"No"}})[0];
+        EXPECT_FALSE(enabled_under_question.get()) << "the window took input under the question";
         ASSERT_TRUE(question.found);
         ASSERT_NE(question.text.find(service + L"\\Start"), std::wstring::npos) << question.text;
         ASSERT_EQ(question.text.find(left_alone), std::wstring::npos) << question.text;
@@ -167,7 +177,8 @@ TEST_F(StartTypeWindowsTest, HistoryListsEveryBackupNewestFirstAndPutsBackOnlyTh
     history.select_rows({2});
     const size_t backups_before = profile_.backup_files().size();
     ASSERT_NO_FATAL_FAILURE(put_back_only([&] { history.put_back_selected(); },
-                                          L"DorvanelHistAlpha", L"DorvanelHistBeta"));
+                                          L"DorvanelHistAlpha", L"DorvanelHistBeta",
+                                          GetParent(history.files_list())));
     EXPECT_EQ(alpha_.dword_value(L"Start"), 2u);
     EXPECT_EQ(beta_.dword_value(L"Start"), 3u);
     EXPECT_EQ(profile_.backup_files().size(), backups_before + 1);
@@ -194,7 +205,8 @@ TEST_F(StartTypeWindowsTest, CompareWithAnotherComputersFilePutsBackTheTickedOnl
 
     compare.set_checked({0});
     ASSERT_NO_FATAL_FAILURE(put_back_only([&] { compare.put_back_checked(); }, L"DorvanelHistAlpha",
-                                          L"DorvanelHistBeta"));
+                                          L"DorvanelHistBeta",
+                                          GetParent(compare.differences_list())));
     EXPECT_EQ(alpha_.dword_value(L"Start"), 2u);
     EXPECT_EQ(beta_.dword_value(L"Start"), 3u);
     EXPECT_FALSE(registry_key_exists(
