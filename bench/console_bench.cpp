@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
         std::printf("set-start %s\n", folder.empty() ? "--no-backup" : "with backups");
         std::printf("  1 service                   median %9.1f ms\n", one_ms);
         std::printf("  %d services                median %9.1f ms\n", batch, many_ms);
-        std::printf("  %d / 1                     %6.2fx   (target <= 5)\n", batch, many_ms / one_ms);
+        std::printf("  %d / 1                     %6.2fx   (target <= 5)\n", batch,
+                    many_ms / one_ms);
     }
     remove_bench_services(count);
 }

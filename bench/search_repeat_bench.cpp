@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     // enumeration of the Service Control Manager, to see what it costs.
     bool with_status = !(argc > 2 && std::strcmp(argv[2], "without-status") == 0);
     std::printf("repeated search benchmark: %d synthetic services, %d rounds, medians, %s\n",
-                SERVICE_COUNT, rounds, with_status ? "with Status column" : "without Status column");
+                SERVICE_COUNT, rounds,
+                with_status ? "with Status column" : "without Status column");
     std::printf("adding services... %.0f ms\n", time_ms([] { add_bench_services(SERVICE_COUNT); }));
     // Services on a real machine were written long ago; fresh writes are read
     // again on purpose for two seconds.
@@ -182,9 +183,10 @@ int main(int argc, char** argv) {
         const double with_ms = median(with_column);
         const double without_ms = median(without_column);
         const double added = (with_ms / without_ms - 1.0) * 100.0;
-        std::printf("  repeated search, all rows, with the Status column %8.1f ms, without %8.1f ms:"
-                    " %+.1f %%   (target <= +5 %%: %s)\n",
-                    with_ms, without_ms, added, added <= 5.0 ? "met" : "MISSED");
+        std::printf(
+            "  repeated search, all rows, with the Status column %8.1f ms, without %8.1f ms:"
+            " %+.1f %%   (target <= +5 %%: %s)\n",
+            with_ms, without_ms, added, added <= 5.0 ? "met" : "MISSED");
     }
     return 0;
 }

@@ -187,15 +187,16 @@ double measure_batch(RegistryServiceEditor& editor, int services, int count, con
         std::async(std::launch::async, [&] { return summary.result(); });
     double batch = time_ms([&] {
         PostMessageW(editor.window(), WM_COMMAND, MAKEWPARAM(IDM_TABLE_SET_DISABLED, 0), 0);
-        pump_messages_until(
-            [&] { return summary_seen.wait_for(0s) == std::future_status::ready; }, 600s);
+        pump_messages_until([&] { return summary_seen.wait_for(0s) == std::future_status::ready; },
+                            600s);
     });
     pump_messages_for(200ms);
     double stall = probe.stop();
     const SeenDialog asked = confirm.result();
     const SeenDialog told = summary_seen.get();
-    std::printf("  %s: start type of %d services with backups, confirmation to summary %8.1f ms%s\n",
-                which, count, batch, asked.found && told.found ? "" : " [a box did not come]");
+    std::printf(
+        "  %s: start type of %d services with backups, confirmation to summary %8.1f ms%s\n", which,
+        count, batch, asked.found && told.found ? "" : " [a box did not come]");
     std::printf("  worst stall during that batch                      %8.1f ms   (target <= 250 "
                 "ms: %s)\n",
                 stall, stall <= 250.0 ? "met" : "MISSED");

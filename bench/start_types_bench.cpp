@@ -58,7 +58,8 @@ void run_count(int count, int rounds) {
     Sleep(2500); // snapshot entries of keys written just now are not trusted yet
 
     std::shared_ptr<const ServiceSnapshot> snapshot = scan_services_since(L"", nullptr)->snapshot;
-    const std::string file_bytes = write_start_types_reg(start_types_to_save(read_current_start_types(nullptr)));
+    const std::string file_bytes =
+        write_start_types_reg(start_types_to_save(read_current_start_types(nullptr)));
 
     std::vector<double> floor, save_cold, save_warm, compare_warm, read_cold, read_warm, file_only;
     size_t saved = 0;
@@ -91,13 +92,14 @@ void run_count(int count, int rounds) {
     std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "save, warm snapshot", median(save_warm),
                 median(save_warm) / floor_ms);
     std::printf("  %-34s median %8.1f ms  %5.2fx floor (target <= 0.30)\n",
-                "compare file with now, warm", median(compare_warm), median(compare_warm) / floor_ms);
-    std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "  of which reading, cold", median(read_cold),
-                median(read_cold) / floor_ms);
-    std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "  of which reading, warm", median(read_warm),
-                median(read_warm) / floor_ms);
-    std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "  of which reading the file", median(file_only),
-                median(file_only) / floor_ms);
+                "compare file with now, warm", median(compare_warm),
+                median(compare_warm) / floor_ms);
+    std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "  of which reading, cold",
+                median(read_cold), median(read_cold) / floor_ms);
+    std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "  of which reading, warm",
+                median(read_warm), median(read_warm) / floor_ms);
+    std::printf("  %-34s median %8.1f ms  %5.2fx floor\n", "  of which reading the file",
+                median(file_only), median(file_only) / floor_ms);
     remove_bench_services(count);
 }
 

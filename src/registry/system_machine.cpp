@@ -216,8 +216,7 @@ SystemMachine::save_untouched_start_types_if_missing(const std::wstring& folder)
     const std::shared_ptr<const ServiceSnapshot> snapshot =
         hooks_.service_snapshot ? hooks_.service_snapshot() : nullptr;
     std::optional<SavedStartTypes> saved;
-    run_long_work(
-        [&] { saved = ::save_untouched_start_types_if_missing(snapshot.get(), folder); });
+    run_long_work([&] { saved = ::save_untouched_start_types_if_missing(snapshot.get(), folder); });
     if (!saved)
         return std::nullopt;
     return UntouchedSave{std::move(saved->file), saved->count};

@@ -9,10 +9,10 @@
 #include <string>
 
 struct SaveFileChoice {
-    const wchar_t* title;        // also how tests find the dialog
-    const wchar_t* file_name;    // proposed name, e.g. "services.csv"
-    const wchar_t* filter;       // pairs of "label\0pattern\0", ending "\0"
-    const wchar_t* default_ext;  // added when the user types none, e.g. "csv"
+    const wchar_t* title;       // also how tests find the dialog
+    const wchar_t* file_name;   // proposed name, e.g. "services.csv"
+    const wchar_t* filter;      // pairs of "label\0pattern\0", ending "\0"
+    const wchar_t* default_ext; // added when the user types none, e.g. "csv"
 };
 
 // The chosen path, asking before an existing file is replaced; nothing when

@@ -37,8 +37,7 @@ std::vector<std::wstring> status_words(const SearchRequest& request,
     try {
         const RegistryNameMap<unsigned long> states = request.service_states();
         for (size_t index = 0; index < matches.size(); ++index)
-            if (auto found = states.find(matches[index].key);
-                found != states.end())
+            if (auto found = states.find(matches[index].key); found != states.end())
                 words[index] = service_status_word(found->second);
     } catch (...) {
     }

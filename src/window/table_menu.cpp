@@ -172,7 +172,8 @@ void RegistryServiceEditor::open_backups_folder() {
 }
 
 void RegistryServiceEditor::save_start_types() {
-    save_start_types_command(window_, snapshot_.get(), [this](std::wstring_view text) { log(text); });
+    save_start_types_command(window_, snapshot_.get(),
+                             [this](std::wstring_view text) { log(text); });
 }
 
 void RegistryServiceEditor::open_help_link(UINT help_command) {
@@ -268,9 +269,9 @@ void RegistryServiceEditor::set_start_type_of_selection(std::wstring_view choice
 }
 
 void RegistryServiceEditor::export_listed_services_to_csv() {
-    const std::optional<std::wstring> chosen = choose_file_to_save(
-        window_, {CSV_DIALOG_TITLE, L"services.csv",
-                  L"CSV files (*.csv)\0*.csv\0All files (*.*)\0*.*\0", L"csv"});
+    const std::optional<std::wstring> chosen =
+        choose_file_to_save(window_, {CSV_DIALOG_TITLE, L"services.csv",
+                                      L"CSV files (*.csv)\0*.csv\0All files (*.*)\0*.*\0", L"csv"});
     if (!chosen)
         return;
     const std::wstring& path = *chosen;
@@ -303,7 +304,8 @@ void RegistryServiceEditor::export_policy_template() {
     std::vector<std::wstring> services;
     for (size_t position : positions)
         services.push_back(tree_.rows()[position].cells[0]);
-    export_policy_template_command(window_, services, [this](std::wstring_view text) { log(text); });
+    export_policy_template_command(window_, services,
+                                   [this](std::wstring_view text) { log(text); });
 }
 
 void RegistryServiceEditor::focus_search_entry() {

@@ -4,16 +4,15 @@
 
 #include "registry/service_control.h"
 
-WindowChanges::WindowChanges(HWND window, const EditorHooks& hooks, std::function<bool()> is_admin,
-                             WindowFrontEndCallbacks callbacks,
-                             std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot)
+WindowChanges::WindowChanges(
+    HWND window, const EditorHooks& hooks, std::function<bool()> is_admin,
+    WindowFrontEndCallbacks callbacks,
+    std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot)
     : window_(window), reg_tool_time_limit_(hooks.reg_tool_time_limit),
-      machine_(SystemMachineHooks{std::move(is_admin), [this] { return reg_tool_limits(); },
-                                  hooks.import_reg_file, [this] { while_waiting(); },
-                                  std::move(service_snapshot),
-                                  [window](const std::function<void()>& work) {
-                                      run_while_painting(window, work);
-                                  }}),
+      machine_(SystemMachineHooks{
+          std::move(is_admin), [this] { return reg_tool_limits(); }, hooks.import_reg_file,
+          [this] { while_waiting(); }, std::move(service_snapshot),
+          [window](const std::function<void()>& work) { run_while_painting(window, work); }}),
       front_end_(window, std::move(callbacks)), runner_(machine_, front_end_),
       services_([this] { return machine_.is_admin(); }, [this] { while_waiting(); }) {
     runner_.settings().leave_waits = leave_waits_.get_token();

@@ -162,9 +162,9 @@ TEST_F(ConsoleProgram, ASavedTemplateReadsBackThroughCompare) {
 
 TEST_F(ConsoleProgram, HistoryListsTheBackupsFolder) {
     const std::filesystem::path folder = temporary_folder(L"dorvanel-console-history");
-    for (const wchar_t* name : {L"HKLM_SYSTEM_Spooler_20240131_235959.reg",
-                                L"StartTypes_PC01_20240131_235959.reg", L"baseline.inf",
-                                L"notes.txt"})
+    for (const wchar_t* name :
+         {L"HKLM_SYSTEM_Spooler_20240131_235959.reg", L"StartTypes_PC01_20240131_235959.reg",
+          L"baseline.inf", L"notes.txt"})
         std::ofstream(folder / name) << "x";
     ConsoleRun run =
         run_console_program({L"history", L"--backup-dir", folder.wstring(), L"--format", L"json"});
@@ -185,8 +185,7 @@ TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
     const std::wstring dir = backups.wstring();
     const std::wstring not_a_folder = (backups / L"plain-file").wstring();
     std::ofstream(std::filesystem::path(not_a_folder)) << "x";
-    const std::string start_line =
-        "Services\\DorvanelConsoleProbe\\Start: 3 -> 4 (Disabled)";
+    const std::string start_line = "Services\\DorvanelConsoleProbe\\Start: 3 -> 4 (Disabled)";
     struct Case {
         std::vector<std::wstring> arguments;
         unsigned long exit_code;
@@ -197,26 +196,64 @@ TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
     };
     const Case cases[] = {
         // --what-if: every check, one line per value, nothing written, no backup.
-        {{L"set-start", PROBE, L"--to", L"disabled", L"--what-if", L"--backup-dir", dir}, 0, 3,
-         "Would set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, false, false},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--what-if", L"--backup-dir", dir},
+         0,
+         3,
+         "Would set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line,
+         false,
+         false},
         // No --yes and nobody at a console to ask: refused at once.
-        {{L"set-start", PROBE, L"--to", L"disabled", L"--backup-dir", dir}, 3, 3, "add --yes", false, false},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--backup-dir", dir},
+         3,
+         3,
+         "add --yes",
+         false,
+         false},
         // A warning refuses without --force, even with --yes.
-        {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--backup-dir", dir}, 3, 3,
-         "Add --force", false, false},
-        {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--force", L"--backup-dir", dir}, 0, 0,
-         "Driver-only startup value", true, true},
-        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", dir}, 0, 4,
-         "Set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line, true, true},
-        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--no-backup", L"--backup-dir", dir},
-         0, 4, start_line, false, true},
+        {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--backup-dir", dir},
+         3,
+         3,
+         "Add --force",
+         false,
+         false},
+        {{L"set-start", PROBE, L"--to", L"boot", L"--yes", L"--force", L"--backup-dir", dir},
+         0,
+         0,
+         "Driver-only startup value",
+         true,
+         true},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", dir},
+         0,
+         4,
+         "Set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\" + start_line,
+         true,
+         true},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--no-backup", L"--backup-dir",
+          dir},
+         0,
+         4,
+         start_line,
+         false,
+         true},
         // A backup that cannot be written stops the change before the write.
-        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", not_a_folder}, 4, 3,
-         "Write failed", false, false},
-        {{L"set-start", PROBE, L"DorvanelNoSuchService", L"--to", L"4", L"--yes"}, 4, 3,
-         "No service key here for: DorvanelNoSuchService. Nothing was written.", false, false},
-        {{L"set-dword", probe_path(), L"Start", L"Disabled (4)", L"--yes", L"--backup-dir", dir}, 0,
-         4, start_line, true, true},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", not_a_folder},
+         4,
+         3,
+         "Write failed",
+         false,
+         false},
+        {{L"set-start", PROBE, L"DorvanelNoSuchService", L"--to", L"4", L"--yes"},
+         4,
+         3,
+         "No service key here for: DorvanelNoSuchService. Nothing was written.",
+         false,
+         false},
+        {{L"set-dword", probe_path(), L"Start", L"Disabled (4)", L"--yes", L"--backup-dir", dir},
+         0,
+         4,
+         start_line,
+         true,
+         true},
     };
     for (const Case& item : cases) {
         service_.set_dword(L"Start", 3);
@@ -265,7 +302,8 @@ TEST_F(ConsoleProgram, ApplySetsWhatASavedFileHolds) {
     // The file holds no DelayedAutostart for a manual start: it stays as it is.
     EXPECT_EQ(service_.dword_value(L"DelayedAutostart"), 1u);
     EXPECT_EQ(run_console_program({L"compare", file}).exit_code, 0u);
-    EXPECT_EQ(run_console_program({L"apply", file, L"--yes"}).out, "No differences: nothing to set.\n");
+    EXPECT_EQ(run_console_program({L"apply", file, L"--yes"}).out,
+              "No differences: nothing to set.\n");
     std::filesystem::remove_all(folder);
 }
 
