@@ -6,7 +6,7 @@
 #include "registry/file_bytes.h"
 #include "text/display_text.h"
 #include "text/registry_name.h"
-#include "ui/save_file_dialog.h"
+#include "ui/file_dialogs.h"
 #include "window/failure_text.h"
 
 namespace {

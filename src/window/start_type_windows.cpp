@@ -7,10 +7,10 @@
 #include "registry/service_control.h"
 #include "registry/start_type_file_read.h"
 #include "text/display_text.h"
+#include "ui/file_dialogs.h"
 #include "window/failure_text.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -511,19 +511,9 @@ void show_history_window(HWND owner, StartTypeWindowHooks hooks) {
 namespace {
 
 std::optional<std::wstring> open_start_type_file(HWND owner, const std::wstring& folder) {
-    wchar_t file[MAX_PATH * 4] = {};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = L"Start-type files (*.reg;*.inf)\0*.reg;*.inf\0All files (*.*)\0*.*\0";
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = static_cast<DWORD>(std::size(file));
-    dialog.lpstrInitialDir = folder.c_str();
-    dialog.lpstrTitle = COMPARE_TITLE;
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameW(&dialog))
-        return std::nullopt;
-    return std::wstring(file);
+    return choose_file_to_open(
+        owner, {COMPARE_TITLE,
+                L"Start-type files (*.reg;*.inf)\0*.reg;*.inf\0All files (*.*)\0*.*\0", folder});
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "dialogs/help_menu.h"
 #include "window/failure_text.h"
 #include "window/table_text.h"
-#include "ui/save_file_dialog.h"
+#include "ui/file_dialogs.h"
 
 #include <commctrl.h>
 

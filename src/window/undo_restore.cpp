@@ -10,28 +10,15 @@
 #include "registry/raw_value.h"
 #include "registry/system_error.h"
 #include "window/control_ids.h"
+#include "ui/file_dialogs.h"
 #include "window/failure_text.h"
-
-#include <commdlg.h>
 
 namespace {
 
 constexpr wchar_t RESTORE_TITLE[] = L"Restore from backup";
 
 std::optional<std::wstring> open_dialog_choice(HWND owner, const std::wstring& folder) {
-    wchar_t file[MAX_PATH * 4] = {};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = L"Registry files (*.reg)\0*.reg\0";
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = static_cast<DWORD>(std::size(file));
-    dialog.lpstrInitialDir = folder.c_str();
-    dialog.lpstrTitle = RESTORE_TITLE;
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameW(&dialog))
-        return std::nullopt;
-    return std::wstring(file);
+    return choose_file_to_open(owner, {RESTORE_TITLE, L"Registry files (*.reg)\0*.reg\0", folder});
 }
 
 void append_menu_item(HMENU menu, UINT flags, UINT_PTR id, const wchar_t* text) {

@@ -1,5 +1,7 @@
 #include "support/screenshot.h"
 
+#include "support/dialog_driver.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,4 +65,14 @@ void save_bitmap(const Screenshot& shot, const std::wstring& file_name) {
     out.write(reinterpret_cast<const char*>(&header), sizeof(header));
     out.write(reinterpret_cast<const char*>(shot.bgr.data()),
               static_cast<std::streamsize>(shot.bgr.size()));
+}
+
+Screenshot capture_painted_window(HWND window) {
+    pump_messages_for(300ms);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    pump_messages_for(300ms);
+    RECT area{};
+    GetWindowRect(window, &area);
+    return capture_screen(area);
 }

@@ -17,6 +17,9 @@ struct Screenshot {
 };
 
 Screenshot capture_screen(const RECT& area);
+// The whole window as the screen shows it once everything in it has been
+// painted again (messages are handled for a moment before and after).
+Screenshot capture_painted_window(HWND window);
 // Path of a file next to the test program.
 std::wstring beside_test_program(const std::wstring& file_name);
 // Saves the screenshot as a 24-bit .bmp next to the test program.

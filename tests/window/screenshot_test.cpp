@@ -27,14 +27,9 @@ TEST_F(EditorTest, ScreenshotOfTheMainWindow) {
     click_heading(2);
     ListView_SetItemState(controls().tree, 1, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);
-    pump_messages_for(300ms);
-    RedrawWindow(editor().window(), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    pump_messages_for(300ms);
-
+    Screenshot capture = capture_painted_window(editor().window());
     RECT area{};
     GetWindowRect(editor().window(), &area);
-    Screenshot capture = capture_screen(area);
     save_bitmap(capture, L"main_window.bmp");
     std::filesystem::path file = beside_test_program(L"main_window.bmp");
     ASSERT_TRUE(std::filesystem::exists(file));
@@ -101,14 +96,7 @@ TEST_F(EditorTest, ScreenshotOfTheMainWindowAt150Percent) {
                    now.top + (now.bottom - now.top) * 3 / 2};
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
     search_and_wait(L"svc");
-    pump_messages_for(300ms);
-    RedrawWindow(window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    pump_messages_for(300ms);
-    RECT area{};
-    GetWindowRect(window, &area);
-    Screenshot capture = capture_screen(area);
-    save_bitmap(capture, L"main_window_150.bmp");
+    save_bitmap(capture_painted_window(window), L"main_window_150.bmp");
     EXPECT_TRUE(std::filesystem::exists(beside_test_program(L"main_window_150.bmp")));
     EXPECT_GE(ListView_GetCountPerPage(controls().tree), 10);
 }

@@ -310,13 +310,7 @@ TEST_F(StartTypeWindowsTest, ScreenshotOfTheHistory) {
         }
         history.select_rows({0});
         history.compare_selected();
-        pump_messages_for(300ms);
-        RedrawWindow(window, nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-        pump_messages_for(300ms);
-        RECT area{};
-        GetWindowRect(window, &area);
-        save_bitmap(capture_screen(area), name);
+        save_bitmap(capture_painted_window(window), name);
         EXPECT_TRUE(std::filesystem::exists(beside_test_program(name)));
         EXPECT_GE(ListView_GetCountPerPage(history.files_list()), 3);
     }

@@ -1,8 +1,10 @@
-#include "ui/save_file_dialog.h"
+#include "ui/file_dialogs.h"
 
 #include <commdlg.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+
+#include <iterator>
 
 namespace {
 
@@ -32,6 +34,22 @@ std::optional<std::wstring> choose_file_to_save(HWND owner, const SaveFileChoice
     dialog.lpstrInitialDir = documents.empty() ? nullptr : documents.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog))
+        return std::nullopt;
+    return std::wstring(file);
+}
+
+std::optional<std::wstring> choose_file_to_open(HWND owner, const OpenFileChoice& choice) {
+    wchar_t file[MAX_PATH * 4] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = choice.filter;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = static_cast<DWORD>(std::size(file));
+    dialog.lpstrInitialDir = choice.initial_folder.c_str();
+    dialog.lpstrTitle = choice.title;
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&dialog))
         return std::nullopt;
     return std::wstring(file);
 }

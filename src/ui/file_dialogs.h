@@ -1,6 +1,7 @@
-// The standard "Save As" dialog for files the user keeps (exports), starting
-// in Documents rather than in the last folder a dialog of this program used
-// (usually the backups folder).
+// The standard file dialogs: "Save As" for files the user keeps (exports),
+// starting in Documents rather than in the last folder a dialog of this
+// program used (usually the backups folder), and "Open" for files the
+// program reads, starting in a given folder.
 #pragma once
 
 #include <windows.h>
@@ -18,3 +19,12 @@ struct SaveFileChoice {
 // The chosen path, asking before an existing file is replaced; nothing when
 // the user cancels.
 std::optional<std::wstring> choose_file_to_save(HWND owner, const SaveFileChoice& choice);
+
+struct OpenFileChoice {
+    const wchar_t* title;
+    const wchar_t* filter; // pairs of "label\0pattern\0", ending "\0"
+    std::wstring initial_folder;
+};
+
+// The chosen existing file; nothing when the user cancels.
+std::optional<std::wstring> choose_file_to_open(HWND owner, const OpenFileChoice& choice);
