@@ -63,11 +63,25 @@ ConsoleRun run_console_program(const std::vector<std::wstring>& arguments, Conso
     startup.hStdInput = in_read.value;
     startup.hStdOutput = out_write.value;
     startup.hStdError = err_write.value;
+    if (startup.hStdInput == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open NUL for the program's input");
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(words.front().c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
-        throw std::runtime_error("cannot start dorvanel.exe: error " +
-                                 std::to_string(GetLastError()));
+    // Wine now and then fails a process start with ERROR_INTERNAL_ERROR while
+    // its server is busy; a second try a moment later starts it.
+    DWORD start_error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (CreateProcessW(words.front().c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+            start_error = ERROR_SUCCESS;
+            break;
+        }
+        start_error = GetLastError();
+        if (start_error != ERROR_INTERNAL_ERROR)
+            break;
+        Sleep(200);
+    }
+    if (start_error != ERROR_SUCCESS)
+        throw std::runtime_error("cannot start dorvanel.exe: error " + std::to_string(start_error));
     Handle process_handle{process.hProcess};
     CloseHandle(process.hThread);
     // The child holds its own copies now; ours must go for the reads to end.
