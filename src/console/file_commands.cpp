@@ -29,8 +29,7 @@ std::vector<CurrentStartType> services_to_save(const std::vector<std::wstring>& 
             missing += (missing.empty() ? L"" : L", ") + name;
     }
     if (!missing.empty())
-        throw AppError(L"No service with a Start value here: " + missing +
-                       L". Nothing was saved.");
+        throw AppError(L"No service with a Start value here: " + missing + L". Nothing was saved.");
     return found;
 }
 
@@ -44,11 +43,10 @@ std::string file_bytes(const std::vector<CurrentStartType>& services, OutputForm
     }
     std::vector<ServiceStartType> entries;
     for (const CurrentStartType& service : services)
-        entries.push_back(ServiceStartType{service.service, *service.start,
-                                           service.delayed_autostart});
+        entries.push_back(
+            ServiceStartType{service.service, *service.start, service.delayed_autostart});
     return write_start_types_reg(entries);
 }
-
 
 } // namespace
 
@@ -66,11 +64,7 @@ ExitCode run_save(ConsoleContext& context) {
 ExitCode run_compare(ConsoleContext& context) {
     const std::wstring& file = context.request.operands.front();
     const std::vector<ServiceStartType> in_file = read_start_type_file(file);
-    std::vector<std::wstring> names;
-    for (const ServiceStartType& service : in_file)
-        names.push_back(service.service);
-    const StartTypeComparison comparison =
-        compare_start_types(in_file, read_named_start_types(names));
+    const StartTypeComparison comparison = compare_with_now(in_file);
     if (context.request.format == OutputFormat::json)
         context.out.write_utf8(compare_json(comparison, file));
     else

@@ -48,9 +48,9 @@ void refuse_unknown_services(const std::vector<std::wstring>& services,
                              const std::vector<CurrentStartType>& found) {
     std::wstring missing;
     for (const std::wstring& service : services) {
-        const bool here = std::any_of(found.begin(), found.end(), [&](const CurrentStartType& item) {
-            return item.service == service;
-        });
+        const bool here =
+            std::any_of(found.begin(), found.end(),
+                        [&](const CurrentStartType& item) { return item.service == service; });
         if (!here)
             missing += (missing.empty() ? L"" : L", ") + service;
     }
@@ -74,10 +74,11 @@ ExitCode run_set_start(ConsoleContext& context) {
         for (size_t index = 0; index < services.size(); ++index) {
             changes.push_back(plan.changes[index]);
             if (*choice.delayed_autostart == 1 || now[index].delayed_autostart.value_or(0) != 0)
-                changes.push_back(ValueChange{
-                    ValueTarget{service_key_path(services[index]), L"DelayedAutostart",
-                                PathEnds::exact},
-                    dword_value(*choice.delayed_autostart), {}, {}});
+                changes.push_back(ValueChange{ValueTarget{service_key_path(services[index]),
+                                                          L"DelayedAutostart", PathEnds::exact},
+                                              dword_value(*choice.delayed_autostart),
+                                              {},
+                                              {}});
         }
         plan.changes = std::move(changes);
     }
@@ -95,11 +96,7 @@ ExitCode run_set_dword(ConsoleContext& context) {
 ExitCode run_apply(ConsoleContext& context) {
     const std::wstring& file = context.request.operands.front();
     const std::vector<ServiceStartType> in_file = read_start_type_file(file);
-    std::vector<std::wstring> names;
-    for (const ServiceStartType& service : in_file)
-        names.push_back(service.service);
-    const StartTypeComparison comparison =
-        compare_start_types(in_file, read_named_start_types(names));
+    const StartTypeComparison comparison = compare_with_now(in_file);
     for (const std::wstring& missing : comparison.missing_here)
         context.err.write(L"Not on this computer, left out: " + missing + L"\n");
     const ChangePlan plan = put_back_plan(comparison.differing, file);

@@ -70,7 +70,8 @@ std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* sn
         if (status != ERROR_SUCCESS)
             throw_system_error(status);
         name.assign(buffer.data(), length);
-        const std::shared_ptr<const SnapshotEntry> entry = snapshot ? snapshot->find(name) : nullptr;
+        const std::shared_ptr<const SnapshotEntry> entry =
+            snapshot ? snapshot->find(name) : nullptr;
         if (entry && entry->holds_at(ticks_of(written))) {
             result.push_back(from_snapshot(name, *entry));
         } else if (std::optional<CurrentStartType> read = read_one(services.get(), name)) {
@@ -96,4 +97,12 @@ std::vector<CurrentStartType> read_named_start_types(const std::vector<std::wstr
                                           read_start_number(service.get(), L"DelayedAutostart")});
     }
     return result;
+}
+
+StartTypeComparison compare_with_now(const std::vector<ServiceStartType>& in_file) {
+    std::vector<std::wstring> names;
+    names.reserve(in_file.size());
+    for (const ServiceStartType& entry : in_file)
+        names.push_back(entry.service);
+    return compare_start_types(in_file, read_named_start_types(names));
 }

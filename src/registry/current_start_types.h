@@ -19,3 +19,7 @@ std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* sn
 // a file is exact); a name with no service key here is left out. Throws
 // SystemError when the services key cannot be opened.
 std::vector<CurrentStartType> read_named_start_types(const std::vector<std::wstring>& services);
+
+// What differs between the start types of a file and this computer's now,
+// reading only the services the file names. Throws as read_named_start_types.
+StartTypeComparison compare_with_now(const std::vector<ServiceStartType>& in_file);

@@ -71,13 +71,6 @@ std::vector<std::wstring> status_words(const std::vector<std::wstring>& services
     return words;
 }
 
-StartTypeComparison compare_with_now(const std::vector<ServiceStartType>& in_file) {
-    std::vector<std::wstring> names;
-    for (const ServiceStartType& entry : in_file)
-        names.push_back(entry.service);
-    return compare_start_types(in_file, read_named_start_types(names));
-}
-
 void show_failure(HWND owner, const wchar_t* title) {
     MessageBoxW(owner, shorten_for_display(current_failure_message()).c_str(), title,
                 MB_ICONERROR | MB_OK);

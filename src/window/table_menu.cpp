@@ -378,14 +378,12 @@ std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const
         return shown;
     // The cell shows Start only; DelayedAutostart is read for the selected rows
     // as the menu opens (a few reads), the way the hover tip reads it.
-    size_t delayed = 0;
-    for (size_t position : selected)
-        if (read_delayed_autostart(tree_.rows()[position].cells[0]) ==
-            WholeNumber::from_unsigned(1))
-            ++delayed;
-    if (delayed == 0)
-        return StartChoice::automatic;
-    if (delayed == selected.size())
-        return StartChoice::delayed_automatic;
-    return std::nullopt;
+    // Reading stops at the first row that differs from the first one.
+    const bool first_delayed =
+        read_delayed_autostart(tree_.rows()[selected[0]].cells[0]) == WholeNumber::from_unsigned(1);
+    for (size_t index = 1; index < selected.size(); ++index)
+        if ((read_delayed_autostart(tree_.rows()[selected[index]].cells[0]) ==
+             WholeNumber::from_unsigned(1)) != first_delayed)
+            return std::nullopt;
+    return first_delayed ? StartChoice::delayed_automatic : StartChoice::automatic;
 }
