@@ -6,7 +6,7 @@ source "$(dirname "$0")/scripts/common.sh"
 
 if [ "${1:-}" != "--inside-display" ]; then
     ensure_packages "${WINDOWS_PACKAGES[@]}"
-    build_windows --target virelak_dorvanel
+    build_windows --target virelak_dorvanel dorvanel
 fi
 
 export WINEPREFIX=$PROJECT_ROOT/.wine-run
@@ -17,6 +17,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
 fi
+# Also for a prefix made by an older run.sh: backups need a real Desktop.
+make_profile_folders_real
 
 if [ -n "${DISPLAY:-}" ] && [ "${1:-}" != "--inside-display" ]; then
     exec wine "$PROGRAM"

@@ -57,6 +57,18 @@ start_wine() {
     # Without a window manager (bare Xvfb) Wine waits about 2 s for one whenever a
     # window is hidden or destroyed; unmanaged windows skip that wait.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    make_profile_folders_real
+}
+
+# A new prefix links Desktop, Documents, Downloads and the other profile
+# folders to the Linux home; on Windows they are real folders, and the program
+# refuses to put a backup through a link. Make every such link a real folder.
+make_profile_folders_real() {
+    local users=$WINEPREFIX/drive_c/users link
+    [ -d "$users" ] || return 0
+    while IFS= read -r -d '' link; do
+        rm -f "$link" && mkdir -p "$link"
+    done < <(find "$users" -mindepth 2 -maxdepth 2 -type l -print0)
 }
 
 stop_wine() {

@@ -26,6 +26,11 @@ bool ConsoleFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstri
         return answer_warning(title, text);
     case QuestionKind::confirmation:
         return answer_confirmation(title, text);
+    case QuestionKind::changed_since_confirmation:
+        // A script confirmed what it saw: a value changed since is another
+        // hand's, and is left to it.
+        err_.write(L"Refused: " + as_block(title, text));
+        return false;
     case QuestionKind::undo_changed_since:
     case QuestionKind::restore_preview:
     case QuestionKind::stop_services:
@@ -41,8 +46,7 @@ bool ConsoleFrontEnd::answer_warning(std::wstring_view title, std::wstring_view 
         err_.write(L"Warning (going on: --force): " + as_block(title, text));
         return true;
     }
-    err_.write(L"Refused: " + as_block(title, text) +
-               L"Add --force to go on past this warning.\n");
+    err_.write(L"Refused: " + as_block(title, text) + L"Add --force to go on past this warning.\n");
     return false;
 }
 
@@ -86,11 +90,15 @@ std::optional<bool> ask_on_console(std::wstring_view prompt, ConsoleStream& err)
 ExitCode exit_code_of(ChangeStatus status) {
     switch (status) {
     case ChangeStatus::done:
-    case ChangeStatus::nothing_to_do: return ExitCode::done;
+    case ChangeStatus::nothing_to_do:
+        return ExitCode::done;
     case ChangeStatus::refused:
-    case ChangeStatus::declined: return ExitCode::refused;
-    case ChangeStatus::failed: return ExitCode::failed;
-    case ChangeStatus::partial: return ExitCode::partial;
+    case ChangeStatus::declined:
+        return ExitCode::refused;
+    case ChangeStatus::failed:
+        return ExitCode::failed;
+    case ChangeStatus::partial:
+        return ExitCode::partial;
     }
     return ExitCode::failed;
 }

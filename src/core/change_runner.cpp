@@ -63,8 +63,8 @@ class CommandRun {
   public:
     CommandRun(Machine& machine, ChangeFrontEnd& front_end, const RunnerSettings& settings,
                std::vector<UndoEntry>& undo_record, const ChangePlan& plan)
-        : machine_(machine), front_end_(front_end), settings_(settings),
-          undo_record_(undo_record), plan_(plan) {}
+        : machine_(machine), front_end_(front_end), settings_(settings), undo_record_(undo_record),
+          plan_(plan) {}
 
     ChangeOutcome run() {
         if (checks_and_questions() && prepare_writes()) {
@@ -101,8 +101,9 @@ class CommandRun {
     }
 
     bool checks_and_questions() {
-        return field_checks() && nothing_to_do_check() && driver_only_question() &&
-               administrator_check() && target_warnings() && service_guard() && confirmation();
+        return field_checks() && leave_equal_start_types_alone() && nothing_to_do_check() &&
+               driver_only_question() && administrator_check() && target_warnings() &&
+               service_guard() && confirmation();
     }
 
     bool prepare_writes() {
@@ -144,6 +145,54 @@ class CommandRun {
         return true;
     }
 
+    // The start type a set_start command gives a key, in the words of the
+    // start-type menu: "Disabled", "Automatic (Delayed Start)".
+    std::wstring start_type_words(const std::wstring& key) const {
+        bool delayed = false;
+        std::wstring words = L"set";
+        for (const ValueChange& change : changes_) {
+            if (!same_registry_name(change.target.path, key) || !change.new_value)
+                continue;
+            if (is_start_value_name(change.target.name) && number_)
+                words = label_or(*number_, L"Start " + number_->to_text());
+            else if (same_registry_name(change.target.name, L"DelayedAutostart"))
+                delayed = stored_whole_number(*change.new_value) == WholeNumber::from_unsigned(1);
+        }
+        return delayed ? words + L" (Delayed Start)" : words;
+    }
+
+    bool leave_equal_start_types_alone() {
+        if (!settings_.leave_equal_start_types_alone || plan_.kind != ChangeKind::set_start)
+            return true;
+        std::vector<std::wstring> differing_keys;
+        for (const ValueChange& change : changes_) {
+            const std::optional<std::optional<StoredValue>> now = value_now(change.target);
+            if (!now || *now != change.new_value || change.unfit_number)
+                differing_keys.push_back(change.target.path);
+        }
+        auto differs = [&](const ValueChange& change) {
+            return std::any_of(differing_keys.begin(), differing_keys.end(),
+                               [&](const std::wstring& key) {
+                                   return same_registry_name(key, change.target.path);
+                               });
+        };
+        std::vector<ValueChange> kept;
+        for (const ValueChange& change : changes_) {
+            if (differs(change)) {
+                kept.push_back(change);
+                continue;
+            }
+            const std::optional<std::wstring> service = service_of_start_target(change.target);
+            if (!service)
+                continue;
+            outcome_.already_set.push_back(*service);
+            front_end_.log(*service + L" is already " + start_type_words(change.target.path) +
+                           L".");
+        }
+        changes_ = std::move(kept);
+        return true;
+    }
+
     bool nothing_to_do_check() {
         if (plan_.kind == ChangeKind::restore && changes_.empty() && !plan_.restore_creates_key) {
             front_end_.tell_information(
@@ -166,11 +215,13 @@ class CommandRun {
         if (!typed_number_plan() || !number_ || !is_driver_only(*number_))
             return true;
         const bool names_start =
-            std::any_of(changes_.begin(), changes_.end(),
-                        [](const ValueChange& change) { return is_start_value_name(change.target.name); });
+            std::any_of(changes_.begin(), changes_.end(), [](const ValueChange& change) {
+                return is_start_value_name(change.target.name);
+            });
         if (!names_start)
             return true;
-        return ask(QuestionKind::driver_only, DRIVER_ONLY_TITLE, std::wstring(DRIVER_ONLY_QUESTION));
+        return ask(QuestionKind::driver_only, DRIVER_ONLY_TITLE,
+                   std::wstring(DRIVER_ONLY_QUESTION));
     }
 
     bool administrator_check() {
@@ -198,11 +249,11 @@ class CommandRun {
             return true;
         std::vector<std::wstring> reasons;
         for (const ValueChange& change : changes_) {
-            const bool created_is_unexpected =
-                plan_.kind == ChangeKind::apply_dword ? plan_.typed->created_is_unexpected
-                                                      : is_start_value_name(change.target.name);
-            for (std::wstring& reason :
-                 target_warning_reasons(change.target, state_of(change.target), created_is_unexpected))
+            const bool created_is_unexpected = plan_.kind == ChangeKind::apply_dword
+                                                   ? plan_.typed->created_is_unexpected
+                                                   : is_start_value_name(change.target.name);
+            for (std::wstring& reason : target_warning_reasons(
+                     change.target, state_of(change.target), created_is_unexpected))
                 reasons.push_back(std::move(reason));
         }
         if (reasons.empty())
@@ -245,23 +296,39 @@ class CommandRun {
                    service_warning_text(warnings, start_changes.size()));
     }
 
-    std::wstring current_start_text(const ValueTarget& target) {
+    // The value as it is now; nothing at all when its key cannot be read (a
+    // key the write creates, or one that is gone).
+    std::optional<std::optional<StoredValue>> value_now(const ValueTarget& target) {
         try {
-            std::optional<StoredValue> value = machine_.read_value(target);
-            return format_start_value(value ? stored_whole_number(*value) : std::nullopt);
-        } catch (...) {
-            return format_start_value(std::nullopt);
+            return machine_.read_value(target);
+        } catch (const std::exception&) {
+            return std::nullopt; // an unreadable key: the write says what is wrong
         }
+    }
+
+    // Every value as the confirmation shows it, read once, so that the write
+    // can tell what changed after the person said yes.
+    void remember_confirmed_values() {
+        confirmed_.clear();
+        confirmed_.reserve(changes_.size());
+        for (const ValueChange& change : changes_)
+            confirmed_.push_back(value_now(change.target));
+    }
+
+    std::optional<StoredValue> confirmed_value(size_t index) const {
+        return index < confirmed_.size() && confirmed_[index] ? *confirmed_[index] : std::nullopt;
+    }
+
+    std::wstring current_start_text(size_t index) const {
+        const std::optional<StoredValue> value = confirmed_value(index);
+        return format_start_value(value ? stored_whole_number(*value) : std::nullopt);
     }
 
     std::wstring generic_confirmation() {
         std::wstring text = L"This will set " + std::to_wstring(changes_.size()) + L" values:\n\n";
-        for (const ValueChange& change : changes_) {
-            std::optional<StoredValue> now;
-            try {
-                now = machine_.read_value(change.target);
-            } catch (...) {
-            }
+        for (size_t index = 0; index < changes_.size(); ++index) {
+            const ValueChange& change = changes_[index];
+            const std::optional<StoredValue> now = confirmed_value(index);
             text += shown_target(change.target) + L": " + held_text(now) + L" -> " +
                     (change.new_value ? held_text(change.new_value) : std::wstring(L"(removed)")) +
                     L"\n";
@@ -278,15 +345,18 @@ class CommandRun {
     }
 
     bool confirmation() {
+        if (plan_.kind != ChangeKind::undo)
+            remember_confirmed_values();
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
             return ask(QuestionKind::confirmation, CONFIRM_TITLE,
                        apply_confirmation(changes_[0].target, *number_));
         case ChangeKind::set_start: {
             std::vector<StartLine> lines;
-            for (const ValueChange& change : changes_)
-                if (std::optional<std::wstring> service = service_of_start_target(change.target))
-                    lines.push_back({*service, current_start_text(change.target)});
+            for (size_t index = 0; index < changes_.size(); ++index)
+                if (std::optional<std::wstring> service =
+                        service_of_start_target(changes_[index].target))
+                    lines.push_back({*service, current_start_text(index)});
             const std::wstring text = lines.size() == 1 && number_
                                           ? apply_confirmation(changes_[0].target, *number_)
                                       : number_ ? batch_confirmation(lines, *number_)
@@ -317,6 +387,7 @@ class CommandRun {
                 }
                 changed_since = changed_since || line.changed_since;
                 now_.push_back(line.now);
+                confirmed_.push_back(line.now);
                 lines.push_back(std::move(line));
             }
         } catch (...) {
@@ -347,8 +418,8 @@ class CommandRun {
         if (!touches_start_types())
             return true;
         try {
-            if (std::optional<UntouchedSave> saved = machine_.save_untouched_start_types_if_missing(
-                    settings_.backups_folder))
+            if (std::optional<UntouchedSave> saved =
+                    machine_.save_untouched_start_types_if_missing(settings_.backups_folder))
                 front_end_.log(saved_start_types_message(saved->count, saved->file));
             return true;
         } catch (...) {
@@ -368,9 +439,10 @@ class CommandRun {
         }
         std::vector<const ValueTarget*> seen;
         for (const ValueChange& change : changes_) {
-            const bool known = std::any_of(seen.begin(), seen.end(), [&](const ValueTarget* target) {
-                return same_key(*target, change.target);
-            });
+            const bool known =
+                std::any_of(seen.begin(), seen.end(), [&](const ValueTarget* target) {
+                    return same_key(*target, change.target);
+                });
             if (known)
                 continue;
             seen.push_back(&change.target);
@@ -393,18 +465,35 @@ class CommandRun {
             machine_.back_up_keys(keys, settings_.backups_folder, written);
             return true;
         } catch (const BackupFailed& error) {
+            discard_backups_of_nothing_written();
             if (keys.size() == 1 || error.key_index() >= keys.size())
                 return fail(error.message());
-            return fail(L"Backup of " + last_key_name(keys[error.key_index()].path) +
-                        L" failed: " + error.message() + L"\n\nNothing was written.");
+            return fail(L"Backup of " + last_key_name(keys[error.key_index()].path) + L" failed: " +
+                        error.message() + L"\n\nNothing was written.");
         } catch (...) {
+            discard_backups_of_nothing_written();
             return fail(message_of_current_exception());
         }
     }
 
+    // Backups of a command that wrote nothing would show in the history as a
+    // change that never happened: they go, and the log says so.
+    void discard_backups_of_nothing_written() {
+        if (outcome_.backup_files.empty() || !touched_.empty())
+            return;
+        const std::vector<std::wstring> kept = machine_.discard_backups(outcome_.backup_files);
+        for (const std::wstring& file : outcome_.backup_files)
+            if (std::find(kept.begin(), kept.end(), file) == kept.end())
+                front_end_.log(L"Backup removed, since nothing was written: " + file);
+            else
+                front_end_.log(L"Backup could not be removed (nothing was written): " + file);
+        outcome_.backup_files = kept;
+    }
+
     std::wstring new_value_text(const ValueChange& change) const {
-        if (typed_number_plan() && number_ && (change.unfit_number || is_start_value_name(change.target.name) ||
-                                               plan_.kind == ChangeKind::apply_dword))
+        if (typed_number_plan() && number_ &&
+            (change.unfit_number || is_start_value_name(change.target.name) ||
+             plan_.kind == ChangeKind::apply_dword))
             return number_->to_text() + L" (" + label_or(*number_, L"Custom") + L")";
         return change.new_value ? stored_value_text(*change.new_value) : std::wstring(L"(removed)");
     }
@@ -424,16 +513,68 @@ class CommandRun {
     }
 
     void write_and_report() {
+        if (!recheck_after_confirmation()) {
+            discard_backups_of_nothing_written();
+            return;
+        }
         if (plan_.kind == ChangeKind::restore)
             import_restore();
         else
             write_each_value();
+        discard_backups_of_nothing_written();
         report_changed_keys();
         if (failure_told_)
             return;
         std::vector<std::wstring> running = report_service_states();
         final_message();
         offer_to_stop(running);
+    }
+
+    // Backups can take a while: just before the write, every value is read
+    // again and compared with what the confirmation showed. Where another
+    // hand changed one, the person is asked again (No leaves those keys as
+    // they are now and writes the others). False when nothing is written.
+    bool recheck_after_confirmation() {
+        if (confirmed_.size() != changes_.size())
+            return true;
+        std::vector<ChangedSinceConfirmation> changed;
+        std::vector<std::wstring> changed_keys;
+        for (size_t index = 0; index < changes_.size(); ++index) {
+            const ValueTarget& target = changes_[index].target;
+            std::optional<std::optional<StoredValue>> now = value_now(target);
+            if (now == confirmed_[index])
+                continue;
+            changed.push_back({target, confirmed_value(index), now ? *now : std::nullopt});
+            changed_keys.push_back(target.path);
+        }
+        if (changed.empty())
+            return true;
+        if (front_end_.ask(QuestionKind::changed_since_confirmation, CHANGED_SINCE_TITLE,
+                           changed_since_confirmation_question(changed)))
+            return true;
+        for (size_t index = 0; index < changes_.size(); ++index) {
+            const ValueTarget& target = changes_[index].target;
+            const bool left =
+                std::any_of(changed_keys.begin(), changed_keys.end(), [&](const std::wstring& key) {
+                    return same_registry_name(key, target.path);
+                });
+            if (left)
+                left_as_they_are_.push_back(index);
+        }
+        for (const ChangedSinceConfirmation& item : changed)
+            front_end_.log(L"Left as it is (changed since the confirmation): " +
+                           logged_target(item.target) + L": " + held_text(item.now));
+        if (left_as_they_are_.size() < changes_.size() && plan_.kind != ChangeKind::restore &&
+            plan_.kind != ChangeKind::apply_dword)
+            return true;
+        front_end_.log(L"Nothing was written.");
+        outcome_.status = ChangeStatus::declined;
+        return false;
+    }
+
+    bool left_as_it_is(size_t index) const {
+        return std::find(left_as_they_are_.begin(), left_as_they_are_.end(), index) !=
+               left_as_they_are_.end();
     }
 
     // The value as the write should leave it; throws for a number no DWORD holds.
@@ -480,6 +621,11 @@ class CommandRun {
         const bool single = changes_.size() == 1;
         for (size_t index = 0; index < changes_.size(); ++index) {
             const ValueChange& change = changes_[index];
+            if (left_as_it_is(index)) {
+                outcome_.failed.push_back(
+                    {change.target, L"changed since the confirmation; left as it is"});
+                continue;
+            }
             try {
                 write_one(change, index);
             } catch (...) {
@@ -488,8 +634,8 @@ class CommandRun {
                 if (single)
                     fail(message);
                 else
-                    front_end_.log(failure_title(plan_.kind) + L": " + logged_target(change.target) +
-                                   L": " + message);
+                    front_end_.log(failure_title(plan_.kind) + L": " +
+                                   logged_target(change.target) + L": " + message);
             }
         }
         settle_status();
@@ -509,8 +655,9 @@ class CommandRun {
         if (plan_.kind == ChangeKind::undo) {
             // One step back, not a toggle: what was put back leaves the record.
             std::erase_if(undo_record_, [&](const UndoEntry& entry) {
-                return std::any_of(outcome_.written.begin(), outcome_.written.end(),
-                                   [&](const ValueTarget& target) { return target == entry.target; });
+                return std::any_of(
+                    outcome_.written.begin(), outcome_.written.end(),
+                    [&](const ValueTarget& target) { return target == entry.target; });
             });
             return;
         }
@@ -556,7 +703,8 @@ class CommandRun {
         restore_differing_ = differing;
         settle_status();
         if (outcome_.status == ChangeStatus::failed)
-            outcome_.status = ChangeStatus::partial; // the import ran; the key is told as incomplete
+            outcome_.status =
+                ChangeStatus::partial; // the import ran; the key is told as incomplete
         if (!outcome_.written.empty() || changes_.empty())
             keep_undo_record();
         if (outcome_.failed.empty() && outcome_.written.empty())
@@ -590,7 +738,8 @@ class CommandRun {
             for (const ValueChange& change : changes_)
                 if (change.target == target)
                     value = change.new_value;
-            disabled.push_back(value && stored_whole_number(*value) == WholeNumber::from_unsigned(4));
+            disabled.push_back(value &&
+                               stored_whole_number(*value) == WholeNumber::from_unsigned(4));
         }
         if (services.empty())
             return {};
@@ -618,7 +767,8 @@ class CommandRun {
         case ChangeKind::set_start:
         case ChangeKind::put_back:
             if (changes_.size() == 1 && outcome_.failed.empty()) {
-                front_end_.tell_information(L"Registry updated", std::wstring(REGISTRY_UPDATED_TEXT));
+                front_end_.tell_information(L"Registry updated",
+                                            std::wstring(REGISTRY_UPDATED_TEXT));
                 return;
             }
             batch_summary();
@@ -668,16 +818,16 @@ class CommandRun {
         const std::wstring& key = plan_.restored_key;
         if (!restore_differing_.empty()) {
             const std::wstring names = joined_value_names(restore_differing_);
-            front_end_.log(L"Restore incomplete: " + key + L": these values differ from the file: " +
-                           names);
-            front_end_.tell_error(L"Restore incomplete", L"The import ran, but these values of " + key +
-                                                             L" do not hold the file's data:\n\n" +
-                                                             names);
+            front_end_.log(L"Restore incomplete: " + key +
+                           L": these values differ from the file: " + names);
+            front_end_.tell_error(L"Restore incomplete",
+                                  L"The import ran, but these values of " + key +
+                                      L" do not hold the file's data:\n\n" + names);
             return;
         }
         front_end_.log(L"Restored " + key + L" from " + plan_.source_file);
-        front_end_.tell_information(L"Restored",
-                                    L"The key " + key + L" was restored from:\n" + plan_.source_file);
+        front_end_.tell_information(L"Restored", L"The key " + key + L" was restored from:\n" +
+                                                     plan_.source_file);
     }
 
     void offer_to_stop(const std::vector<std::wstring>& services) {
@@ -700,7 +850,8 @@ class CommandRun {
                         return;
                     front_end_.log(
                         L"Waiting for " + service + L" to stop: " +
-                        std::to_wstring(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
+                        std::to_wstring(
+                            std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
                         L" s of " + std::to_wstring(limit_seconds) + L" s.");
                     next_report += STOP_PROGRESS_STEP;
                 },
@@ -729,6 +880,9 @@ class CommandRun {
     std::vector<ValueChange> changes_;
     std::optional<WholeNumber> number_;
     std::vector<std::optional<StoredValue>> now_; // undo: each value as the question showed it
+    // Each value as the confirmation showed it; nothing for an unreadable key.
+    std::vector<std::optional<std::optional<StoredValue>>> confirmed_;
+    std::vector<size_t> left_as_they_are_; // changes the person kept out after all
     std::vector<UndoEntry> new_record_;
     std::vector<std::wstring> restore_differing_;
     std::vector<ValueTarget> touched_; // written to, verified or not

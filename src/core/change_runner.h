@@ -17,9 +17,13 @@
 #include <vector>
 
 struct RunnerSettings {
-    bool backup = true;        // a verified .reg backup of every key first
-    bool what_if = false;      // every check, then log what would be written; writes nothing
+    bool backup = true;          // a verified .reg backup of every key first
+    bool what_if = false;        // every check, then log what would be written; writes nothing
     std::wstring backups_folder; // empty: the machine's usual folder
+    // A start-type command leaves out the services that already have the
+    // start type asked for ("Spooler is already Disabled."): no backup, no
+    // write. Scripts run the same command again and again.
+    bool leave_equal_start_types_alone = false;
     std::chrono::milliseconds stop_limit{30000};
     std::stop_token leave_waits; // a stop request ends a stop wait early
 };
@@ -34,6 +38,8 @@ struct FailedTarget {
 struct ChangeOutcome {
     ChangeStatus status = ChangeStatus::nothing_to_do;
     std::vector<ValueTarget> written;
+    // Services left out because they already had the start type asked for.
+    std::vector<std::wstring> already_set;
     std::vector<FailedTarget> failed;
     std::vector<std::wstring> backup_files;
 };

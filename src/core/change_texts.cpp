@@ -271,8 +271,8 @@ std::wstring undo_question(const std::vector<UndoLine>& lines) {
                        held_text_of(line.target.name, line.program_wrote) + L", it holds " +
                        held_text_of(line.target.name, line.now) + L" now.";
     if (!changed.empty())
-        text += L"\n\nChanged since this program wrote it (the undo overwrites that change):" +
-                changed;
+        text +=
+            L"\n\nChanged since this program wrote it (the undo overwrites that change):" + changed;
     return text + L"\n\nContinue?";
 }
 
@@ -300,7 +300,8 @@ std::wstring restore_preview_text(const RestorePlan& plan, const std::wstring& f
     if (plan.key_will_be_created)
         text += L"The key does not exist now; the restore creates it.\n\n";
     if (plan.outside_services_key)
-        text += L"This key lies outside HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services.\n\n";
+        text +=
+            L"This key lies outside HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services.\n\n";
     std::vector<const RestoreChange*> setting;
     std::vector<std::wstring> deleted;
     for (const RestoreChange& change : plan.changes) {
@@ -333,4 +334,23 @@ std::wstring restore_preview_text(const RestorePlan& plan, const std::wstring& f
 std::wstring restore_nothing_differs_text(const std::wstring& key, const std::wstring& file) {
     return L"Every value in " + shown_name(file) + L" already holds its data in the key:\n" +
            shown_name(key) + L"\n\nNothing was imported.";
+}
+
+std::wstring
+changed_since_confirmation_question(const std::vector<ChangedSinceConfirmation>& changed) {
+    std::wstring text =
+        changed.size() == 1
+            ? std::wstring(L"This value changed after you confirmed:\n\n")
+            : std::to_wstring(changed.size()) + L" values changed after you confirmed:\n\n";
+    const size_t shown = std::min(changed.size(), MOST_SERVICES_LISTED);
+    for (size_t index = 0; index < shown; ++index) {
+        const ChangedSinceConfirmation& item = changed[index];
+        text += shown_target(item.target) + L": " + held_text_of(item.target.name, item.confirmed) +
+                L" when you confirmed, now " + held_text_of(item.target.name, item.now) + L"\n";
+    }
+    if (shown < changed.size())
+        text += L"and " + std::to_wstring(changed.size() - shown) + L" more\n";
+    return text + L"\nWrite " + (changed.size() == 1 ? L"it" : L"them") +
+           L" as confirmed all the same? No leaves " + (changed.size() == 1 ? L"it" : L"them") +
+           L" as " + (changed.size() == 1 ? L"it is" : L"they are") + L" now.";
 }

@@ -42,7 +42,7 @@ std::wstring join_names_at_most(const std::vector<std::wstring>& names, size_t l
 
 // What the value at a target holds now, as the target warnings need it.
 struct TargetState {
-    bool key_readable = false;         // false: the key is missing or cannot be read
+    bool key_readable = false;        // false: the key is missing or cannot be read
     std::optional<StoredValue> value; // nothing: no such value
 };
 // The reasons (plain sentences) to warn before writing a DWORD at the target:
@@ -68,8 +68,7 @@ std::wstring service_warning_title(const std::vector<ServiceWarning>& warnings);
 // "4 (Disabled)".
 std::wstring held_text_of(std::wstring_view value_name, const std::optional<StoredValue>& value);
 // The guard's one box for one service or several.
-std::wstring service_warning_text(const std::vector<ServiceWarning>& warnings,
-                                  size_t change_count);
+std::wstring service_warning_text(const std::vector<ServiceWarning>& warnings, size_t change_count);
 // The same box before services are stopped by hand: what Windows records
 // about each (its dependents), then "VERB it anyway?" or "VERB them anyway?".
 std::wstring service_stop_warning_text(const std::vector<ServiceWarning>& warnings,
@@ -100,9 +99,21 @@ std::wstring restore_nothing_differs_text(const std::wstring& key, const std::ws
 // One value an undo would put back.
 struct UndoLine {
     ValueTarget target;
-    std::optional<StoredValue> now;            // what the value holds now
-    std::optional<StoredValue> after;          // what the undo puts back (nothing: removes it)
-    std::optional<StoredValue> program_wrote;  // what the undone command left
-    bool changed_since = false;                // now differs from program_wrote
+    std::optional<StoredValue> now;           // what the value holds now
+    std::optional<StoredValue> after;         // what the undo puts back (nothing: removes it)
+    std::optional<StoredValue> program_wrote; // what the undone command left
+    bool changed_since = false;               // now differs from program_wrote
 };
 std::wstring undo_question(const std::vector<UndoLine>& lines);
+
+// A value another hand changed between the confirmation and the write.
+struct ChangedSinceConfirmation {
+    ValueTarget target;
+    std::optional<StoredValue> confirmed; // as the confirmation showed it
+    std::optional<StoredValue> now;
+};
+inline constexpr std::wstring_view CHANGED_SINCE_TITLE = L"Changed since you confirmed";
+// Names each value (the first few and how many more), what the confirmation
+// showed and what it holds now; Yes writes them all the same.
+std::wstring
+changed_since_confirmation_question(const std::vector<ChangedSinceConfirmation>& changed);

@@ -17,6 +17,7 @@ enum class QuestionKind {
     undo_changed_since, // an undo whose targets another hand changed since
     stop_services,      // stop running services now disabled
     restore_preview,    // a restore after its preview
+    changed_since_confirmation, // another hand changed a value after the confirmation
 };
 
 struct ChangeOutcome;

@@ -69,12 +69,17 @@ class Machine {
     // BackupFailed for the first key that fails; the files before it stay.
     virtual void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                               const BackupWritten& written) = 0;
+    // Removes backup files this program made for a change that then wrote
+    // nothing, so that the backups folder holds no record of a change that
+    // never happened. Never throws; gives the files that could not be removed.
+    virtual std::vector<std::wstring> discard_backups(const std::vector<std::wstring>& files) = 0;
     // Sets and removes the values of one key in one import of this program's
     // own .reg text (the key is created when missing); throws AppError.
     virtual void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) = 0;
     // Reasons to think twice before each change (facts read first); throws
     // AppError when the facts cannot be read.
-    virtual std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) = 0;
+    virtual std::vector<ServiceWarning>
+    service_warnings(const std::vector<StartChange>& changes) = 0;
     // The state of each service, in order; nothing for a service the Service
     // Control Manager does not know. Throws AppError when it cannot be asked.
     virtual std::vector<std::optional<ServiceState>>

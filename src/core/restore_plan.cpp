@@ -1,5 +1,6 @@
 #include "core/restore_plan.h"
 
+#include "core/stored_value.h"
 #include "registry/errors.h"
 #include "text/registry_name.h"
 
@@ -30,7 +31,57 @@ std::wstring joined_keys(const std::vector<std::wstring>& keys) {
     return text;
 }
 
+std::optional<std::wstring> odd_key_part(std::wstring_view key) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(key.find(L'\\', start), key.size());
+        const std::wstring_view part = key.substr(start, end - start);
+        if (part.empty())
+            return std::wstring(L"an empty part (two backslashes in a row, or one at an end)");
+        if (part == L"." || part == L"..")
+            return L"the part \"" + std::wstring(part) +
+                   L"\", which the registry takes as the name of a key, not as a step to "
+                   L"another key";
+        if (end == key.size())
+            return std::nullopt;
+        start = end + 1;
+    }
+}
+
+// The only length a value of this type may have; nothing for any length.
+std::optional<size_t> fixed_length(std::uint32_t type) {
+    constexpr std::uint32_t DWORD_BIG_ENDIAN = 5;
+    if (type == reg_type::dword || type == DWORD_BIG_ENDIAN)
+        return 4;
+    if (type == reg_type::qword)
+        return 8;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<std::wstring> restore_section_problem(const RegFileSection& section) {
+    if (std::optional<std::wstring> part = odd_key_part(section.key))
+        return L"the key " + section.key + L" has " + *part + L".";
+    for (const RegFileValue& value : section.values) {
+        const std::optional<size_t> length =
+            value.removed ? std::nullopt : fixed_length(value.type);
+        if (!length || value.data.size() == *length)
+            continue;
+        const std::wstring name = value.name.empty() ? std::wstring(L"(Default)") : value.name;
+        const std::wstring type = stored_type_name(value.type);
+        return L"its value " + name + L" is a " + type + L" of " +
+               std::to_wstring(value.data.size()) +
+               (value.data.size() == 1 ? L" byte" : L" bytes") + L", and a " + type +
+               L" holds exactly " + std::to_wstring(*length) + L".";
+    }
+    return std::nullopt;
+}
+
+std::wstring restore_problem_text(std::wstring_view file, std::wstring_view problem) {
+    return L"The file " + std::wstring(file) + L" cannot be restored: " + std::wstring(problem) +
+           L"\n\nNothing was written.";
+}
 
 RestoreFileContents classify_restore_file(const RegFile& file) {
     RestoreFileContents contents;

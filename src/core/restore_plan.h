@@ -34,6 +34,14 @@ RestoreFileContents classify_restore_file(const RegFile& file);
 // naming the file and saying what it holds.
 std::wstring restore_refusal_text(const RestoreFileContents& contents, std::wstring_view file);
 
+// Why the one key a file holds cannot be restored as it stands, or nothing:
+// a key path with an empty, "." or ".." part (the registry has no folders
+// above and here: such a part would become a key of that very name), or a
+// DWORD or QWORD value whose data is not 4 or 8 bytes long.
+std::optional<std::wstring> restore_section_problem(const RegFileSection& section);
+// The refusal of such a file, naming the file and the problem.
+std::wstring restore_problem_text(std::wstring_view file, std::wstring_view problem);
+
 struct NamedStoredValue {
     std::wstring name; // empty for the default value
     StoredValue value;

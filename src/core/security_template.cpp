@@ -3,6 +3,7 @@
 #include "registry/errors.h"
 #include "registry/reg_file.h"
 #include "registry/start_types.h"
+#include "text/registry_name.h"
 #include "text/unicode_text.h"
 
 #include <set>
@@ -147,8 +148,8 @@ TemplateService parse_service_line(std::wstring_view line, size_t line_number) {
     std::optional<WholeNumber> number = parse_signed_whole_number(*mode);
     std::optional<std::uint32_t> value = number ? number->to_dword() : std::nullopt;
     if (!value || !is_template_mode(*value))
-        throw AppError(line_error(line_number, L"gives " + *name + L" the startup mode \"" +
-                                                   *mode + L"\"; only 2, 3 and 4 exist there"));
+        throw AppError(line_error(line_number, L"gives " + *name + L" the startup mode \"" + *mode +
+                                                   L"\"; only 2, 3 and 4 exist there"));
     return TemplateService{*name, *value};
 }
 
@@ -176,7 +177,7 @@ std::string security_template_bytes(const std::vector<TemplateServiceStart>& ser
 std::vector<TemplateService> parse_security_template(std::string_view bytes) {
     std::wstring text = decode_template(bytes);
     std::vector<TemplateService> services;
-    std::set<std::u32string> seen;
+    std::set<std::wstring> seen;
     bool in_services = false;
     bool found_section = false;
     size_t line_number = 0;
@@ -201,7 +202,7 @@ std::vector<TemplateService> parse_security_template(std::string_view bytes) {
         if (!in_services)
             continue;
         TemplateService service = parse_service_line(line, line_number);
-        if (!seen.insert(case_fold_full(service.name)).second)
+        if (!seen.insert(registry_name_key(service.name)).second)
             throw AppError(line_error(line_number, L"names " + service.name + L" a second time"));
         services.push_back(std::move(service));
     }

@@ -3,6 +3,7 @@
 #include "registry/backup_naming.h"
 #include "registry/errors.h"
 #include "registry/reg_file.h"
+#include "text/registry_name.h"
 #include "text/unicode_text.h"
 
 #include <unordered_map>
@@ -38,14 +39,10 @@ bool same_name(std::wstring_view left, std::wstring_view right) {
 }
 
 // One key per name, so that a comparison of thousands of services is one
-// lookup each; equal keys exactly when same_name holds.
-std::u32string name_key(std::wstring_view name) {
-    if (!is_ascii(name))
-        return case_fold_full(name);
-    std::u32string key(name.size(), U'\0');
-    for (size_t i = 0; i < name.size(); ++i)
-        key[i] = static_cast<char32_t>(ascii_lower(name[i]));
-    return key;
+// lookup each: the registry's own rule, so that equal keys are exactly the
+// names the registry takes for one key (ZzStraße and ZzSTRASSE stay two).
+std::wstring name_key(std::wstring_view name) {
+    return registry_name_key(name);
 }
 
 const RegFileValue* value_named(const RegFileSection& section, std::wstring_view name) {
@@ -98,7 +95,8 @@ std::uint32_t dword_of(const RegFileValue& value, std::wstring_view service) {
     if (value.type != reg_type::dword || value.data.size() != 4)
         throw AppError(L"the " + value.name + L" value of " + std::wstring(service) +
                        L" is not a DWORD");
-    return static_cast<std::uint32_t>(value.data[0]) | (static_cast<std::uint32_t>(value.data[1]) << 8) |
+    return static_cast<std::uint32_t>(value.data[0]) |
+           (static_cast<std::uint32_t>(value.data[1]) << 8) |
            (static_cast<std::uint32_t>(value.data[2]) << 16) |
            (static_cast<std::uint32_t>(value.data[3]) << 24);
 }
@@ -107,7 +105,8 @@ void refuse_deletions(const RegFileSection& section, std::wstring_view service) 
     if (section.removed)
         throw AppError(L"the file deletes the key of " + std::wstring(service));
     for (const RegFileValue& value : section.values)
-        if (value.removed && (same_name(value.name, START_NAME) || same_name(value.name, DELAYED_NAME)))
+        if (value.removed &&
+            (same_name(value.name, START_NAME) || same_name(value.name, DELAYED_NAME)))
             throw AppError(L"the file deletes the " + value.name + L" value of " +
                            std::wstring(service));
 }
@@ -149,7 +148,8 @@ bool is_timestamp_and_extension(std::wstring_view rest) {
 } // namespace
 
 std::wstring saved_start_types_message(size_t count, std::wstring_view file) {
-    return L"Saved the start types of all " + std::to_wstring(count) + L" services: " + std::wstring(file);
+    return L"Saved the start types of all " + std::to_wstring(count) + L" services: " +
+           std::wstring(file);
 }
 
 std::vector<ServiceStartType> start_types_to_save(const std::vector<CurrentStartType>& now) {
@@ -157,7 +157,8 @@ std::vector<ServiceStartType> start_types_to_save(const std::vector<CurrentStart
     entries.reserve(now.size());
     for (const CurrentStartType& entry : now)
         if (entry.start && can_write_service_section(entry.service))
-            entries.push_back(ServiceStartType{entry.service, *entry.start, entry.delayed_autostart});
+            entries.push_back(
+                ServiceStartType{entry.service, *entry.start, entry.delayed_autostart});
     return entries;
 }
 
@@ -212,7 +213,7 @@ std::vector<ServiceStartType> read_start_types_reg(std::string_view bytes) {
     const RegFile file = parse_reg_file_bytes(bytes);
     std::vector<ServiceStartType> services;
     services.reserve(file.sections.size());
-    std::unordered_map<std::u32string, size_t> index_of;
+    std::unordered_map<std::wstring, size_t> index_of;
     index_of.reserve(file.sections.size());
     for (const RegFileSection& section : file.sections) {
         const std::optional<std::wstring_view> service = service_of_section(section.key);
@@ -221,7 +222,7 @@ std::vector<ServiceStartType> read_start_types_reg(std::string_view bytes) {
         refuse_deletions(section, *service);
         const RegFileValue* start = value_named(section, START_NAME);
         const RegFileValue* delayed = value_named(section, DELAYED_NAME);
-        std::u32string key = name_key(*service);
+        std::wstring key = name_key(*service);
         auto known = index_of.find(key);
         if (known == index_of.end()) {
             if (!start)
@@ -242,7 +243,7 @@ std::vector<ServiceStartType> read_start_types_reg(std::string_view bytes) {
 
 StartTypeComparison compare_start_types(const std::vector<ServiceStartType>& in_file,
                                         const std::vector<CurrentStartType>& now) {
-    std::unordered_map<std::u32string, const CurrentStartType*> now_by_name;
+    std::unordered_map<std::wstring, const CurrentStartType*> now_by_name;
     now_by_name.reserve(now.size());
     for (const CurrentStartType& entry : now)
         now_by_name.emplace(name_key(entry.service), &entry);
@@ -258,10 +259,10 @@ StartTypeComparison compare_start_types(const std::vector<ServiceStartType>& in_
     return comparison;
 }
 
-std::vector<ServiceStartType> merge_start_types(
-    const std::vector<std::vector<ServiceStartType>>& oldest_first) {
+std::vector<ServiceStartType>
+merge_start_types(const std::vector<std::vector<ServiceStartType>>& oldest_first) {
     std::vector<ServiceStartType> merged;
-    std::unordered_map<std::u32string, size_t> position_by_name;
+    std::unordered_map<std::wstring, size_t> position_by_name;
     for (const std::vector<ServiceStartType>& file : oldest_first)
         for (const ServiceStartType& entry : file) {
             auto [found, added] = position_by_name.emplace(name_key(entry.service), merged.size());

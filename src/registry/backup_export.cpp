@@ -1,5 +1,6 @@
 #include "registry/backup_export.h"
 
+#include "core/reparse_tags.h"
 #include "registry/backup_file.h"
 #include "registry/backup_naming.h"
 #include "registry/child_process.h"
@@ -8,11 +9,14 @@
 #include "registry/registry_access.h"
 #include "registry/registry_path.h"
 #include "registry/system_error.h"
+#include "registry/unique_resource.h"
 #include "text/unicode_text.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -79,15 +83,71 @@ void create_folder_tree(const std::wstring& path) {
     throw_system_error(code, L"Could not create the folder " + path);
 }
 
-// A link or junction would send the backup somewhere else (perhaps into a
-// folder only an administrator may write to, which this elevated program can).
-void refuse_linked_folder(const std::wstring& folder) {
+// The reparse tag of a folder, read as "Reparse Point Tags" (Microsoft Learn)
+// says: FindFirstFileW's dwReserved0 when the attributes hold
+// FILE_ATTRIBUTE_REPARSE_POINT, else GetFileInformationByHandleEx's
+// FILE_ATTRIBUTE_TAG_INFO of the link itself. Nothing when the folder is no reparse point
+// (or does not exist); 0 when it is one whose tag cannot be read.
+std::optional<std::uint32_t> reparse_tag_of(const std::wstring& folder) {
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return std::nullopt;
+    WIN32_FIND_DATAW found{};
+    const unique_find find(FindFirstFileW(folder.c_str(), &found));
+    if (find && (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && found.dwReserved0 != 0)
+        return found.dwReserved0;
+    // The link itself, not what it leads to: FileAttributeTagInfo gives the tag too.
+    const unique_file link(
+        CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO tag_info{};
+    if (link &&
+        GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag_info, sizeof(tag_info)))
+        return tag_info.ReparseTag;
+    return 0;
+}
+
+// Where a link leads: the final path of the folder, the link followed.
+std::optional<std::wstring> link_destination(const std::wstring& folder) {
+    const unique_file opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+    if (!opened)
+        return std::nullopt;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(
+            opened.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return std::nullopt;
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length);
+    }
+    constexpr std::wstring_view LONG_PREFIX = L"\\\\?\\";
+    if (path.starts_with(LONG_PREFIX))
+        path.erase(0, LONG_PREFIX.size());
+    return path;
+}
+
+// A symbolic link, junction or mounted folder would send the backup somewhere
+// else (perhaps into a folder only an administrator may write to, which this
+// elevated program can). Other reparse points, such as OneDrive's cloud
+// folders, keep the backup where it is asked to be.
+void refuse_linked_folder(const std::wstring& folder) {
+    const std::optional<std::uint32_t> tag = reparse_tag_of(folder);
+    if (!tag || !reparse_tag_leads_elsewhere(*tag))
         return;
-    throw AppError(L"Backups are made only in a real folder, and " + folder +
-                   L" is a link or junction (a reparse point) that leads elsewhere. No backup "
-                   L"was made. Replace it with a real folder to make backups.");
+    const std::optional<std::wstring> destination = link_destination(folder);
+    throw AppError(
+        L"Backups are made only in a real folder, and " + folder + L" is a " +
+        reparse_link_kind(*tag) +
+        (destination ? L" that leads to " + *destination : std::wstring(L" that leads elsewhere")) +
+        L". No backup was made. Replace it with a real folder to make backups.");
 }
 
 // The backups folder, made when missing, refused when it or the folder

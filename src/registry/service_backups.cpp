@@ -55,6 +55,24 @@ std::optional<std::wstring_view> service_of(std::wstring_view key) {
     return key.substr(0, key.find(L'\\'));
 }
 
+// A section line cut in two by a line break in a key's name: "[KEY" with no
+// "]" (the import reads a lone CR or LF as a line end too). The lines up to
+// the next whole section line belong to that key. When the break lies in a
+// subkey's name, the service is known and its backup gets the cut lines (and
+// then fails to verify, as a single export of that key would); when it lies
+// in the service's own name, the lines belong to no other service.
+std::optional<std::optional<std::wstring_view>> service_of_cut_section(std::wstring_view line) {
+    if (line.empty() || line.front() != L'[' || section_key(line))
+        return std::nullopt;
+    while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n'))
+        line.remove_suffix(1);
+    std::wstring_view key = line.substr(1);
+    const std::optional<std::wstring_view> service = service_of(key);
+    if (!service || key.size() == SERVICES_SECTION.size() + service->size())
+        return std::optional<std::wstring_view>();
+    return service;
+}
+
 // Removes the temporary export at the end, whatever happens.
 class TemporaryFile {
   public:
@@ -104,6 +122,9 @@ ServicesExportParts split_services_export(std::wstring_view text,
             header_done = true;
             const std::optional<std::wstring_view> service = service_of(*key);
             current = service ? std::optional<std::wstring>(*service) : std::nullopt;
+        } else if (header_done) {
+            if (const auto cut = service_of_cut_section(line_text))
+                current = *cut ? std::optional<std::wstring>(**cut) : std::nullopt;
         }
         if (!header_done)
             parts.header += line_text;
@@ -140,6 +161,10 @@ std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>
             files.push_back(
                 keep_verified_backup(folder, timestamp, path, utf16le_with_bom(text), value_name));
         } catch (const AppError& error) {
+            // Nothing will be written: the batch's other files would only
+            // record a change that never happened.
+            for (const std::wstring& file : files)
+                DeleteFileW(file.c_str());
             throw AppError(L"The backup of " + services[index] + L" failed: " + error.message());
         }
     }

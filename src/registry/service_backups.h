@@ -13,8 +13,8 @@
 // One verified backup file per service (key name under the services key), in
 // order, under the names single exports get. value_name, when given, is the
 // value about to change: each file must hold its line when the key has it
-// now. Throws AppError naming the service whose backup failed (its file is
-// removed; the files made before it stay). The files go into into_folder
+// now. Throws AppError naming the service whose backup failed (its file and
+// the files made before it are removed: the batch writes nothing). The files go into into_folder
 // (made and refused as the usual one is; empty: the usual backups folder).
 std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>& services,
                                                  std::optional<std::wstring_view> value_name,

@@ -169,6 +169,14 @@ void SystemMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::
     }
 }
 
+std::vector<std::wstring> SystemMachine::discard_backups(const std::vector<std::wstring>& files) {
+    std::vector<std::wstring> kept;
+    for (const std::wstring& file : files)
+        if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            kept.push_back(file);
+    return kept;
+}
+
 void SystemMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
     const TemporaryRegFile file(key_import_text(path, values));
     if (hooks_.import_reg_file)

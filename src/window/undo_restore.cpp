@@ -89,6 +89,11 @@ void RegistryServiceEditor::restore_file(const std::wstring& file) {
         return;
     }
     const RegFileSection& section = *kind.section;
+    if (const std::optional<std::wstring> problem = restore_section_problem(section)) {
+        log(L"Restore refused: " + *problem);
+        show_error(RESTORE_TITLE, restore_problem_text(file, *problem));
+        return;
+    }
     std::optional<std::vector<NamedStoredValue>> now;
     if (key_exists_at(section.key, PathEnds::exact)) {
         now.emplace();

@@ -14,6 +14,7 @@ UINT question_icon(QuestionKind kind) {
     case QuestionKind::driver_only:
     case QuestionKind::target_warning:
     case QuestionKind::service_warning:
+    case QuestionKind::changed_since_confirmation:
         return MB_ICONWARNING;
     default:
         return MB_ICONQUESTION;

@@ -37,6 +37,11 @@ TEST(ServiceBackups, EachFileIsWhatASingleExportGives) {
     // A name that begins like the first one's: its sections are its own.
     TestKey longer = TestKey::service(L"DorvanelBatchAB");
     longer.set_dword(L"Start", 4);
+    // Exported right after it, a key whose name holds a line break: its
+    // section line is cut in two, and none of its lines belong to another.
+    TestKey cut = TestKey::service(L"DorvanelBatchAC\rKey");
+    cut.set_dword(L"Start", 2);
+    cut.set_text(L"ImagePath", L"C:\\cut.exe");
 
     const std::vector<std::wstring> services = {L"DorvanelBatchA", L"DorvanelBatchAB", L"Spooler"};
     const std::vector<std::wstring> batch = export_service_backups(services, L"Start");
@@ -70,10 +75,8 @@ TEST(ServiceBackups, AServiceWithoutAKeyStopsTheBatchAndNamesIt) {
                                        L"[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
                                        L"DorvanelBatchMissing]. The file was removed.");
     }
-    const std::vector<std::wstring> kept = profile.backup_files();
-    ASSERT_EQ(kept.size(), 1u) << "the files made before the failure stay, and only they";
-    EXPECT_EQ(file_name(kept[0]).rfind(L"HKLM_SYSTEM_CurrentControlSet_Services_Spooler_", 0), 0u)
-        << testing::PrintToString(kept[0]);
+    EXPECT_TRUE(profile.backup_files().empty()) << "a batch that writes nothing leaves no backups: "
+                                                << testing::PrintToString(profile.backup_files());
 }
 
 TEST(ServiceStates, OneQueryGivesWhatEachSingleQueryGives) {

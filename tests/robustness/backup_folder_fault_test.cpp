@@ -192,6 +192,9 @@ TEST_F(RobustnessTest, LinkedBackupFolderStopsTheWrite) {
     CreateDirectoryW(real_desktop_home.c_str(), nullptr);
     CreateDirectoryW((real_desktop_home + L"\\Desktop").c_str(), nullptr);
     CreateDirectoryW(linked_desktop_home.c_str(), nullptr);
+    // Wine gives a Linux symbolic link no readable tag; Windows would say
+    // "symbolic link". Either way it leads elsewhere and is refused.
+    const std::wstring linked_kind = L"link or junction (a reparse point whose tag cannot be read)";
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         LinkedFolder link(test.link, elsewhere);
@@ -215,10 +218,10 @@ TEST_F(RobustnessTest, LinkedBackupFolderStopsTheWrite) {
         // save is what meets the link.
         EXPECT_EQ(seen[1].text, L"The start types could not be saved before the first change: "
                                 L"Backups are made only in a real folder, and " +
-                                    test.link +
-                                    L" is a link or junction (a reparse point) that leads "
-                                    L"elsewhere. No backup was made. Replace it with a real "
-                                    L"folder to make backups.\n\nNothing was written.");
+                                    test.link + L" is a " + linked_kind + L" that leads to " +
+                                    elsewhere +
+                                    L". No backup was made. Replace it with a real folder to "
+                                    L"make backups.\n\nNothing was written.");
         EXPECT_EQ(service.dword_value(L"Start"), 3u) << "written although the backup was refused";
         EXPECT_TRUE(is_empty_folder(elsewhere)) << "something was put where the link leads";
         close_editor();

@@ -58,8 +58,9 @@ class ChangeRunnerTest : public ::testing::Test {
 TEST_F(ChangeRunnerTest, QuestionsComeInOrderAndEachNoLeavesEverythingUntouched) {
     machine_.set_dword(key_of(L"Svc"), L"Type", 16);
     machine_.warnings[L"Svc"] = {L"Its ErrorControl is 3."};
-    const std::vector<std::wstring> order = {L"Driver-only startup value", L"Check the write target",
-                                             L"Critical service warning", L"Confirm registry write"};
+    const std::vector<std::wstring> order = {L"Driver-only startup value",
+                                             L"Check the write target", L"Critical service warning",
+                                             L"Confirm registry write"};
     for (size_t declined = 0; declined < order.size(); ++declined) {
         SCOPED_TRACE(declined);
         std::vector<bool> answers(declined, true);
@@ -67,8 +68,8 @@ TEST_F(ChangeRunnerTest, QuestionsComeInOrderAndEachNoLeavesEverythingUntouched)
         ChangeOutcome outcome = run(apply(L"Svc", L"1"), answers);
         EXPECT_EQ(outcome.status, ChangeStatus::declined);
         EXPECT_EQ(person_.titles_asked(),
-                  std::vector<std::wstring>(order.begin(),
-                                            order.begin() + static_cast<std::ptrdiff_t>(declined) + 1));
+                  std::vector<std::wstring>(
+                      order.begin(), order.begin() + static_cast<std::ptrdiff_t>(declined) + 1));
         EXPECT_TRUE(machine_.journal.empty()) << "backed up, saved or wrote after a No";
         EXPECT_TRUE(person_.logs.empty());
         EXPECT_FALSE(runner_.can_undo());
@@ -80,14 +81,17 @@ TEST_F(ChangeRunnerTest, QuestionsComeInOrderAndEachNoLeavesEverythingUntouched)
     EXPECT_EQ(person_.questions[2].kind, QuestionKind::service_warning);
     EXPECT_EQ(person_.questions[3].kind, QuestionKind::confirmation);
     // The untouched start types are saved once, before the backup and the write.
-    EXPECT_EQ(machine_.journal, (std::vector<std::wstring>{L"save untouched", L"backup " + key_of(L"Svc"),
-                                                           L"write " + key_of(L"Svc") + L"\\Start"}));
+    EXPECT_EQ(machine_.journal,
+              (std::vector<std::wstring>{L"save untouched", L"backup " + key_of(L"Svc"),
+                                         L"write " + key_of(L"Svc") + L"\\Start"}));
     EXPECT_EQ(start(L"Svc"), 1u);
     EXPECT_EQ(person_.events_starting(L"changed"),
               std::vector<std::wstring>{L"changed " + key_of(L"Svc") + L"\\Start"});
     EXPECT_EQ(person_.events_starting(L"info"),
-              std::vector<std::wstring>{L"info Registry updated: " + std::wstring(REGISTRY_UPDATED_TEXT)});
-    EXPECT_TRUE(contains(person_.logs, L"Set " + key_of(L"Svc") + L"\\Start: unknown -> 1 (System)"));
+              std::vector<std::wstring>{L"info Registry updated: " +
+                                        std::wstring(REGISTRY_UPDATED_TEXT)});
+    EXPECT_TRUE(
+        contains(person_.logs, L"Set " + key_of(L"Svc") + L"\\Start: unknown -> 1 (System)"));
     EXPECT_TRUE(runner_.can_undo());
 }
 
@@ -100,21 +104,24 @@ TEST_F(ChangeRunnerTest, RefusalsComeBeforeAnyQuestionThatWrites) {
         std::wstring error; // the one box
     };
     const std::vector<Case> cases = {
-        {"no path", L"", L"Start", L"4", true, L"error Missing path: Enter or select a registry path."},
+        {"no path", L"", L"Start", L"4", true,
+         L"error Missing path: Enter or select a registry path."},
         {"no name", key_of(L"Svc"), L"", L"4", true,
          L"error Missing value name: Enter a registry value name, for example Start."},
         {"not a number", key_of(L"Svc"), L"Start", L"four", true,
          L"error Invalid value: " + std::wstring(INVALID_DWORD_MESSAGE)},
         {"no administrator", key_of(L"Svc"), L"Start", L"4", false,
-         L"error Administrator required: This change requires administrator rights. Restart the app "
+         L"error Administrator required: This change requires administrator rights. Restart the "
+         L"app "
          L"as administrator."},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         machine_.admin = test.admin;
-        ChangeOutcome outcome = run(
-            apply_dword_plan(TypedDword{ValueTarget{test.path, test.name, PathEnds::exact}, test.value, true}),
-            {true, true, true});
+        ChangeOutcome outcome =
+            run(apply_dword_plan(TypedDword{ValueTarget{test.path, test.name, PathEnds::exact},
+                                            test.value, true}),
+                {true, true, true});
         EXPECT_EQ(outcome.status, ChangeStatus::refused);
         EXPECT_TRUE(person_.questions.empty());
         EXPECT_EQ(person_.events, (std::vector<std::wstring>{test.error, L"finished"}));
@@ -130,24 +137,56 @@ TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
         size_t services;
         ChangeStatus status;
         std::vector<std::uint32_t> starts_after; // of A, B, C
-        std::wstring box_start;                   // the last box
+        std::wstring box_start;                  // the last box
     };
     const std::vector<Case> cases = {
-        {"backup of the one key fails", [](MemoryMachine& m) { m.failing_backups.insert(key_of(L"A")); }, 1,
-         ChangeStatus::failed, {3, 3, 3}, L"error Write failed: reg export ended with 1."},
+        {"backup of the one key fails",
+         [](MemoryMachine& m) { m.failing_backups.insert(key_of(L"A")); },
+         1,
+         ChangeStatus::failed,
+         {3, 3, 3},
+         L"error Write failed: reg export ended with 1."},
         {"backup of the second key of three fails",
-         [](MemoryMachine& m) { m.failing_backups.insert(key_of(L"B")); }, 3, ChangeStatus::failed,
-         {3, 3, 3}, L"error Write failed: Backup of B failed: reg export ended with 1.\n\nNothing was written."},
+         [](MemoryMachine& m) { m.failing_backups.insert(key_of(L"B")); },
+         3,
+         ChangeStatus::failed,
+         {3, 3, 3},
+         L"error Write failed: Backup of B failed: reg export ended with 1.\n\nNothing was "
+         L"written."},
         {"write fails in the middle of a batch",
-         [](MemoryMachine& m) { m.failing_writes.insert(key_of(L"B") + L"\\Start"); }, 3, ChangeStatus::partial,
-         {4, 3, 4}, L"error Start types changed: 2 of 3 changed; failed: B (Access is denied.)"},
-        {"read back differs", [](MemoryMachine& m) { m.misreported_writes.insert(key_of(L"A") + L"\\Start"); },
-         1, ChangeStatus::failed, {3, 3, 3},
+         [](MemoryMachine& m) { m.failing_writes.insert(key_of(L"B") + L"\\Start"); },
+         3,
+         ChangeStatus::partial,
+         {4, 3, 4},
+         L"error Start types changed: 2 of 3 changed; failed: B (Access is denied.)"},
+        {"every write of a batch fails",
+         [](MemoryMachine& m) {
+             for (const wchar_t* name : {L"A", L"B", L"C"})
+                 m.failing_writes.insert(key_of(name) + L"\\Start");
+         },
+         3,
+         ChangeStatus::failed,
+         {3, 3, 3},
+         L"error Start types changed: 0 of 3 changed; failed: A (Access is denied.), B (Access is "
+         L"denied.), C (Access is denied.)"},
+        {"read back differs",
+         [](MemoryMachine& m) { m.misreported_writes.insert(key_of(L"A") + L"\\Start"); },
+         1,
+         ChangeStatus::failed,
+         {3, 3, 3},
          L"error Write failed: " + key_of(L"A") + L"\\Start holds 3 after the write, not 4."},
-        {"guard cannot read", [](MemoryMachine& m) { m.guard_fails = true; }, 3, ChangeStatus::done, {4, 4, 4},
+        {"guard cannot read",
+         [](MemoryMachine& m) { m.guard_fails = true; },
+         3,
+         ChangeStatus::done,
+         {4, 4, 4},
          L"info Start types changed: 3 of 3 changed."},
-        {"state query fails", [](MemoryMachine& m) { m.states_fail = true; }, 3, ChangeStatus::done,
-         {4, 4, 4}, L"info Start types changed: 3 of 3 changed."},
+        {"state query fails",
+         [](MemoryMachine& m) { m.states_fail = true; },
+         3,
+         ChangeStatus::done,
+         {4, 4, 4},
+         L"info Start types changed: 3 of 3 changed."},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -179,7 +218,125 @@ TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
             EXPECT_TRUE(machine.writes().empty());
         // Whatever reached the registry can be undone.
         EXPECT_EQ(runner.can_undo(), !machine.writes().empty());
+        // The backups of a command that wrote nothing are removed, and only then.
+        std::vector<std::wstring> backed_up;
+        std::vector<std::wstring> discarded;
+        for (const std::wstring& entry : machine.journal) {
+            if (entry.rfind(L"backup ", 0) == 0)
+                backed_up.push_back(entry.substr(7) + L".reg");
+            if (entry.rfind(L"discard ", 0) == 0)
+                discarded.push_back(entry.substr(8));
+        }
+        if (machine.writes().empty())
+            EXPECT_EQ(discarded, backed_up);
+        else
+            EXPECT_TRUE(discarded.empty());
+        EXPECT_EQ(outcome.backup_files.size(), backed_up.size() - discarded.size());
     }
+}
+
+// Another program changes a value while the backups are made: the person is
+// asked again, naming it; No leaves that key alone (and, for one value, writes
+// nothing at all), Yes writes as confirmed.
+TEST_F(ChangeRunnerTest, AValueChangedAfterTheConfirmationIsAskedAboutAgain) {
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> services;
+        bool write_anyway;
+        ChangeStatus status;
+        std::vector<std::uint32_t> starts_after;
+        std::wstring last_box;
+    };
+    const std::vector<Case> cases = {
+        {"batch, No",
+         {L"A", L"B", L"C"},
+         false,
+         ChangeStatus::partial,
+         {4, 2, 4},
+         L"error Start types changed: 2 of 3 changed; failed: B (changed since the confirmation; "
+         L"left "
+         L"as it is)"},
+        {"batch, Yes",
+         {L"A", L"B", L"C"},
+         true,
+         ChangeStatus::done,
+         {4, 4, 4},
+         L"info Start types changed: 3 of 3 changed."},
+        {"one service, No", {L"B"}, false, ChangeStatus::declined, {3, 2, 3}, L""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        MemoryMachine machine;
+        ScriptedFrontEnd person;
+        for (const wchar_t* name : {L"A", L"B", L"C"})
+            machine.set_dword(key_of(name), L"Start", 3);
+        machine.after_backups = [](MemoryMachine& m) { m.set_dword(key_of(L"B"), L"Start", 2); };
+        person.answers = {true, test.write_anyway};
+        ChangeRunner runner(machine, person);
+        const ChangeOutcome outcome =
+            runner.run(set_start_plan(test.services, WholeNumber::from_unsigned(4)));
+        EXPECT_EQ(outcome.status, test.status);
+        ASSERT_EQ(person.questions.size(), 2u);
+        EXPECT_EQ(person.questions[1].kind, QuestionKind::changed_since_confirmation);
+        EXPECT_EQ(person.questions[1].text,
+                  L"This value changed after you confirmed:\n\n" + key_of(L"B") +
+                      L"\\Start: 3 (Manual) when you confirmed, now 2 (Automatic)\n\nWrite it as "
+                      L"confirmed all the same? No leaves it as it is now.");
+        for (size_t index = 0; index < 3; ++index)
+            EXPECT_EQ(machine.value(key_of(std::wstring(1, L'A' + static_cast<wchar_t>(index))),
+                                    L"Start"),
+                      dword_value(test.starts_after[index]))
+                << index;
+        std::vector<std::wstring> boxes = person.events_starting(L"error");
+        for (const std::wstring& info : person.events_starting(L"info"))
+            boxes.push_back(info);
+        EXPECT_EQ(boxes, test.last_box.empty() ? std::vector<std::wstring>{}
+                                               : std::vector<std::wstring>{test.last_box});
+        if (test.status == ChangeStatus::declined) {
+            EXPECT_TRUE(machine.writes().empty());
+            EXPECT_TRUE(outcome.backup_files.empty()) << "the backups of nothing written stay";
+        }
+    }
+}
+
+// Run again by a script, a start-type command leaves alone what is already
+// set: no question, no backup, no write for those services.
+TEST_F(ChangeRunnerTest, ServicesAlreadySetAreLeftOutWhenAsked) {
+    runner_.settings().leave_equal_start_types_alone = true;
+    add_service(L"Off", 4);
+    add_service(L"On", 3);
+    add_service(L"Late", 2);
+    machine_.set_dword(key_of(L"Late"), L"DelayedAutostart", 1);
+
+    ChangeOutcome outcome =
+        run(set_start_plan({L"Off", L"On"}, WholeNumber::from_unsigned(4)), {true});
+    EXPECT_EQ(outcome.status, ChangeStatus::done);
+    EXPECT_EQ(outcome.already_set, std::vector<std::wstring>{L"Off"});
+    EXPECT_TRUE(contains(person_.logs, L"Off is already Disabled."));
+    EXPECT_EQ(machine_.backups(), std::vector<std::wstring>{L"backup " + key_of(L"On")});
+    EXPECT_EQ(machine_.writes(), std::vector<std::wstring>{L"write " + key_of(L"On") + L"\\Start"});
+    EXPECT_EQ(start(L"On"), 4u);
+
+    machine_.journal.clear();
+    person_.logs.clear();
+    outcome =
+        run(set_start_plan({L"Off", L"On", L"Late"}, WholeNumber::from_unsigned(2), 1), {true});
+    EXPECT_EQ(outcome.already_set, std::vector<std::wstring>{L"Late"});
+    EXPECT_TRUE(contains(person_.logs, L"Late is already Automatic (Delayed Start)."));
+    EXPECT_EQ(start(L"Off"), 2u);
+
+    machine_.journal.clear();
+    outcome = run(set_start_plan({L"Off", L"Late"}, WholeNumber::from_unsigned(2), 1), {true});
+    EXPECT_EQ(outcome.status, ChangeStatus::nothing_to_do);
+    EXPECT_TRUE(person_.questions.empty());
+    EXPECT_TRUE(machine_.journal.empty()) << "saved, backed up or wrote what was already set";
+
+    // Without the setting (the window), the command writes as asked.
+    runner_.settings().leave_equal_start_types_alone = false;
+    outcome = run(set_start_plan({L"Off", L"Late"}, WholeNumber::from_unsigned(2), 1), {true});
+    EXPECT_EQ(outcome.status, ChangeStatus::done);
+    EXPECT_TRUE(outcome.already_set.empty());
+    EXPECT_FALSE(machine_.writes().empty());
 }
 
 // A key whose name holds a carriage return cannot be carried by a .reg file:
@@ -202,7 +359,8 @@ TEST_F(ChangeRunnerTest, BatchWithALineBreakInAKeyIsWarnedAndRefusedBeforeAnyBac
 
     // Without a backup there is nothing a line break could spoil.
     runner_.settings().backup = false;
-    outcome = run(set_start_plan({L"Plain", L"Bad\rKey"}, WholeNumber::from_unsigned(4)), {true, true});
+    outcome =
+        run(set_start_plan({L"Plain", L"Bad\rKey"}, WholeNumber::from_unsigned(4)), {true, true});
     EXPECT_EQ(outcome.status, ChangeStatus::done);
     EXPECT_EQ(start(L"Bad\rKey"), 4u);
 }
@@ -212,8 +370,9 @@ TEST_F(ChangeRunnerTest, UndoPutsBackEveryServiceOfTheLastBatch) {
     add_service(L"B", 3);
     machine_.set_dword(key_of(L"B"), L"DelayedAutostart", 0);
     add_service(L"C", 4);
-    ASSERT_EQ(run(set_start_plan({L"A", L"B", L"C"}, WholeNumber::from_unsigned(4), 1), {true}).status,
-              ChangeStatus::done);
+    ASSERT_EQ(
+        run(set_start_plan({L"A", L"B", L"C"}, WholeNumber::from_unsigned(4), 1), {true}).status,
+        ChangeStatus::done);
     ASSERT_EQ(start(L"A"), 4u);
     ASSERT_TRUE(runner_.can_undo());
 
@@ -274,8 +433,10 @@ TEST_F(ChangeRunnerTest, RestoreIsVerifiedAndItIsWhatUndoPutsBack) {
     machine_.set_dword(key, L"A", 1);
     machine_.set_dword(key, L"B", 5);
     // An earlier, unrelated write.
-    ASSERT_EQ(run(apply_dword_plan(TypedDword{{key, L"Other", PathEnds::trimmed}, L"7", false}), {true}).status,
-              ChangeStatus::done);
+    ASSERT_EQ(
+        run(apply_dword_plan(TypedDword{{key, L"Other", PathEnds::trimmed}, L"7", false}), {true})
+            .status,
+        ChangeStatus::done);
 
     ChangePlan restore;
     restore.kind = ChangeKind::restore;
@@ -289,7 +450,8 @@ TEST_F(ChangeRunnerTest, RestoreIsVerifiedAndItIsWhatUndoPutsBack) {
     EXPECT_EQ(person_.questions[0].kind, QuestionKind::restore_preview);
     EXPECT_EQ(machine_.journal.back(), L"import " + key);
     EXPECT_EQ(person_.events_starting(L"info"),
-              std::vector<std::wstring>{L"info Restored: The key " + key + L" was restored from:\nprobe.reg"});
+              std::vector<std::wstring>{L"info Restored: The key " + key +
+                                        L" was restored from:\nprobe.reg"});
     EXPECT_EQ(machine_.value(key, L"A"), dword_value(2));
     EXPECT_FALSE(machine_.value(key, L"B").has_value());
 
@@ -322,8 +484,9 @@ TEST_F(ChangeRunnerTest, RestoreIsVerifiedAndItIsWhatUndoPutsBack) {
     outcome = run(restore, {true});
     EXPECT_EQ(outcome.status, ChangeStatus::partial);
     EXPECT_EQ(person_.events_starting(L"error"),
-              std::vector<std::wstring>{L"error Restore incomplete: The import ran, but these values of " +
-                                        key + L" do not hold the file's data:\n\nA"});
+              std::vector<std::wstring>{
+                  L"error Restore incomplete: The import ran, but these values of " + key +
+                  L" do not hold the file's data:\n\nA"});
 }
 
 TEST_F(ChangeRunnerTest, WhatIfChecksEverythingAndWritesNothing) {
@@ -334,8 +497,8 @@ TEST_F(ChangeRunnerTest, WhatIfChecksEverythingAndWritesNothing) {
     EXPECT_EQ(outcome.status, ChangeStatus::done);
     EXPECT_TRUE(person_.questions.empty());
     EXPECT_TRUE(machine_.journal.empty());
-    EXPECT_EQ(person_.logs,
-              std::vector<std::wstring>{L"Would set " + key_of(L"Svc") + L"\\Start: 3 -> 4 (Disabled)"});
+    EXPECT_EQ(person_.logs, std::vector<std::wstring>{L"Would set " + key_of(L"Svc") +
+                                                      L"\\Start: 3 -> 4 (Disabled)"});
     EXPECT_FALSE(runner_.can_undo());
 }
 
@@ -353,7 +516,8 @@ TEST_F(ChangeRunnerTest, RunningServicesAreOfferedAStopAndALeftWaitShowsNoBox) {
     EXPECT_TRUE(contains(person_.logs, L"Waiting for A to stop: 5 s of 30 s."));
     EXPECT_TRUE(contains(person_.logs, L"Waiting for A to stop: 10 s of 30 s."));
     EXPECT_EQ(person_.events.back(), L"finished");
-    EXPECT_EQ(person_.events[person_.events.size() - 2], L"info Service stopped: A stopped.\nB stopped.");
+    EXPECT_EQ(person_.events[person_.events.size() - 2],
+              L"info Service stopped: A stopped.\nB stopped.");
 
     // Leaving the wait (the window closes): logged, no box for nobody.
     std::stop_source closing;

@@ -106,6 +106,14 @@ void MemoryMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::
         journal.push_back(L"backup " + keys[index].path);
         written(keys[index].path + L".reg");
     }
+    if (after_backups)
+        after_backups(*this);
+}
+
+std::vector<std::wstring> MemoryMachine::discard_backups(const std::vector<std::wstring>& files) {
+    for (const std::wstring& file : files)
+        journal.push_back(L"discard " + file);
+    return {};
 }
 
 void MemoryMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
@@ -124,7 +132,8 @@ void MemoryMachine::import_key(const std::wstring& path, const std::vector<Impor
     }
 }
 
-std::vector<ServiceWarning> MemoryMachine::service_warnings(const std::vector<StartChange>& changes) {
+std::vector<ServiceWarning>
+MemoryMachine::service_warnings(const std::vector<StartChange>& changes) {
     if (guard_fails)
         throw AppError(L"The guard could not read the services key.");
     std::vector<ServiceWarning> found;

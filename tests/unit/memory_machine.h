@@ -4,6 +4,7 @@
 
 #include "core/change_runner.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -16,19 +17,22 @@ class MemoryMachine : public Machine {
         std::vector<std::pair<std::wstring, StoredValue>> values;
     };
 
-    // What happened, in order: "backup KEY", "write KEY\NAME", "delete KEY\NAME",
-    // "import KEY", "save untouched" (" into FOLDER" when given), "stop SERVICE".
+    // What happened, in order: "backup KEY", "discard FILE", "write KEY\NAME",
+    // "delete KEY\NAME", "import KEY", "save untouched" (" into FOLDER" when given), "stop
+    // SERVICE".
     std::vector<std::wstring> journal;
 
     bool admin = true;
-    std::set<std::wstring> failing_backups;   // key paths whose backup fails
-    std::set<std::wstring> failing_writes;    // "KEY\NAME" whose write fails
+    std::set<std::wstring> failing_backups;    // key paths whose backup fails
+    std::set<std::wstring> failing_writes;     // "KEY\NAME" whose write fails
     std::set<std::wstring> misreported_writes; // "KEY\NAME" that keep their old data
     bool guard_fails = false;
     bool states_fail = false;
     std::map<std::wstring, std::vector<std::wstring>> warnings; // service -> reasons
     std::map<std::wstring, ServiceState> states;
     bool untouched_saved = false;
+    // Runs once the backups are made, as another program writing meanwhile would.
+    std::function<void(MemoryMachine&)> after_backups;
 
     void set(const std::wstring& path, const std::wstring& name, StoredValue value);
     void set_dword(const std::wstring& path, const std::wstring& name, std::uint32_t number) {
@@ -46,6 +50,7 @@ class MemoryMachine : public Machine {
     void delete_value(const ValueTarget& target) override;
     void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                       const BackupWritten& written) override;
+    std::vector<std::wstring> discard_backups(const std::vector<std::wstring>& files) override;
     void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) override;
     std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) override;
     std::vector<std::optional<ServiceState>>

@@ -181,3 +181,53 @@ TEST(RestorePlan, OnlyAFileOfExactlyOneKeyCanBeRestored) {
 }
 
 } // namespace
+
+namespace {
+
+struct ProblemCase {
+    const char* what;
+    std::wstring key;
+    std::wstring lines;
+    std::optional<std::wstring> problem;
+};
+
+class RestoreSectionProblem : public testing::TestWithParam<ProblemCase> {};
+
+TEST_P(RestoreSectionProblem, IsNamedInThePreview) {
+    EXPECT_EQ(restore_section_problem(section_of(GetParam().lines, GetParam().key)),
+              GetParam().problem);
+}
+
+const std::wstring SERVICES = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreSectionProblem,
+    testing::Values(
+        ProblemCase{
+            "sound", SERVICE_KEY,
+            L"\"Start\"=dword:00000004\r\n\"Q\"=hex(b):01,00,00,00,00,00,00,00\r\n\"Gone\"=-\r\n",
+            std::nullopt},
+        ProblemCase{
+            "dots_in_the_key", SERVICES + L"\\..\\..\\SOFTWARE\\Evil", L"\"Start\"=dword:4\r\n",
+            L"the key " + SERVICES +
+                L"\\..\\..\\SOFTWARE\\Evil has the part \"..\", which the registry takes as the "
+                L"name of a key, not as a step to another key."},
+        ProblemCase{
+            "one_dot", SERVICES + L"\\.\\Svc", L"",
+            L"the key " + SERVICES +
+                L"\\.\\Svc has the part \".\", which the registry takes as the name of a key, not "
+                L"as a step to another key."},
+        ProblemCase{"empty_part", SERVICES + L"\\\\Svc", L"",
+                    L"the key " + SERVICES +
+                        L"\\\\Svc has an empty part (two backslashes in a row, or one at an end)."},
+        ProblemCase{"dots_inside_a_name_are_fine", SERVICES + L"\\My..Service.", L"", std::nullopt},
+        ProblemCase{"short_dword", SERVICE_KEY, L"\"Start\"=hex(4):04,00\r\n",
+                    L"its value Start is a REG_DWORD of 2 bytes, and a REG_DWORD holds exactly 4."},
+        ProblemCase{
+            "long_dword_default", SERVICE_KEY, L"@=hex(4):04,00,00,00,00\r\n",
+            L"its value (Default) is a REG_DWORD of 5 bytes, and a REG_DWORD holds exactly 4."},
+        ProblemCase{"short_qword", SERVICE_KEY, L"\"Q\"=hex(b):01\r\n",
+                    L"its value Q is a REG_QWORD of 1 byte, and a REG_QWORD holds exactly 8."}),
+    [](const testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.what); });
+
+} // namespace

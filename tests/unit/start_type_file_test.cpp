@@ -38,11 +38,12 @@ TEST(StartTypeFileWrite, GivesTheTextTheRegToolImports) {
         {L"BITS", 3, 1},
         {L"Big", 0xFFFFFFFEu, 0},
     });
-    EXPECT_EQ(bytes, utf16le_with_bom(HEADER + SERVICES + L"Spooler]\r\n\"Start\"=dword:00000002\r\n\r\n" +
-                                      SERVICES + L"BITS]\r\n\"Start\"=dword:00000003\r\n" +
-                                      L"\"DelayedAutostart\"=dword:00000001\r\n\r\n" + SERVICES +
-                                      L"Big]\r\n\"Start\"=dword:fffffffe\r\n" +
-                                      L"\"DelayedAutostart\"=dword:00000000\r\n\r\n"));
+    EXPECT_EQ(bytes,
+              utf16le_with_bom(HEADER + SERVICES + L"Spooler]\r\n\"Start\"=dword:00000002\r\n\r\n" +
+                               SERVICES + L"BITS]\r\n\"Start\"=dword:00000003\r\n" +
+                               L"\"DelayedAutostart\"=dword:00000001\r\n\r\n" + SERVICES +
+                               L"Big]\r\n\"Start\"=dword:fffffffe\r\n" +
+                               L"\"DelayedAutostart\"=dword:00000000\r\n\r\n"));
 }
 
 TEST(StartTypeFileWrite, ReadsBackWhatItWrote) {
@@ -81,7 +82,8 @@ TEST_P(StartTypeFileRead, GivesTheServicesOrTheReason) {
             read_start_types_reg(bytes);
             ADD_FAILURE() << "no error";
         } catch (const AppError& error) {
-            EXPECT_NE(std::string(error.what()).find(test.error), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(test.error), std::string::npos)
+                << error.what();
         }
     } else {
         EXPECT_EQ(read_start_types_reg(bytes), test.expected);
@@ -93,16 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A one-key backup as the reg tool exports it: other values and subkeys pass by.
         ReadCase{L"one key backup",
-                 SERVICES + L"Spooler]\r\n\"DisplayName\"=\"Print Spooler\"\r\n\"Start\"=dword:2\r\n"
-                            L"\"Type\"=dword:00000110\r\n\r\n" +
+                 SERVICES +
+                     L"Spooler]\r\n\"DisplayName\"=\"Print Spooler\"\r\n\"Start\"=dword:2\r\n"
+                     L"\"Type\"=dword:00000110\r\n\r\n" +
                      SERVICES + L"Spooler\\Security]\r\n\"Start\"=dword:4\r\n",
                  {{L"Spooler", 2, std::nullopt}}},
-        ReadCase{L"other keys and keys without Start",
-                 L"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Probe]\r\n\"Start\"=dword:4\r\n"
-                 L"[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services]\r\n\"Start\"=dword:4\r\n" +
-                     SERVICES + L"NoStart]\r\n\"DelayedAutostart\"=dword:1\r\n" + SERVICES +
-                     L"Kept]\r\n\"start\"=dword:3\r\n",
-                 {{L"Kept", 3, std::nullopt}}},
+        ReadCase{
+            L"other keys and keys without Start",
+            L"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Probe]\r\n\"Start\"=dword:4\r\n"
+            L"[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services]\r\n\"Start\"=dword:4\r\n" +
+                SERVICES + L"NoStart]\r\n\"DelayedAutostart\"=dword:1\r\n" + SERVICES +
+                L"Kept]\r\n\"start\"=dword:3\r\n",
+            {{L"Kept", 3, std::nullopt}}},
         ReadCase{L"root and value names in any case",
                  L"[hkey_local_machine\\system\\currentcontrolset\\services\\Lower]\r\n"
                  L"\"START\"=dword:1\r\n\"delayedautostart\"=dword:1\r\n",
@@ -111,16 +115,41 @@ INSTANTIATE_TEST_SUITE_P(
                  SERVICES + L"Twice]\r\n\"Start\"=dword:2\r\n" + SERVICES +
                      L"TWICE]\r\n\"DelayedAutostart\"=dword:1\r\n\"Start\"=dword:3\r\n",
                  {{L"Twice", 3, 1}}},
-        ReadCase{L"deleted key", L"[-" + SERVICES.substr(1) + L"Gone]\r\n", {}, "deletes the key of Gone"},
-        ReadCase{L"deleted Start", SERVICES + L"S]\r\n\"Start\"=-\r\n", {}, "deletes the Start value of S"},
-        ReadCase{L"Start as text", SERVICES + L"S]\r\n\"Start\"=\"2\"\r\n", {}, "Start value of S is not a DWORD"},
+        // The registry keeps these apart (each unit upper-cased on its own),
+        // so a file must too: full case folding would merge them.
+        ReadCase{L"names only full case folding takes for one",
+                 SERVICES + L"ZzStra\u00DFe]\r\n\"Start\"=dword:2\r\n" + SERVICES +
+                     L"ZzSTRASSE]\r\n\"Start\"=dword:4\r\n" + SERVICES +
+                     L"Zz\u212Aelvin]\r\n\"Start\"=dword:3\r\n" + SERVICES +
+                     L"ZzKelvin]\r\n\"Start\"=dword:1\r\n",
+                 {{L"ZzStra\u00DFe", 2, std::nullopt},
+                  {L"ZzSTRASSE", 4, std::nullopt},
+                  {L"Zz\u212Aelvin", 3, std::nullopt},
+                  {L"ZzKelvin", 1, std::nullopt}}},
+        ReadCase{L"deleted key",
+                 L"[-" + SERVICES.substr(1) + L"Gone]\r\n",
+                 {},
+                 "deletes the key of Gone"},
+        ReadCase{L"deleted Start",
+                 SERVICES + L"S]\r\n\"Start\"=-\r\n",
+                 {},
+                 "deletes the Start value of S"},
+        ReadCase{L"Start as text",
+                 SERVICES + L"S]\r\n\"Start\"=\"2\"\r\n",
+                 {},
+                 "Start value of S is not a DWORD"},
         ReadCase{L"DelayedAutostart as bytes",
-                 SERVICES + L"S]\r\n\"Start\"=dword:2\r\n\"DelayedAutostart\"=hex:01\r\n", {},
+                 SERVICES + L"S]\r\n\"Start\"=dword:2\r\n\"DelayedAutostart\"=hex:01\r\n",
+                 {},
                  "DelayedAutostart value of S is not a DWORD"},
-        ReadCase{L"no service at all", L"[HKEY_CURRENT_USER\\Software]\r\n\"Start\"=dword:2\r\n", {},
+        ReadCase{L"no service at all",
+                 L"[HKEY_CURRENT_USER\\Software]\r\n\"Start\"=dword:2\r\n",
+                 {},
                  "holds no service start type"},
         ReadCase{L"unreadable line", SERVICES + L"S]\r\nStart=2\r\n", {}, "line 4 cannot be read"}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<ReadCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
 
 TEST(StartTypeFileRead, RefusesBytesThatAreNotARegFile) {
     EXPECT_THROW(read_start_types_reg(""), AppError);
@@ -149,37 +178,72 @@ TEST_P(StartTypeCompare, ListsWhatDiffersAndWhatIsMissingHere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartTypeCompare,
-    testing::Values(
-        CompareCase{L"same, differing, missing here, only here",
-                    {{L"Same", 2, std::nullopt}, {L"Changed", 4, std::nullopt}, {L"Elsewhere", 3, std::nullopt}},
-                    {{L"OnlyHere", 3, std::nullopt}, {L"Changed", 3, std::nullopt}, {L"Same", 2, std::nullopt}},
-                    {L"Changed"},
-                    {L"Elsewhere"}},
-        CompareCase{L"names match without regard to case; the name here is given",
-                    {{L"spooler", 4, std::nullopt}, {L"\u00E5ngstr\u00F6m", 2, std::nullopt}},
-                    {{L"Spooler", 2, std::nullopt}, {L"\u00C5NGSTR\u00D6M", 2, std::nullopt}},
-                    {L"Spooler"},
-                    {}},
-        CompareCase{L"no Start here differs from any",
-                    {{L"Bare", 0, std::nullopt}},
-                    {{L"Bare", std::nullopt, std::nullopt}},
-                    {L"Bare"},
-                    {}},
-        CompareCase{L"DelayedAutostart only counts when the file holds one",
-                    {{L"FileHas", 2, 1}, {L"FileLacks", 2, std::nullopt}, {L"MissingNow", 2, 0}, {L"Equal", 2, 1}},
-                    {{L"FileHas", 2, 0}, {L"FileLacks", 2, 1}, {L"MissingNow", 2, std::nullopt}, {L"Equal", 2, 1}},
-                    {L"FileHas", L"MissingNow"},
-                    {}}),
-    [](const testing::TestParamInfo<CompareCase>& info) { return "case" + std::to_string(info.index); });
+    testing::Values(CompareCase{L"same, differing, missing here, only here",
+                                {{L"Same", 2, std::nullopt},
+                                 {L"Changed", 4, std::nullopt},
+                                 {L"Elsewhere", 3, std::nullopt}},
+                                {{L"OnlyHere", 3, std::nullopt},
+                                 {L"Changed", 3, std::nullopt},
+                                 {L"Same", 2, std::nullopt}},
+                                {L"Changed"},
+                                {L"Elsewhere"}},
+                    CompareCase{
+                        L"names match without regard to case; the name here is given",
+                        {{L"spooler", 4, std::nullopt}, {L"\u00E5ngstr\u00F6m", 2, std::nullopt}},
+                        {{L"Spooler", 2, std::nullopt}, {L"\u00C5NGSTR\u00D6M", 2, std::nullopt}},
+                        {L"Spooler"},
+                        {}},
+                    CompareCase{L"names only full case folding takes for one are two services",
+                                {{L"ZzStra\u00DFe", 2, std::nullopt},
+                                 {L"ZzSTRASSE", 4, std::nullopt},
+                                 {L"Zz\u212Aelvin", 3, std::nullopt},
+                                 {L"ZzKelvin", 1, std::nullopt}},
+                                {{L"ZzSTRASSE", 4, std::nullopt},
+                                 {L"ZzStra\u00DFe", 2, std::nullopt},
+                                 {L"ZzKelvin", 1, std::nullopt},
+                                 {L"Zz\u212Aelvin", 3, std::nullopt}},
+                                {},
+                                {}},
+                    CompareCase{L"no Start here differs from any",
+                                {{L"Bare", 0, std::nullopt}},
+                                {{L"Bare", std::nullopt, std::nullopt}},
+                                {L"Bare"},
+                                {}},
+                    CompareCase{L"DelayedAutostart only counts when the file holds one",
+                                {{L"FileHas", 2, 1},
+                                 {L"FileLacks", 2, std::nullopt},
+                                 {L"MissingNow", 2, 0},
+                                 {L"Equal", 2, 1}},
+                                {{L"FileHas", 2, 0},
+                                 {L"FileLacks", 2, 1},
+                                 {L"MissingNow", 2, std::nullopt},
+                                 {L"Equal", 2, 1}},
+                                {L"FileHas", L"MissingNow"},
+                                {}}),
+    [](const testing::TestParamInfo<CompareCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
 
 } // namespace
 
 namespace {
 
+TEST(StartTypeFileMerge, KeepsApartWhatTheRegistryKeepsApart) {
+    const std::vector<ServiceStartType> older = {{L"ZzStra\u00DFe", 2, std::nullopt},
+                                                 {L"Spooler", 2, std::nullopt}};
+    const std::vector<ServiceStartType> newer = {{L"ZzSTRASSE", 4, std::nullopt},
+                                                 {L"SPOOLER", 3, std::nullopt}};
+    const std::vector<ServiceStartType> expected = {{L"ZzStra\u00DFe", 2, std::nullopt},
+                                                    {L"SPOOLER", 3, std::nullopt},
+                                                    {L"ZzSTRASSE", 4, std::nullopt}};
+    EXPECT_EQ(merge_start_types({older, newer}), expected);
+}
+
 TEST(StartTypeFileSave, LeavesOutWhatAFileCannotHold) {
-    const std::vector<CurrentStartType> now = {
-        {L"Kept", 3, std::nullopt}, {L"NoStart", std::nullopt, 1}, {L"Bad\\Name", 2, std::nullopt},
-        {L"Delayed", 2, 1}};
+    const std::vector<CurrentStartType> now = {{L"Kept", 3, std::nullopt},
+                                               {L"NoStart", std::nullopt, 1},
+                                               {L"Bad\\Name", 2, std::nullopt},
+                                               {L"Delayed", 2, 1}};
     const std::vector<ServiceStartType> expected = {{L"Kept", 3, std::nullopt}, {L"Delayed", 2, 1}};
     EXPECT_EQ(start_types_to_save(now), expected);
 }

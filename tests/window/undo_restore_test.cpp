@@ -239,6 +239,45 @@ TEST_F(RestoreTest, AFileWithTwoKeysIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(profile_.backup_files().empty());
 }
 
+// A key path that climbs with "..", or a DWORD of the wrong length, is refused
+// in the preview: no key named ".." appears, and nothing is written.
+TEST_F(RestoreTest, AnUnsoundKeyOrValueIsRefusedBeforeThePreview) {
+    struct Case {
+        const char* what;
+        std::wstring key;
+        std::wstring line;
+        std::wstring problem;
+    };
+    const std::wstring climbing = key_.path() + L"\\..\\..\\Evil";
+    const std::vector<Case> cases = {
+        {"dots", climbing, L"\"A\"=dword:00000002",
+         L"the key " + climbing +
+             L" has the part \"..\", which the registry takes as the name of a key, not as a step "
+             L"to another key."},
+        {"short DWORD", key_.path(), L"\"A\"=hex(4):04,00",
+         L"its value A is a REG_DWORD of 2 bytes, and a REG_DWORD holds exactly 4."},
+    };
+    open_editor(setup());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        write_reg_file(file_, {L"Windows Registry Editor Version 5.00", L"", L"[" + test.key + L"]",
+                               test.line, L""});
+        std::vector<SeenDialog> seen = restore_answering({{L"Restore from backup", L"OK"}});
+        ASSERT_TRUE(seen[0].found);
+        EXPECT_EQ(seen[0].text, L"The file " + file_ + L" cannot be restored: " + test.problem +
+                                    L"\n\nNothing was written.");
+        EXPECT_EQ(key_.dword_value(L"A"), 1u);
+        HKEY created = nullptr;
+        EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, (key_.subkey() + L"\\..").c_str(), 0, KEY_READ,
+                                &created),
+                  ERROR_SUCCESS)
+            << "a key named .. was made";
+        if (created)
+            RegCloseKey(created);
+        EXPECT_TRUE(profile_.backup_files().empty());
+    }
+}
+
 // The preview as a person sees it, for the README; No leaves the key as it is.
 TEST_F(RestoreTest, ScreenshotOfThePreview) {
     open_editor(setup());
