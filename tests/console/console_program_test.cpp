@@ -242,6 +242,13 @@ TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
          "Write failed",
          false,
          false},
+        // Already Manual: said, and neither written nor backed up.
+        {{L"set-start", PROBE, L"--to", L"manual", L"--yes", L"--backup-dir", dir},
+         0,
+         3,
+         "DorvanelConsoleProbe is already Manual.",
+         false,
+         false},
         {{L"set-start", PROBE, L"DorvanelNoSuchService", L"--to", L"4", L"--yes"},
          4,
          3,
