@@ -169,6 +169,10 @@ void SystemMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::
     }
 }
 
+void SystemMachine::check_backups_folder(const std::wstring& folder) {
+    check_backup_folder(folder);
+}
+
 void SystemMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
     const TemporaryRegFile file(key_import_text(path, values));
     if (hooks_.import_reg_file)

@@ -29,6 +29,8 @@ class MemoryMachine : public Machine {
     std::map<std::wstring, std::vector<std::wstring>> warnings; // service -> reasons
     std::map<std::wstring, ServiceState> states;
     bool untouched_saved = false;
+    // Why backups cannot be made in the folder; nothing: they can.
+    std::optional<std::wstring> folder_refusal;
 
     void set(const std::wstring& path, const std::wstring& name, StoredValue value);
     void set_dword(const std::wstring& path, const std::wstring& name, std::uint32_t number) {
@@ -46,6 +48,7 @@ class MemoryMachine : public Machine {
     void delete_value(const ValueTarget& target) override;
     void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                       const BackupWritten& written) override;
+    void check_backups_folder(const std::wstring& folder) override;
     void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) override;
     std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) override;
     std::vector<std::optional<ServiceState>>
