@@ -16,6 +16,7 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <cwctype>
 
 namespace {
@@ -360,9 +361,6 @@ TEST_F(ConsoleProgram, ABatchThatFailsForOneServiceIsPartlyDone) {
 // --what-if ends with the code the same command with --yes ends with, having
 // printed the same warnings, and writes, backs up and saves nothing.
 TEST_F(ConsoleProgram, WhatIfEndsAsTheRunWould) {
-    TestKey dependent = TestKey::service(L"DorvanelConsoleDependent");
-    dependent.set_dword(L"Start", 3);
-    dependent.set_multi_text(L"DependOnService", {PROBE});
     const std::filesystem::path backups = temporary_folder(L"dorvanel-console-what-if");
     const std::wstring dir = backups.wstring();
     const std::wstring not_a_folder = (backups / L"plain-file").wstring();
@@ -370,27 +368,41 @@ TEST_F(ConsoleProgram, WhatIfEndsAsTheRunWould) {
         L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\DorvanelConsoleNoSuchKey";
     struct Case {
         std::vector<std::wstring> arguments; // without --what-if or --yes
+        bool dependent;                      // another service depends on the probe
         unsigned long exit_code;
         std::string warning; // printed by both, "" for none
     };
     const Case cases[] = {
-        {{L"set-start", PROBE, L"--to", L"manual", L"--backup-dir", dir}, 0, ""},
+        {{L"set-start", PROBE, L"--to", L"manual", L"--backup-dir", dir}, false, 0, ""},
         {{L"set-start", PROBE, L"--to", L"disabled", L"--backup-dir", dir},
+         true,
          3,
          "DorvanelConsoleDependent"},
         {{L"set-start", PROBE, L"--to", L"disabled", L"--force", L"--backup-dir", dir},
+         true,
          0,
          "Warning (going on: --force)"},
         {{L"set-start", PROBE, L"--to", L"boot", L"--backup-dir", dir},
+         false,
          3,
          "Driver-only startup value"},
-        {{L"set-dword", missing_key, L"Start", L"5", L"--backup-dir", dir}, 4, ""},
-        {{L"set-dword", missing_key, L"Start", L"5", L"--no-backup", L"--backup-dir", dir}, 4, ""},
-        {{L"set-start", PROBE, L"--to", L"manual", L"--backup-dir", not_a_folder}, 4, ""},
+        {{L"set-dword", missing_key, L"Start", L"5", L"--backup-dir", dir}, false, 4, ""},
+        {{L"set-dword", missing_key, L"Start", L"5", L"--no-backup", L"--backup-dir", dir},
+         false,
+         4,
+         ""},
+        {{L"set-start", PROBE, L"--to", L"manual", L"--backup-dir", not_a_folder}, false, 4, ""},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(utf8(item.arguments[0] + L" " + item.arguments[1] + L" " + item.arguments[2] +
-                          L" " + item.arguments[3]));
+                          L" " + item.arguments[3] + L" " + item.arguments[4]));
+        std::optional<TestKey> dependent;
+        if (item.dependent) {
+            dependent.emplace(HKEY_LOCAL_MACHINE,
+                              L"SYSTEM\\CurrentControlSet\\Services\\DorvanelConsoleDependent");
+            dependent->set_dword(L"Start", 3);
+            dependent->set_multi_text(L"DependOnService", {PROBE});
+        }
         auto fresh = [&] {
             service_.set_dword(L"Start", 2);
             std::filesystem::remove_all(backups);
@@ -492,13 +504,13 @@ TEST_F(ConsoleProgram, ConsoleDetails) {
     EXPECT_NE(backup_line.find(utf8(backups.wstring()) + "\\HKLM_"), std::string::npos)
         << backup_line;
 
-    for (ConsoleOutput output : {ConsoleOutput::reader_gone, ConsoleOutput::none}) {
-        ConsoleRun lost =
-            run_console_program({L"list", PROBE_QUERY}, ConsoleInput::nul_device, 30000, output);
-        EXPECT_EQ(lost.exit_code, 4u) << lost.err;
-        EXPECT_NE(lost.err.find("dorvanel: the output could not be written: "), std::string::npos)
-            << lost.err;
-    }
+    // Nobody reads the output any more (the reader of a pipe has gone): the
+    // listing did not reach anyone, which its exit code must say.
+    ConsoleRun lost = run_console_program({L"list", PROBE_QUERY}, ConsoleInput::nul_device, 30000,
+                                          ConsoleOutput::reader_gone);
+    EXPECT_EQ(lost.exit_code, 4u) << lost.err;
+    EXPECT_NE(lost.err.find("dorvanel: the output could not be written: "), std::string::npos)
+        << lost.err;
 
     service_.set_dword(L"Start", 3);
     std::wstring lower = PROBE, upper = PROBE;

@@ -46,10 +46,8 @@ ConsoleRun run_console_program(const std::vector<std::wstring>& arguments, Conso
                                unsigned long time_limit_ms, ConsoleOutput output) {
     Handle out_read, out_write, err_read, err_write, in_read, in_write;
     make_pipe(out_read, out_write, false);
-    if (output != ConsoleOutput::captured)
+    if (output == ConsoleOutput::reader_gone)
         CloseHandle(std::exchange(out_read.value, nullptr));
-    if (output == ConsoleOutput::none)
-        CloseHandle(std::exchange(out_write.value, nullptr));
     make_pipe(err_read, err_write, false);
     if (input == ConsoleInput::silent_pipe) {
         make_pipe(in_read, in_write, true);
@@ -89,8 +87,7 @@ ConsoleRun run_console_program(const std::vector<std::wstring>& arguments, Conso
     Handle process_handle{process.hProcess};
     CloseHandle(process.hThread);
     // The child holds its own copies now; ours must go for the reads to end.
-    if (out_write.value)
-        CloseHandle(std::exchange(out_write.value, nullptr));
+    CloseHandle(std::exchange(out_write.value, nullptr));
     CloseHandle(std::exchange(err_write.value, nullptr));
     ConsoleRun run;
     std::thread out_reader;

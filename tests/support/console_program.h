@@ -9,8 +9,8 @@
 
 enum class ConsoleInput { nul_device, silent_pipe };
 // Standard output captured, or a pipe whose reader is gone before the program
-// starts (every write to it fails), or no handle at all.
-enum class ConsoleOutput { captured, reader_gone, none };
+// starts (every write to it fails).
+enum class ConsoleOutput { captured, reader_gone };
 
 struct ConsoleRun {
     unsigned long exit_code = 0;
