@@ -51,10 +51,6 @@ std::string file_bytes(const std::vector<CurrentStartType>& services, OutputForm
     return write_start_types_reg(entries);
 }
 
-} // namespace
-
-namespace {
-
 void tell_saved(ConsoleContext& context, size_t count, const std::wstring& file) {
     context.out.write(L"Saved the start types of " + std::to_wstring(count) + L" services to " +
                       file + L"\n");

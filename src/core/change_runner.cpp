@@ -144,7 +144,7 @@ class CommandRun {
             machine_.check_backups_folder(settings_.backups_folder);
             return true;
         } catch (...) {
-            return fail(L"No backup could be made there: " + message_of_current_exception() +
+            return fail(L"No backup could be made in the backups folder: " + message_of_current_exception() +
                         L"\n\nNothing was written.");
         }
     }
