@@ -42,7 +42,8 @@ struct ConsoleRequest {
     bool force = false;
     bool no_backup = false;
     std::optional<std::wstring> backup_dir;
-    std::optional<StartChoice> to; // set-start only, always present there
+    std::optional<StartChoice> to;      // set-start only, always present there
+    std::optional<std::uint32_t> dword; // set-dword's VALUE, always present there
 };
 
 // Wrong usage: a one-line message and a one-line hint for standard error.
@@ -66,9 +67,16 @@ ConsoleRequest parse_console_arguments(const std::vector<std::wstring>& argument
 // case) or a decimal number up to 4294967295; nothing otherwise.
 std::optional<StartChoice> parse_start_choice(std::wstring_view text);
 
+// set-dword's VALUE: decimal digits (0 to 4294967295) or "0x" and hexadecimal
+// digits (up to 0xFFFFFFFF), nothing else: no sign, blank, word or unit. A
+// script passes a number on purpose, so a text the window would search for a
+// number in is refused instead.
+std::optional<std::uint32_t> parse_console_dword(std::wstring_view text);
+
 std::wstring_view command_name(ConsoleCommand command);
-// The usage of every command, the options and the exit codes.
+// The usage of every command, the options and every exit code.
 std::wstring general_help();
+// One command's usage, its options, the exit codes it can give and an example.
 std::wstring command_help(ConsoleCommand command);
 // "dorvanel {version}" from the one project version.
 std::wstring version_text(std::wstring_view version);

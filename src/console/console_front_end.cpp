@@ -1,6 +1,9 @@
 #include "console/console_front_end.h"
 
+#include "core/change_texts.h"
 #include "text/unicode_text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -69,11 +72,23 @@ void ConsoleFrontEnd::tell_information(std::wstring_view title, std::wstring_vie
 }
 
 void ConsoleFrontEnd::tell_error(std::wstring_view title, std::wstring_view text) {
-    err_.write(as_block(title, text));
+    write_error_once(as_block(title, text));
 }
 
 void ConsoleFrontEnd::log(std::wstring_view text) {
-    out_.write(std::wstring(text) + L"\n");
+    // A failure's log line is an error like its box: standard error.
+    const std::wstring failed = std::wstring(WRITE_FAILED_TITLE) + L": ";
+    if (text.starts_with(failed))
+        write_error_once(as_block(WRITE_FAILED_TITLE, text.substr(failed.size())));
+    else
+        out_.write(std::wstring(text) + L"\n");
+}
+
+void ConsoleFrontEnd::write_error_once(const std::wstring& block) {
+    if (std::find(errors_written_.begin(), errors_written_.end(), block) != errors_written_.end())
+        return;
+    errors_written_.push_back(block);
+    err_.write(block);
 }
 
 std::optional<bool> ask_on_console(std::wstring_view prompt, ConsoleStream& err) {

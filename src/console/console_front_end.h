@@ -2,7 +2,8 @@
 // from the flags (--yes the confirmation, --force the warnings), or asked y/N
 // when standard input is a console; a script's redirected input is never
 // read, so nothing waits for an answer that cannot come. Whatever refuses a
-// change is printed on standard error.
+// change is printed on standard error, once: the window both logs a failure
+// and shows it in a box, which on a console would be the same lines twice.
 #pragma once
 
 #include "console/console_arguments.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Asks a person; nothing when nobody can answer (input is not a console).
 using PersonQuestion = std::function<std::optional<bool>(std::wstring_view prompt)>;
@@ -34,13 +36,18 @@ class ConsoleFrontEnd : public ChangeFrontEnd {
   private:
     bool answer_warning(std::wstring_view title, std::wstring_view text);
     bool answer_confirmation(std::wstring_view title, std::wstring_view text);
+    void write_error_once(const std::wstring& block);
 
     const ConsoleRequest& request_;
     ConsoleStream& out_;
     ConsoleStream& err_;
     PersonQuestion ask_person_;
     std::optional<ChangeOutcome> outcome_;
+    std::vector<std::wstring> errors_written_; // each as written to standard error
 };
+
+// How the console's user writes without a backup, for the line-break refusal.
+inline constexpr std::wstring_view NO_BACKUP_HINT = L"Add --no-backup to write without a backup.";
 
 // y/N on the console when standard input is one; nothing otherwise.
 std::optional<bool> ask_on_console(std::wstring_view prompt, ConsoleStream& err);

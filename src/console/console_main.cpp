@@ -7,6 +7,7 @@
 #include "console/console_stream.h"
 
 #include "registry/errors.h"
+#include "registry/system_error.h"
 
 #include <app_config.h>
 
@@ -37,20 +38,48 @@ ExitCode run_command(ConsoleContext& context) {
     return ExitCode::usage;
 }
 
+// Whether standard output carries the command's result (a listing, a value,
+// a report, help): lost output then fails the run. The writing commands'
+// result is in the registry or a file, which their code reports either way.
+bool output_is_the_result(const ConsoleRequest& request) {
+    if (request.action != ConsoleRequest::Action::run)
+        return true;
+    switch (*request.command) {
+    case ConsoleCommand::list:
+    case ConsoleCommand::get:
+    case ConsoleCommand::history:
+    case ConsoleCommand::compare:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ExitCode run_request(const ConsoleRequest& request, ConsoleStream& out, ConsoleStream& err) {
+    switch (request.action) {
+    case ConsoleRequest::Action::help:
+        out.write(request.command ? command_help(*request.command) : general_help());
+        return ExitCode::done;
+    case ConsoleRequest::Action::version:
+        out.write(version_text(project_version()));
+        return ExitCode::done;
+    case ConsoleRequest::Action::run:
+        break;
+    }
+    ConsoleContext context{request, out, err};
+    return run_command(context);
+}
+
 ExitCode run(const std::vector<std::wstring>& arguments, ConsoleStream& out, ConsoleStream& err) {
     try {
         const ConsoleRequest request = parse_console_arguments(arguments);
-        switch (request.action) {
-        case ConsoleRequest::Action::help:
-            out.write(request.command ? command_help(*request.command) : general_help());
-            return ExitCode::done;
-        case ConsoleRequest::Action::version:
-            out.write(version_text(project_version()));
-            return ExitCode::done;
-        case ConsoleRequest::Action::run: break;
+        const ExitCode code = run_request(request, out, err);
+        if (out.failure() && output_is_the_result(request)) {
+            err.write(L"dorvanel: the output could not be written: " +
+                      describe_system_error(*out.failure()) + L"\n");
+            return ExitCode::failed;
         }
-        ConsoleContext context{request, out, err};
-        return run_command(context);
+        return code;
     } catch (const UsageError& error) {
         err.write(L"dorvanel: " + error.message() + L"\n" + error.hint() + L"\n");
         return ExitCode::usage;

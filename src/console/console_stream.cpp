@@ -28,6 +28,8 @@ ConsoleStream::ConsoleStream(DWORD standard_handle)
     : handle_(GetStdHandle(standard_handle)), console_(is_console_handle(handle_)) {}
 
 void ConsoleStream::write(std::wstring_view text) {
+    if (failure_)
+        return;
     if (!console_) {
         write_bytes(utf8_from_utf16(text));
         return;
@@ -38,12 +40,16 @@ void ConsoleStream::write(std::wstring_view text) {
         const size_t count = std::min(PIECE, text.size() - start);
         DWORD written = 0;
         if (!WriteConsoleW(handle_, text.data() + start, static_cast<DWORD>(count), &written,
-                           nullptr))
+                           nullptr)) {
+            fail(GetLastError());
             return;
+        }
     }
 }
 
 void ConsoleStream::write_utf8(std::string_view text) {
+    if (failure_)
+        return;
     if (console_)
         write(utf8_to_wide(text));
     else
@@ -51,12 +57,18 @@ void ConsoleStream::write_utf8(std::string_view text) {
 }
 
 void ConsoleStream::write_bytes(std::string_view bytes) {
+    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) {
+        fail(ERROR_INVALID_HANDLE); // started without this stream
+        return;
+    }
     while (!bytes.empty()) {
         DWORD written = 0;
         if (!WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                        nullptr) ||
-            written == 0)
-            return; // a closed pipe: nobody reads any more
+            written == 0) {
+            fail(GetLastError()); // a closed pipe: nobody reads any more
+            return;
+        }
         bytes.remove_prefix(written);
     }
 }

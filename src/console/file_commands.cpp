@@ -11,6 +11,14 @@
 
 namespace {
 
+std::vector<TemplateServiceStart> template_entries(const std::vector<CurrentStartType>& services) {
+    std::vector<TemplateServiceStart> entries;
+    for (const CurrentStartType& service : services)
+        entries.push_back(
+            TemplateServiceStart{service.service, service.start, service.delayed_autostart == 1u});
+    return entries;
+}
+
 // The services to save: every key with a numeric Start, or exactly the named
 // ones (a named service without a key or a Start is refused, never dropped).
 std::vector<CurrentStartType> services_to_save(const std::vector<std::wstring>& named) {
@@ -34,18 +42,30 @@ std::vector<CurrentStartType> services_to_save(const std::vector<std::wstring>& 
 }
 
 std::string file_bytes(const std::vector<CurrentStartType>& services, OutputFormat format) {
-    if (format == OutputFormat::inf) {
-        std::vector<TemplateServiceStart> entries;
-        for (const CurrentStartType& service : services)
-            entries.push_back(TemplateServiceStart{service.service, service.start,
-                                                   service.delayed_autostart == 1u});
-        return security_template_bytes(entries);
-    }
+    if (format == OutputFormat::inf)
+        return security_template_bytes(template_entries(services));
     std::vector<ServiceStartType> entries;
     for (const CurrentStartType& service : services)
         entries.push_back(
             ServiceStartType{service.service, *service.start, service.delayed_autostart});
     return write_start_types_reg(entries);
+}
+
+void tell_saved(ConsoleContext& context, size_t count, const std::wstring& file) {
+    context.out.write(L"Saved the start types of " + std::to_wstring(count) + L" services to " +
+                      file + L"\n");
+}
+
+// Without names: every service a template can hold, whatever the others are;
+// the ones left out are named (with why) on standard error.
+ExitCode save_template_of_all(ConsoleContext& context, const std::wstring& file) {
+    const TemplateOfAll saved =
+        template_of_all_it_can_hold(template_entries(read_current_start_types(nullptr)));
+    write_file_bytes(file, saved.bytes);
+    tell_saved(context, saved.count, file);
+    if (!saved.left_out.empty())
+        context.err.write(left_out_text(saved.left_out) + L"\n");
+    return ExitCode::done;
 }
 
 } // namespace
@@ -54,10 +74,11 @@ ExitCode run_save(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
     const std::wstring& file = request.operands.front();
     const std::vector<std::wstring> named(request.operands.begin() + 1, request.operands.end());
+    if (named.empty() && request.format == OutputFormat::inf)
+        return save_template_of_all(context, file);
     const std::vector<CurrentStartType> services = services_to_save(named);
     write_file_bytes(file, file_bytes(services, request.format));
-    context.out.write(L"Saved the start types of " + std::to_wstring(services.size()) +
-                      L" services to " + file + L"\n");
+    tell_saved(context, services.size(), file);
     return ExitCode::done;
 }
 

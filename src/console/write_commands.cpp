@@ -39,6 +39,7 @@ ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     // Scripts run the same command again and again: what is already set is
     // said, not written again.
     settings.leave_equal_start_types_alone = true;
+    settings.without_backup_hint = NO_BACKUP_HINT;
     if (request.backup_dir)
         settings.backups_folder = *request.backup_dir;
     ChangeRunner runner(machine, front_end, settings);
@@ -92,7 +93,9 @@ ExitCode run_set_dword(ConsoleContext& context) {
     const std::vector<std::wstring>& operands = context.request.operands;
     TypedDword typed;
     typed.target = ValueTarget{operands[0], operands[1], PathEnds::trimmed};
-    typed.value_text = operands[2];
+    // The number as the arguments read it; the runner's own reading of a
+    // plain decimal text gives the same number back.
+    typed.value_text = std::to_wstring(*context.request.dword);
     return run_plan(context, apply_dword_plan(std::move(typed)));
 }
 

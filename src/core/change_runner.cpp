@@ -4,6 +4,7 @@
 #include "core/start_type_file.h"
 #include "core/stored_value.h"
 #include "registry/errors.h"
+#include "text/display_text.h"
 #include "text/registry_name.h"
 
 #include <algorithm>
@@ -35,13 +36,20 @@ std::wstring failure_title(ChangeKind kind) {
     case ChangeKind::restore:
         return L"Restore failed";
     default:
-        return L"Write failed";
+        return std::wstring(WRITE_FAILED_TITLE);
     }
 }
 
 std::wstring unfit_message(const WholeNumber& number) {
     return L"The value " + number.to_text() +
            L" does not fit in a DWORD (0 to 4294967295). Nothing was written.";
+}
+
+// The questions whose answer a front end takes from its settings (the
+// console's --force), as opposed to the confirmation of the write itself.
+bool is_warning(QuestionKind kind) {
+    return kind == QuestionKind::driver_only || kind == QuestionKind::target_warning ||
+           kind == QuestionKind::service_warning;
 }
 
 std::wstring message_of_current_exception() {
@@ -91,9 +99,11 @@ class CommandRun {
         return end(ChangeStatus::failed);
     }
 
-    // A question; in what-if mode nothing is asked (nothing will be written).
+    // A question. In what-if mode only the warnings are asked, answered as
+    // the real run would answer them; the confirmation of a write that will
+    // not happen is not.
     bool ask(QuestionKind kind, std::wstring_view title, const std::wstring& text) {
-        if (settings_.what_if)
+        if (settings_.what_if && !is_warning(kind))
             return true;
         if (front_end_.ask(kind, title, text))
             return true;
@@ -108,8 +118,36 @@ class CommandRun {
 
     bool prepare_writes() {
         if (settings_.what_if)
-            return true;
+            return line_break_refusal() && what_if_writes_possible();
         return line_break_refusal() && untouched_start_types() && backups();
+    }
+
+    // What the skipped steps would find before writing anything: a number no
+    // DWORD holds, a key that cannot be opened, a backups folder that takes
+    // no files. Reads only.
+    bool what_if_writes_possible() {
+        for (const ValueChange& change : changes_)
+            if (change.unfit_number)
+                return fail(unfit_message(*change.unfit_number));
+        if (plan_.kind != ChangeKind::restore) // a restore creates its key
+            for (const ValueChange& change : changes_) {
+                try {
+                    machine_.read_value(change.target);
+                } catch (...) {
+                    return fail(L"The key " + shown_name(change.target.path) +
+                                L" cannot be opened: " + message_of_current_exception() +
+                                L"\n\nNothing was written.");
+                }
+            }
+        if (!settings_.backup && !touches_start_types())
+            return true;
+        try {
+            machine_.check_backups_folder(settings_.backups_folder);
+            return true;
+        } catch (...) {
+            return fail(L"No backup could be made in the backups folder: " + message_of_current_exception() +
+                        L"\n\nNothing was written.");
+        }
     }
 
     bool field_checks() {
@@ -225,7 +263,7 @@ class CommandRun {
     }
 
     bool administrator_check() {
-        if (settings_.what_if || machine_.is_admin())
+        if (machine_.is_admin())
             return true;
         front_end_.tell_error(
             L"Administrator required",
@@ -401,7 +439,10 @@ class CommandRun {
         if (!settings_.backup)
             return true;
         for (const ValueChange& change : changes_) {
-            std::wstring problem = backup_cannot_carry(change.target);
+            std::wstring problem =
+                settings_.without_backup_hint.empty()
+                    ? backup_cannot_carry(change.target)
+                    : backup_cannot_carry(change.target, settings_.without_backup_hint);
             if (!problem.empty())
                 return fail(problem);
         }

@@ -17,9 +17,15 @@
 #include <vector>
 
 struct RunnerSettings {
-    bool backup = true;          // a verified .reg backup of every key first
-    bool what_if = false;        // every check, then log what would be written; writes nothing
+    bool backup = true; // a verified .reg backup of every key first
+    // Every check and every warning of the run (the confirmation is not asked),
+    // then log what would be written and end as the run would; writes, backs
+    // up and saves nothing.
+    bool what_if = false;
     std::wstring backups_folder; // empty: the machine's usual folder
+    // How the person turns the backup off, ending the line-break refusal;
+    // empty: the window's check box.
+    std::wstring without_backup_hint;
     // A start-type command leaves out the services that already have the
     // start type asked for ("Spooler is already Disabled."): no backup, no
     // write. Scripts run the same command again and again.

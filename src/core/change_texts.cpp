@@ -131,12 +131,12 @@ std::wstring target_warning_question(const std::vector<std::wstring>& reasons) {
     return text + L"\n\nWrite anyway?";
 }
 
-std::wstring backup_cannot_carry(const ValueTarget& target) {
+std::wstring backup_cannot_carry(const ValueTarget& target, std::wstring_view without_backup_hint) {
     if (!has_line_break(target.path) && !has_line_break(target.name))
         return {};
     return L"The key path or value name holds a line break, which a .reg backup file cannot hold "
-           L"(importing it would restore nothing). No backup was made and nothing was written. "
-           L"Untick \"Export .reg backup before writing\" to write without a backup.";
+           L"(importing it would restore nothing). No backup was made and nothing was written. " +
+           std::wstring(without_backup_hint);
 }
 
 std::wstring service_with_display_name(const std::wstring& service,

@@ -53,9 +53,16 @@ std::vector<std::wstring> target_warning_reasons(const ValueTarget& target,
                                                  bool created_is_unexpected);
 // The yes/no question for those reasons.
 std::wstring target_warning_question(const std::vector<std::wstring>& reasons);
+// The title of a failed write, which also begins its log line.
+inline constexpr std::wstring_view WRITE_FAILED_TITLE = L"Write failed";
+// How the window's user writes without a backup.
+inline constexpr std::wstring_view UNTICK_BACKUP_HINT =
+    L"Untick \"Export .reg backup before writing\" to write without a backup.";
 // Names the problem when a .reg backup cannot carry the target (a line break
-// in the key path or value name); empty when it can.
-std::wstring backup_cannot_carry(const ValueTarget& target);
+// in the key path or value name), ending with how to write without a backup;
+// empty when it can.
+std::wstring backup_cannot_carry(const ValueTarget& target,
+                                 std::wstring_view without_backup_hint = UNTICK_BACKUP_HINT);
 
 // "Print Spooler (Spooler)", or the key alone when the display name is empty
 // or the same as the key.

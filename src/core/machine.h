@@ -73,6 +73,10 @@ class Machine {
     // nothing, so that the backups folder holds no record of a change that
     // never happened. Never throws; gives the files that could not be removed.
     virtual std::vector<std::wstring> discard_backups(const std::vector<std::wstring>& files) = 0;
+    // Throws AppError when back_up_keys (and the untouched start types) could
+    // not write into folder (empty: the usual backups folder): a link, a file
+    // in the way, a folder that takes no new files. Creates nothing.
+    virtual void check_backups_folder(const std::wstring& folder) = 0;
     // Sets and removes the values of one key in one import of this program's
     // own .reg text (the key is created when missing); throws AppError.
     virtual void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) = 0;

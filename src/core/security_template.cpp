@@ -174,6 +174,34 @@ std::string security_template_bytes(const std::vector<TemplateServiceStart>& ser
     return bytes;
 }
 
+TemplateChoice services_a_template_can_hold(const std::vector<TemplateServiceStart>& services) {
+    TemplateChoice choice;
+    for (const TemplateServiceStart& service : services) {
+        if (std::optional<std::wstring> reason = refusal_reason(service))
+            choice.left_out.push_back(service.name + L" (" + *reason + L")");
+        else
+            choice.kept.push_back(service);
+    }
+    return choice;
+}
+
+TemplateOfAll template_of_all_it_can_hold(const std::vector<TemplateServiceStart>& services) {
+    TemplateChoice choice = services_a_template_can_hold(services);
+    if (choice.kept.empty() && !choice.left_out.empty())
+        security_template_bytes(services); // throws, naming every service
+    return TemplateOfAll{security_template_bytes(choice.kept), choice.kept.size(),
+                         std::move(choice.left_out)};
+}
+
+std::wstring left_out_text(const std::vector<std::wstring>& left_out) {
+    std::wstring text = L"Left out " + std::to_wstring(left_out.size()) +
+                        (left_out.size() == 1 ? L" service" : L" services") +
+                        L" a template cannot hold: ";
+    for (size_t index = 0; index < left_out.size(); ++index)
+        text += (index ? L", " : L"") + left_out[index];
+    return text + L".";
+}
+
 std::vector<TemplateService> parse_security_template(std::string_view bytes) {
     std::wstring text = decode_template(bytes);
     std::vector<TemplateService> services;

@@ -31,6 +31,28 @@ struct TemplateService {
 // delayed or unknown starts, names with line breaks); nothing is returned then.
 std::string security_template_bytes(const std::vector<TemplateServiceStart>& services);
 
+// The services given, split into those a template can hold (in order) and
+// those it cannot, each as "Name (why)": no start type, a boot, system,
+// delayed or unknown start, a line break in the name.
+struct TemplateChoice {
+    std::vector<TemplateServiceStart> kept;
+    std::vector<std::wstring> left_out;
+};
+TemplateChoice services_a_template_can_hold(const std::vector<TemplateServiceStart>& services);
+
+// The template of every service it can hold, for a save without names: the
+// bytes and the services left out. When it can hold none of them (and some
+// were given), throws as security_template_bytes does, naming them all.
+struct TemplateOfAll {
+    std::string bytes;
+    size_t count = 0; // services in the template
+    std::vector<std::wstring> left_out;
+};
+TemplateOfAll template_of_all_it_can_hold(const std::vector<TemplateServiceStart>& services);
+
+// "Left out N services a template cannot hold: A (why), B (why)."
+std::wstring left_out_text(const std::vector<std::wstring>& left_out);
+
 // The services of a template's [Service General Setting] section, in file
 // order. Reads UTF-16LE with a byte-order mark (as the system writes) and
 // UTF-8. Throws AppError naming the line that cannot be read, a mode other

@@ -244,6 +244,33 @@ std::wstring ensure_backup_folder(const std::wstring& folder) {
     return prepared_backup_folder(folder.empty() ? backup_folder() : folder);
 }
 
+void check_backup_folder(const std::wstring& folder_given) {
+    const std::wstring folder = folder_given.empty() ? backup_folder() : folder_given;
+    refuse_linked_folder(parent_folder(folder));
+    refuse_linked_folder(folder);
+    // The backups go into the folder, or the missing folders are made in the
+    // nearest one that exists.
+    std::wstring existing = folder;
+    while (!existing.empty() && GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES)
+        existing = parent_folder(existing);
+    if (existing.empty())
+        throw_system_error(ERROR_PATH_NOT_FOUND, L"Could not create the folder " + folder);
+    if (!is_directory(existing)) // what making the folder would meet
+        throw_system_error(ERROR_ALREADY_EXISTS, L"Could not create the folder " + existing);
+    // Opening the folder for the right to add to it is the access check that
+    // creating a file (or a folder) there makes, without creating anything.
+    const bool folder_exists = existing == folder;
+    HANDLE handle =
+        CreateFileW(existing.c_str(), folder_exists ? FILE_ADD_FILE : FILE_ADD_SUBDIRECTORY,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw_system_error(GetLastError(), folder_exists
+                                               ? L"Could not create a backup file in " + existing
+                                               : L"Could not create the folder " + folder);
+    CloseHandle(handle);
+}
+
 void run_reg_export(const std::wstring& key_argument, const std::wstring& file_path,
                     const ProcessLimits& limits) {
     const std::wstring tool = system_reg_tool();

@@ -18,6 +18,12 @@ std::wstring backup_folder();
 // a link or junction (backups are made only in a real folder).
 std::wstring ensure_backup_folder(const std::wstring& folder = {});
 
+// Whether ensure_backup_folder(folder) and a new file in it would succeed,
+// creating nothing: throws as ensure_backup_folder would (a link, a file in
+// the way), or SystemError when the folder (or, for a missing one, the
+// nearest folder above it) does not let this process add to it.
+void check_backup_folder(const std::wstring& folder = {});
+
 // Begins the message of a backup that was written but failed the read-back check.
 inline constexpr std::wstring_view UNVERIFIED_BACKUP_MESSAGE =
     L"The backup could not be verified: ";

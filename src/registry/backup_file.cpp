@@ -44,7 +44,7 @@ std::tm local_time_now() {
 ReservedBackupFile::ReservedBackupFile(const std::wstring& folder, std::wstring_view safe_name,
                                        std::wstring_view timestamp) {
     for (unsigned attempt = 1; attempt <= MAX_NAME_ATTEMPTS; ++attempt) {
-        std::wstring path = folder + L"\\" + backup_file_name(safe_name, timestamp, attempt);
+        std::wstring path = file_in_folder(folder, backup_file_name(safe_name, timestamp, attempt));
         if (try_create(path)) {
             path_ = path;
             return;

@@ -1,6 +1,7 @@
 #include "registry/backup_history.h"
 
 #include "registry/backup_export.h"
+#include "registry/backup_naming.h"
 #include "registry/current_start_types.h"
 #include "registry/errors.h"
 #include "registry/system_error.h"
@@ -46,7 +47,7 @@ std::wstring now_text(const std::wstring& service) {
 HistoryEntry entry_for(const std::wstring& folder, const WIN32_FIND_DATAW& found) {
     HistoryEntry entry;
     entry.name = found.cFileName;
-    entry.path = folder + L"\\" + entry.name;
+    entry.path = file_in_folder(folder, entry.name);
     entry.written = ticks_of(found.ftLastWriteTime);
     entry.written_text = local_time_text(entry.written);
     try {

@@ -76,3 +76,11 @@ std::wstring backup_file_name(std::wstring_view safe_name, std::wstring_view tim
     name += L".reg";
     return name;
 }
+
+std::wstring file_in_folder(std::wstring_view folder, std::wstring_view name) {
+    std::wstring path(folder);
+    const bool drive_alone = folder.size() == 2 && folder[1] == L':';
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/' && !drive_alone)
+        path += L'\\';
+    return path + std::wstring(name);
+}

@@ -24,3 +24,8 @@ std::wstring backup_timestamp(const std::tm& local_time);
 // attempt-th try (attempt 1 is the plain name) so an earlier backup is never lost.
 std::wstring backup_file_name(std::wstring_view safe_name, std::wstring_view timestamp,
                               unsigned attempt);
+
+// The path of the file `name` in `folder`: one separator between them whether
+// or not the folder ends in one ("T:\" as well as "C:\Backups"); none after a
+// drive alone ("T:" names that drive's current folder) or an empty folder.
+std::wstring file_in_folder(std::wstring_view folder, std::wstring_view name);

@@ -69,7 +69,8 @@ SavedStartTypes save_start_types_of_all_services(const ServiceSnapshot* snapshot
 }
 
 bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view computer_name) {
-    const std::wstring pattern = folder + L"\\" + start_types_file_stem(computer_name) + L"_*.reg";
+    const std::wstring pattern =
+        file_in_folder(folder, start_types_file_stem(computer_name) + L"_*.reg");
     WIN32_FIND_DATAW found{};
     FindHandle search(FindFirstFileW(pattern.c_str(), &found));
     if (search.get() == INVALID_HANDLE_VALUE)

@@ -177,6 +177,10 @@ std::vector<std::wstring> SystemMachine::discard_backups(const std::vector<std::
     return kept;
 }
 
+void SystemMachine::check_backups_folder(const std::wstring& folder) {
+    check_backup_folder(folder);
+}
+
 void SystemMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
     const TemporaryRegFile file(key_import_text(path, values));
     if (hooks_.import_reg_file)

@@ -41,6 +41,7 @@ class SystemMachine : public Machine {
     void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                       const BackupWritten& written) override;
     std::vector<std::wstring> discard_backups(const std::vector<std::wstring>& files) override;
+    void check_backups_folder(const std::wstring& folder) override;
     void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) override;
     std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) override;
     std::vector<std::optional<ServiceState>>

@@ -11,9 +11,11 @@
 
 namespace {
 
-// The template's entries, in the order given. Throws AppError naming the
-// services that have no key or no Start here any more.
-std::vector<TemplateServiceStart> template_entries(const std::vector<std::wstring>& services) {
+// The template's entries, in the order given. Selected services that have no
+// key or no Start here any more refuse the export (AppError naming them);
+// listed ones count as having no start type, which the template leaves out.
+std::vector<TemplateServiceStart> template_entries(const std::vector<std::wstring>& services,
+                                                   TemplateRows rows) {
     const std::vector<CurrentStartType> found = read_named_start_types(services);
     std::vector<TemplateServiceStart> entries;
     std::wstring missing;
@@ -23,12 +25,13 @@ std::vector<TemplateServiceStart> template_entries(const std::vector<std::wstrin
         });
         if (here == found.end() || !here->start) {
             missing += (missing.empty() ? L"" : L", ") + name;
+            entries.push_back(TemplateServiceStart{name, std::nullopt, false});
             continue;
         }
         entries.push_back(
             TemplateServiceStart{here->service, here->start, here->delayed_autostart == 1u});
     }
-    if (!missing.empty())
+    if (!missing.empty() && rows == TemplateRows::selected)
         throw AppError(L"No service with a Start value here: " + missing +
                        L". Nothing was exported.");
     return entries;
@@ -44,12 +47,17 @@ void refuse(HWND owner, const std::wstring& message,
 } // namespace
 
 void export_policy_template_command(HWND owner, const std::vector<std::wstring>& services,
+                                    TemplateRows rows,
                                     const std::function<void(std::wstring_view)>& log) {
     if (services.empty())
         return;
-    std::string bytes;
+    TemplateOfAll saved;
     try {
-        bytes = security_template_bytes(template_entries(services));
+        const std::vector<TemplateServiceStart> entries = template_entries(services, rows);
+        if (rows == TemplateRows::every_listed)
+            saved = template_of_all_it_can_hold(entries);
+        else
+            saved = TemplateOfAll{security_template_bytes(entries), entries.size(), {}};
     } catch (...) {
         refuse(owner, current_failure_message(), log);
         return;
@@ -60,9 +68,11 @@ void export_policy_template_command(HWND owner, const std::vector<std::wstring>&
     if (!file)
         return;
     try {
-        write_file_bytes(*file, bytes);
-        log(L"Exported " + std::to_wstring(services.size()) +
+        write_file_bytes(*file, saved.bytes);
+        log(L"Exported " + std::to_wstring(saved.count) +
             L" services to a Group Policy template: " + *file);
+        if (!saved.left_out.empty())
+            log(left_out_text(saved.left_out));
     } catch (...) {
         refuse(owner, current_failure_message(), log);
     }

@@ -298,13 +298,15 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
 
 void RegistryServiceEditor::export_policy_template() {
     std::vector<size_t> positions = tree_.selected_positions();
+    const TemplateRows rows =
+        positions.empty() ? TemplateRows::every_listed : TemplateRows::selected;
     if (positions.empty())
         for (size_t position = 0; position < tree_.rows().size(); ++position)
             positions.push_back(position);
     std::vector<std::wstring> services;
     for (size_t position : positions)
         services.push_back(tree_.rows()[position].cells[0]);
-    export_policy_template_command(window_, services,
+    export_policy_template_command(window_, services, rows,
                                    [this](std::wstring_view text) { log(text); });
 }
 

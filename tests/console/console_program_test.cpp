@@ -4,6 +4,8 @@
 #include "support/json_reader.h"
 #include "support/registry_fixture.h"
 
+#include "core/security_template.h"
+
 #include <app_config.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <cwctype>
 
 namespace {
 
@@ -104,7 +108,20 @@ TEST_F(ConsoleProgram, ExitCodesAndMessages) {
     const Case cases[] = {
         {{L"--version"}, 0, "dorvanel " + utf8(version) + "\n", ""},
         {{L"--help"}, 0, "  5  partly done", ""},
+        {{}, 0, "Usage: dorvanel COMMAND", ""}, // a bare dorvanel asks for help
         {{L"compare", L"--help"}, 0, "Usage: dorvanel compare FILE", ""},
+        {{L"compare", L"--help"}, 0, "  1  differences found\n  2  wrong usage\n  4  failed", ""},
+        {{L"set-start", L"--help"}, 0, "Example:\n  dorvanel set-start RemoteRegistry", ""},
+        // A path without a root and a VALUE that is not a number are wrong usage.
+        {{L"get", L"Spooler", L"Start"}, 2, "", "dorvanel: \"Spooler\" is not a registry path\n"},
+        {{L"set-dword", probe_path(), L"Start", L"-1", L"--yes"},
+         2,
+         "",
+         "dorvanel: VALUE \"-1\" is not a DWORD number\n"},
+        {{L"set-dword", probe_path(), L"Start", L"abc 9 def", L"--yes", L"--no-backup"},
+         2,
+         "",
+         "VALUE \"abc 9 def\" is not a DWORD number"},
         {{L"frobnicate"}, 2, "", "dorvanel: unknown command \"frobnicate\"\nRun 'dorvanel --help'"},
         {{L"list", L"--yes"}, 2, "", "list has no option --yes"},
         {{L"set-start", PROBE, L"--to", L"often"}, 2, "", "unknown start type \"often\""},
@@ -114,8 +131,9 @@ TEST_F(ConsoleProgram, ExitCodesAndMessages) {
     };
     for (const Case& item : cases) {
         ConsoleRun run = run_console_program(item.arguments);
-        SCOPED_TRACE(utf8(item.arguments.front()));
+        SCOPED_TRACE(item.arguments.empty() ? "(no arguments)" : utf8(item.arguments.front()));
         EXPECT_EQ(run.exit_code, item.exit_code) << run.out << run.err;
+        EXPECT_EQ(service_.dword_value(L"Start"), 3u) << "written";
         if (item.out_part.empty())
             EXPECT_TRUE(run.out.empty()) << run.out;
         else
@@ -255,7 +273,7 @@ TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
          "No service key here for: DorvanelNoSuchService. Nothing was written.",
          false,
          false},
-        {{L"set-dword", probe_path(), L"Start", L"Disabled (4)", L"--yes", L"--backup-dir", dir},
+        {{L"set-dword", probe_path(), L"Start", L"0x4", L"--yes", L"--backup-dir", dir},
          0,
          4,
          start_line,
@@ -275,6 +293,11 @@ TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
         EXPECT_EQ(run.exit_code, item.exit_code) << run.out << run.err;
         EXPECT_EQ(service_.dword_value(L"Start"), item.start_after);
         EXPECT_NE((run.out + run.err).find(item.part), std::string::npos) << run.out << run.err;
+        // A failure is told once, on standard error.
+        EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+        const size_t failed = run.err.find("Write failed");
+        if (failed != std::string::npos)
+            EXPECT_EQ(run.err.find("Write failed", failed + 1), std::string::npos) << run.err;
         size_t backups_written = 0;
         size_t start_type_files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(backups)) {
@@ -339,6 +362,179 @@ TEST_F(ConsoleProgram, ABatchThatFailsForOneServiceIsPartlyDone) {
     // The summary goes to standard error and names the service that failed.
     EXPECT_NE(run.err.find("1 of 2 changed; failed: DorvanelConsoleLocked"), std::string::npos)
         << run.out << run.err;
+    std::filesystem::remove_all(backups);
+}
+
+// --what-if ends with the code the same command with --yes ends with, having
+// printed the same warnings, and writes, backs up and saves nothing.
+TEST_F(ConsoleProgram, WhatIfEndsAsTheRunWould) {
+    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-what-if");
+    const std::wstring dir = backups.wstring();
+    const std::wstring not_a_folder = (backups / L"plain-file").wstring();
+    const std::wstring missing_key =
+        L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\DorvanelConsoleNoSuchKey";
+    struct Case {
+        std::vector<std::wstring> arguments; // without --what-if or --yes
+        bool dependent;                      // another service depends on the probe
+        unsigned long exit_code;
+        std::string warning; // printed by both, "" for none
+    };
+    const Case cases[] = {
+        {{L"set-start", PROBE, L"--to", L"manual", L"--backup-dir", dir}, false, 0, ""},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--backup-dir", dir},
+         true,
+         3,
+         "DorvanelConsoleDependent"},
+        {{L"set-start", PROBE, L"--to", L"disabled", L"--force", L"--backup-dir", dir},
+         true,
+         0,
+         "Warning (going on: --force)"},
+        {{L"set-start", PROBE, L"--to", L"boot", L"--backup-dir", dir},
+         false,
+         3,
+         "Driver-only startup value"},
+        {{L"set-dword", missing_key, L"Start", L"5", L"--backup-dir", dir}, false, 4, ""},
+        {{L"set-dword", missing_key, L"Start", L"5", L"--no-backup", L"--backup-dir", dir},
+         false,
+         4,
+         ""},
+        {{L"set-start", PROBE, L"--to", L"manual", L"--backup-dir", not_a_folder}, false, 4, ""},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(utf8(item.arguments[0] + L" " + item.arguments[1] + L" " + item.arguments[2] +
+                          L" " + item.arguments[3] + L" " + item.arguments[4]));
+        std::optional<TestKey> dependent;
+        if (item.dependent) {
+            dependent.emplace(HKEY_LOCAL_MACHINE,
+                              L"SYSTEM\\CurrentControlSet\\Services\\DorvanelConsoleDependent");
+            dependent->set_dword(L"Start", 3);
+            dependent->set_multi_text(L"DependOnService", {PROBE});
+        }
+        auto fresh = [&] {
+            service_.set_dword(L"Start", 2);
+            std::filesystem::remove_all(backups);
+            std::filesystem::create_directories(backups);
+            std::ofstream(std::filesystem::path(not_a_folder)) << "x";
+        };
+        fresh();
+        std::vector<std::wstring> what_if_arguments = item.arguments;
+        what_if_arguments.push_back(L"--what-if");
+        ConsoleRun what_if = run_console_program(what_if_arguments, ConsoleInput::silent_pipe);
+        ASSERT_FALSE(what_if.timed_out) << "waited for an answer";
+        EXPECT_EQ(service_.dword_value(L"Start"), 2u) << "written";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(backups),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "a backup or a start-type file was made";
+        EXPECT_EQ(what_if.out.find("Would set ") != std::string::npos, item.exit_code == 0)
+            << what_if.out << what_if.err;
+
+        fresh();
+        std::vector<std::wstring> run_arguments = item.arguments;
+        run_arguments.push_back(L"--yes");
+        ConsoleRun run = run_console_program(run_arguments, ConsoleInput::silent_pipe);
+        EXPECT_EQ(run.exit_code, item.exit_code) << run.out << run.err;
+        EXPECT_EQ(what_if.exit_code, run.exit_code) << what_if.out << what_if.err;
+        if (!item.warning.empty()) {
+            EXPECT_NE(what_if.err.find(item.warning), std::string::npos) << what_if.err;
+            EXPECT_NE(run.err.find(item.warning), std::string::npos) << run.err;
+        }
+    }
+    std::filesystem::remove_all(backups);
+}
+
+// A template without names holds every service it can and names the others;
+// a named service it cannot hold is still refused (see above).
+TEST_F(ConsoleProgram, ATemplateOfAllServicesNamesTheOnesLeftOut) {
+    TestKey system_start = TestKey::service(L"DorvanelConsoleSystemStart");
+    system_start.set_dword(L"Start", 1);
+    TestKey no_start = TestKey::service(L"DorvanelConsoleNoStart");
+    no_start.set_text(L"DisplayName", L"no Start value");
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-all-template");
+    const std::wstring file = (folder / L"all.inf").wstring();
+
+    ConsoleRun run = run_console_program({L"save", file});
+    ASSERT_EQ(run.exit_code, 0u) << run.out << run.err;
+    const std::vector<TemplateService> saved = parse_security_template(file_bytes(file));
+    auto holds = [&](const std::wstring& name) {
+        return std::any_of(saved.begin(), saved.end(),
+                           [&](const TemplateService& service) { return service.name == name; });
+    };
+    EXPECT_TRUE(holds(PROBE));
+    EXPECT_FALSE(holds(L"DorvanelConsoleSystemStart"));
+    EXPECT_FALSE(holds(L"DorvanelConsoleNoStart"));
+    EXPECT_NE(
+        run.out.find("Saved the start types of " + std::to_string(saved.size()) + " services"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("services a template cannot hold: "), std::string::npos) << run.err;
+    for (const char* part :
+         {"DorvanelConsoleSystemStart (1 - System)", "DorvanelConsoleNoStart (no start type)"})
+        EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+
+    // Named on purpose: refused as before, no file.
+    const std::wstring refused = (folder / L"refused.inf").wstring();
+    ConsoleRun named =
+        run_console_program({L"save", refused, PROBE, L"DorvanelConsoleSystemStart"});
+    EXPECT_EQ(named.exit_code, 4u);
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    std::filesystem::remove_all(folder);
+}
+
+// Details a script meets: the line-break refusal names the console's option,
+// a folder ending in a backslash gives paths with one, output nobody can read
+// fails the listing, and a service named in several letter cases counts once.
+TEST_F(ConsoleProgram, ConsoleDetails) {
+    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-details");
+    const std::wstring break_name = L"DorvanelConsole\rBreak";
+    TestKey line_break = TestKey::service(break_name);
+    line_break.set_dword(L"Start", 3);
+    ConsoleRun refused =
+        run_console_program({L"set-start", break_name, L"--to", L"disabled", L"--yes", L"--force",
+                             L"--backup-dir", backups.wstring()},
+                            ConsoleInput::silent_pipe);
+    EXPECT_EQ(refused.exit_code, 4u) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("Add --no-backup to write without a backup."), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("Untick"), std::string::npos) << refused.err;
+    EXPECT_EQ(line_break.dword_value(L"Start"), 3u);
+
+    ConsoleRun trailing = run_console_program({L"set-start", PROBE, L"--to", L"disabled", L"--yes",
+                                               L"--backup-dir", backups.wstring() + L"\\"},
+                                              ConsoleInput::silent_pipe);
+    EXPECT_EQ(trailing.exit_code, 0u) << trailing.out << trailing.err;
+    const size_t exported = trailing.out.find("Backup exported: ");
+    ASSERT_NE(exported, std::string::npos) << trailing.out;
+    const std::string backup_line =
+        trailing.out.substr(exported, trailing.out.find('\n', exported) - exported);
+    EXPECT_EQ(backup_line.find("\\\\"), std::string::npos) << backup_line;
+    EXPECT_NE(backup_line.find(utf8(backups.wstring()) + "\\HKLM_"), std::string::npos)
+        << backup_line;
+
+    // Nobody reads the output any more (the reader of a pipe has gone): the
+    // listing did not reach anyone, which its exit code must say.
+    ConsoleRun lost = run_console_program({L"list", PROBE_QUERY}, ConsoleInput::nul_device, 30000,
+                                          ConsoleOutput::reader_gone);
+    EXPECT_EQ(lost.exit_code, 4u) << lost.err;
+    EXPECT_NE(lost.err.find("dorvanel: the output could not be written: "), std::string::npos)
+        << lost.err;
+
+    service_.set_dword(L"Start", 3);
+    std::wstring lower = PROBE, upper = PROBE;
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(towlower(c));
+    for (wchar_t& c : upper)
+        c = static_cast<wchar_t>(towupper(c));
+    ConsoleRun once =
+        run_console_program({L"set-start", PROBE, lower, upper, L"--to", L"disabled", L"--yes",
+                             L"--no-backup", L"--backup-dir", backups.wstring()},
+                            ConsoleInput::silent_pipe);
+    EXPECT_EQ(once.exit_code, 0u) << once.out << once.err;
+    EXPECT_EQ(service_.dword_value(L"Start"), 4u);
+    EXPECT_EQ(once.out.find("of 3 changed"), std::string::npos) << once.out;
+    const size_t set = once.out.find("Set HKEY_LOCAL_MACHINE");
+    ASSERT_NE(set, std::string::npos) << once.out;
+    EXPECT_EQ(once.out.find("Set HKEY_LOCAL_MACHINE", set + 1), std::string::npos) << once.out;
     std::filesystem::remove_all(backups);
 }
 

@@ -43,9 +43,11 @@ std::wstring console_program_path() {
 }
 
 ConsoleRun run_console_program(const std::vector<std::wstring>& arguments, ConsoleInput input,
-                               unsigned long time_limit_ms) {
+                               unsigned long time_limit_ms, ConsoleOutput output) {
     Handle out_read, out_write, err_read, err_write, in_read, in_write;
     make_pipe(out_read, out_write, false);
+    if (output == ConsoleOutput::reader_gone)
+        CloseHandle(std::exchange(out_read.value, nullptr));
     make_pipe(err_read, err_write, false);
     if (input == ConsoleInput::silent_pipe) {
         make_pipe(in_read, in_write, true);
@@ -88,14 +90,17 @@ ConsoleRun run_console_program(const std::vector<std::wstring>& arguments, Conso
     CloseHandle(std::exchange(out_write.value, nullptr));
     CloseHandle(std::exchange(err_write.value, nullptr));
     ConsoleRun run;
-    std::thread out_reader(drain, out_read.value, std::ref(run.out));
+    std::thread out_reader;
+    if (out_read.value)
+        out_reader = std::thread(drain, out_read.value, std::ref(run.out));
     std::thread err_reader(drain, err_read.value, std::ref(run.err));
     if (WaitForSingleObject(process.hProcess, time_limit_ms) != WAIT_OBJECT_0) {
         run.timed_out = true;
         TerminateProcess(process.hProcess, 99);
         WaitForSingleObject(process.hProcess, INFINITE);
     }
-    out_reader.join();
+    if (out_reader.joinable())
+        out_reader.join();
     err_reader.join();
     GetExitCodeProcess(process.hProcess, &run.exit_code);
     return run;

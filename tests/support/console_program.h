@@ -8,6 +8,9 @@
 #include <vector>
 
 enum class ConsoleInput { nul_device, silent_pipe };
+// Standard output captured, or a pipe whose reader is gone before the program
+// starts (every write to it fails).
+enum class ConsoleOutput { captured, reader_gone };
 
 struct ConsoleRun {
     unsigned long exit_code = 0;
@@ -20,6 +23,7 @@ struct ConsoleRun {
 std::wstring console_program_path();
 ConsoleRun run_console_program(const std::vector<std::wstring>& arguments,
                                ConsoleInput input = ConsoleInput::nul_device,
-                               unsigned long time_limit_ms = 30000);
+                               unsigned long time_limit_ms = 30000,
+                               ConsoleOutput output = ConsoleOutput::captured);
 // UTF-8 of UTF-16 text, for comparing with captured output.
 std::string utf8(const std::wstring& text);

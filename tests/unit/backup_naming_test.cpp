@@ -126,4 +126,23 @@ TEST(BackupFileName, SuffixComesAfterTheLengthCut) {
     EXPECT_EQ(name, std::wstring(120, L'k') + L"_20240131_235959_2.reg");
 }
 
+TEST(FileInFolder, OneSeparatorWhateverTheFolderEndsWith) {
+    struct Case {
+        std::wstring folder;
+        std::wstring path;
+    };
+    const Case cases[] = {
+        {L"C:\\Backups", L"C:\\Backups\\a.reg"},
+        {L"C:\\Backups\\", L"C:\\Backups\\a.reg"},
+        {L"T:\\", L"T:\\a.reg"}, // a drive's root
+        {L"C:/Backups/", L"C:/Backups/a.reg"},
+        {L"\\\\server\\share\\", L"\\\\server\\share\\a.reg"},
+        {L"T:", L"T:a.reg"}, // the drive's current folder, as the folder itself means
+        {L"", L"a.reg"},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(file_in_folder(item.folder, L"a.reg"), item.path)
+            << testing::PrintToString(item.folder);
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -365,6 +367,24 @@ TEST_F(ChangeRunnerTest, BatchWithALineBreakInAKeyIsWarnedAndRefusedBeforeAnyBac
     EXPECT_EQ(start(L"Bad\rKey"), 4u);
 }
 
+// The refusal ends with how this front end writes without a backup: the
+// window's check box unless the settings name another way (a console option).
+TEST_F(ChangeRunnerTest, LineBreakRefusalNamesTheFrontEndsWayToWriteWithoutABackup) {
+    add_service(L"Bad\rKey", 3);
+    const ChangePlan plan = set_start_plan({L"Bad\rKey"}, WholeNumber::from_unsigned(4));
+    for (const std::wstring& hint :
+         {std::wstring(), std::wstring(L"Add --no-backup to write without a backup.")}) {
+        runner_.settings().without_backup_hint = hint;
+        ASSERT_EQ(run(plan, {true, true}).status, ChangeStatus::failed);
+        const std::vector<std::wstring> errors = person_.events_starting(L"error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].ends_with(hint.empty() ? std::wstring(UNTICK_BACKUP_HINT) : hint))
+            << errors[0];
+        EXPECT_EQ(errors[0].find(L"Untick") == std::wstring::npos, !hint.empty()) << errors[0];
+    }
+    EXPECT_TRUE(machine_.journal.empty());
+}
+
 TEST_F(ChangeRunnerTest, UndoPutsBackEveryServiceOfTheLastBatch) {
     add_service(L"A", 2);
     add_service(L"B", 3);
@@ -489,9 +509,131 @@ TEST_F(ChangeRunnerTest, RestoreIsVerifiedAndItIsWhatUndoPutsBack) {
                   L" do not hold the file's data:\n\nA"});
 }
 
-TEST_F(ChangeRunnerTest, WhatIfChecksEverythingAndWritesNothing) {
+// Answers as the console's flags do: the confirmation yes (--yes), every
+// warning as --force says, no stop.
+class FlagsFrontEnd : public ScriptedFrontEnd {
+  public:
+    explicit FlagsFrontEnd(bool force) : force_(force) {}
+    bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) override {
+        ScriptedFrontEnd::ask(kind, title, text);
+        switch (kind) {
+        case QuestionKind::driver_only:
+        case QuestionKind::target_warning:
+        case QuestionKind::service_warning:
+            return force_;
+        case QuestionKind::confirmation:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+  private:
+    bool force_;
+};
+
+// What-if makes every check of the run and ends as the run ends, asking the
+// same warnings; it asks no confirmation and backs up, saves and writes nothing.
+TEST(ChangeRunnerWhatIf, EndsAsTheRunWouldAndWritesNothing) {
+    const std::wstring other_key = L"HKEY_CURRENT_USER\\Software\\Probe";
+    struct Case {
+        const char* what;
+        std::function<void(MemoryMachine&)> setup;
+        ChangePlan plan;
+        bool force;
+        bool backup;
+        ChangeStatus status;
+    };
+    auto no_fault = [](MemoryMachine&) {};
+    auto other_value =
+        apply_dword_plan(TypedDword{{other_key, L"Level", PathEnds::exact}, L"5", false});
+    const std::vector<Case> cases = {
+        {"plain", no_fault, set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), false, true,
+         ChangeStatus::done},
+        {"not administrator", [](MemoryMachine& m) { m.admin = false; },
+         set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), true, true,
+         ChangeStatus::refused},
+        {"dependents warning without --force",
+         [](MemoryMachine& m) { m.warnings[L"Svc"] = {L"Other services depend on it: Dep."}; },
+         set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), false, true,
+         ChangeStatus::declined},
+        {"dependents warning with --force",
+         [](MemoryMachine& m) { m.warnings[L"Svc"] = {L"Other services depend on it: Dep."}; },
+         set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), true, true, ChangeStatus::done},
+        {"boot without --force", no_fault, set_start_plan({L"Svc"}, WholeNumber::from_unsigned(0)),
+         false, true, ChangeStatus::declined},
+        {"a key that does not exist", no_fault,
+         apply_dword_plan(
+             TypedDword{{key_of(L"Missing"), L"Start", PathEnds::trimmed}, L"5", true}),
+         true, true, ChangeStatus::failed},
+        {"a key that does not exist, no backup", no_fault,
+         apply_dword_plan(
+             TypedDword{{key_of(L"Missing"), L"Start", PathEnds::trimmed}, L"5", true}),
+         true, false, ChangeStatus::failed},
+        {"no backup possible in the folder",
+         [](MemoryMachine& m) { m.folder_refusal = L"T:\\ is a file."; },
+         set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), false, true,
+         ChangeStatus::failed},
+        // The untouched start types are saved into the folder even without backups.
+        {"no folder for the untouched start types",
+         [](MemoryMachine& m) { m.folder_refusal = L"T:\\ is a file."; },
+         set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), false, false,
+         ChangeStatus::failed},
+        {"no folder needed", [](MemoryMachine& m) { m.folder_refusal = L"T:\\ is a file."; },
+         other_value, false, false, ChangeStatus::done},
+        {"a line break in the key",
+         [](MemoryMachine& m) { m.set_dword(key_of(L"Bad\rKey"), L"Start", 3); },
+         set_start_plan({L"Bad\rKey"}, WholeNumber::from_unsigned(4)), true, true,
+         ChangeStatus::failed},
+        {"a number no DWORD holds", no_fault,
+         apply_dword_plan(
+             TypedDword{{key_of(L"Svc"), L"Start", PathEnds::exact}, L"4294967296", true}),
+         true, true, ChangeStatus::failed},
+    };
+    auto asked_warnings = [](const ScriptedFrontEnd& person) {
+        std::vector<std::wstring> titles;
+        for (const Question& question : person.questions)
+            if (question.kind != QuestionKind::confirmation &&
+                question.kind != QuestionKind::stop_services)
+                titles.push_back(question.title);
+        return titles;
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        auto machine_for_case = [&] {
+            auto machine = std::make_unique<MemoryMachine>();
+            machine->set_dword(key_of(L"Svc"), L"Start", 3);
+            machine->set_dword(other_key, L"Level", 1);
+            item.setup(*machine);
+            return machine;
+        };
+        RunnerSettings settings;
+        settings.backup = item.backup;
+
+        auto real_machine = machine_for_case();
+        FlagsFrontEnd real_person(item.force);
+        const ChangeOutcome run = ChangeRunner(*real_machine, real_person, settings).run(item.plan);
+        ASSERT_EQ(run.status, item.status) << "the run itself";
+
+        settings.what_if = true;
+        auto machine = machine_for_case();
+        FlagsFrontEnd person(item.force);
+        ChangeRunner runner(*machine, person, settings);
+        const ChangeOutcome what_if = runner.run(item.plan);
+        EXPECT_EQ(what_if.status, run.status);
+        EXPECT_EQ(asked_warnings(person), asked_warnings(real_person)) << "each warning is told";
+        for (const Question& question : person.questions)
+            EXPECT_NE(question.kind, QuestionKind::confirmation);
+        EXPECT_TRUE(machine->journal.empty()) << "backed up, saved or wrote";
+        EXPECT_FALSE(runner.can_undo());
+        EXPECT_EQ(person.events_starting(L"error").size(),
+                  real_person.events_starting(L"error").size());
+        EXPECT_EQ(contains(person.logs, L"Would set "), run.status == ChangeStatus::done);
+    }
+}
+
+TEST_F(ChangeRunnerTest, WhatIfSaysWhatWouldBeWritten) {
     add_service(L"Svc", 3);
-    machine_.admin = false;
     runner_.settings().what_if = true;
     ChangeOutcome outcome = run(set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), {});
     EXPECT_EQ(outcome.status, ChangeStatus::done);
@@ -500,6 +642,14 @@ TEST_F(ChangeRunnerTest, WhatIfChecksEverythingAndWritesNothing) {
     EXPECT_EQ(person_.logs, std::vector<std::wstring>{L"Would set " + key_of(L"Svc") +
                                                       L"\\Start: 3 -> 4 (Disabled)"});
     EXPECT_FALSE(runner_.can_undo());
+
+    // A key that cannot be opened is named, as the write would find it.
+    outcome = run(apply(L"Missing", L"5"), {});
+    EXPECT_EQ(outcome.status, ChangeStatus::failed);
+    EXPECT_EQ(person_.events_starting(L"error"),
+              std::vector<std::wstring>{L"error Write failed: The key " + key_of(L"Missing") +
+                                        L" cannot be opened: The system cannot find the file "
+                                        L"specified.\n\nNothing was written."});
 }
 
 TEST_F(ChangeRunnerTest, RunningServicesAreOfferedAStopAndALeftWaitShowsNoBox) {

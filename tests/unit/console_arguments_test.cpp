@@ -66,6 +66,20 @@ TEST(ConsoleArguments, WrongUsageIsOneMessageAndOneHint) {
         {{L"history", L"extra"}, L"unexpected argument \"extra\""},
         {{L"compare", L"a.reg", L"--backup-dir", L"x"}, L"compare has no option --backup-dir"},
         {{L"apply", L"a.reg", L"--backup-dir", L""}, L"--backup-dir needs a folder"},
+        // A path without a registry root is a wrong argument, not a failed read.
+        {{L"get", L"Spooler", L"Start"}, L"\"Spooler\" is not a registry path"},
+        {{L"set-dword", L"Services\\Spooler", L"Start", L"4"},
+         L"\"Services\\Spooler\" is not a registry path"},
+        // A script's VALUE is a number or nothing: no digits are picked out of text.
+        {{L"set-dword", L"HKLM\\X", L"Start", L"-1"}, L"VALUE \"-1\" is not a DWORD number"},
+        {{L"set-dword", L"HKLM\\X", L"Start", L"abc 9 def"},
+         L"VALUE \"abc 9 def\" is not a DWORD number"},
+        {{L"set-dword", L"HKLM\\X", L"Start", L"Disabled (4)"},
+         L"VALUE \"Disabled (4)\" is not a DWORD number"},
+        {{L"set-dword", L"HKLM\\X", L"Start", L"4294967296"},
+         L"VALUE \"4294967296\" does not fit in a DWORD (0 to 4294967295)"},
+        {{L"set-dword", L"HKLM\\X", L"Start", L"0x100000000"},
+         L"VALUE \"0x100000000\" does not fit in a DWORD (0 to 4294967295)"},
     };
     for (const Case& item : cases) {
         try {
@@ -103,6 +117,54 @@ TEST(ConsoleArguments, StartChoicesByNameOrNumber) {
         EXPECT_EQ(parse_start_choice(item.text), item.choice) << testing::PrintToString(item.text);
 }
 
+TEST(ConsoleArguments, ConsoleDwordIsADecimalOrHexadecimalNumberAndNothingElse) {
+    struct Case {
+        std::wstring text;
+        std::optional<std::uint32_t> number;
+    };
+    const Case cases[] = {
+        {L"0", 0u},
+        {L"4", 4u},
+        {L"0004", 4u},
+        {L"4294967295", 4294967295u},
+        {L"0x1F", 0x1Fu},
+        {L"0XfF", 0xFFu},
+        {L"0xFFFFFFFF", 0xFFFFFFFFu},
+        {L"0x00000000FFFFFFFF", 0xFFFFFFFFu}, // leading zeros add nothing
+        {L"4294967296", std::nullopt},
+        {L"0x100000000", std::nullopt},
+        {L"-1", std::nullopt},
+        {L"+4", std::nullopt},
+        {L" 4", std::nullopt},
+        {L"4 ", std::nullopt},
+        {L"abc 9 def", std::nullopt},
+        {L"Disabled (4)", std::nullopt},
+        {L"4.0", std::nullopt},
+        {L"0x", std::nullopt},
+        {L"0x1G", std::nullopt},
+        {L"x1F", std::nullopt},
+        {L"\uFF14", std::nullopt}, // a full-width digit four
+        {L"", std::nullopt},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(parse_console_dword(item.text), item.number) << testing::PrintToString(item.text);
+    EXPECT_EQ(parse_console_arguments({L"set-dword", L"HKLM\\X", L"Start", L"0x10"}).dword, 16u);
+}
+
+TEST(ConsoleArguments, AServiceNamedAgainInAnyLetterCaseIsTakenOnce) {
+    EXPECT_EQ(parse_console_arguments(
+                  {L"set-start", L"Spooler", L"spooler", L"BITS", L"SPOOLER", L"--to", L"4"})
+                  .operands,
+              (Words{L"Spooler", L"BITS"}));
+    // The registry's rule, not full case folding: these are two keys there.
+    EXPECT_EQ(
+        parse_console_arguments({L"set-start", L"Stra\u00DFe", L"STRASSE", L"--to", L"4"}).operands,
+        (Words{L"Stra\u00DFe", L"STRASSE"}));
+    // save's FILE is not a service; its services are taken once.
+    EXPECT_EQ(parse_console_arguments({L"save", L"bits", L"BITS", L"bits"}).operands,
+              (Words{L"bits", L"BITS"}));
+}
+
 TEST(ConsoleArguments, HelpNamesEveryCommandAndEveryExitCode) {
     const std::wstring help = general_help();
     for (const wchar_t* command :
@@ -114,6 +176,51 @@ TEST(ConsoleArguments, HelpNamesEveryCommandAndEveryExitCode) {
         EXPECT_NE(help.find(code), std::wstring::npos) << code;
     EXPECT_NE(command_help(ConsoleCommand::apply).find(L"--what-if"), std::wstring::npos);
     EXPECT_EQ(command_help(ConsoleCommand::list).find(L"--what-if"), std::wstring::npos);
+}
+
+// COMMAND --help gives the codes that command can end with, not the whole
+// table, and one example of it.
+TEST(ConsoleArguments, CommandHelpShowsItsOwnExitCodesAndAnExample) {
+    struct Case {
+        ConsoleCommand command;
+        std::wstring codes; // the codes listed, in order
+    };
+    const Case cases[] = {
+        {ConsoleCommand::list, L"024"},        {ConsoleCommand::get, L"024"},
+        {ConsoleCommand::set_start, L"02345"}, {ConsoleCommand::set_dword, L"0234"},
+        {ConsoleCommand::save, L"024"},        {ConsoleCommand::compare, L"0124"},
+        {ConsoleCommand::apply, L"02345"},     {ConsoleCommand::history, L"024"},
+    };
+    for (const Case& item : cases) {
+        const std::wstring help = command_help(item.command);
+        const std::wstring name(command_name(item.command));
+        SCOPED_TRACE(testing::PrintToString(name));
+        const size_t codes = help.find(L"\nExit codes:\n");
+        const size_t example = help.find(L"\nExample:\n  dorvanel " + name + L" ");
+        ASSERT_NE(codes, std::wstring::npos) << testing::PrintToString(help);
+        ASSERT_NE(example, std::wstring::npos) << testing::PrintToString(help);
+        ASSERT_LT(codes, example);
+        // Each code line starts "  N  "; continuation lines start with more blanks.
+        std::wstring listed;
+        for (size_t line = codes + 13; line < example; line = help.find(L'\n', line) + 1)
+            if (help.compare(line, 2, L"  ") == 0 && help[line + 2] != L' ')
+                listed += help[line + 2];
+        EXPECT_EQ(listed, item.codes);
+        // The example itself reads as a valid command line.
+        const size_t example_start = example + 12;
+        std::wstring line =
+            help.substr(example_start, help.find(L'\n', example_start) - example_start);
+        Words words;
+        for (size_t start = 0; start < line.size();) {
+            size_t end = line.find(L' ', start);
+            if (end == std::wstring::npos)
+                end = line.size();
+            words.push_back(line.substr(start, end - start));
+            start = end + 1;
+        }
+        ASSERT_GE(words.size(), 2u);
+        EXPECT_NO_THROW(parse_console_arguments(Words(words.begin() + 1, words.end())));
+    }
 }
 
 } // namespace

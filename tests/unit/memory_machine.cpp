@@ -101,6 +101,8 @@ void MemoryMachine::delete_value(const ValueTarget& target) {
 void MemoryMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring&,
                                  const BackupWritten& written) {
     for (size_t index = 0; index < keys.size(); ++index) {
+        if (folder_refusal)
+            throw BackupFailed(index, *folder_refusal);
         if (failing_backups.contains(keys[index].path) || !find_key(keys[index].path))
             throw BackupFailed(index, L"reg export ended with 1.");
         journal.push_back(L"backup " + keys[index].path);
@@ -114,6 +116,11 @@ std::vector<std::wstring> MemoryMachine::discard_backups(const std::vector<std::
     for (const std::wstring& file : files)
         journal.push_back(L"discard " + file);
     return {};
+}
+
+void MemoryMachine::check_backups_folder(const std::wstring&) {
+    if (folder_refusal)
+        throw AppError(*folder_refusal);
 }
 
 void MemoryMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
@@ -172,6 +179,8 @@ StopOutcome MemoryMachine::stop_service(const std::wstring& service, std::chrono
 
 std::optional<UntouchedSave>
 MemoryMachine::save_untouched_start_types_if_missing(const std::wstring& folder) {
+    if (folder_refusal && !untouched_saved)
+        throw AppError(*folder_refusal);
     journal.push_back(folder.empty() ? L"save untouched" : L"save untouched into " + folder);
     if (untouched_saved)
         return std::nullopt;

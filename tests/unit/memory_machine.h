@@ -33,6 +33,8 @@ class MemoryMachine : public Machine {
     bool untouched_saved = false;
     // Runs once the backups are made, as another program writing meanwhile would.
     std::function<void(MemoryMachine&)> after_backups;
+    // Why backups cannot be made in the folder; nothing: they can.
+    std::optional<std::wstring> folder_refusal;
 
     void set(const std::wstring& path, const std::wstring& name, StoredValue value);
     void set_dword(const std::wstring& path, const std::wstring& name, std::uint32_t number) {
@@ -51,6 +53,7 @@ class MemoryMachine : public Machine {
     void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                       const BackupWritten& written) override;
     std::vector<std::wstring> discard_backups(const std::vector<std::wstring>& files) override;
+    void check_backups_folder(const std::wstring& folder) override;
     void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) override;
     std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) override;
     std::vector<std::optional<ServiceState>>

@@ -49,6 +49,42 @@ TEST(SecurityTemplate, RefusesStartTypesTheFormatLacksNamingEveryService) {
     }
 }
 
+// Without names a template keeps every service it can hold, in order, and
+// names each one left out with the reason.
+TEST(SecurityTemplate, ATemplateOfAllKeepsWhatItCanHoldAndNamesTheRest) {
+    const std::vector<TemplateServiceStart> all = {
+        {L"Spooler", 4u, false}, {L"VxD", std::nullopt, false}, {L"disk", 0u, false},
+        {L"BITS", 2u, false},    {L"Tcpip", 1u, false},         {L"WSearch", 2u, true},
+        {L"Odd", 7u, false},     {L"Two\nLines", 3u, false},    {L"Plain", 3u, false}};
+    const TemplateOfAll saved = template_of_all_it_can_hold(all);
+    EXPECT_EQ(saved.count, 3u);
+    EXPECT_EQ(parse_security_template(saved.bytes),
+              (std::vector<TemplateService>{{L"Spooler", 4}, {L"BITS", 2}, {L"Plain", 3}}));
+    EXPECT_EQ(saved.left_out, (std::vector<std::wstring>{
+                                  L"VxD (no start type)", L"disk (0 - Boot)", L"Tcpip (1 - System)",
+                                  L"WSearch (Automatic (Delayed Start))", L"Odd (7 - Unknown)",
+                                  L"Two\nLines (a line break in its name)"}));
+    EXPECT_EQ(left_out_text({L"VxD (no start type)"}),
+              L"Left out 1 service a template cannot hold: VxD (no start type).");
+    EXPECT_EQ(
+        left_out_text(saved.left_out)
+            .rfind(L"Left out 6 services a template cannot hold: VxD (no start type), disk", 0),
+        0u);
+
+    // Everything fits: nothing left out.
+    EXPECT_TRUE(template_of_all_it_can_hold({{L"Spooler", 4u, false}}).left_out.empty());
+    // Nothing fits: refused as a template of named services is, naming them.
+    try {
+        template_of_all_it_can_hold({{L"disk", 0u, false}, {L"VxD", std::nullopt, false}});
+        FAIL() << "an empty template was written";
+    } catch (const AppError& error) {
+        EXPECT_NE(error.message().find(L"disk (0 - Boot), VxD (no start type)"), std::wstring::npos)
+            << testing::PrintToString(error.message());
+    }
+    // No services at all: an empty template, as a save of none writes.
+    EXPECT_TRUE(parse_security_template(template_of_all_it_can_hold({}).bytes).empty());
+}
+
 TEST(SecurityTemplate, ReadsBackWhatItWrites) {
     const std::vector<TemplateServiceStart> written = {
         {L"Spooler", 4u, false}, {L"Odd\"Name, with comma", 3u, false}, {L"\u00C9t\u00E9", 2u, false}};

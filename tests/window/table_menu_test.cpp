@@ -300,6 +300,27 @@ TEST_F(TableMenuTest, GroupPolicyTemplateHoldsTheChosenServicesOrIsRefused) {
     pump_messages_for(300ms);
     EXPECT_EQ(find_process_window(L"Export as Group Policy template"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(file));
+
+    // With none selected every listed service is meant: the template holds
+    // those it can, and the log names the one left out and why.
+    select_rows({});
+    auto saver = save_through_dialog(L"Export as Group Policy template", file);
+    editor().run_command(IDM_FILE_EXPORT_POLICY_TEMPLATE);
+    ASSERT_TRUE(saver.get()) << "no save dialog";
+    ASSERT_TRUE(pump_messages_until([&] { return std::filesystem::exists(file); }, 10s));
+    pump_messages_for(100ms);
+    EXPECT_EQ(parse_security_template(file_bytes(file)),
+              (std::vector<TemplateService>{{PREFIX + L"A", 3}}));
+    const std::vector<std::wstring> lines = log_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find(L"Exported 1 services to a Group Policy template: "),
+              std::wstring::npos)
+        << lines[lines.size() - 2];
+    EXPECT_NE(lines.back().find(L"Left out 1 service a template cannot hold: " + PREFIX +
+                                L"B (1 - System)."),
+              std::wstring::npos)
+        << lines.back();
+    DeleteFileW(file.c_str());
 }
 
 TEST_F(TableMenuTest, RowTipsShowTheDescriptionAndCutOffTexts) {
