@@ -70,9 +70,10 @@ const std::array<CommandEntry, 8> COMMANDS = {{
      L"set-start",
      1,
      MANY,
-     WRITING | TO,
-     {OutputFormat::text},
-     L"set-start SERVICE... --to disabled|manual|automatic|delayed|system|boot|N [OPTIONS]",
+     WRITING | TO | FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"set-start SERVICE... --to disabled|manual|automatic|delayed|system|boot|N [--format "
+     L"text|json] [OPTIONS]",
      L"Sets the start type of each service. delayed is Automatic with a delayed start;\n"
      L"automatic also ends a delayed start. N writes that number as it is. A service\n"
      L"named twice (in any letter case) is set once.",
@@ -88,9 +89,9 @@ const std::array<CommandEntry, 8> COMMANDS = {{
      L"set-dword",
      3,
      3,
-     WRITING,
-     {OutputFormat::text},
-     L"set-dword PATH NAME VALUE [OPTIONS]",
+     WRITING | FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"set-dword PATH NAME VALUE [--format text|json] [OPTIONS]",
      L"Writes one DWORD at any path the window accepts. VALUE is a decimal number\n"
      L"(0 to 4294967295) or a hexadecimal one after 0x (0x0 to 0xFFFFFFFF); anything\n"
      L"else is wrong usage and nothing is written.",
@@ -139,9 +140,9 @@ const std::array<CommandEntry, 8> COMMANDS = {{
      L"apply",
      1,
      1,
-     WRITING,
-     {OutputFormat::text},
-     L"apply FILE [OPTIONS]",
+     WRITING | FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"apply FILE [--format text|json] [OPTIONS]",
      L"Sets the start types a start-type file (.reg or .inf) holds, through the same\n"
      L"checks, backups and confirmation as set-start.",
      L"  0  done, or no difference (with --what-if: every check passed)\n"
@@ -179,6 +180,10 @@ constexpr std::wstring_view WRITING_OPTIONS =
     L"  --no-backup       write without a .reg backup of each key first\n"
     L"  --backup-dir DIR  keep backups and start-type files in DIR instead of the\n"
     L"                    RegistryBackups folder on the desktop\n"
+    L"  --format json     print one JSON object on standard output: changed (true\n"
+    L"                    only when something was written), status, exit_code,\n"
+    L"                    what_if, written, already_set, failed, backup_files; the\n"
+    L"                    lines of text go to standard error\n"
     L"Without --yes the program asks y/N when its input is a console, and refuses\n"
     L"(exit code 3) when it is not, so a script never waits for an answer.\n";
 

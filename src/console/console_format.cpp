@@ -32,8 +32,8 @@ std::wstring aligned(const std::vector<std::vector<std::wstring>>& rows) {
     for (const auto& row : rows) {
         std::wstring line;
         for (size_t column = 0; column < row.size(); ++column)
-            line += column + 1 < row.size() ? padded(row[column], widths[column]) + L"  "
-                                            : row[column];
+            line +=
+                column + 1 < row.size() ? padded(row[column], widths[column]) + L"  " : row[column];
         while (!line.empty() && line.back() == L' ')
             line.pop_back();
         text += line + L"\n";
@@ -148,10 +148,10 @@ std::wstring compare_text(const StartTypeComparison& comparison) {
         std::vector<std::vector<std::wstring>> rows;
         rows.push_back({L"Service", L"Now", L"In the file"});
         for (const StartTypeDifference& difference : comparison.differing)
-            rows.push_back({on_one_line(difference.now.service),
-                            start_type_text(difference.now.start, difference.now.delayed_autostart),
-                            start_type_text(difference.in_file.start,
-                                            difference.in_file.delayed_autostart)});
+            rows.push_back(
+                {on_one_line(difference.now.service),
+                 start_type_text(difference.now.start, difference.now.delayed_autostart),
+                 start_type_text(difference.in_file.start, difference.in_file.delayed_autostart)});
         text += aligned(rows);
     }
     for (const std::wstring& missing : comparison.missing_here)
@@ -186,8 +186,8 @@ std::string compare_json(const StartTypeComparison& comparison, const std::wstri
             JsonObject()
                 .text("service", difference.now.service)
                 .raw("now", start_json(difference.now.start, difference.now.delayed_autostart))
-                .raw("in_file", start_json(difference.in_file.start,
-                                           difference.in_file.delayed_autostart))
+                .raw("in_file",
+                     start_json(difference.in_file.start, difference.in_file.delayed_autostart))
                 .str());
     std::vector<std::string> missing;
     for (const std::wstring& service : comparison.missing_here)
@@ -196,6 +196,62 @@ std::string compare_json(const StartTypeComparison& comparison, const std::wstri
                .text("file", file)
                .raw("differences", json_array(differing))
                .raw("not_on_this_computer", json_array(missing))
+               .str() +
+           "\n";
+}
+
+namespace {
+
+std::string status_name(ChangeStatus status) {
+    switch (status) {
+    case ChangeStatus::done:
+        return "done";
+    case ChangeStatus::nothing_to_do:
+        return "nothing_to_do";
+    case ChangeStatus::refused:
+        return "refused";
+    case ChangeStatus::declined:
+        return "declined";
+    case ChangeStatus::failed:
+        return "failed";
+    case ChangeStatus::partial:
+        return "partial";
+    }
+    return "failed";
+}
+
+std::string target_json(const ValueTarget& target) {
+    return JsonObject().text("key", target.path).text("name", target.name).str();
+}
+
+} // namespace
+
+std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, bool what_if) {
+    std::vector<std::string> written;
+    for (const ValueTarget& target : outcome.written)
+        written.push_back(target_json(target));
+    std::vector<std::string> already;
+    for (const std::wstring& service : outcome.already_set)
+        already.push_back(json_string(service));
+    std::vector<std::string> failed;
+    for (const FailedTarget& item : outcome.failed)
+        failed.push_back(JsonObject()
+                             .text("key", item.target.path)
+                             .text("name", item.target.name)
+                             .text("message", item.message)
+                             .str());
+    std::vector<std::string> backups;
+    for (const std::wstring& file : outcome.backup_files)
+        backups.push_back(json_string(file));
+    return JsonObject()
+               .boolean("changed", !what_if && !outcome.written.empty())
+               .raw("status", "\"" + status_name(outcome.status) + "\"")
+               .number("exit_code", static_cast<std::uint64_t>(exit_code))
+               .boolean("what_if", what_if)
+               .raw("written", json_array(written))
+               .raw("already_set", json_array(already))
+               .raw("failed", json_array(failed))
+               .raw("backup_files", json_array(backups))
                .str() +
            "\n";
 }

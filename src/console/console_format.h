@@ -2,6 +2,7 @@
 // Texts are for people (aligned columns), CSV and JSON for programs. Pure.
 #pragma once
 
+#include "core/change_runner.h"
 #include "core/start_type_file.h"
 #include "registry/start_types.h"
 
@@ -32,9 +33,9 @@ struct ValueReading {
     std::wstring path;
     std::wstring name;
     std::uint32_t type = 0;
-    std::wstring type_name;  // "REG_DWORD", "Registry type 1", ...
-    std::wstring data;       // the data as text
-    std::wstring shown;      // the window's "Current value:" text
+    std::wstring type_name;              // "REG_DWORD", "Registry type 1", ...
+    std::wstring data;                   // the data as text
+    std::wstring shown;                  // the window's "Current value:" text
     std::optional<std::uint64_t> number; // DWORD and QWORD data
 };
 std::wstring value_text(const ValueReading& reading);
@@ -59,3 +60,8 @@ std::wstring start_type_text(const std::optional<std::uint32_t>& start,
 // services of the file that this computer lacks; "No differences." when none.
 std::wstring compare_text(const StartTypeComparison& comparison);
 std::string compare_json(const StartTypeComparison& comparison, const std::wstring& file);
+
+// What a writing command did, for --format json: "changed" is true only when
+// a value was written, so that a configuration tool reports a change
+// truthfully; what_if runs write nothing.
+std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, bool what_if);

@@ -20,20 +20,28 @@
 namespace {
 
 std::wstring project_version() {
-    return std::to_wstring(DORVANEL_VERSION_MAJOR) + L"." + std::to_wstring(DORVANEL_VERSION_MINOR) +
-           L"." + std::to_wstring(DORVANEL_VERSION_PATCH);
+    return std::to_wstring(DORVANEL_VERSION_MAJOR) + L"." +
+           std::to_wstring(DORVANEL_VERSION_MINOR) + L"." + std::to_wstring(DORVANEL_VERSION_PATCH);
 }
 
 ExitCode run_command(ConsoleContext& context) {
     switch (*context.request.command) {
-    case ConsoleCommand::list: return run_list(context);
-    case ConsoleCommand::get: return run_get(context);
-    case ConsoleCommand::history: return run_history(context);
-    case ConsoleCommand::save: return run_save(context);
-    case ConsoleCommand::compare: return run_compare(context);
-    case ConsoleCommand::set_start: return run_set_start(context);
-    case ConsoleCommand::set_dword: return run_set_dword(context);
-    case ConsoleCommand::apply: return run_apply(context);
+    case ConsoleCommand::list:
+        return run_list(context);
+    case ConsoleCommand::get:
+        return run_get(context);
+    case ConsoleCommand::history:
+        return run_history(context);
+    case ConsoleCommand::save:
+        return run_save(context);
+    case ConsoleCommand::compare:
+        return run_compare(context);
+    case ConsoleCommand::set_start:
+        return run_set_start(context);
+    case ConsoleCommand::set_dword:
+        return run_set_dword(context);
+    case ConsoleCommand::apply:
+        return run_apply(context);
     }
     return ExitCode::usage;
 }

@@ -82,9 +82,15 @@ ExitCode run_list(ConsoleContext& context) {
     std::vector<ListedService> services =
         listed_services(request.operands.empty() ? L"" : request.operands.front());
     switch (request.format) {
-    case OutputFormat::csv: context.out.write(list_csv(services)); break;
-    case OutputFormat::json: context.out.write_utf8(list_json(services)); break;
-    default: context.out.write(list_text(services)); break;
+    case OutputFormat::csv:
+        context.out.write(list_csv(services));
+        break;
+    case OutputFormat::json:
+        context.out.write_utf8(list_json(services));
+        break;
+    default:
+        context.out.write(list_text(services));
+        break;
     }
     return ExitCode::done;
 }

@@ -4,6 +4,7 @@
 // answers the questions (console_front_end) and turns the outcome into the
 // exit code.
 #include "console/console_commands.h"
+#include "console/console_format.h"
 #include "console/console_front_end.h"
 
 #include "core/change_runner.h"
@@ -30,9 +31,11 @@ SystemMachine console_machine() {
 ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     const ConsoleRequest& request = context.request;
     SystemMachine machine = console_machine();
-    ConsoleFrontEnd front_end(request, context.out, context.err, [&](std::wstring_view prompt) {
-        return ask_on_console(prompt, context.err);
-    });
+    // With --format json the one JSON object is all that standard output holds.
+    const bool json = request.format == OutputFormat::json;
+    ConsoleFrontEnd front_end(
+        request, json ? context.err : context.out, context.err,
+        [&](std::wstring_view prompt) { return ask_on_console(prompt, context.err); });
     RunnerSettings settings;
     settings.backup = !request.no_backup;
     settings.what_if = request.what_if;
@@ -43,7 +46,12 @@ ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     if (request.backup_dir)
         settings.backups_folder = *request.backup_dir;
     ChangeRunner runner(machine, front_end, settings);
-    return exit_code_of(runner.run(plan).status);
+    const ChangeOutcome outcome = runner.run(plan);
+    const ExitCode code = exit_code_of(outcome.status);
+    if (json)
+        context.out.write_utf8(
+            change_outcome_json(outcome, static_cast<int>(code), request.what_if));
+    return code;
 }
 
 // Services named on the command line that have no key here: refused before
@@ -107,7 +115,12 @@ ExitCode run_apply(ConsoleContext& context) {
         context.err.write(L"Not on this computer, left out: " + missing + L"\n");
     const ChangePlan plan = put_back_plan(comparison.differing, file);
     if (plan.changes.empty()) {
-        context.out.write(L"No differences: nothing to set.\n");
+        if (context.request.format == OutputFormat::json) {
+            context.err.write(L"No differences: nothing to set.\n");
+            context.out.write_utf8(change_outcome_json({}, 0, context.request.what_if));
+        } else {
+            context.out.write(L"No differences: nothing to set.\n");
+        }
         return ExitCode::done;
     }
     return run_plan(context, plan);

@@ -198,6 +198,42 @@ TEST_F(ConsoleProgram, HistoryListsTheBackupsFolder) {
     std::filesystem::remove_all(folder);
 }
 
+// A configuration tool runs the same command twice: the JSON says whether
+// anything changed, and standard output holds nothing but that object.
+TEST_F(ConsoleProgram, JsonOfAWriteSaysWhetherAnythingChanged) {
+    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-json");
+    const std::wstring dir = backups.wstring();
+    service_.set_dword(L"Start", 3);
+    struct Case {
+        std::vector<std::wstring> extra;
+        bool changed;
+        std::wstring status;
+        size_t written;
+        size_t already_set;
+    };
+    const Case cases[] = {
+        {{L"--what-if"}, false, L"done", 0, 0},
+        {{L"--yes"}, true, L"done", 1, 0},
+        {{L"--yes"}, false, L"nothing_to_do", 0, 1},
+    };
+    for (const Case& item : cases) {
+        std::vector<std::wstring> arguments = {L"set-start", PROBE,   L"--to",         L"disabled",
+                                               L"--format",  L"json", L"--backup-dir", dir};
+        arguments.insert(arguments.end(), item.extra.begin(), item.extra.end());
+        SCOPED_TRACE(utf8(item.extra[0]));
+        ConsoleRun run = run_console_program(arguments, ConsoleInput::silent_pipe);
+        EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+        JsonValue report = parse_json(run.out);
+        EXPECT_EQ(std::get<bool>(report[L"changed"].data), item.changed);
+        EXPECT_EQ(report[L"status"].text(), item.status);
+        EXPECT_EQ(report[L"exit_code"].number(), 0.0);
+        EXPECT_EQ(report[L"written"].array().size(), item.written);
+        EXPECT_EQ(report[L"already_set"].array().size(), item.already_set);
+    }
+    EXPECT_EQ(service_.dword_value(L"Start"), 4u);
+    std::filesystem::remove_all(backups);
+}
+
 TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
     const std::filesystem::path backups = temporary_folder(L"dorvanel-console-backups");
     const std::wstring dir = backups.wstring();
