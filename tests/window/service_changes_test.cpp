@@ -164,7 +164,8 @@ TEST_F(ServiceChangesTest, WarningComesBeforeTheConfirmationAndNoStopsSilently) 
     select_service(L"DorvanelGuardWin");
     const std::wstring expected_warning =
         L"Windows records this about DorvanelGuardWin display (DorvanelGuardWin):\n\n"
-        L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.\n"
+        L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts "
+        L"with the last configuration that worked.\n"
         L"\u2022 Other services depend on it: DorvanelGuardWinUser.\n\n"
         L"Change its start type anyway?";
 
@@ -272,11 +273,11 @@ TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSu
     for (size_t index = 0; index < seen.size(); ++index)
         ASSERT_TRUE(seen[index].found) << index;
     // C is Disabled already: no warning for it, B's reasons only.
-    EXPECT_EQ(seen[0].text,
-              L"Windows records this about these services:\n\n"
-              L"DorvanelBatchB display (DorvanelBatchB):\n"
-              L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.\n"
-              L"\nChange their start types anyway?");
+    EXPECT_EQ(seen[0].text, L"Windows records this about these services:\n\n"
+                            L"DorvanelBatchB display (DorvanelBatchB):\n"
+                            L"\u2022 If it fails to start, Windows abandons this startup and, "
+                            L"where it can, starts with the last configuration that worked.\n"
+                            L"\nChange their start types anyway?");
     EXPECT_EQ(seen[1].text, L"This will set the Start value of 3 services:\n\n"
                             L"DorvanelBatchA: 3 - Manual -> 4 - Disabled\n"
                             L"DorvanelBatchB: 2 - Automatic -> 4 - Disabled\n"
@@ -320,6 +321,49 @@ TEST_F(ServiceChangesTest, OneFailedBackupInABatchMeansNothingIsWritten) {
     for (const std::wstring& entry : entries)
         EXPECT_EQ(entry.rfind(L"Set ", 0), std::wstring::npos) << testing::PrintToString(entry);
     EXPECT_EQ(start_cell(names[0]), L"3 - Manual");
+    EXPECT_TRUE(profile_.backup_files().empty())
+        << "the backups of a batch that wrote nothing stay: "
+        << testing::PrintToString(profile_.backup_files());
+}
+
+// Another program sets a value while the confirmation is open: the window asks
+// again, naming it, and No leaves that service as the other program left it.
+TEST_F(ServiceChangesTest, AValueChangedAfterTheConfirmationIsAskedAboutAgain) {
+    const std::vector<std::wstring> names = {L"DorvanelBatchG", L"DorvanelBatchH"};
+    for (const std::wstring& name : names)
+        service(name, 3);
+    open_editor();
+    search_and_wait(L"DorvanelBatch");
+    select_rows(names);
+    // Plays the other program, then the person who says Yes to what was shown.
+    std::thread other_program([&] {
+        HWND box = nullptr;
+        for (int attempt = 0; attempt < 500 && !box; ++attempt) {
+            box = FindWindowW(L"#32770", L"Confirm registry write");
+            if (!box)
+                Sleep(20);
+        }
+        if (!box)
+            return;
+        keys_[1]->set_dword(L"Start", 2);
+        if (HWND yes = FindWindowExW(box, nullptr, L"Button", L"&Yes"))
+            PostMessageW(yes, BM_CLICK, 0, 0);
+    });
+    auto seen =
+        run_answering([&] { editor().set_start_type_of_rows(WholeNumber::from_unsigned(4)); },
+                      {{L"Changed since you confirmed", L"No"}, {L"Start types changed", L"OK"}});
+    other_program.join();
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(seen[0].icon, L"warning");
+    EXPECT_EQ(seen[0].text, L"This value changed after you confirmed:\n\n" +
+                                service_path(names[1]) +
+                                L"\\Start: 3 (Manual) when you confirmed, now 2 (Automatic)\n\n"
+                                L"Write it as confirmed all the same? No leaves it as it is now.");
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(seen[1].text, L"1 of 2 changed; failed: " + names[1] +
+                                L" (changed since the confirmation; left as it is)");
+    EXPECT_EQ(start_of(names[0]), 4u);
+    EXPECT_EQ(start_of(names[1]), 2u);
 }
 
 // A service key whose name holds a carriage return cannot be carried by a .reg
@@ -349,8 +393,7 @@ TEST_F(ServiceChangesTest, CarriageReturnKeyInABatchIsWarnedAndRefusedBeforeAnyB
 // Undo takes back the whole batch; rows of services that are not the selected
 // one are refreshed, and the log gains no read of the selected service.
 TEST_F(ServiceChangesTest, UndoOfABatchPutsBackEveryServiceAndRefreshesTheirRows) {
-    const std::vector<std::wstring> names = {L"DorvanelUndoA", L"DorvanelUndoB",
-                                             L"DorvanelUndoC"};
+    const std::vector<std::wstring> names = {L"DorvanelUndoA", L"DorvanelUndoB", L"DorvanelUndoC"};
     service(names[0], 3);
     service(names[1], 2);
     service(names[2], 3);
@@ -401,7 +444,8 @@ TEST_F(ServiceChangesTest, ClosingDuringAStopWaitEndsTheWaitAndCloses) {
     });
     DialogAnswerer stopped(L"Service stopped", L"OK", 12s);
     DialogAnswerer not_stopped(L"Service not stopped", L"OK", 12s);
-    auto seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    auto seen =
+        apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
     closer.join();
     ASSERT_TRUE(seen[1].found);
     ASSERT_NE(closed_at, std::chrono::steady_clock::time_point{});
