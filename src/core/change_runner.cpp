@@ -7,6 +7,7 @@
 #include "text/registry_name.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -520,30 +521,31 @@ class CommandRun {
 
     void import_restore() {
         std::vector<ImportedValue> values;
-        std::vector<std::optional<StoredValue>> before;
+        std::vector<std::wstring> names;
+        values.reserve(changes_.size());
+        names.reserve(changes_.size());
         for (const ValueChange& change : changes_) {
             values.push_back({change.target.name, change.new_value});
-            try {
-                before.push_back(machine_.read_value(change.target));
-            } catch (...) {
-                before.push_back(std::nullopt); // a key the restore creates
-            }
+            names.push_back(change.target.name);
         }
+        // Nothing for a key the restore creates.
+        const std::vector<std::optional<StoredValue>> before =
+            machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
+        front_end_.log(L"Importing " + std::to_wstring(values.size()) +
+                       (values.size() == 1 ? L" value into " : L" values into ") +
+                       plan_.restored_key + L"...");
         try {
             machine_.import_key(plan_.restored_key, values);
         } catch (...) {
             fail(message_of_current_exception());
             return;
         }
+        const std::vector<std::optional<StoredValue>> after =
+            machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
         std::vector<std::wstring> differing;
         for (size_t index = 0; index < changes_.size(); ++index) {
             const ValueChange& change = changes_[index];
-            std::optional<StoredValue> now;
-            try {
-                now = machine_.read_value(change.target);
-            } catch (...) {
-                now = std::nullopt;
-            }
+            const std::optional<StoredValue>& now = after[index];
             touched_.push_back(change.target);
             if (now == change.new_value) {
                 outcome_.written.push_back(change.target);
@@ -564,15 +566,18 @@ class CommandRun {
     }
 
     void report_changed_keys() {
-        std::vector<const ValueTarget*> told;
+        // A restore touches as many values as its file holds: a set, not a
+        // walk over those told so far for each one.
+        std::unordered_set<std::wstring> told;
+        told.reserve(touched_.size());
         for (const ValueTarget& target : touched_) {
-            const bool known = std::any_of(told.begin(), told.end(), [&](const ValueTarget* other) {
-                return *other == target;
-            });
-            if (known)
-                continue;
-            told.push_back(&target);
-            front_end_.value_changed(target);
+            // No path or name holds a NUL, so the joined text is unique.
+            std::wstring whole = target.path;
+            whole += L'\0';
+            whole += target.name;
+            whole += target.ends == PathEnds::exact ? L'e' : L't';
+            if (told.insert(std::move(whole)).second)
+                front_end_.value_changed(target);
         }
     }
 
