@@ -331,7 +331,7 @@ TEST_F(RestoreTest, AKeyOfThousandsOfValuesIsRestoredWhileTheWindowAnswers) {
         std::thread closer([&] {
             DWORD_PTR result = 0;
             close_answered =
-                SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 20000, &result) != 0;
+                SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
         });
         closer.join();
         import_registry_file(file, limits);
