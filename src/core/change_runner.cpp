@@ -8,6 +8,8 @@
 #include "text/registry_name.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -145,8 +147,8 @@ class CommandRun {
             machine_.check_backups_folder(settings_.backups_folder);
             return true;
         } catch (...) {
-            return fail(L"No backup could be made in the backups folder: " + message_of_current_exception() +
-                        L"\n\nNothing was written.");
+            return fail(L"No backup could be made in the backups folder: " +
+                        message_of_current_exception() + L"\n\nNothing was written.");
         }
     }
 
@@ -346,11 +348,26 @@ class CommandRun {
 
     // Every value as the confirmation shows it, read once, so that the write
     // can tell what changed after the person said yes.
-    void remember_confirmed_values() {
-        confirmed_.clear();
-        confirmed_.reserve(changes_.size());
+    void remember_confirmed_values() { confirmed_ = values_of_changes_now(); }
+
+    // Each changed value as it is now. A restore's values all lie in one key,
+    // perhaps thousands of them: the machine reads them in one pass.
+    std::vector<std::optional<std::optional<StoredValue>>> values_of_changes_now() {
+        std::vector<std::optional<std::optional<StoredValue>>> values;
+        values.reserve(changes_.size());
+        if (plan_.kind == ChangeKind::restore) {
+            std::vector<std::wstring> names;
+            names.reserve(changes_.size());
+            for (const ValueChange& change : changes_)
+                names.push_back(change.target.name);
+            for (std::optional<StoredValue>& value :
+                 machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names))
+                values.emplace_back(std::move(value));
+            return values;
+        }
         for (const ValueChange& change : changes_)
-            confirmed_.push_back(value_now(change.target));
+            values.push_back(value_now(change.target));
+        return values;
     }
 
     std::optional<StoredValue> confirmed_value(size_t index) const {
@@ -579,43 +596,44 @@ class CommandRun {
         if (confirmed_.size() != changes_.size())
             return true;
         std::vector<ChangedSinceConfirmation> changed;
-        std::vector<std::wstring> changed_keys;
-        for (size_t index = 0; index < changes_.size(); ++index) {
+        std::set<std::wstring> changed_keys; // registry_name_key of each
+        const std::vector<std::optional<std::optional<StoredValue>>> values =
+            values_of_changes_now();
+        for (size_t index = 0; index < changes_.size() && index < values.size(); ++index) {
             const ValueTarget& target = changes_[index].target;
-            std::optional<std::optional<StoredValue>> now = value_now(target);
+            const std::optional<std::optional<StoredValue>>& now = values[index];
             if (now == confirmed_[index])
                 continue;
             changed.push_back({target, confirmed_value(index), now ? *now : std::nullopt});
-            changed_keys.push_back(target.path);
+            changed_keys.insert(registry_name_key(target.path));
         }
         if (changed.empty())
             return true;
         if (front_end_.ask(QuestionKind::changed_since_confirmation, CHANGED_SINCE_TITLE,
                            changed_since_confirmation_question(changed)))
             return true;
-        for (size_t index = 0; index < changes_.size(); ++index) {
-            const ValueTarget& target = changes_[index].target;
-            const bool left =
-                std::any_of(changed_keys.begin(), changed_keys.end(), [&](const std::wstring& key) {
-                    return same_registry_name(key, target.path);
-                });
-            if (left)
-                left_as_they_are_.push_back(index);
-        }
         for (const ChangedSinceConfirmation& item : changed)
             front_end_.log(L"Left as it is (changed since the confirmation): " +
                            logged_target(item.target) + L": " + held_text(item.now));
-        if (left_as_they_are_.size() < changes_.size() && plan_.kind != ChangeKind::restore &&
-            plan_.kind != ChangeKind::apply_dword)
-            return true;
+        // One import or one typed value: all or nothing.
+        if (plan_.kind != ChangeKind::restore && plan_.kind != ChangeKind::apply_dword) {
+            left_as_they_are_.assign(changes_.size(), false);
+            size_t left = 0;
+            for (size_t index = 0; index < changes_.size(); ++index)
+                if (changed_keys.contains(registry_name_key(changes_[index].target.path))) {
+                    left_as_they_are_[index] = true;
+                    ++left;
+                }
+            if (left < changes_.size())
+                return true;
+        }
         front_end_.log(L"Nothing was written.");
         outcome_.status = ChangeStatus::declined;
         return false;
     }
 
     bool left_as_it_is(size_t index) const {
-        return std::find(left_as_they_are_.begin(), left_as_they_are_.end(), index) !=
-               left_as_they_are_.end();
+        return index < left_as_they_are_.size() && left_as_they_are_[index];
     }
 
     // The value as the write should leave it; throws for a number no DWORD holds.
@@ -708,30 +726,31 @@ class CommandRun {
 
     void import_restore() {
         std::vector<ImportedValue> values;
-        std::vector<std::optional<StoredValue>> before;
+        std::vector<std::wstring> names;
+        values.reserve(changes_.size());
+        names.reserve(changes_.size());
         for (const ValueChange& change : changes_) {
             values.push_back({change.target.name, change.new_value});
-            try {
-                before.push_back(machine_.read_value(change.target));
-            } catch (...) {
-                before.push_back(std::nullopt); // a key the restore creates
-            }
+            names.push_back(change.target.name);
         }
+        // Nothing for a key the restore creates.
+        const std::vector<std::optional<StoredValue>> before =
+            machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
+        front_end_.log(L"Importing " + std::to_wstring(values.size()) +
+                       (values.size() == 1 ? L" value into " : L" values into ") +
+                       plan_.restored_key + L"...");
         try {
             machine_.import_key(plan_.restored_key, values);
         } catch (...) {
             fail(message_of_current_exception());
             return;
         }
+        const std::vector<std::optional<StoredValue>> after =
+            machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
         std::vector<std::wstring> differing;
         for (size_t index = 0; index < changes_.size(); ++index) {
             const ValueChange& change = changes_[index];
-            std::optional<StoredValue> now;
-            try {
-                now = machine_.read_value(change.target);
-            } catch (...) {
-                now = std::nullopt;
-            }
+            const std::optional<StoredValue>& now = after[index];
             touched_.push_back(change.target);
             if (now == change.new_value) {
                 outcome_.written.push_back(change.target);
@@ -753,15 +772,18 @@ class CommandRun {
     }
 
     void report_changed_keys() {
-        std::vector<const ValueTarget*> told;
+        // A restore touches as many values as its file holds: a set, not a
+        // walk over those told so far for each one.
+        std::unordered_set<std::wstring> told;
+        told.reserve(touched_.size());
         for (const ValueTarget& target : touched_) {
-            const bool known = std::any_of(told.begin(), told.end(), [&](const ValueTarget* other) {
-                return *other == target;
-            });
-            if (known)
-                continue;
-            told.push_back(&target);
-            front_end_.value_changed(target);
+            // No path or name holds a NUL, so the joined text is unique.
+            std::wstring whole = target.path;
+            whole += L'\0';
+            whole += target.name;
+            whole += target.ends == PathEnds::exact ? L'e' : L't';
+            if (told.insert(std::move(whole)).second)
+                front_end_.value_changed(target);
         }
     }
 
@@ -923,7 +945,7 @@ class CommandRun {
     std::vector<std::optional<StoredValue>> now_; // undo: each value as the question showed it
     // Each value as the confirmation showed it; nothing for an unreadable key.
     std::vector<std::optional<std::optional<StoredValue>>> confirmed_;
-    std::vector<size_t> left_as_they_are_; // changes the person kept out after all
+    std::vector<bool> left_as_they_are_; // by change: kept out by the person after all
     std::vector<UndoEntry> new_record_;
     std::vector<std::wstring> restore_differing_;
     std::vector<ValueTarget> touched_; // written to, verified or not

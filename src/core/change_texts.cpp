@@ -285,10 +285,17 @@ std::wstring value_label(std::wstring_view name) {
     return name.empty() ? std::wstring(L"(Default)") : shown_name(name);
 }
 
+// A key or a file may hold many thousands of names; a box lists the first
+// ones and counts the rest.
+constexpr size_t PREVIEW_NAMES = 40;
+
 std::wstring joined_labels(const std::vector<std::wstring>& names) {
     std::wstring text;
-    for (const std::wstring& name : names)
-        text += (text.empty() ? L"" : L", ") + value_label(name);
+    for (size_t index = 0; index < names.size(); ++index) {
+        if (index == PREVIEW_NAMES)
+            return text + L" and " + std::to_wstring(names.size() - index) + L" more";
+        text += (text.empty() ? L"" : L", ") + value_label(names[index]);
+    }
     return text;
 }
 

@@ -59,6 +59,24 @@ class Machine {
     // The value; nothing when the key has no such value. Throws AppError when
     // the key cannot be opened or the value cannot be read.
     virtual std::optional<StoredValue> read_value(const ValueTarget& target) = 0;
+    // The named values of one key, in the order of `names`: nothing for a
+    // value the key does not hold or that cannot be read, and for every name
+    // when the key cannot be read (it may not exist yet). A restore compares
+    // many thousands of values at once; a machine may read them all in one go.
+    virtual std::vector<std::optional<StoredValue>>
+    read_values_of_key(const std::wstring& path, PathEnds ends,
+                       const std::vector<std::wstring>& names) {
+        std::vector<std::optional<StoredValue>> values;
+        values.reserve(names.size());
+        for (const std::wstring& name : names) {
+            try {
+                values.push_back(read_value(ValueTarget{path, name, ends}));
+            } catch (...) {
+                values.push_back(std::nullopt);
+            }
+        }
+        return values;
+    }
     virtual bool key_exists(const std::wstring& path, PathEnds ends) = 0;
     // Sets the value to exactly this type and these bytes; throws AppError.
     virtual void write_value(const ValueTarget& target, const StoredValue& value) = 0;

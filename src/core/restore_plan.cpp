@@ -5,23 +5,22 @@
 #include "text/registry_name.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
 constexpr std::wstring_view SERVICES_SUBKEY = L"SYSTEM\\CurrentControlSet\\Services";
 
-const NamedStoredValue* find_now(const std::vector<NamedStoredValue>& values,
-                                 std::wstring_view name) {
-    for (const NamedStoredValue& value : values)
-        if (same_registry_name(value.name, name))
-            return &value;
-    return nullptr;
-}
-
-bool names_value(const std::vector<RestoredValue>& values, std::wstring_view name) {
-    return std::any_of(values.begin(), values.end(), [&](const RestoredValue& value) {
-        return same_registry_name(value.name, name);
-    });
+// Positions by name, by the registry's rule: a key or a file may hold many
+// thousands of values, and a look-up per value must not walk them all.
+template <class Item>
+std::unordered_map<std::wstring_view, size_t, RegistryNameHash, RegistryNameEqual>
+index_by_name(const std::vector<Item>& items) {
+    std::unordered_map<std::wstring_view, size_t, RegistryNameHash, RegistryNameEqual> index;
+    index.reserve(items.size());
+    for (size_t position = 0; position < items.size(); ++position)
+        index.emplace(items[position].name, position); // the first of equal names stays
+    return index;
 }
 
 std::wstring joined_keys(const std::vector<std::wstring>& keys) {
@@ -125,15 +124,16 @@ std::wstring restore_refusal_text(const RestoreFileContents& contents, std::wstr
 
 std::vector<RestoredValue> restored_values(const RegFileSection& section) {
     std::vector<RestoredValue> values;
+    // Views into the section's own names, which outlive this function's work.
+    std::unordered_map<std::wstring_view, size_t, RegistryNameHash, RegistryNameEqual> seen;
+    seen.reserve(section.values.size());
     for (const RegFileValue& line : section.values) {
         std::optional<StoredValue> value;
         if (!line.removed)
             value = StoredValue{line.type, line.data};
-        auto earlier = std::find_if(values.begin(), values.end(), [&](const RestoredValue& seen) {
-            return same_registry_name(seen.name, line.name);
-        });
-        if (earlier != values.end())
-            earlier->value = std::move(value); // the import applies lines in order
+        auto [earlier, is_new] = seen.emplace(line.name, values.size());
+        if (!is_new)
+            values[earlier->second].value = std::move(value); // the import applies lines in order
         else
             values.push_back({line.name, std::move(value)});
     }
@@ -165,8 +165,11 @@ RestorePlan plan_restore(const RegFileSection& section,
     const std::vector<NamedStoredValue> none;
     const std::vector<NamedStoredValue>& now = values_now ? *values_now : none;
     const std::vector<RestoredValue> wanted = restored_values(section);
+    const auto now_by_name = index_by_name(now);
+    const auto wanted_by_name = index_by_name(wanted);
     for (const RestoredValue& value : wanted) {
-        const NamedStoredValue* held = find_now(now, value.name);
+        const auto found = now_by_name.find(value.name);
+        const NamedStoredValue* held = found == now_by_name.end() ? nullptr : &now[found->second];
         std::optional<StoredValue> held_value;
         if (held)
             held_value = held->value;
@@ -178,7 +181,7 @@ RestorePlan plan_restore(const RegFileSection& section,
         plan.changes.push_back({kind, value.name, held_value, value.value});
     }
     for (const NamedStoredValue& value : now)
-        if (!names_value(wanted, value.name))
+        if (!wanted_by_name.contains(value.name))
             plan.left_alone.push_back(value.name);
     return plan;
 }

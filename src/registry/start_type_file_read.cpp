@@ -1,13 +1,15 @@
 #include "registry/start_type_file_read.h"
 
 #include "core/security_template.h"
-#include "registry/backup_export.h"
 #include "registry/errors.h"
+#include "registry/restore_file_read.h"
 
 std::vector<ServiceStartType> read_start_type_file(const std::wstring& file) {
     std::string bytes;
     try {
-        bytes = read_whole_file(file);
+        bytes = read_file_to_put_back(file);
+    } catch (const FileTooLarge&) {
+        throw; // its message names the file and the limit
     } catch (const AppError& error) {
         throw AppError(L"Could not read " + file + L": " + error.message());
     }

@@ -7,5 +7,6 @@
 #include <vector>
 
 // The start types a file holds: a security template when its name ends in
-// .inf, a start-type .reg file otherwise. Throws AppError naming the file.
+// .inf, a start-type .reg file otherwise. Throws AppError naming the file
+// (FileTooLarge, saying the limit, beyond RESTORE_FILE_MAX_BYTES).
 std::vector<ServiceStartType> read_start_type_file(const std::wstring& file);

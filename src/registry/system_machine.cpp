@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <unordered_map>
+
 namespace {
 
 StoredValue stored(const RawValue& value) {
@@ -181,12 +183,41 @@ void SystemMachine::check_backups_folder(const std::wstring& folder) {
     check_backup_folder(folder);
 }
 
+// The text of a restore of many thousands of values takes a while to build
+// and write, so all of it runs as long work, the reg tool's run included.
 void SystemMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
-    const TemporaryRegFile file(key_import_text(path, values));
-    if (hooks_.import_reg_file)
-        hooks_.import_reg_file(file.path(), limits());
-    else
-        import_registry_file(file.path(), limits());
+    const ProcessLimits reg_limits = limits();
+    run_long_work([&] {
+        const TemporaryRegFile file(key_import_text(path, values));
+        if (hooks_.import_reg_file)
+            hooks_.import_reg_file(file.path(), reg_limits);
+        else
+            import_registry_file(file.path(), reg_limits);
+    });
+}
+
+std::vector<std::optional<StoredValue>>
+SystemMachine::read_values_of_key(const std::wstring& path, PathEnds ends,
+                                  const std::vector<std::wstring>& names) {
+    std::vector<std::optional<StoredValue>> values(names.size());
+    run_long_work([&] {
+        // One pass over the key's values, instead of an open and a query per name.
+        std::vector<NamedRawValue> held;
+        try {
+            held = read_all_raw_values(path, ends);
+        } catch (const AppError&) {
+            return; // a key that cannot be read holds nothing to compare
+        }
+        std::unordered_map<std::wstring_view, const RawValue*, RegistryNameHash, RegistryNameEqual>
+            by_name;
+        by_name.reserve(held.size());
+        for (const NamedRawValue& value : held)
+            by_name.emplace(value.name, &value.value);
+        for (size_t index = 0; index < names.size(); ++index)
+            if (auto found = by_name.find(names[index]); found != by_name.end())
+                values[index] = stored(*found->second);
+    });
+    return values;
 }
 
 std::vector<ServiceWarning>

@@ -23,7 +23,8 @@ struct SystemMachineHooks {
     // untouched start types cost about one enumeration; empty: none.
     std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot;
     // Runs work that can take a while (the backups, the guard's reads, the
-    // untouched start types, the service states) and returns when it ends,
+    // untouched start types, the service states, a restore's reads and
+    // import) and returns when it ends,
     // rethrowing what it threw; empty: on the calling thread. The window runs
     // it on a thread of its own and keeps painting. The work calls no hook.
     std::function<void(const std::function<void()>& work)> run_long_work;
@@ -35,6 +36,9 @@ class SystemMachine : public Machine {
 
     bool is_admin() override;
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
+    std::vector<std::optional<StoredValue>>
+    read_values_of_key(const std::wstring& path, PathEnds ends,
+                       const std::vector<std::wstring>& names) override;
     bool key_exists(const std::wstring& path, PathEnds ends) override;
     void write_value(const ValueTarget& target, const StoredValue& value) override;
     void delete_value(const ValueTarget& target) override;

@@ -3,11 +3,7 @@
 #include "window/main_window.h"
 
 #include "registry/backup_export.h"
-#include "registry/errors.h"
-#include "registry/reg_file.h"
-#include "core/change_texts.h"
-#include "core/restore_plan.h"
-#include "registry/raw_value.h"
+#include "registry/restore_reading.h"
 #include "registry/system_error.h"
 #include "window/control_ids.h"
 #include "ui/file_dialogs.h"
@@ -80,36 +76,17 @@ void RegistryServiceEditor::restore_from_backup() {
 }
 
 // Refuses a file that is not one key; otherwise the runner previews, backs
-// up, imports exactly the previewed values and checks that they took.
+// up, imports exactly the previewed values and checks that they took. The
+// file is read and compared off the window's thread: the window paints and
+// answers meanwhile, and a close asked for meanwhile ends the restore there.
 void RegistryServiceEditor::restore_file(const std::wstring& file) {
-    const RegFile contents = parse_reg_file_bytes(read_whole_file(file));
-    const RestoreFileContents kind = classify_restore_file(contents);
-    if (kind.kind != RestoreFileKind::one_key) {
-        show_error(RESTORE_TITLE, restore_refusal_text(kind, file));
+    log(L"Reading " + file + L"...");
+    RestoreReading reading;
+    if (!changes_->run_before_command([&] { reading = read_restore_file(file); }))
+        return;
+    if (!reading.refusal.empty()) {
+        show_error(RESTORE_TITLE, reading.refusal);
         return;
     }
-    const RegFileSection& section = *kind.section;
-    if (const std::optional<std::wstring> problem = restore_section_problem(section)) {
-        log(L"Restore refused: " + *problem);
-        show_error(RESTORE_TITLE, restore_problem_text(file, *problem));
-        return;
-    }
-    std::optional<std::vector<NamedStoredValue>> now;
-    if (key_exists_at(section.key, PathEnds::exact)) {
-        now.emplace();
-        for (const NamedRawValue& value : read_all_raw_values(section.key, PathEnds::exact))
-            now->push_back({value.name, StoredValue{static_cast<std::uint32_t>(value.value.type),
-                                                    value.value.bytes}});
-    }
-    const RestorePlan preview = plan_restore(section, now);
-    ChangePlan plan;
-    plan.kind = ChangeKind::restore;
-    plan.source_file = file;
-    plan.restored_key = section.key;
-    plan.restore_preview = restore_preview_text(preview, file);
-    plan.restore_creates_key = preview.key_will_be_created;
-    for (const RestoreChange& change : preview.changes)
-        plan.changes.push_back(
-            {ValueTarget{section.key, change.name, PathEnds::exact}, change.in_file, {}, {}});
-    run_change(plan);
+    run_change(reading.plan);
 }

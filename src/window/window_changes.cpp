@@ -4,6 +4,8 @@
 
 #include "registry/service_control.h"
 
+#include <exception>
+
 WindowChanges::WindowChanges(
     HWND window, const EditorHooks& hooks, std::function<bool()> is_admin,
     WindowFrontEndCallbacks callbacks,
@@ -43,6 +45,24 @@ template <typename Run> auto WindowChanges::run_one_command(Run run) {
 ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
     runner_.settings().backup = backup;
     return run_one_command([&] { return runner_.run(plan); });
+}
+
+bool WindowChanges::run_before_command(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    run_one_command([&] {
+        try {
+            run_while_painting(window_, work);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return true;
+    });
+    // The window is closing: a box about the work would be destroyed unread.
+    if (close_pending_)
+        return false;
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
 }
 
 ServiceCommandStatus WindowChanges::run_service_command(ServiceCommand command,

@@ -34,6 +34,11 @@ class WindowChanges {
     // painted and closable while a service is waited for.
     ServiceCommandStatus run_service_command(ServiceCommand command,
                                              const std::vector<std::wstring>& services);
+    // Runs work that prepares a command (reading a large file) off the
+    // window's thread while the window paints; a close asked for meanwhile
+    // waits for the work and is posted again afterwards. False when a close
+    // was asked for: the caller goes no further. Rethrows what the work threw.
+    bool run_before_command(const std::function<void()>& work);
     bool running() const noexcept { return running_; }
     bool can_undo() const noexcept { return runner_.can_undo(); }
     std::optional<ChangePlan> undo_plan() const { return runner_.undo_plan(); }

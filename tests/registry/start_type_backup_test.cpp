@@ -1,12 +1,15 @@
 // Start-type files against the real registry and the real reg tool: a saved
 // file imported by `reg import` gives the same start types back; the warm
 // read (snapshot) agrees with the cold one; the untouched state is saved once.
+#include "core/restore_file_limit.h"
 #include "core/start_type_file.h"
 #include "registry/backup_export.h"
 #include "registry/current_start_types.h"
 #include "registry/reg_import.h"
+#include "registry/restore_file_read.h"
 #include "registry/service_snapshot.h"
 #include "registry/start_type_backup.h"
+#include "registry/start_type_file_read.h"
 #include "support/registry_fixture.h"
 
 #include <windows.h>
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -132,3 +137,37 @@ TEST(StartTypeBackup, TheUntouchedStateIsSavedOnceAndOnlyWhenNoFileOfThisCompute
 }
 
 } // namespace
+
+// A file to apply or compare start types from gets the limit of a file to
+// restore: refused before a byte is read, the message saying the limit; one
+// at the limit is read as usual.
+TEST(StartTypeFileRead, AFileOverTheSizeLimitIsRefusedSayingTheLimit) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring file = std::wstring(temp) + L"dorvanel-start-types-limit.inf";
+    struct Case {
+        std::uint64_t size;
+        bool refused;
+    };
+    for (const Case& test :
+         {Case{RESTORE_FILE_MAX_BYTES + 1, true}, Case{RESTORE_FILE_MAX_BYTES, false}}) {
+        SCOPED_TRACE(test.size);
+        {
+            std::string bytes = "[Service General Setting]\r\n\"Spooler\",4,\"\"\r\n";
+            bytes.resize(static_cast<size_t>(test.size), ' ');
+            std::ofstream out(std::filesystem::path(file), std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        try {
+            read_start_type_file(file);
+            EXPECT_FALSE(test.refused) << "read a file over the limit";
+        } catch (const FileTooLarge& error) {
+            EXPECT_TRUE(test.refused);
+            EXPECT_EQ(error.message(), restore_file_too_large_text(file, test.size));
+        } catch (const AppError& error) {
+            // At the limit the contents decide; only the size check is tested here.
+            EXPECT_FALSE(test.refused) << testing::PrintToString(error.message());
+        }
+    }
+    DeleteFileW(file.c_str());
+}

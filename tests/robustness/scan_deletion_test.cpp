@@ -120,7 +120,7 @@ TEST_F(RobustnessTest, ServiceKeysRemovedDuringTheScanFailTheSearchAndKeepTheRow
     auto scan = std::make_shared<ObservedScan>();
     open_editor({.scan = observed(scan)});
     search_and_wait(L"spool");
-    const auto rows_before = table_rows();
+    auto rows_before = table_rows();
     ASSERT_FALSE(rows_before.empty());
 
     // The deletion must fall inside the scan; when it did not (the machine
@@ -153,6 +153,11 @@ TEST_F(RobustnessTest, ServiceKeysRemovedDuringTheScanFailTheSearchAndKeepTheRow
             ASSERT_FALSE(inside) << "keys were removed while the scan ran, yet it succeeded";
             SyntheticServices::add(DELETED_FIRST, DELETED_COUNT);
             delay /= 3;
+            // That search succeeded and filled the table with every service:
+            // the next round must start again from the rows of a search the
+            // failure is to keep, or a kept table would look changed.
+            search_and_wait(L"spool");
+            rows_before = table_rows();
             continue;
         }
         failure_seen = true;

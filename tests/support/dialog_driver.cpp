@@ -134,8 +134,19 @@ bool pump_messages_until(const std::function<bool()>& done, std::chrono::millise
 
 void pump_messages_for(std::chrono::milliseconds duration) {
     auto deadline = std::chrono::steady_clock::now() + duration;
-    pump_messages_until([&] { return std::chrono::steady_clock::now() >= deadline; },
-                        duration + 1s);
+    // At least one pass over the queue: on a loaded machine the time may be up
+    // before the first look, and what the caller just posted (a click) must
+    // still be handled before the caller goes on.
+    bool looked = false;
+    pump_messages_until(
+        [&] {
+            if (!looked) {
+                looked = true;
+                return false;
+            }
+            return std::chrono::steady_clock::now() >= deadline;
+        },
+        duration + 1s);
 }
 
 HWND find_process_window(const std::wstring& title) {

@@ -469,6 +469,9 @@ TEST_F(ChangeRunnerTest, RestoreIsVerifiedAndItIsWhatUndoPutsBack) {
     EXPECT_EQ(outcome.status, ChangeStatus::done);
     EXPECT_EQ(person_.questions[0].kind, QuestionKind::restore_preview);
     EXPECT_EQ(machine_.journal.back(), L"import " + key);
+    // The import of a large file takes a while; the log says what runs.
+    EXPECT_EQ(person_.events_starting(L"log Importing"),
+              std::vector<std::wstring>{L"log Importing 2 values into " + key + L"..."});
     EXPECT_EQ(person_.events_starting(L"info"),
               std::vector<std::wstring>{L"info Restored: The key " + key +
                                         L" was restored from:\nprobe.reg"});

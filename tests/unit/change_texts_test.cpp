@@ -86,3 +86,22 @@ TEST(RestorePreviewText, StartValuesCarryTheirLabels) {
                   L"\n\nValues that change (now \u2192 in the file):\n"
                   L"  Start: 4 (Disabled) \u2192 3 (Manual)\n  Type: 16 \u2192 32\n\nContinue?");
 }
+
+// A key of thousands of values: the preview lists the first names of those
+// the file deletes and of those it leaves alone, and counts the rest.
+TEST(RestorePreviewText, LongListsOfNamesEndInACount) {
+    RestorePlan plan;
+    plan.key = L"HKEY_CURRENT_USER\\Software\\Probe";
+    std::wstring deleted_names;
+    for (int index = 0; index < 100; ++index) {
+        const std::wstring name = L"D" + std::to_wstring(index);
+        plan.changes.push_back({RestoreChangeKind::deleted, name, dword_of(1), std::nullopt});
+        if (index < 40)
+            deleted_names += (index ? L", " : L"") + name;
+    }
+    plan.left_alone = {L"", L"Kept"};
+    EXPECT_EQ(restore_preview_text(plan, L"C:\\b.reg"),
+              L"This will import:\nC:\\b.reg\n\ninto the key:\n" + plan.key +
+                  L"\n\nValues the file deletes: " + deleted_names +
+                  L" and 60 more\n\nNot in the file, left alone: (Default), Kept\n\nContinue?");
+}

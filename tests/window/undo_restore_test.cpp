@@ -2,11 +2,14 @@
 // file, with the real registry, the real reg.exe and the boxes answered here.
 #include "support/editor_fixture.h"
 
+#include "core/restore_file_limit.h"
+#include "registry/reg_import.h"
 #include "support/registry_fixture.h"
 #include "support/screenshot.h"
 #include "window/control_ids.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -307,4 +310,91 @@ TEST_F(RestoreTest, ScreenshotOfThePreview) {
     EXPECT_TRUE(std::filesystem::exists(beside_test_program(L"restore_preview.bmp")));
     EXPECT_EQ(key_.dword_value(L"A"), 1u) << "No restored the file anyway";
     EXPECT_TRUE(profile_.backup_files().empty());
+}
+
+// A file beyond the size limit is refused before a byte of it is read, with a
+// message that says the limit; nothing is backed up or written.
+TEST_F(RestoreTest, AFileOverTheSizeLimitIsRefusedSayingTheLimit) {
+    {
+        // A valid beginning: only the size can be the reason.
+        std::wstring start = L"\uFEFFWindows Registry Editor Version 5.00\r\n\r\n[" + key_.path() +
+                             L"]\r\n\"A\"=dword:00000002\r\n";
+        std::string bytes(reinterpret_cast<const char*>(start.data()), start.size() * 2);
+        bytes.resize(RESTORE_FILE_MAX_BYTES + 2, ';');
+        std::ofstream file(std::filesystem::path(file_), std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    open_editor(setup());
+    std::vector<SeenDialog> seen = restore_answering({{L"Restore failed", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    const std::wstring expected = restore_file_too_large_text(file_, RESTORE_FILE_MAX_BYTES + 2);
+    EXPECT_EQ(seen[0].text, expected);
+    EXPECT_NE(seen[0].text.find(L"at most 8 MB"), std::wstring::npos);
+    EXPECT_EQ(log_entries_without_time().back(), L"Restore failed: " + expected);
+    EXPECT_EQ(key_.dword_value(L"A"), 1u);
+    EXPECT_TRUE(profile_.backup_files().empty());
+}
+
+// A key of thousands of values is restored end to end (real reg export and
+// import), with the import off the window's thread: a close sent from
+// another thread while the import runs is answered at once, waits for the
+// restore, and the log line and the undo record of what was written stay.
+TEST_F(RestoreTest, AKeyOfThousandsOfValuesIsRestoredWhileTheWindowAnswers) {
+    constexpr int VALUE_COUNT = 3000;
+    auto name_of = [](int index) {
+        wchar_t name[16];
+        swprintf(name, 16, L"V%04d", index);
+        return std::wstring(name);
+    };
+    std::vector<std::wstring> lines = {L"Windows Registry Editor Version 5.00", L"",
+                                       L"[" + key_.path() + L"]"};
+    for (int index = 0; index < VALUE_COUNT; ++index) {
+        key_.set_dword(name_of(index), static_cast<DWORD>(index));
+        wchar_t line[40];
+        swprintf(line, 40, L"\"%ls\"=dword:%08x", name_of(index).c_str(), index + 1);
+        lines.push_back(line);
+    }
+    lines.push_back(L"");
+    write_reg_file(file_, lines);
+
+    HWND window = nullptr;
+    const DWORD window_thread = GetCurrentThreadId();
+    std::atomic<bool> import_off_window_thread{false};
+    std::atomic<bool> close_answered{false};
+    std::wstring log_during_import;
+    EditorSetup answering = setup();
+    answering.import_reg_file = [&](const std::wstring& file, const ProcessLimits& limits) {
+        import_off_window_thread = GetCurrentThreadId() != window_thread;
+        // Read while the import runs: the window's thread answers WM_GETTEXT.
+        log_during_import = window_text(controls().log_text);
+        std::thread closer([&] {
+            DWORD_PTR result = 0;
+            close_answered =
+                SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        });
+        closer.join();
+        import_registry_file(file, limits);
+    };
+    open_editor(answering);
+    window = editor().window();
+    std::vector<SeenDialog> seen =
+        restore_answering({{L"Restore from backup", L"Yes"}, {L"Restored", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_NE(seen[0].text.find(L"and " + std::to_wstring(VALUE_COUNT - 12) + L" more"),
+              std::wstring::npos);
+    EXPECT_TRUE(import_off_window_thread);
+    EXPECT_TRUE(close_answered) << "the window did not answer while the import ran";
+    EXPECT_NE(log_during_import.find(L"] Importing " + std::to_wstring(VALUE_COUNT) +
+                                     L" values into " + key_.path() + L"...\r\n"),
+              std::wstring::npos);
+    // The close waited for the restore and its box, then took effect.
+    ASSERT_TRUE(seen[1].found) << "the close cut the restore short";
+    EXPECT_EQ(seen[1].text, L"The key " + key_.path() + L" was restored from:\n" + file_);
+    EXPECT_TRUE(pump_messages_until([&] { return !IsWindow(window); }, 10s));
+    EXPECT_TRUE(editor().can_undo());
+    int differing = 0;
+    for (int index = 0; index < VALUE_COUNT; ++index)
+        differing += key_.dword_value(name_of(index)) != static_cast<DWORD>(index + 1);
+    EXPECT_EQ(differing, 0);
+    ASSERT_EQ(profile_.backup_files().size(), 1u);
 }
