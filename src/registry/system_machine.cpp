@@ -5,6 +5,7 @@
 #include "registry/backup_export.h"
 #include "registry/service_backups.h"
 #include "registry/errors.h"
+#include "registry/manager_start_type.h"
 #include "registry/raw_value.h"
 #include "registry/reg_file.h"
 #include "registry/reg_import.h"
@@ -209,6 +210,16 @@ StopOutcome SystemMachine::stop_service(const std::wstring& service,
                 hooks_.while_waiting();
         },
         leave);
+}
+
+ManagerOutcome SystemMachine::set_start_type_through_manager(const std::wstring& service,
+                                                             ManagerSetting setting,
+                                                             std::uint32_t number) {
+    return ::set_start_type_through_manager(service, setting, number);
+}
+
+std::optional<ManagerStartType> SystemMachine::start_type_in_manager(const std::wstring& service) {
+    return query_manager_start_type(service);
 }
 
 std::optional<UntouchedSave>

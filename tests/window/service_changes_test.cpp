@@ -247,7 +247,8 @@ TEST_F(ServiceChangesTest, RunningServiceIsDisabledThenStoppedThroughTheWindow) 
     ASSERT_GE(entries.size(), 6u);
     EXPECT_EQ(entries[1], L"Set " + service_path(name) + L"\\Start: 2 -> 4 (Disabled)");
     EXPECT_EQ(entries[2], L"Read " + service_path(name) + L"\\Start: 4");
-    EXPECT_EQ(entries[3], name + L" is running; the new start type applies from its next start.");
+    EXPECT_EQ(entries[3],
+              name + L" keeps running until it is stopped; Windows will not start it again.");
     EXPECT_EQ(entries[4], L"Stopping " + name + L"...");
     EXPECT_EQ(entries.back(), name + L" stopped.");
     EXPECT_EQ(editor().row_status_tip(static_cast<size_t>(*row)),

@@ -1,0 +1,25 @@
+// A service's start type set and read through the Service Control Manager.
+// The manager reads the services key only when Windows starts; a Start written
+// straight into the registry waits for that restart, while ChangeServiceConfigW
+// acts at once and writes the registry value itself ("ChangeServiceConfigW
+// function (winsvc.h)", learn.microsoft.com; the services key's "Start" entry
+// says the same: its starting rules are changed through ChangeServiceConfig).
+#pragma once
+
+#include "core/service_facts.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// Sets the start type (ChangeServiceConfigW, nothing else changed) or the
+// delayed flag (ChangeServiceConfig2W with SERVICE_CONFIG_DELAYED_AUTO_START_INFO).
+// Never throws: a service the manager does not know and every refusal are
+// told in the outcome, with the reason as a clause.
+ManagerOutcome set_start_type_through_manager(std::wstring_view service, ManagerSetting setting,
+                                              std::uint32_t number);
+
+// QueryServiceConfigW's start type, and QueryServiceConfig2W's delayed flag
+// where the manager answers it; nothing when it does not know the service.
+// Throws SystemError when it cannot be asked.
+std::optional<ManagerStartType> query_manager_start_type(std::wstring_view service);
