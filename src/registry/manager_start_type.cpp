@@ -1,6 +1,8 @@
 #include "registry/manager_start_type.h"
 
 #include "registry/service_control.h"
+#include "core/in_effect_texts.h"
+#include "registry/errors.h"
 #include "registry/system_error.h"
 
 #include <windows.h>
@@ -100,4 +102,34 @@ std::optional<ManagerStartType> query_manager_start_type(std::wstring_view servi
         throw_system_error(code, L"Could not open the service " + name);
     }
     return ManagerStartType{configured_start_type(handle.get(), name), delayed_flag(handle.get())};
+}
+
+std::vector<std::optional<std::uint32_t>>
+query_manager_start_types(const std::vector<std::wstring>& services) {
+    std::vector<std::optional<std::uint32_t>> types(services.size());
+    const unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager)
+        return types;
+    for (size_t index = 0; index < services.size(); ++index) {
+        const unique_sc_handle handle(
+            OpenServiceW(manager.get(), services[index].c_str(), SERVICE_QUERY_CONFIG));
+        if (!handle)
+            continue;
+        try {
+            types[index] = configured_start_type(handle.get(), services[index]);
+        } catch (const AppError&) {
+            // A configuration that cannot be read leaves the registry's word alone.
+        }
+    }
+    return types;
+}
+
+std::optional<std::wstring> start_type_disagreement_line(std::optional<std::uint32_t> registry,
+                                                         std::optional<std::uint32_t> manager) {
+    if (!registry || !manager || *registry == *manager)
+        return std::nullopt;
+    return L"In effect: " + start_type_name(*manager) +
+           L" until Windows restarts (the registry "
+           L"holds " +
+           start_type_name(*registry) + L")";
 }

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Sets the start type (ChangeServiceConfigW, nothing else changed) or the
 // delayed flag (ChangeServiceConfig2W with SERVICE_CONFIG_DELAYED_AUTO_START_INFO).
@@ -23,3 +25,14 @@ ManagerOutcome set_start_type_through_manager(std::wstring_view service, Manager
 // where the manager answers it; nothing when it does not know the service.
 // Throws SystemError when it cannot be asked.
 std::optional<ManagerStartType> query_manager_start_type(std::wstring_view service);
+
+// The manager's start type of each service, in order, from one open of the
+// manager; nothing for a service it does not know or cannot tell. Never throws.
+std::vector<std::optional<std::uint32_t>>
+query_manager_start_types(const std::vector<std::wstring>& services);
+
+// The hover tip's line when the manager uses another start type than the
+// registry's Start (a change that waits for a restart, or another tool's
+// direct edit); nothing when they agree or either is not known.
+std::optional<std::wstring> start_type_disagreement_line(std::optional<std::uint32_t> registry,
+                                                         std::optional<std::uint32_t> manager);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "registry/errors.h"
+#include "registry/manager_start_type.h"
 #include "registry/registry_access.h"
 #include "registry/service_guard.h"
 #include "registry/system_error.h"
@@ -200,6 +201,23 @@ std::optional<WholeNumber> read_delayed_autostart(std::wstring_view service) {
     }
 }
 
+namespace {
+
+// The registry's Start of the service; nothing when it is missing or unreadable.
+std::optional<std::uint32_t> registry_start_type(std::wstring_view service) {
+    try {
+        const unique_hkey key = open_registry_key(
+            HKEY_LOCAL_MACHINE, std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service),
+            KEY_QUERY_VALUE);
+        if (std::optional<WholeNumber> start = query_dword_safe(key.get(), L"Start"))
+            return start->to_dword();
+    } catch (const SystemError&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::wstring> delayed_start_label(std::wstring_view service) {
     try {
         const unique_hkey key = open_registry_key(
@@ -225,6 +243,9 @@ std::vector<std::wstring> service_status_details(std::wstring_view service) {
     }
     if (std::optional<std::wstring> delayed = delayed_start_label(service))
         lines.push_back(L"Start type: " + *delayed);
+    if (std::optional<std::wstring> differs = start_type_disagreement_line(
+            registry_start_type(service), query_manager_start_types({std::wstring(service)})[0]))
+        lines.push_back(*differs);
     return lines;
 }
 

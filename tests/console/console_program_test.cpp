@@ -2,6 +2,7 @@
 // input and output, checked by its bytes and its exit code.
 #include "support/console_program.h"
 #include "support/json_reader.h"
+#include "support/registered_service.h"
 #include "support/registry_fixture.h"
 
 #include <app_config.h>
@@ -304,6 +305,44 @@ TEST_F(ConsoleProgram, ApplySetsWhatASavedFileHolds) {
     EXPECT_EQ(run_console_program({L"compare", file}).exit_code, 0u);
     EXPECT_EQ(run_console_program({L"apply", file, L"--yes"}).out,
               "No differences: nothing to set.\n");
+    std::filesystem::remove_all(folder);
+}
+
+// set-start on a service the Service Control Manager knows acts at once, and
+// apply of the start types saved before gives Manual back to the manager. The
+// probe key, which the manager does not know, is written and the restart named.
+TEST_F(ConsoleProgram, StartTypesOfAKnownServiceActAtOnce) {
+    const std::wstring name = L"DorvanelConsoleEffect";
+    RegisteredService registered(name);
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-effect");
+    const std::wstring dir = folder.wstring();
+    const std::wstring file = (folder / L"before.reg").wstring();
+    ASSERT_EQ(run_console_program({L"save", file, name}).exit_code, 0u);
+
+    ConsoleRun disabled = run_console_program(
+        {L"set-start", name, L"--to", L"disabled", L"--yes", L"--backup-dir", dir},
+        ConsoleInput::silent_pipe);
+    EXPECT_EQ(disabled.exit_code, 0u) << disabled.out << disabled.err;
+    EXPECT_NE(disabled.out.find("Windows will not start " + utf8(name) + " any more."),
+              std::string::npos)
+        << disabled.out;
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_DISABLED));
+    EXPECT_EQ(registered.start_error(), static_cast<DWORD>(ERROR_SERVICE_DISABLED));
+
+    ConsoleRun applied = run_console_program({L"apply", file, L"--yes", L"--backup-dir", dir},
+                                             ConsoleInput::silent_pipe);
+    EXPECT_EQ(applied.exit_code, 0u) << applied.out << applied.err;
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_DEMAND_START));
+
+    ConsoleRun probe = run_console_program(
+        {L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", dir},
+        ConsoleInput::silent_pipe);
+    EXPECT_EQ(service_.dword_value(L"Start"), 4u);
+    EXPECT_NE(probe.out.find(utf8(PROBE) + ": Disabled takes effect when Windows restarts (the "
+                                           "Service Control Manager does not know this service "
+                                           "yet)."),
+              std::string::npos)
+        << probe.out;
     std::filesystem::remove_all(folder);
 }
 

@@ -5,6 +5,7 @@
 
 #include "registry/service_control.h"
 #include "support/dialog_driver.h"
+#include "support/registered_service.h"
 #include "support/registry_fixture.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
@@ -52,60 +53,6 @@ std::future<std::wstring> default_button_of(const std::wstring& title) {
         return L"";
     });
 }
-
-// A service registered with the SCM of the prefix, running the test service
-// program; stopped and deleted again at the end.
-class RegisteredService {
-  public:
-    explicit RegisteredService(std::wstring name) : name_(std::move(name)) {
-        wchar_t own[MAX_PATH];
-        GetModuleFileNameW(nullptr, own, MAX_PATH);
-        std::wstring program(own);
-        program =
-            L"\"" + program.substr(0, program.rfind(L'\\')) + L"\\dorvanel_test_service.exe\"";
-        manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        service_ = CreateServiceW(manager_, name_.c_str(), (name_ + L" display").c_str(),
-                                  SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                  SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, program.c_str(),
-                                  nullptr, nullptr, nullptr, nullptr, nullptr);
-        EXPECT_NE(service_, nullptr) << "CreateServiceW failed: " << GetLastError();
-    }
-    ~RegisteredService() {
-        if (!service_)
-            return;
-        SERVICE_STATUS status{};
-        if (state() != SERVICE_STOPPED)
-            ControlService(service_, SERVICE_CONTROL_STOP, &status);
-        wait_for_state(SERVICE_STOPPED);
-        DeleteService(service_);
-        CloseServiceHandle(service_);
-        CloseServiceHandle(manager_);
-    }
-    RegisteredService(const RegisteredService&) = delete;
-    RegisteredService& operator=(const RegisteredService&) = delete;
-
-    bool start() {
-        return service_ && StartServiceW(service_, 0, nullptr) && wait_for_state(SERVICE_RUNNING);
-    }
-    DWORD state() const {
-        SERVICE_STATUS_PROCESS status{};
-        DWORD needed = 0;
-        QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
-                             sizeof(status), &needed);
-        return status.dwCurrentState;
-    }
-    bool wait_for_state(DWORD wanted) const {
-        auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (state() != wanted && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
-        return state() == wanted;
-    }
-
-  private:
-    std::wstring name_;
-    SC_HANDLE manager_ = nullptr;
-    SC_HANDLE service_ = nullptr;
-};
 
 } // namespace
 
@@ -164,7 +111,8 @@ TEST_F(ServiceChangesTest, WarningComesBeforeTheConfirmationAndNoStopsSilently) 
     select_service(L"DorvanelGuardWin");
     const std::wstring expected_warning =
         L"Windows records this about DorvanelGuardWin display (DorvanelGuardWin):\n\n"
-        L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.\n"
+        L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts "
+        L"with the last configuration that worked.\n"
         L"\u2022 Other services depend on it: DorvanelGuardWinUser.\n\n"
         L"Change its start type anyway?";
 
@@ -225,9 +173,11 @@ TEST_F(ServiceChangesTest, RunningServiceIsDisabledThenStoppedThroughTheWindow) 
     DWORD automatic = 2;
     RegSetKeyValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), L"Start", REG_DWORD,
                     &automatic, sizeof(automatic));
-    EXPECT_EQ(
-        editor().row_status_tip(static_cast<size_t>(*row)),
-        (std::vector<std::wstring>{L"State: Running", L"Start type: Automatic (Delayed Start)"}));
+    // Written straight into the registry: the manager keeps Manual until a restart.
+    EXPECT_EQ(editor().row_status_tip(static_cast<size_t>(*row)),
+              (std::vector<std::wstring>{
+                  L"State: Running", L"Start type: Automatic (Delayed Start)",
+                  L"In effect: Manual until Windows restarts (the registry holds Automatic)"}));
 
     size_t before = log_line_count();
     std::future<std::wstring> stop_default = default_button_of(L"Stop service");
@@ -255,6 +205,57 @@ TEST_F(ServiceChangesTest, RunningServiceIsDisabledThenStoppedThroughTheWindow) 
               std::vector<std::wstring>{L"State: Stopped"});
 }
 
+// A service the Service Control Manager knows is set through it: disabled
+// from the window it cannot be started at once, and Undo gives Manual back.
+// The delayed flag, which Wine's manager does not take, and a key the manager
+// does not know are written to the registry, and the log names the restart.
+TEST_F(ServiceChangesTest, ChangesOfAKnownServiceActAtOnceAndTheRestIsNamed) {
+    const std::wstring name = L"DorvanelEffectSvc";
+    RegisteredService registered(name);
+    open_editor();
+    select_service(name);
+    auto logged = [&](size_t before, const std::wstring& line) {
+        auto entries = new_log_entries(before);
+        return std::find(entries.begin(), entries.end(), line) != entries.end();
+    };
+    size_t before = log_line_count();
+    auto seen =
+        apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(start_of(name), 4u);
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_DISABLED));
+    EXPECT_EQ(registered.start_error(), static_cast<DWORD>(ERROR_SERVICE_DISABLED));
+    EXPECT_TRUE(logged(before, L"Windows will not start " + name + L" any more."))
+        << testing::PrintToString(new_log_entries(before));
+
+    seen = run_answering([&] { menu_command(IDM_BACKUPS_UNDO); }, {{L"Confirm undo", L"Yes"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(start_of(name), 3u);
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_DEMAND_START));
+
+    before = log_line_count();
+    seen = run_answering([&] { menu_command(IDM_TABLE_SET_DELAYED_AUTOMATIC); },
+                         {{L"Confirm registry write", L"Yes"}, {L"Start types changed", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_AUTO_START));
+    EXPECT_TRUE(logged(before, name + L": Automatic (Delayed Start) takes effect when Windows "
+                                      L"restarts (the Service Control Manager does not take the "
+                                      L"delayed start here)."))
+        << testing::PrintToString(new_log_entries(before));
+
+    const std::wstring unknown = L"DorvanelEffectKeyOnly";
+    service(unknown, 3);
+    select_service(unknown);
+    before = log_line_count();
+    seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(start_of(unknown), 4u);
+    EXPECT_TRUE(logged(before, unknown + L": Disabled takes effect when Windows restarts (the "
+                                         L"Service Control Manager does not know this service "
+                                         L"yet)."))
+        << testing::PrintToString(new_log_entries(before));
+}
+
 TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSummed) {
     const std::vector<std::wstring> names = {L"DorvanelBatchA", L"DorvanelBatchB",
                                              L"DorvanelBatchC"};
@@ -273,11 +274,11 @@ TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSu
     for (size_t index = 0; index < seen.size(); ++index)
         ASSERT_TRUE(seen[index].found) << index;
     // C is Disabled already: no warning for it, B's reasons only.
-    EXPECT_EQ(seen[0].text,
-              L"Windows records this about these services:\n\n"
-              L"DorvanelBatchB display (DorvanelBatchB):\n"
-              L"\u2022 If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.\n"
-              L"\nChange their start types anyway?");
+    EXPECT_EQ(seen[0].text, L"Windows records this about these services:\n\n"
+                            L"DorvanelBatchB display (DorvanelBatchB):\n"
+                            L"\u2022 If it fails to start, Windows abandons this startup and, "
+                            L"where it can, starts with the last configuration that worked.\n"
+                            L"\nChange their start types anyway?");
     EXPECT_EQ(seen[1].text, L"This will set the Start value of 3 services:\n\n"
                             L"DorvanelBatchA: 3 - Manual -> 4 - Disabled\n"
                             L"DorvanelBatchB: 2 - Automatic -> 4 - Disabled\n"
