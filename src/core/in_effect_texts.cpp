@@ -110,3 +110,18 @@ std::vector<std::wstring> in_effect_lines(const StartTypeEffect& effect) {
         lines.push_back(waiting_delayed_line(effect));
     return lines;
 }
+
+std::optional<std::wstring> start_type_with_extras(std::optional<std::uint32_t> start,
+                                                   const StartTypeExtras& extras) {
+    if (!start || (*start != AUTOMATIC && *start != MANUAL))
+        return std::nullopt;
+    const bool delayed = extras.delayed && *start == AUTOMATIC;
+    if (!delayed && !extras.triggers)
+        return std::nullopt;
+    std::wstring label = *start == AUTOMATIC ? L"Automatic (" : L"Manual (";
+    if (delayed)
+        label += extras.triggers ? L"Delayed Start, Trigger Start)" : L"Delayed Start)";
+    else
+        label += L"Trigger Start)";
+    return label;
+}

@@ -31,6 +31,12 @@ struct StartTypeEffect {
 // or the number itself outside the table.
 std::wstring start_type_name(std::uint32_t number);
 
+// "Automatic (Delayed Start)", "Manual (Trigger Start)", "Automatic (Delayed
+// Start, Trigger Start)" as Windows' services console names them; nothing
+// when no extra applies (the start type's own label says it).
+std::optional<std::wstring> start_type_with_extras(std::optional<std::uint32_t> start,
+                                                   const StartTypeExtras& extras);
+
 // The log lines (and the console's lines) that say what holds now, one for
 // the start type and one more when the delayed flag waits for a restart.
 std::vector<std::wstring> in_effect_lines(const StartTypeEffect& effect);

@@ -72,3 +72,9 @@ struct ManagerStartType {
     std::optional<bool> delayed;
     bool operator==(const ManagerStartType&) const = default;
 };
+
+// A start type's extras, as Windows' services console names them.
+struct StartTypeExtras {
+    bool delayed = false;  // Start 2 with DelayedAutostart 1
+    bool triggers = false; // one trigger or more
+};
