@@ -320,11 +320,29 @@ class CommandRun {
         return std::nullopt;
     }
 
+    // Manual leaves a trigger-start service started by its triggers: the
+    // confirmation says so. What cannot be read adds nothing.
+    std::wstring with_triggers_named(const std::wstring& text) {
+        if (!number_ || *number_ != WholeNumber::from_unsigned(3))
+            return text;
+        std::vector<std::wstring> services;
+        for (const ValueChange& change : changes_)
+            if (std::optional<std::wstring> service = service_of_start_target(change.target))
+                services.push_back(*service);
+        if (services.empty())
+            return text;
+        try {
+            return with_trigger_start_line(text, machine_.trigger_started(services));
+        } catch (...) {
+            return text;
+        }
+    }
+
     bool confirmation() {
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
             return ask(QuestionKind::confirmation, CONFIRM_TITLE,
-                       apply_confirmation(changes_[0].target, *number_));
+                       with_triggers_named(apply_confirmation(changes_[0].target, *number_)));
         case ChangeKind::set_start: {
             std::vector<StartLine> lines;
             for (const ValueChange& change : changes_)
@@ -334,8 +352,9 @@ class CommandRun {
                                           ? apply_confirmation(changes_[0].target, *number_)
                                       : number_ ? batch_confirmation(lines, *number_)
                                                 : generic_confirmation();
-            return ask(QuestionKind::confirmation, CONFIRM_TITLE,
-                       with_delayed_start_line(text, delayed_autostart_written()));
+            return ask(
+                QuestionKind::confirmation, CONFIRM_TITLE,
+                with_triggers_named(with_delayed_start_line(text, delayed_autostart_written())));
         }
         case ChangeKind::undo:
             return undo_confirmation();

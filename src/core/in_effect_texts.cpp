@@ -1,5 +1,7 @@
 #include "core/in_effect_texts.h"
 
+#include "core/change_texts.h"
+
 namespace {
 
 constexpr std::uint32_t BOOT = 0;
@@ -124,4 +126,14 @@ std::optional<std::wstring> start_type_with_extras(std::optional<std::uint32_t> 
     else
         label += L"Trigger Start)";
     return label;
+}
+
+std::wstring with_trigger_start_line(const std::wstring& confirmation,
+                                     const std::vector<std::wstring>& triggered) {
+    constexpr std::wstring_view question = L"\n\nContinue?";
+    if (triggered.empty() || !confirmation.ends_with(question))
+        return confirmation;
+    return confirmation.substr(0, confirmation.size() - question.size()) +
+           L"\n\nTriggers still start " + join_names_at_most(triggered) +
+           L" when their events occur; only Disabled stops that." + std::wstring(question);
 }

@@ -41,6 +41,11 @@ std::optional<std::wstring> start_type_with_extras(std::optional<std::uint32_t> 
 // the start type and one more when the delayed flag waits for a restart.
 std::vector<std::wstring> in_effect_lines(const StartTypeEffect& effect);
 
+// A confirmation that setting Manual on trigger-start services leaves their
+// triggers starting them, before its closing question; unchanged when none.
+std::wstring with_trigger_start_line(const std::wstring& confirmation,
+                                     const std::vector<std::wstring>& triggered);
+
 // The reason a start type outside the manager's table is not given to it.
 inline constexpr std::wstring_view NO_MANAGER_START_TYPE =
     L"it is no start type the Service Control Manager takes";

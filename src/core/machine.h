@@ -96,6 +96,11 @@ class Machine {
     // nothing when it does not know the service. Throws AppError when it
     // cannot be asked.
     virtual std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) = 0;
+    // The services, of these, that have start triggers (a trigger-start
+    // service: its trigger events start it unless it is Disabled). Throws
+    // AppError when they cannot be read.
+    virtual std::vector<std::wstring>
+    trigger_started(const std::vector<std::wstring>& services) = 0;
     // Saves every service's start type once into folder (empty: the usual
     // backups folder), before this program first changes one; nothing when
     // that folder holds a save already (or none is kept).

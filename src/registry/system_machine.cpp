@@ -12,6 +12,7 @@
 #include "registry/service_control.h"
 #include "registry/service_guard.h"
 #include "registry/start_type_backup.h"
+#include "registry/start_type_names.h"
 #include "registry/system_error.h"
 
 #include <windows.h>
@@ -220,6 +221,16 @@ ManagerOutcome SystemMachine::set_start_type_through_manager(const std::wstring&
 
 std::optional<ManagerStartType> SystemMachine::start_type_in_manager(const std::wstring& service) {
     return query_manager_start_type(service);
+}
+
+std::vector<std::wstring>
+SystemMachine::trigger_started(const std::vector<std::wstring>& services) {
+    std::vector<std::wstring> triggered;
+    for (const std::wstring& service : services)
+        if (std::optional<StartTypeExtras> extras = read_start_type_extras(service);
+            extras && extras->triggers)
+            triggered.push_back(service);
+    return triggered;
 }
 
 std::optional<UntouchedSave>

@@ -50,6 +50,7 @@ class SystemMachine : public Machine {
                                                   ManagerSetting setting,
                                                   std::uint32_t number) override;
     std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) override;
+    std::vector<std::wstring> trigger_started(const std::vector<std::wstring>& services) override;
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
 

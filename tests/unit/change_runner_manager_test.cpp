@@ -207,4 +207,36 @@ TEST(ManagerPaths, UndoRestoreAndTheValueEditorGoThroughTheManager) {
     EXPECT_EQ(person.events_starting(L"info Restored").size(), 1u);
 }
 
+// Manual leaves a trigger-start service to its triggers: the confirmation
+// says so, once for all such services; Disabled, which stops them, says nothing.
+TEST(ManagerPaths, ManualOnATriggerStartServiceNamesItsTriggers) {
+    MemoryMachine machine;
+    const std::wstring other = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Other";
+    machine.set_dword(KEY, L"Start", 2);
+    machine.set_dword(other, L"Start", 2);
+    machine.triggered = {L"Svc"};
+    const std::wstring line =
+        L"\n\nTriggers still start Svc when their events occur; only Disabled stops that.";
+    struct Case {
+        std::vector<std::wstring> services;
+        std::uint32_t start;
+        bool named;
+    };
+    const Case cases[] = {
+        {{L"Svc"}, 3, true},
+        {{L"Svc", L"Other"}, 3, true},
+        {{L"Other"}, 3, false},
+        {{L"Svc"}, 4, false},
+    };
+    for (const Case& test : cases) {
+        ScriptedFrontEnd person; // declines: nothing is written
+        ChangeRunner runner(machine, person);
+        runner.run(set_start_plan(test.services, WholeNumber::from_unsigned(test.start)));
+        ASSERT_EQ(person.questions.size(), 1u);
+        const std::wstring& text = person.questions[0].text;
+        EXPECT_EQ(text.find(line) != std::wstring::npos, test.named) << text;
+        EXPECT_TRUE(text.ends_with(L"\n\nContinue?")) << text;
+    }
+}
+
 } // namespace

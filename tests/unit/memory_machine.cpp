@@ -191,6 +191,15 @@ std::optional<ManagerStartType> MemoryMachine::start_type_in_manager(const std::
     return known->second;
 }
 
+std::vector<std::wstring>
+MemoryMachine::trigger_started(const std::vector<std::wstring>& services) {
+    std::vector<std::wstring> found;
+    for (const std::wstring& service : services)
+        if (triggered.contains(service))
+            found.push_back(service);
+    return found;
+}
+
 std::optional<UntouchedSave>
 MemoryMachine::save_untouched_start_types_if_missing(const std::wstring& folder) {
     journal.push_back(folder.empty() ? L"save untouched" : L"save untouched into " + folder);

@@ -37,6 +37,7 @@ class MemoryMachine : public Machine {
     std::map<std::wstring, std::wstring> manager_refuses_delayed; // service -> reason
     // Services whose setting it says it took (the registry changes) but keeps using the old.
     std::set<std::wstring> manager_misreports;
+    std::set<std::wstring> triggered; // services with start triggers
 
     void set(const std::wstring& path, const std::wstring& name, StoredValue value);
     void set_dword(const std::wstring& path, const std::wstring& name, std::uint32_t number) {
@@ -64,6 +65,7 @@ class MemoryMachine : public Machine {
                                                   ManagerSetting setting,
                                                   std::uint32_t number) override;
     std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) override;
+    std::vector<std::wstring> trigger_started(const std::vector<std::wstring>& services) override;
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
 
