@@ -29,7 +29,9 @@ std::vector<ListedService> listed_services(const std::wstring& query) {
     }
     std::vector<ListedService> services;
     services.reserve(matches.size());
-    // The SCM's start types are asked only of the services it knows.
+    // The delayed flag comes with the scan. The SCM's start type and the
+    // triggers (which only the SCM acts on) are read for the services it
+    // knows, so that a list of many bare keys costs what it did.
     std::vector<std::wstring> known;
     std::vector<size_t> known_rows;
     for (ServiceMatch& match : matches) {
@@ -40,15 +42,19 @@ std::vector<ListedService> listed_services(const std::wstring& query) {
                 known.push_back(match.key);
                 known_rows.push_back(services.size());
             }
-        const StartTypeExtras extras =
-            read_start_type_extras(match.key).value_or(StartTypeExtras{});
+        StartTypeExtras extras;
+        extras.delayed = match.start == WholeNumber::from_unsigned(2) &&
+                         match.delayed_autostart == WholeNumber::from_unsigned(1);
         services.push_back(ListedService{std::move(match.key), std::move(match.display),
                                          std::move(match.start), std::move(status),
                                          std::move(match.image), extras, std::nullopt});
     }
     const std::vector<std::optional<std::uint32_t>> in_effect = query_manager_start_types(known);
-    for (size_t index = 0; index < known_rows.size(); ++index)
-        services[known_rows[index]].in_effect = in_effect[index];
+    for (size_t index = 0; index < known_rows.size(); ++index) {
+        ListedService& service = services[known_rows[index]];
+        service.in_effect = in_effect[index];
+        service.extras.triggers = has_start_triggers(service.key);
+    }
     return services;
 }
 

@@ -38,3 +38,14 @@ std::optional<StartTypeExtras> read_start_type_extras(std::wstring_view service)
         return std::nullopt;
     }
 }
+
+bool has_start_triggers(std::wstring_view service) {
+    try {
+        const unique_hkey key = open_registry_key(
+            HKEY_LOCAL_MACHINE, std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service),
+            KEY_READ);
+        return has_triggers(key.get());
+    } catch (const SystemError&) {
+        return false;
+    }
+}

@@ -14,3 +14,7 @@
 
 // Read from the service's key; nothing when the key cannot be read.
 std::optional<StartTypeExtras> read_start_type_extras(std::wstring_view service);
+
+// Whether the service's key has a TriggerInfo subkey with a trigger in it;
+// false when it cannot be read.
+bool has_start_triggers(std::wstring_view service);
