@@ -287,8 +287,12 @@ TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSu
     auto backups = profile_.backup_files();
     ASSERT_EQ(backups.size(), 3u);
     auto entries = new_log_entries(before);
-    ASSERT_EQ(entries.size(), 6u);
+    ASSERT_EQ(entries.size(), 9u) << testing::PrintToString(entries);
     for (size_t index = 0; index < names.size(); ++index) {
+        // Keys the manager does not know: each one's restart is named.
+        EXPECT_EQ(entries[6 + index],
+                  names[index] + L": Disabled takes effect when Windows restarts (the Service "
+                                 L"Control Manager does not know this service yet).");
         EXPECT_EQ(entries[index].rfind(L"Backup exported: ", 0), 0u);
         EXPECT_EQ(start_of(names[index]), 4u);
         EXPECT_EQ(start_cell(names[index]), L"4 - Disabled");
@@ -378,7 +382,11 @@ TEST_F(ServiceChangesTest, UndoOfABatchPutsBackEveryServiceAndRefreshesTheirRows
     EXPECT_EQ(start_cell(names[0]), L"3 - Manual");
     EXPECT_EQ(start_cell(names[1]), L"2 - Automatic");
     auto entries = new_log_entries(before);
-    EXPECT_EQ(entries.size(), 4u) << testing::PrintToString(entries); // 2 backups, 2 undone
+    // 2 backups, 2 undone, and for each the restart it waits for (bare keys).
+    EXPECT_EQ(entries.size(), 6u) << testing::PrintToString(entries);
+    EXPECT_EQ(entries.back(), names[1] + L": Automatic takes effect when Windows restarts (the "
+                                         L"Service Control Manager does not know this service "
+                                         L"yet).");
     for (const std::wstring& entry : entries)
         EXPECT_NE(entry.rfind(L"Read ", 0), 0u) << testing::PrintToString(entry);
     EXPECT_FALSE(editor().can_undo());
