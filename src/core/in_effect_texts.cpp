@@ -66,8 +66,13 @@ std::wstring until_restart(const std::wstring& what, const ManagerOutcome& outco
 
 // The start type written to the registry only: Windows reads it when it restarts.
 std::wstring waiting_line(const StartTypeEffect& effect) {
-    std::wstring line =
-        service_opening(effect) + until_restart(waiting_start_name(effect), effect.start->outcome);
+    // A number outside the start types: what Windows makes of it is not known.
+    std::wstring line = effect.start->number > DISABLED
+                            ? service_opening(effect) + L"Windows reads the Start value " +
+                                  std::to_wstring(effect.start->number) + L" when it restarts (" +
+                                  effect.start->outcome.reason + L")"
+                            : service_opening(effect) +
+                                  until_restart(waiting_start_name(effect), effect.start->outcome);
     if (effect.manager_start && *effect.manager_start != effect.start->number)
         line += L"; until then Windows uses " + start_type_name(*effect.manager_start);
     return line + L".";

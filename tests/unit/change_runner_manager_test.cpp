@@ -135,8 +135,8 @@ const std::vector<ManagerCase> CASES = {
      std::nullopt,
      {L"write " + KEY + L"\\Start"},
      3,
-     {L"Svc is stopped; 7 takes effect when Windows restarts (it is no start type the Service "
-      L"Control Manager takes); until then Windows uses Manual."},
+     {L"Svc is stopped; Windows reads the Start value 7 when it restarts (it is no start type "
+      L"the Service Control Manager takes); until then Windows uses Manual."},
      UPDATED},
 };
 
