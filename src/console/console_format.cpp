@@ -1,5 +1,6 @@
 #include "console/console_format.h"
 
+#include "core/in_effect_texts.h"
 #include "core/json_text.h"
 #include "window/table_text.h"
 
@@ -48,28 +49,59 @@ std::optional<std::wstring> start_label_text(const std::optional<WholeNumber>& s
     return std::wstring(label ? *label : L"Unknown");
 }
 
+// The start type's label as Windows' services console shows it: "Automatic
+// (Delayed Start)", "Manual (Trigger Start)", or the plain label.
+std::optional<std::wstring> listed_start_type(const ListedService& service) {
+    std::optional<std::uint32_t> number;
+    if (service.start)
+        number = service.start->to_dword();
+    if (std::optional<std::wstring> named = start_type_with_extras(number, service.extras))
+        return named;
+    return start_label_text(service.start);
+}
+
+std::wstring start_column(const ListedService& service) {
+    if (!service.start)
+        return format_start_value(service.start);
+    return service.start->to_text() + L" - " + listed_start_type(service).value_or(L"Unknown");
+}
+
+// The SCM's start type where it is not the registry's (it waits for a restart).
+std::optional<std::uint32_t> differing_in_effect(const ListedService& service) {
+    if (!service.in_effect || !service.start ||
+        service.start->to_dword() == std::optional<std::uint32_t>(*service.in_effect))
+        return std::nullopt;
+    return service.in_effect;
+}
+
 } // namespace
 
 std::wstring list_text(const std::vector<ListedService>& services) {
     std::vector<std::vector<std::wstring>> rows;
     rows.reserve(services.size() + 1);
-    rows.push_back({L"Key", L"Start", L"Status", L"Display name", L"Image path"});
-    for (const ListedService& service : services)
-        rows.push_back({on_one_line(service.key), format_start_value(service.start),
-                        service.status.value_or(L"-"), on_one_line(service.display),
-                        on_one_line(service.image)});
+    rows.push_back({L"Key", L"Start", L"Status", L"In effect", L"Display name", L"Image path"});
+    for (const ListedService& service : services) {
+        const std::optional<std::uint32_t> in_effect = differing_in_effect(service);
+        rows.push_back({on_one_line(service.key), start_column(service),
+                        service.status.value_or(L"-"),
+                        in_effect ? start_type_name(*in_effect) : L"-",
+                        on_one_line(service.display), on_one_line(service.image)});
+    }
     return aligned(rows);
 }
 
 std::wstring list_csv(const std::vector<ListedService>& services) {
     TextRows rows;
     rows.reserve(services.size() + 1);
-    rows.push_back({L"Key", L"Display name", L"Start", L"Start type", L"Status", L"Image path"});
+    rows.push_back({L"Key", L"Display name", L"Start", L"Start type", L"Status", L"Image path",
+                    L"Delayed", L"Triggers", L"In effect"});
     for (const ListedService& service : services)
-        rows.push_back({service.key, service.display,
-                        service.start ? service.start->to_text() : L"",
-                        start_label_text(service.start).value_or(L"Not found"),
-                        service.status.value_or(L""), service.image});
+        rows.push_back(
+            {service.key, service.display, service.start ? service.start->to_text() : L"",
+             listed_start_type(service).value_or(L"Not found"), service.status.value_or(L""),
+             service.image, service.extras.delayed ? L"true" : L"false",
+             service.extras.triggers ? L"true" : L"false",
+             service.in_effect ? std::to_wstring(*service.in_effect) : L""});
     return csv_text(rows);
 }
 
@@ -86,9 +118,14 @@ std::string list_json(const std::vector<ListedService>& services) {
         } else {
             object.null("start");
         }
-        object.optional_text("start_type", start_label_text(service.start))
-            .optional_text("status", service.status)
-            .text("image_path", service.image);
+        object.optional_text("start_type", listed_start_type(service))
+            .boolean("delayed", service.extras.delayed)
+            .boolean("triggers", service.extras.triggers);
+        if (service.in_effect)
+            object.number("in_effect", *service.in_effect);
+        else
+            object.null("in_effect");
+        object.optional_text("status", service.status).text("image_path", service.image);
         out += (index ? ",\n " : "\n ") + object.str();
     }
     return out + "\n]\n";

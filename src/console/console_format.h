@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/change_runner.h"
+#include "core/service_facts.h"
 #include "core/start_type_file.h"
 #include "registry/start_types.h"
 
@@ -18,14 +19,20 @@ struct ListedService {
     std::optional<WholeNumber> start;
     std::optional<std::wstring> status; // none when the SCM does not know the service
     std::wstring image;
+    StartTypeExtras extras;
+    // The start type the SCM uses now; none when it does not know the service.
+    std::optional<std::uint32_t> in_effect;
 };
 
-// Columns key, start, status, display name, image path; the last one unpadded.
+// Columns key, start (with a delayed or trigger start), status, in effect
+// (the SCM's start type where it is not the registry's), display name, image
+// path; the last one unpadded.
 std::wstring list_text(const std::vector<ListedService>& services);
 // Header and one line per service, RFC 4180, "\r\n" line ends, no byte-order mark.
 std::wstring list_csv(const std::vector<ListedService>& services);
 // UTF-8 JSON: an array of objects with key, display_name, start (number or
-// null), start_type (label or null), status (or null), image_path.
+// null), start_type (label or null), delayed, triggers, in_effect (the SCM's
+// start type number, or null), status (or null), image_path.
 std::string list_json(const std::vector<ListedService>& services);
 
 // One value read by `get`.

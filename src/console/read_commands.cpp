@@ -5,9 +5,11 @@
 #include "core/start_type_file.h"
 #include "registry/backup_export.h"
 #include "registry/errors.h"
+#include "registry/manager_start_type.h"
 #include "registry/registry_access.h"
 #include "registry/service_control.h"
 #include "registry/service_scan.h"
+#include "registry/start_type_names.h"
 #include "registry/value_display.h"
 #include "text/unicode_text.h"
 
@@ -27,14 +29,31 @@ std::vector<ListedService> listed_services(const std::wstring& query) {
     }
     std::vector<ListedService> services;
     services.reserve(matches.size());
+    // The delayed flag comes with the scan. The SCM's start type and the
+    // triggers (which only the SCM acts on) are read for the services it
+    // knows, so that a list of many bare keys costs what it did.
+    std::vector<std::wstring> known;
+    std::vector<size_t> known_rows;
     for (ServiceMatch& match : matches) {
         std::optional<std::wstring> status;
         if (states)
-            if (const auto found = states->find(match.key); found != states->end())
+            if (const auto found = states->find(match.key); found != states->end()) {
                 status = service_status_word(found->second);
+                known.push_back(match.key);
+                known_rows.push_back(services.size());
+            }
+        StartTypeExtras extras;
+        extras.delayed = match.start == WholeNumber::from_unsigned(2) &&
+                         match.delayed_autostart == WholeNumber::from_unsigned(1);
         services.push_back(ListedService{std::move(match.key), std::move(match.display),
                                          std::move(match.start), std::move(status),
-                                         std::move(match.image)});
+                                         std::move(match.image), extras, std::nullopt});
+    }
+    const std::vector<std::optional<std::uint32_t>> in_effect = query_manager_start_types(known);
+    for (size_t index = 0; index < known_rows.size(); ++index) {
+        ListedService& service = services[known_rows[index]];
+        service.in_effect = in_effect[index];
+        service.extras.triggers = has_start_triggers(service.key);
     }
     return services;
 }

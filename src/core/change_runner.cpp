@@ -1,6 +1,7 @@
 #include "core/change_runner.h"
 
 #include "core/change_texts.h"
+#include "core/in_effect_texts.h"
 #include "core/start_type_file.h"
 #include "core/stored_value.h"
 #include "registry/errors.h"
@@ -52,6 +53,48 @@ std::wstring unfit_message(const WholeNumber& number) {
 bool is_warning(QuestionKind kind) {
     return kind == QuestionKind::driver_only || kind == QuestionKind::target_warning ||
            kind == QuestionKind::service_warning;
+}
+
+// A value the Service Control Manager sets itself: a service's Start or
+// DelayedAutostart.
+struct ManagerTarget {
+    std::wstring service;
+    ManagerSetting setting;
+};
+
+std::optional<ManagerTarget> manager_target_of(const ValueTarget& target) {
+    if (std::optional<std::wstring> service = service_of_start_target(target))
+        return ManagerTarget{*service, ManagerSetting::start_type};
+    if (!same_registry_name(target.name, L"DelayedAutostart"))
+        return std::nullopt;
+    if (std::optional<std::wstring> service =
+            service_of_start_target(ValueTarget{target.path, L"Start", target.ends}))
+        return ManagerTarget{*service, ManagerSetting::delayed_start};
+    return std::nullopt;
+}
+
+// A setting given to the manager, and how it took it.
+struct ManagerRecord {
+    ValueTarget target;
+    ManagerTarget manager;
+    ManagerTaken taken;
+};
+
+// The number the manager is given for a setting; nothing for data it has no
+// such setting for (the registry alone takes it).
+std::optional<std::uint32_t> manager_number(ManagerSetting setting,
+                                            const std::optional<StoredValue>& wanted) {
+    if (!wanted) // DelayedAutostart removed: no delayed start
+        return setting == ManagerSetting::delayed_start ? std::optional<std::uint32_t>(0)
+                                                        : std::nullopt;
+    if (wanted->type != stored_type::dword)
+        return std::nullopt;
+    return stored_whole_number(*wanted)->to_dword();
+}
+
+// Start types 0 to 4 and a delayed flag of 0 or 1 are the manager's settings.
+bool manager_takes(ManagerSetting setting, std::uint32_t number) {
+    return number <= (setting == ManagerSetting::start_type ? 4u : 1u);
 }
 
 std::wstring message_of_current_exception() {
@@ -201,13 +244,31 @@ class CommandRun {
         return delayed ? words + L" (Delayed Start)" : words;
     }
 
+    // The registry may already hold the start type while Windows still uses
+    // another one (an earlier change that had to wait for a restart, or
+    // another tool's direct edit): then the change is still to be made.
+    bool manager_uses_other_start_type(const ValueChange& change) {
+        const std::optional<std::wstring> service = service_of_start_target(change.target);
+        if (!service || !change.new_value)
+            return false;
+        const std::optional<WholeNumber> wanted = stored_whole_number(*change.new_value);
+        try {
+            const std::optional<ManagerStartType> in_effect =
+                machine_.start_type_in_manager(*service);
+            return in_effect && wanted && WholeNumber::from_unsigned(in_effect->start) != *wanted;
+        } catch (const std::exception&) {
+            return false; // the manager cannot be asked: the registry's value is all there is
+        }
+    }
+
     bool leave_equal_start_types_alone() {
         if (!settings_.leave_equal_start_types_alone || plan_.kind != ChangeKind::set_start)
             return true;
         std::vector<std::wstring> differing_keys;
         for (const ValueChange& change : changes_) {
             const std::optional<std::optional<StoredValue>> now = value_now(change.target);
-            if (!now || *now != change.new_value || change.unfit_number)
+            if (!now || *now != change.new_value || change.unfit_number ||
+                manager_uses_other_start_type(change))
                 differing_keys.push_back(change.target.path);
         }
         auto differs = [&](const ValueChange& change) {
@@ -399,13 +460,31 @@ class CommandRun {
         return std::nullopt;
     }
 
+    // Manual leaves a trigger-start service started by its triggers: the
+    // confirmation says so. What cannot be read adds nothing.
+    std::wstring with_triggers_named(const std::wstring& text) {
+        if (!number_ || *number_ != WholeNumber::from_unsigned(3))
+            return text;
+        std::vector<std::wstring> services;
+        for (const ValueChange& change : changes_)
+            if (std::optional<std::wstring> service = service_of_start_target(change.target))
+                services.push_back(*service);
+        if (services.empty())
+            return text;
+        try {
+            return with_trigger_start_line(text, machine_.trigger_started(services));
+        } catch (...) {
+            return text;
+        }
+    }
+
     bool confirmation() {
         if (plan_.kind != ChangeKind::undo)
             remember_confirmed_values();
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
             return ask(QuestionKind::confirmation, CONFIRM_TITLE,
-                       apply_confirmation(changes_[0].target, *number_));
+                       with_triggers_named(apply_confirmation(changes_[0].target, *number_)));
         case ChangeKind::set_start: {
             std::vector<StartLine> lines;
             for (size_t index = 0; index < changes_.size(); ++index)
@@ -416,8 +495,9 @@ class CommandRun {
                                           ? apply_confirmation(changes_[0].target, *number_)
                                       : number_ ? batch_confirmation(lines, *number_)
                                                 : generic_confirmation();
-            return ask(QuestionKind::confirmation, CONFIRM_TITLE,
-                       with_delayed_start_line(text, delayed_autostart_written()));
+            return ask(
+                QuestionKind::confirmation, CONFIRM_TITLE,
+                with_triggers_named(with_delayed_start_line(text, delayed_autostart_written())));
         }
         case ChangeKind::undo:
             return undo_confirmation();
@@ -653,9 +733,11 @@ class CommandRun {
             // A key that cannot be read yet: the write reports what is wrong.
         }
         const std::optional<StoredValue>& wanted = wanted_value(change);
-        if (wanted)
+        // What the manager took, it wrote to the registry itself.
+        const bool manager_wrote = set_through_manager(change.target, wanted) && wanted;
+        if (wanted && !manager_wrote)
             machine_.write_value(change.target, *wanted);
-        else if (before || !before_known)
+        else if (!wanted && (before || !before_known))
             machine_.delete_value(change.target);
         if (before_known)
             new_record_.push_back(UndoEntry{change.target, before, wanted});
@@ -673,7 +755,67 @@ class CommandRun {
         if (after != wanted)
             throw AppError(shown_target(change.target) + L" holds " + held_text(after) +
                            L" after the write, not " + held_text(wanted) + L".");
+        if (std::optional<std::wstring> differs = manager_disagreement(change.target))
+            throw AppError(*differs);
         outcome_.written.push_back(change.target);
+    }
+
+    // Gives a service's start type (or delayed flag) to the Service Control
+    // Manager, which acts on it now and writes the registry itself; true when
+    // it took it. What it did not take is written to the registry alone and
+    // takes effect when Windows restarts (the manager reads the services key
+    // at boot): the outcome is kept for the report.
+    bool set_through_manager(const ValueTarget& target, const std::optional<StoredValue>& wanted) {
+        const std::optional<ManagerTarget> manager = manager_target_of(target);
+        if (!manager)
+            return false;
+        const std::optional<std::uint32_t> number = manager_number(manager->setting, wanted);
+        if (!number)
+            return false;
+        ManagerOutcome outcome{ManagerAnswer::refused, std::wstring(NO_MANAGER_START_TYPE)};
+        if (manager_takes(manager->setting, *number))
+            outcome = machine_.set_start_type_through_manager(manager->service, manager->setting,
+                                                              *number);
+        manager_records_.push_back({target, *manager, ManagerTaken{*number, outcome}});
+        return outcome.answer == ManagerAnswer::applied;
+    }
+
+    // What the manager uses after it took a setting, when that is not what it
+    // was given; nothing when it agrees or did not take the setting.
+    std::optional<std::wstring> manager_disagreement(const ValueTarget& target) {
+        const ManagerRecord* record = manager_record_of(target);
+        if (!record || record->taken.outcome.answer != ManagerAnswer::applied)
+            return std::nullopt;
+        const std::wstring& service = record->manager.service;
+        const std::optional<ManagerStartType> used = machine_.start_type_in_manager(service);
+        if (!used)
+            return service + L": the Service Control Manager no longer knows this service after "
+                             L"the write.";
+        const std::uint32_t number = record->taken.number;
+        if (record->manager.setting == ManagerSetting::start_type && used->start != number)
+            return service + L": the Service Control Manager uses " + start_type_name(used->start) +
+                   L" after the write, not " + start_type_name(number) + L".";
+        if (record->manager.setting == ManagerSetting::delayed_start && used->delayed &&
+            *used->delayed != (number == 1))
+            return service + L": the Service Control Manager " +
+                   (*used->delayed ? L"keeps" : L"has no") + L" delayed start after the write.";
+        return std::nullopt;
+    }
+
+    const ManagerRecord* manager_record_of(const ValueTarget& target) const {
+        for (auto record = manager_records_.rbegin(); record != manager_records_.rend(); ++record)
+            if (record->target == target)
+                return &*record;
+        return nullptr;
+    }
+
+    std::optional<ManagerTaken> manager_taken(const std::wstring& service,
+                                              ManagerSetting setting) const {
+        for (auto record = manager_records_.rbegin(); record != manager_records_.rend(); ++record)
+            if (record->manager.setting == setting &&
+                same_registry_name(record->manager.service, service))
+                return record->taken;
+        return std::nullopt;
     }
 
     void write_each_value() {
@@ -752,9 +894,15 @@ class CommandRun {
             const ValueChange& change = changes_[index];
             const std::optional<StoredValue>& now = after[index];
             touched_.push_back(change.target);
-            if (now == change.new_value) {
+            std::optional<std::wstring> differs;
+            if (now == change.new_value)
+                differs = give_imported_to_manager(change);
+            if (now == change.new_value && !differs) {
                 outcome_.written.push_back(change.target);
                 new_record_.push_back({change.target, before[index], change.new_value});
+            } else if (differs) {
+                front_end_.log(*differs);
+                outcome_.failed.push_back({change.target, *differs});
             } else {
                 differing.push_back(change.target.name);
                 outcome_.failed.push_back({change.target, L"does not hold the file's data"});
@@ -769,6 +917,17 @@ class CommandRun {
             keep_undo_record();
         if (outcome_.failed.empty() && outcome_.written.empty())
             outcome_.status = ChangeStatus::done;
+    }
+
+    // The import wrote a start type to the registry; the manager is given the
+    // same so that it acts on it now. Tells a disagreement after it took it.
+    std::optional<std::wstring> give_imported_to_manager(const ValueChange& change) {
+        try {
+            set_through_manager(change.target, change.new_value);
+            return manager_disagreement(change.target);
+        } catch (...) {
+            return message_of_current_exception();
+        }
     }
 
     void report_changed_keys() {
@@ -787,8 +946,9 @@ class CommandRun {
         }
     }
 
-    // Logs what the Service Control Manager says of every service whose Start
-    // was written; the running ones whose new start type is Disabled.
+    // Logs what holds now for every service whose Start was written (in
+    // effect now, or when Windows restarts, and why); the running ones whose
+    // new start type is Disabled.
     std::vector<std::wstring> report_service_states() {
         std::vector<std::wstring> services;
         std::vector<bool> disabled;
@@ -806,20 +966,37 @@ class CommandRun {
         }
         if (services.empty())
             return {};
-        std::vector<std::wstring> running;
+        std::vector<std::optional<ServiceState>> states(services.size());
         try {
-            std::vector<std::optional<ServiceState>> states = machine_.service_states(services);
-            for (size_t index = 0; index < services.size() && index < states.size(); ++index) {
-                if (!states[index])
-                    continue;
-                front_end_.log(service_state_line(services[index], *states[index]));
-                if (*states[index] == ServiceState::running && disabled[index])
-                    running.push_back(services[index]);
-            }
+            states = machine_.service_states(services);
+            states.resize(services.size());
         } catch (...) {
             front_end_.log(message_of_current_exception());
         }
+        std::vector<std::wstring> running;
+        for (size_t index = 0; index < services.size(); ++index) {
+            for (const std::wstring& line :
+                 in_effect_lines(effect_of(services[index], states[index])))
+                front_end_.log(line);
+            if (states[index] == ServiceState::running && disabled[index])
+                running.push_back(services[index]);
+        }
         return running;
+    }
+
+    StartTypeEffect effect_of(const std::wstring& service, std::optional<ServiceState> state) {
+        StartTypeEffect effect{service, manager_taken(service, ManagerSetting::start_type),
+                               manager_taken(service, ManagerSetting::delayed_start), state,
+                               std::nullopt};
+        if (effect.start && effect.start->outcome.answer != ManagerAnswer::applied) {
+            try {
+                if (std::optional<ManagerStartType> used = machine_.start_type_in_manager(service))
+                    effect.manager_start = used->start;
+            } catch (...) {
+                // What the manager uses until the restart is then left unsaid.
+            }
+        }
+        return effect;
     }
 
     void final_message() {
@@ -948,7 +1125,8 @@ class CommandRun {
     std::vector<bool> left_as_they_are_; // by change: kept out by the person after all
     std::vector<UndoEntry> new_record_;
     std::vector<std::wstring> restore_differing_;
-    std::vector<ValueTarget> touched_; // written to, verified or not
+    std::vector<ValueTarget> touched_;           // written to, verified or not
+    std::vector<ManagerRecord> manager_records_; // every setting given to the manager
     bool failure_told_ = false;
 };
 

@@ -27,12 +27,6 @@ std::wstring reason_lines(const std::vector<std::wstring>& reasons) {
     return text;
 }
 
-std::wstring lower_first(std::wstring text) {
-    if (!text.empty() && text[0] >= L'A' && text[0] <= L'Z')
-        text[0] = static_cast<wchar_t>(text[0] + 32);
-    return text;
-}
-
 std::wstring after_undo_text(const UndoLine& line) {
     return line.after ? held_text_of(line.target.name, line.after)
                       : std::wstring(L"the value is removed");
@@ -232,11 +226,6 @@ std::wstring batch_confirmation(const std::vector<StartLine>& services, const Wh
     if (shown < services.size())
         text += L"and " + std::to_wstring(services.size() - shown) + L" more\n";
     return text + L"\nContinue?";
-}
-
-std::wstring service_state_line(const std::wstring& service, ServiceState state) {
-    return service + L" is " + lower_first(service_state_label(state)) +
-           L"; the new start type applies from its next start.";
 }
 
 std::wstring stop_question(const std::vector<std::wstring>& services) {

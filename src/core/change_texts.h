@@ -92,8 +92,6 @@ struct StartLine {
 };
 std::wstring batch_confirmation(const std::vector<StartLine>& services, const WholeNumber& value);
 
-// "{service} is running; the new start type applies from its next start."
-std::wstring service_state_line(const std::wstring& service, ServiceState state);
 std::wstring stop_question(const std::vector<std::wstring>& services);
 
 // A restore's preview: the file, the key (and whether it is created or lies

@@ -112,6 +112,22 @@ class Machine {
     virtual StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                                      const StopProgressCallback& progress,
                                      std::stop_token leave) = 0;
+    // Sets a service's start type (or its delayed flag) through the Service
+    // Control Manager, which acts on it at once and writes the registry value
+    // itself. Never throws: a service it does not know, or a setting it does
+    // not take, is told in the outcome (the caller then writes the registry).
+    virtual ManagerOutcome set_start_type_through_manager(const std::wstring& service,
+                                                          ManagerSetting setting,
+                                                          std::uint32_t number) = 0;
+    // The start type the Service Control Manager uses for the service now;
+    // nothing when it does not know the service. Throws AppError when it
+    // cannot be asked.
+    virtual std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) = 0;
+    // The services, of these, that have start triggers (a trigger-start
+    // service: its trigger events start it unless it is Disabled). Throws
+    // AppError when they cannot be read.
+    virtual std::vector<std::wstring>
+    trigger_started(const std::vector<std::wstring>& services) = 0;
     // Saves every service's start type once into folder (empty: the usual
     // backups folder), before this program first changes one; nothing when
     // that folder holds a save already (or none is kept).

@@ -5,6 +5,7 @@
 #include "registry/start_types.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,4 +47,34 @@ std::wstring service_state_label(ServiceState state);
 struct StopOutcome {
     bool stopped = false;
     std::wstring message; // one plain sentence, for the log and the box
+};
+
+// A start-type value the Service Control Manager itself can set: Start (the
+// start type) or DelayedAutostart (the delayed flag of an automatic start).
+enum class ManagerSetting { start_type, delayed_start };
+
+// How the Service Control Manager took a change of a service's start type.
+enum class ManagerAnswer {
+    applied,   // it uses the new setting now and wrote the registry value itself
+    not_known, // it has no such service (the key was made since Windows started)
+    refused,   // it knows the service but did not take this setting
+};
+
+struct ManagerOutcome {
+    ManagerAnswer answer = ManagerAnswer::not_known;
+    std::wstring reason; // refused: why, as a clause ("it takes Boot only for drivers")
+};
+
+// What the Service Control Manager uses for a service now.
+struct ManagerStartType {
+    std::uint32_t start = 0;
+    // Nothing where the manager does not tell (Wine answers no delayed level).
+    std::optional<bool> delayed;
+    bool operator==(const ManagerStartType&) const = default;
+};
+
+// A start type's extras, as Windows' services console names them.
+struct StartTypeExtras {
+    bool delayed = false;  // Start 2 with DelayedAutostart 1
+    bool triggers = false; // one trigger or more
 };

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "registry/errors.h"
+#include "core/in_effect_texts.h"
+#include "registry/manager_start_type.h"
+#include "registry/start_type_names.h"
 #include "registry/registry_access.h"
 #include "registry/service_guard.h"
 #include "registry/system_error.h"
@@ -200,20 +203,22 @@ std::optional<WholeNumber> read_delayed_autostart(std::wstring_view service) {
     }
 }
 
-std::optional<std::wstring> delayed_start_label(std::wstring_view service) {
+namespace {
+
+// The registry's Start of the service; nothing when it is missing or unreadable.
+std::optional<std::uint32_t> registry_start_type(std::wstring_view service) {
     try {
         const unique_hkey key = open_registry_key(
             HKEY_LOCAL_MACHINE, std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service),
             KEY_QUERY_VALUE);
-        const WholeNumber one = WholeNumber::from_unsigned(1);
-        if (query_dword_safe(key.get(), L"Start") == WholeNumber::from_unsigned(2) &&
-            query_dword_safe(key.get(), L"DelayedAutostart") == one)
-            return L"Automatic (Delayed Start)";
+        if (std::optional<WholeNumber> start = query_dword_safe(key.get(), L"Start"))
+            return start->to_dword();
     } catch (const SystemError&) {
-        // A key that cannot be read adds nothing to the tip.
     }
     return std::nullopt;
 }
+
+} // namespace
 
 std::vector<std::wstring> service_status_details(std::wstring_view service) {
     std::vector<std::wstring> lines;
@@ -223,8 +228,13 @@ std::vector<std::wstring> service_status_details(std::wstring_view service) {
     } catch (const AppError&) {
         // The SCM unreachable: the tip simply has no state.
     }
-    if (std::optional<std::wstring> delayed = delayed_start_label(service))
-        lines.push_back(L"Start type: " + *delayed);
+    const std::optional<std::uint32_t> registry = registry_start_type(service);
+    if (std::optional<StartTypeExtras> extras = read_start_type_extras(service))
+        if (std::optional<std::wstring> named = start_type_with_extras(registry, *extras))
+            lines.push_back(L"Start type: " + *named);
+    if (std::optional<std::wstring> differs = start_type_disagreement_line(
+            registry, query_manager_start_types({std::wstring(service)})[0]))
+        lines.push_back(*differs);
     return lines;
 }
 

@@ -73,12 +73,9 @@ std::wstring service_state_label(DWORD state);
 // no number, or the key cannot be read.
 std::optional<WholeNumber> read_delayed_autostart(std::wstring_view service);
 
-// "Automatic (Delayed Start)" for Start 2 with DelayedAutostart 1, otherwise
-// nothing: the table cell already says the rest.
-std::optional<std::wstring> delayed_start_label(std::wstring_view service);
-
-// Lines for the row's hover tip: the SCM state and a delayed automatic start;
-// empty when neither is known.
+// Lines for the row's hover tip: the SCM state, a delayed or trigger start,
+// and the start type the SCM uses when it is not the registry's; empty when
+// none is known.
 std::vector<std::wstring> service_status_details(std::wstring_view service);
 
 // Called while the stop is waited for, with the time waited so far.

@@ -17,6 +17,8 @@ struct ServiceMatch {
     std::optional<WholeNumber> start;
     std::wstring image;
     std::wstring description;
+    // Read only with Start 2 (Automatic); it is what makes it delayed.
+    std::optional<WholeNumber> delayed_autostart = {};
     bool operator==(const ServiceMatch&) const = default;
 };
 

@@ -5,12 +5,14 @@
 #include "registry/backup_export.h"
 #include "registry/service_backups.h"
 #include "registry/errors.h"
+#include "registry/manager_start_type.h"
 #include "registry/raw_value.h"
 #include "registry/reg_file.h"
 #include "registry/reg_import.h"
 #include "registry/service_control.h"
 #include "registry/service_guard.h"
 #include "registry/start_type_backup.h"
+#include "registry/start_type_names.h"
 #include "registry/system_error.h"
 
 #include <windows.h>
@@ -252,6 +254,26 @@ StopOutcome SystemMachine::stop_service(const std::wstring& service,
                 hooks_.while_waiting();
         },
         leave);
+}
+
+ManagerOutcome SystemMachine::set_start_type_through_manager(const std::wstring& service,
+                                                             ManagerSetting setting,
+                                                             std::uint32_t number) {
+    return ::set_start_type_through_manager(service, setting, number);
+}
+
+std::optional<ManagerStartType> SystemMachine::start_type_in_manager(const std::wstring& service) {
+    return query_manager_start_type(service);
+}
+
+std::vector<std::wstring>
+SystemMachine::trigger_started(const std::vector<std::wstring>& services) {
+    std::vector<std::wstring> triggered;
+    for (const std::wstring& service : services)
+        if (std::optional<StartTypeExtras> extras = read_start_type_extras(service);
+            extras && extras->triggers)
+            triggered.push_back(service);
+    return triggered;
 }
 
 std::optional<UntouchedSave>

@@ -52,6 +52,11 @@ class SystemMachine : public Machine {
     service_states(const std::vector<std::wstring>& services) override;
     StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                              const StopProgressCallback& progress, std::stop_token leave) override;
+    ManagerOutcome set_start_type_through_manager(const std::wstring& service,
+                                                  ManagerSetting setting,
+                                                  std::uint32_t number) override;
+    std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) override;
+    std::vector<std::wstring> trigger_started(const std::vector<std::wstring>& services) override;
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
 

@@ -2,6 +2,7 @@
 // input and output, checked by its bytes and its exit code.
 #include "support/console_program.h"
 #include "support/json_reader.h"
+#include "support/registered_service.h"
 #include "support/registry_fixture.h"
 
 #include "core/security_template.h"
@@ -66,15 +67,18 @@ TEST_F(ConsoleProgram, ListsTheMatchingServicesInEachFormat) {
     EXPECT_EQ(probe[L"start"].number(), 3);
     EXPECT_EQ(probe[L"start_type"].text(), L"Manual");
     EXPECT_TRUE(probe[L"status"].is_null()) << "the SCM does not know a bare registry key";
+    EXPECT_TRUE(probe[L"in_effect"].is_null());
     EXPECT_EQ(probe[L"image_path"].text(), L"C:\\probe\\probe.exe");
 
     // Redirected output is UTF-8; CSV cannot carry a lone surrogate, which
     // becomes U+FFFD there.
     ConsoleRun csv = run_console_program({L"list", PROBE_QUERY, L"--format", L"csv"});
     ASSERT_EQ(csv.exit_code, 0u) << csv.err;
-    EXPECT_EQ(csv.out, "Key,Display name,Start,Start type,Status,Image path\r\n"
+    EXPECT_EQ(csv.out, "Key,Display name,Start,Start type,Status,Image path,Delayed,Triggers,"
+                       "In effect\r\n"
                        "DorvanelConsoleProbe,\"Probe \"\"quoted\"\", back\\slash\ttab "
-                       "\xC3\xA9\xE4\xB8\xAD\xEF\xBF\xBD end\",3,Manual,,C:\\probe\\probe.exe\r\n");
+                       "\xC3\xA9\xE4\xB8\xAD\xEF\xBF\xBD end\",3,Manual,,C:\\probe\\probe.exe,"
+                       "false,false,\r\n");
 
     ConsoleRun text = run_console_program({L"list", PROBE_QUERY});
     ASSERT_EQ(text.exit_code, 0u) << text.err;
@@ -370,6 +374,54 @@ TEST_F(ConsoleProgram, ApplySetsWhatASavedFileHolds) {
     EXPECT_EQ(run_console_program({L"compare", file}).exit_code, 0u);
     EXPECT_EQ(run_console_program({L"apply", file, L"--yes"}).out,
               "No differences: nothing to set.\n");
+    std::filesystem::remove_all(folder);
+}
+
+// set-start on a service the Service Control Manager knows acts at once, and
+// apply of the start types saved before gives Manual back to the manager. The
+// probe key, which the manager does not know, is written and the restart named.
+TEST_F(ConsoleProgram, StartTypesOfAKnownServiceActAtOnce) {
+    const std::wstring name = L"DorvanelConsoleEffect";
+    RegisteredService registered(name);
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-effect");
+    const std::wstring dir = folder.wstring();
+    const std::wstring file = (folder / L"before.reg").wstring();
+    ASSERT_EQ(run_console_program({L"save", file, name}).exit_code, 0u);
+
+    ConsoleRun disabled = run_console_program(
+        {L"set-start", name, L"--to", L"disabled", L"--yes", L"--backup-dir", dir},
+        ConsoleInput::silent_pipe);
+    EXPECT_EQ(disabled.exit_code, 0u) << disabled.out << disabled.err;
+    EXPECT_NE(disabled.out.find("Windows will not start " + utf8(name) + " any more."),
+              std::string::npos)
+        << disabled.out;
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_DISABLED));
+    EXPECT_EQ(registered.start_error(), static_cast<DWORD>(ERROR_SERVICE_DISABLED));
+
+    ConsoleRun applied = run_console_program({L"apply", file, L"--yes", L"--backup-dir", dir},
+                                             ConsoleInput::silent_pipe);
+    EXPECT_EQ(applied.exit_code, 0u) << applied.out << applied.err;
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_DEMAND_START));
+
+    // Another tool's direct edit: list carries the registry's start type and the manager's.
+    const DWORD disabled_number = 4;
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, (L"SYSTEM\\CurrentControlSet\\Services\\" + name).c_str(),
+                    L"Start", REG_DWORD, &disabled_number, sizeof(disabled_number));
+    ConsoleRun listed = run_console_program({L"list", name, L"--format", L"json"});
+    JsonValue rows = parse_json(listed.out);
+    ASSERT_EQ(rows.array().size(), 1u) << listed.out;
+    EXPECT_EQ(rows.array()[0][L"start"].number(), 4);
+    EXPECT_EQ(rows.array()[0][L"in_effect"].number(), 3);
+
+    ConsoleRun probe = run_console_program(
+        {L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", dir},
+        ConsoleInput::silent_pipe);
+    EXPECT_EQ(service_.dword_value(L"Start"), 4u);
+    EXPECT_NE(probe.out.find(utf8(PROBE) + ": Disabled takes effect when Windows restarts (the "
+                                           "Service Control Manager does not know this service "
+                                           "yet)."),
+              std::string::npos)
+        << probe.out;
     std::filesystem::remove_all(folder);
 }
 

@@ -333,6 +333,16 @@ TEST_F(ChangeRunnerTest, ServicesAlreadySetAreLeftOutWhenAsked) {
     EXPECT_TRUE(person_.questions.empty());
     EXPECT_TRUE(machine_.journal.empty()) << "saved, backed up or wrote what was already set";
 
+    // The registry holds Disabled, but Windows still uses Manual (a change
+    // that waits for a restart): the command is still to be made.
+    add_service(L"Waiting", 4);
+    machine_.manager[L"Waiting"] = ManagerStartType{3, std::nullopt};
+    machine_.journal.clear();
+    outcome = run(set_start_plan({L"Waiting"}, WholeNumber::from_unsigned(4)), {true});
+    EXPECT_TRUE(outcome.already_set.empty());
+    EXPECT_EQ(outcome.status, ChangeStatus::done);
+    EXPECT_EQ(machine_.manager[L"Waiting"].start, 4u);
+
     // Without the setting (the window), the command writes as asked.
     runner_.settings().leave_equal_start_types_alone = false;
     outcome = run(set_start_plan({L"Off", L"Late"}, WholeNumber::from_unsigned(2), 1), {true});

@@ -177,6 +177,45 @@ StopOutcome MemoryMachine::stop_service(const std::wstring& service, std::chrono
     return {true, service + L" stopped."};
 }
 
+ManagerOutcome MemoryMachine::set_start_type_through_manager(const std::wstring& service,
+                                                             ManagerSetting setting,
+                                                             std::uint32_t number) {
+    auto known = manager.find(service);
+    if (known == manager.end())
+        return {ManagerAnswer::not_known,
+                L"the Service Control Manager does not know this service yet"};
+    const bool start = setting == ManagerSetting::start_type;
+    const auto& refusals = start ? manager_refuses : manager_refuses_delayed;
+    if (auto refused = refusals.find(service); refused != refusals.end())
+        return {ManagerAnswer::refused, refused->second};
+    journal.push_back(L"manager " + service + (start ? L" start " : L" delayed ") +
+                      std::to_wstring(number));
+    const std::wstring key = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + service;
+    // A misreporting manager changes the registry and keeps using the old.
+    if (start && !manager_misreports.contains(service))
+        known->second.start = number;
+    else if (!manager_misreports.contains(service))
+        known->second.delayed = number == 1;
+    set_dword(key, start ? L"Start" : L"DelayedAutostart", number);
+    return {ManagerAnswer::applied, L""};
+}
+
+std::optional<ManagerStartType> MemoryMachine::start_type_in_manager(const std::wstring& service) {
+    auto known = manager.find(service);
+    if (known == manager.end())
+        return std::nullopt;
+    return known->second;
+}
+
+std::vector<std::wstring>
+MemoryMachine::trigger_started(const std::vector<std::wstring>& services) {
+    std::vector<std::wstring> found;
+    for (const std::wstring& service : services)
+        if (triggered.contains(service))
+            found.push_back(service);
+    return found;
+}
+
 std::optional<UntouchedSave>
 MemoryMachine::save_untouched_start_types_if_missing(const std::wstring& folder) {
     if (folder_refusal && !untouched_saved)

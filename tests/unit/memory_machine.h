@@ -18,8 +18,9 @@ class MemoryMachine : public Machine {
     };
 
     // What happened, in order: "backup KEY", "discard FILE", "write KEY\NAME",
-    // "delete KEY\NAME", "import KEY", "save untouched" (" into FOLDER" when given), "stop
-    // SERVICE".
+    // "delete KEY\NAME", "import KEY", "save untouched" (" into FOLDER" when given),
+    // "stop SERVICE", "manager SERVICE start N" / "manager SERVICE delayed N" (a
+    // setting taken).
     std::vector<std::wstring> journal;
 
     bool admin = true;
@@ -35,6 +36,14 @@ class MemoryMachine : public Machine {
     std::function<void(MemoryMachine&)> after_backups;
     // Why backups cannot be made in the folder; nothing: they can.
     std::optional<std::wstring> folder_refusal;
+    // The Service Control Manager: the services it knows and what it uses for
+    // each. Unless refused, a setting it takes is written to the registry too.
+    std::map<std::wstring, ManagerStartType> manager;
+    std::map<std::wstring, std::wstring> manager_refuses;         // service -> reason
+    std::map<std::wstring, std::wstring> manager_refuses_delayed; // service -> reason
+    // Services whose setting it says it took (the registry changes) but keeps using the old.
+    std::set<std::wstring> manager_misreports;
+    std::set<std::wstring> triggered; // services with start triggers
 
     void set(const std::wstring& path, const std::wstring& name, StoredValue value);
     void set_dword(const std::wstring& path, const std::wstring& name, std::uint32_t number) {
@@ -60,6 +69,11 @@ class MemoryMachine : public Machine {
     service_states(const std::vector<std::wstring>& services) override;
     StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                              const StopProgressCallback& progress, std::stop_token leave) override;
+    ManagerOutcome set_start_type_through_manager(const std::wstring& service,
+                                                  ManagerSetting setting,
+                                                  std::uint32_t number) override;
+    std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) override;
+    std::vector<std::wstring> trigger_started(const std::vector<std::wstring>& services) override;
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
 

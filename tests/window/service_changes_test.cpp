@@ -5,6 +5,7 @@
 
 #include "registry/service_control.h"
 #include "support/dialog_driver.h"
+#include "support/registered_service.h"
 #include "support/registry_fixture.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
@@ -52,60 +53,6 @@ std::future<std::wstring> default_button_of(const std::wstring& title) {
         return L"";
     });
 }
-
-// A service registered with the SCM of the prefix, running the test service
-// program; stopped and deleted again at the end.
-class RegisteredService {
-  public:
-    explicit RegisteredService(std::wstring name) : name_(std::move(name)) {
-        wchar_t own[MAX_PATH];
-        GetModuleFileNameW(nullptr, own, MAX_PATH);
-        std::wstring program(own);
-        program =
-            L"\"" + program.substr(0, program.rfind(L'\\')) + L"\\dorvanel_test_service.exe\"";
-        manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        service_ = CreateServiceW(manager_, name_.c_str(), (name_ + L" display").c_str(),
-                                  SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                  SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, program.c_str(),
-                                  nullptr, nullptr, nullptr, nullptr, nullptr);
-        EXPECT_NE(service_, nullptr) << "CreateServiceW failed: " << GetLastError();
-    }
-    ~RegisteredService() {
-        if (!service_)
-            return;
-        SERVICE_STATUS status{};
-        if (state() != SERVICE_STOPPED)
-            ControlService(service_, SERVICE_CONTROL_STOP, &status);
-        wait_for_state(SERVICE_STOPPED);
-        DeleteService(service_);
-        CloseServiceHandle(service_);
-        CloseServiceHandle(manager_);
-    }
-    RegisteredService(const RegisteredService&) = delete;
-    RegisteredService& operator=(const RegisteredService&) = delete;
-
-    bool start() {
-        return service_ && StartServiceW(service_, 0, nullptr) && wait_for_state(SERVICE_RUNNING);
-    }
-    DWORD state() const {
-        SERVICE_STATUS_PROCESS status{};
-        DWORD needed = 0;
-        QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
-                             sizeof(status), &needed);
-        return status.dwCurrentState;
-    }
-    bool wait_for_state(DWORD wanted) const {
-        auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (state() != wanted && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
-        return state() == wanted;
-    }
-
-  private:
-    std::wstring name_;
-    SC_HANDLE manager_ = nullptr;
-    SC_HANDLE service_ = nullptr;
-};
 
 } // namespace
 
@@ -226,9 +173,11 @@ TEST_F(ServiceChangesTest, RunningServiceIsDisabledThenStoppedThroughTheWindow) 
     DWORD automatic = 2;
     RegSetKeyValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), L"Start", REG_DWORD,
                     &automatic, sizeof(automatic));
-    EXPECT_EQ(
-        editor().row_status_tip(static_cast<size_t>(*row)),
-        (std::vector<std::wstring>{L"State: Running", L"Start type: Automatic (Delayed Start)"}));
+    // Written straight into the registry: the manager keeps Manual until a restart.
+    EXPECT_EQ(editor().row_status_tip(static_cast<size_t>(*row)),
+              (std::vector<std::wstring>{
+                  L"State: Running", L"Start type: Automatic (Delayed Start)",
+                  L"In effect: Manual until Windows restarts (the registry holds Automatic)"}));
 
     size_t before = log_line_count();
     std::future<std::wstring> stop_default = default_button_of(L"Stop service");
@@ -248,11 +197,63 @@ TEST_F(ServiceChangesTest, RunningServiceIsDisabledThenStoppedThroughTheWindow) 
     ASSERT_GE(entries.size(), 6u);
     EXPECT_EQ(entries[1], L"Set " + service_path(name) + L"\\Start: 2 -> 4 (Disabled)");
     EXPECT_EQ(entries[2], L"Read " + service_path(name) + L"\\Start: 4");
-    EXPECT_EQ(entries[3], name + L" is running; the new start type applies from its next start.");
+    EXPECT_EQ(entries[3],
+              name + L" keeps running until it is stopped; Windows will not start it again.");
     EXPECT_EQ(entries[4], L"Stopping " + name + L"...");
     EXPECT_EQ(entries.back(), name + L" stopped.");
     EXPECT_EQ(editor().row_status_tip(static_cast<size_t>(*row)),
               std::vector<std::wstring>{L"State: Stopped"});
+}
+
+// A service the Service Control Manager knows is set through it: disabled
+// from the window it cannot be started at once, and Undo gives Manual back.
+// The delayed flag, which Wine's manager does not take, and a key the manager
+// does not know are written to the registry, and the log names the restart.
+TEST_F(ServiceChangesTest, ChangesOfAKnownServiceActAtOnceAndTheRestIsNamed) {
+    const std::wstring name = L"DorvanelEffectSvc";
+    RegisteredService registered(name);
+    open_editor();
+    select_service(name);
+    auto logged = [&](size_t before, const std::wstring& line) {
+        auto entries = new_log_entries(before);
+        return std::find(entries.begin(), entries.end(), line) != entries.end();
+    };
+    size_t before = log_line_count();
+    auto seen =
+        apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(start_of(name), 4u);
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_DISABLED));
+    EXPECT_EQ(registered.start_error(), static_cast<DWORD>(ERROR_SERVICE_DISABLED));
+    EXPECT_TRUE(logged(before, L"Windows will not start " + name + L" any more."))
+        << testing::PrintToString(new_log_entries(before));
+
+    seen = run_answering([&] { menu_command(IDM_BACKUPS_UNDO); }, {{L"Confirm undo", L"Yes"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(start_of(name), 3u);
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_DEMAND_START));
+
+    before = log_line_count();
+    seen = run_answering([&] { menu_command(IDM_TABLE_SET_DELAYED_AUTOMATIC); },
+                         {{L"Confirm registry write", L"Yes"}, {L"Start types changed", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_AUTO_START));
+    EXPECT_TRUE(logged(before, name + L": Automatic (Delayed Start) takes effect when Windows "
+                                      L"restarts (the Service Control Manager does not take the "
+                                      L"delayed start here)."))
+        << testing::PrintToString(new_log_entries(before));
+
+    const std::wstring unknown = L"DorvanelEffectKeyOnly";
+    service(unknown, 3);
+    select_service(unknown);
+    before = log_line_count();
+    seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(start_of(unknown), 4u);
+    EXPECT_TRUE(logged(before, unknown + L": Disabled takes effect when Windows restarts (the "
+                                         L"Service Control Manager does not know this service "
+                                         L"yet)."))
+        << testing::PrintToString(new_log_entries(before));
 }
 
 TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSummed) {
@@ -286,8 +287,12 @@ TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSu
     auto backups = profile_.backup_files();
     ASSERT_EQ(backups.size(), 3u);
     auto entries = new_log_entries(before);
-    ASSERT_EQ(entries.size(), 6u);
+    ASSERT_EQ(entries.size(), 9u) << testing::PrintToString(entries);
     for (size_t index = 0; index < names.size(); ++index) {
+        // Keys the manager does not know: each one's restart is named.
+        EXPECT_EQ(entries[6 + index],
+                  names[index] + L": Disabled takes effect when Windows restarts (the Service "
+                                 L"Control Manager does not know this service yet).");
         EXPECT_EQ(entries[index].rfind(L"Backup exported: ", 0), 0u);
         EXPECT_EQ(start_of(names[index]), 4u);
         EXPECT_EQ(start_cell(names[index]), L"4 - Disabled");
@@ -419,7 +424,11 @@ TEST_F(ServiceChangesTest, UndoOfABatchPutsBackEveryServiceAndRefreshesTheirRows
     EXPECT_EQ(start_cell(names[0]), L"3 - Manual");
     EXPECT_EQ(start_cell(names[1]), L"2 - Automatic");
     auto entries = new_log_entries(before);
-    EXPECT_EQ(entries.size(), 4u) << testing::PrintToString(entries); // 2 backups, 2 undone
+    // 2 backups, 2 undone, and for each the restart it waits for (bare keys).
+    EXPECT_EQ(entries.size(), 6u) << testing::PrintToString(entries);
+    EXPECT_EQ(entries.back(), names[1] + L": Automatic takes effect when Windows restarts (the "
+                                         L"Service Control Manager does not know this service "
+                                         L"yet).");
     for (const std::wstring& entry : entries)
         EXPECT_NE(entry.rfind(L"Read ", 0), 0u) << testing::PrintToString(entry);
     EXPECT_FALSE(editor().can_undo());

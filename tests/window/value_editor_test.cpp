@@ -175,7 +175,10 @@ TEST_F(ValueEditorTest, DisablingTheSelectedServiceWritesBacksUpAndRefreshes) {
     EXPECT_EQ(new_log_entries(before),
               (std::vector<std::wstring>{L"Backup exported: " + backups[0],
                                          L"Set " + SERVICE_PATH + L"\\Start: 3 -> 4 (Disabled)",
-                                         L"Read " + SERVICE_PATH + L"\\Start: 4"}));
+                                         L"Read " + SERVICE_PATH + L"\\Start: 4",
+                                         L"DorvanelTestSvcD: Disabled takes effect when Windows "
+                                         L"restarts (the Service Control Manager does not know "
+                                         L"this service yet)."}));
     EXPECT_EQ(editor().current_value_var(), L"4 - Disabled (REG_DWORD)");
     EXPECT_EQ(start_cell(), L"4 - Disabled");
 }
@@ -283,7 +286,10 @@ TEST_F(ValueEditorTest, DriverValueGoesOnWhenConfirmed) {
     EXPECT_EQ(service_.dword_value(L"Start"), 1u);
     EXPECT_EQ(new_log_entries(before),
               (std::vector<std::wstring>{L"Set " + SERVICE_PATH + L"\\Start: 3 -> 1 (System)",
-                                         L"Read " + SERVICE_PATH + L"\\Start: 1"}));
+                                         L"Read " + SERVICE_PATH + L"\\Start: 1",
+                                         L"DorvanelTestSvcD: System takes effect when Windows "
+                                         L"restarts (the Service Control Manager does not know "
+                                         L"this service yet)."}));
     EXPECT_TRUE(profile_.backup_files().empty());
 }
 
@@ -394,13 +400,18 @@ TEST_F(ValueEditorTest, RowChangesOnlyForTheSelectedServicesOwnStartValue) {
     // ErrorControl was set to 2 above: both reasons, in one box.
     EXPECT_EQ(seen[0].text,
               L"Windows records this about Dorvanel Test Service D (dorvaneltestsvcd):\n\n\u2022 "
-              L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues.\n\u2022 9 is not a start type "
+              L"If it fails to start, Windows abandons this startup and, where it can, starts with "
+              L"the last configuration that worked; when that configuration is already in use, it "
+              L"continues.\n\u2022 9 is not a start type "
               L"Windows knows (those are 0 to 4).\n\nChange its start type anyway?");
     EXPECT_EQ(seen[1].text, confirmation_text(typed_path, L"START", L"9 - Custom"));
     EXPECT_EQ(service_.dword_value(L"Start"), 9u);
     EXPECT_EQ(new_log_entries(before),
               (std::vector<std::wstring>{L"Set " + typed_path + L"\\START: 3 -> 9 (Custom)",
-                                         L"Read " + typed_path + L"\\START: 9"}));
+                                         L"Read " + typed_path + L"\\START: 9",
+                                         L"dorvaneltestsvcd: Windows reads the Start value 9 "
+                                         L"when it restarts (it is no start type the Service "
+                                         L"Control Manager takes)."}));
     EXPECT_EQ(editor().current_value_var(), L"9 - Unknown (REG_DWORD)");
     EXPECT_EQ(start_cell(), L"9 - Unknown");
 }

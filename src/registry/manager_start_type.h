@@ -1,0 +1,38 @@
+// A service's start type set and read through the Service Control Manager.
+// The manager reads the services key only when Windows starts; a Start written
+// straight into the registry waits for that restart, while ChangeServiceConfigW
+// acts at once and writes the registry value itself ("ChangeServiceConfigW
+// function (winsvc.h)", learn.microsoft.com; the services key's "Start" entry
+// says the same: its starting rules are changed through ChangeServiceConfig).
+#pragma once
+
+#include "core/service_facts.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Sets the start type (ChangeServiceConfigW, nothing else changed) or the
+// delayed flag (ChangeServiceConfig2W with SERVICE_CONFIG_DELAYED_AUTO_START_INFO).
+// Never throws: a service the manager does not know and every refusal are
+// told in the outcome, with the reason as a clause.
+ManagerOutcome set_start_type_through_manager(std::wstring_view service, ManagerSetting setting,
+                                              std::uint32_t number);
+
+// QueryServiceConfigW's start type, and QueryServiceConfig2W's delayed flag
+// where the manager answers it; nothing when it does not know the service.
+// Throws SystemError when it cannot be asked.
+std::optional<ManagerStartType> query_manager_start_type(std::wstring_view service);
+
+// The manager's start type of each service, in order, from one open of the
+// manager; nothing for a service it does not know or cannot tell. Never throws.
+std::vector<std::optional<std::uint32_t>>
+query_manager_start_types(const std::vector<std::wstring>& services);
+
+// The hover tip's line when the manager uses another start type than the
+// registry's Start (a change that waits for a restart, or another tool's
+// direct edit); nothing when they agree or either is not known.
+std::optional<std::wstring> start_type_disagreement_line(std::optional<std::uint32_t> registry,
+                                                         std::optional<std::uint32_t> manager);
