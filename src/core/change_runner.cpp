@@ -595,6 +595,7 @@ class CommandRun {
         const std::vector<KeyBackup> keys = keys_to_back_up();
         if (keys.empty())
             return true;
+        batch_backup_ = keys.size() > 1;
         auto written = [this](const std::wstring& file) {
             front_end_.log(L"Backup exported: " + file);
             outcome_.backup_files.push_back(file);
@@ -614,10 +615,11 @@ class CommandRun {
         }
     }
 
-    // Backups of a command that wrote nothing would show in the history as a
-    // change that never happened: they go, and the log says so.
+    // The backups of a batch that wrote nothing would show in the history as
+    // a change that never happened: they go, and the log says so. A single
+    // key's backup stays, as its "Backup exported" line told.
     void discard_backups_of_nothing_written() {
-        if (outcome_.backup_files.empty() || !touched_.empty())
+        if (!batch_backup_ || outcome_.backup_files.empty() || !touched_.empty())
             return;
         const std::vector<std::wstring> kept = machine_.discard_backups(outcome_.backup_files);
         for (const std::wstring& file : outcome_.backup_files)
@@ -1128,6 +1130,7 @@ class CommandRun {
     std::vector<ValueTarget> touched_;           // written to, verified or not
     std::vector<ManagerRecord> manager_records_; // every setting given to the manager
     bool failure_told_ = false;
+    bool batch_backup_ = false; // more than one key backed up
 };
 
 } // namespace

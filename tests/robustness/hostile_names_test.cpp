@@ -127,9 +127,13 @@ TEST_F(RobustnessTest, HostileServiceNamesWorkEndToEnd) {
         EXPECT_NE(exported.find(L"[" + path + L"]"), std::wstring::npos)
             << "the key name did not reach reg.exe whole";
         EXPECT_EQ(new_log_entries(before),
-                  (std::vector<std::wstring>{L"Backup exported: " + backup,
-                                             L"Set " + path + L"\\Start: 3 -> 4 (Disabled)",
-                                             L"Read " + path + L"\\Start: 4"}));
+                  (std::vector<std::wstring>{
+                      L"Backup exported: " + backup, L"Set " + path + L"\\Start: 3 -> 4 (Disabled)",
+                      L"Read " + path + L"\\Start: 4",
+                      // A key made here, not registered with the manager.
+                      hostile.name + L": Disabled takes effect when Windows restarts "
+                                     L"(the Service Control Manager does not know "
+                                     L"this service yet)."}));
         EXPECT_EQ(table_rows()[static_cast<size_t>(*row)][2], L"4 - Disabled");
     }
 }

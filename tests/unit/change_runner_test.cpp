@@ -296,7 +296,8 @@ TEST_F(ChangeRunnerTest, AValueChangedAfterTheConfirmationIsAskedAboutAgain) {
                                                : std::vector<std::wstring>{test.last_box});
         if (test.status == ChangeStatus::declined) {
             EXPECT_TRUE(machine.writes().empty());
-            EXPECT_TRUE(outcome.backup_files.empty()) << "the backups of nothing written stay";
+            // A single key's backup stays, as its "Backup exported" line told.
+            EXPECT_EQ(outcome.backup_files.size(), 1u);
         }
     }
 }
