@@ -53,7 +53,7 @@ void fill_key(int count) {
 
 } // namespace
 
-int wmain() {
+int main() {
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
     const std::wstring file = std::wstring(temp) + L"dorvanel-restore-bench.reg";
