@@ -105,23 +105,28 @@ void mark_sorted_heading(HWND list, int column, bool ascending) {
 
 // The runner's boxes belong to the main window, which this modal window has
 // disabled; while a put-back runs this window takes no input either, so no
-// second put-back can start from under its question.
+// second put-back can start from under its question. When the last box
+// closes, Windows finds no enabled owner to give the activation back to: the
+// window takes it back itself and puts the focus on its list, whatever
+// happened meanwhile (a put-back, a No, an error box), so that Tab, Escape
+// and the arrows work at once.
 class InputPaused {
   public:
-    explicit InputPaused(HWND window) : window_(window), focus_(GetFocus()) {
+    InputPaused(HWND window, HWND list) : window_(window), list_(list) {
         EnableWindow(window_, FALSE);
     }
     ~InputPaused() {
         EnableWindow(window_, TRUE);
-        if (focus_ && IsWindow(focus_))
-            SetFocus(focus_);
+        if (IsWindowVisible(window_))
+            SetForegroundWindow(window_);
+        SetFocus(list_);
     }
     InputPaused(const InputPaused&) = delete;
     InputPaused& operator=(const InputPaused&) = delete;
 
   private:
     HWND window_;
-    HWND focus_;
+    HWND list_;
 };
 
 } // namespace
@@ -290,7 +295,7 @@ void HistoryWindow::put_back_selected() {
             return;
         }
         {
-            InputPaused paused(frame_.window());
+            InputPaused paused(frame_.window(), files_);
             hooks_.run_plan(plan);
         }
         reload();
@@ -470,7 +475,7 @@ void CompareWindow::put_back_checked() {
             return;
         }
         {
-            InputPaused paused(frame_.window());
+            InputPaused paused(frame_.window(), differences_);
             hooks_.run_plan(put_back_plan(chosen, file_));
         }
         refresh();

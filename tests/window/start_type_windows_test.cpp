@@ -213,6 +213,8 @@ TEST_F(StartTypeWindowsTest, CompareWithAnotherComputersFilePutsBackTheTickedOnl
         HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\DorvanelHistElsewhere"));
     EXPECT_EQ(column(compare.differences_list(), 0),
               (std::vector<std::wstring>{L"DorvanelHistBeta"}));
+    // After the put-back's boxes the keys work at once: the list has the focus.
+    EXPECT_EQ(GetFocus(), compare.differences_list());
 }
 
 // Both Backups commands open their window owned by the main window, which
