@@ -228,19 +228,18 @@ class CommandRun {
         return true;
     }
 
-    // The start type a set_start command gives a key, in the words of the
-    // start-type menu: "Disabled", "Automatic (Delayed Start)".
-    std::wstring start_type_words(const std::wstring& key) const {
-        bool delayed = false;
-        std::wstring words = L"set";
-        for (const ValueChange& change : changes_) {
-            if (!same_registry_name(change.target.path, key) || !change.new_value)
-                continue;
-            if (is_start_value_name(change.target.name) && number_)
-                words = label_or(*number_, L"Start " + number_->to_text());
-            else if (same_registry_name(change.target.name, L"DelayedAutostart"))
-                delayed = stored_whole_number(*change.new_value) == WholeNumber::from_unsigned(1);
-        }
+    // The start type a set_start command gives, in the words of the start-type
+    // menu: "Disabled", "Automatic (Delayed Start)". One command gives every
+    // service the same start type, the delayed flag 1 included where set.
+    std::wstring start_type_words() const {
+        const bool delayed =
+            std::any_of(changes_.begin(), changes_.end(), [](const ValueChange& change) {
+                return same_registry_name(change.target.name, L"DelayedAutostart") &&
+                       change.new_value &&
+                       stored_whole_number(*change.new_value) == WholeNumber::from_unsigned(1);
+            });
+        const std::wstring words =
+            number_ ? label_or(*number_, L"Start " + number_->to_text()) : L"set";
         return delayed ? words + L" (Delayed Start)" : words;
     }
 
@@ -264,22 +263,17 @@ class CommandRun {
     bool leave_equal_start_types_alone() {
         if (!settings_.leave_equal_start_types_alone || plan_.kind != ChangeKind::set_start)
             return true;
-        std::vector<std::wstring> differing_keys;
+        std::set<std::wstring> differing_keys; // registry_name_key of each
         for (const ValueChange& change : changes_) {
             const std::optional<std::optional<StoredValue>> now = value_now(change.target);
             if (!now || *now != change.new_value || change.unfit_number ||
                 manager_uses_other_start_type(change))
-                differing_keys.push_back(change.target.path);
+                differing_keys.insert(registry_name_key(change.target.path));
         }
-        auto differs = [&](const ValueChange& change) {
-            return std::any_of(differing_keys.begin(), differing_keys.end(),
-                               [&](const std::wstring& key) {
-                                   return same_registry_name(key, change.target.path);
-                               });
-        };
+        const std::wstring words = start_type_words();
         std::vector<ValueChange> kept;
         for (const ValueChange& change : changes_) {
-            if (differs(change)) {
+            if (differing_keys.contains(registry_name_key(change.target.path))) {
                 kept.push_back(change);
                 continue;
             }
@@ -287,8 +281,7 @@ class CommandRun {
             if (!service)
                 continue;
             outcome_.already_set.push_back(*service);
-            front_end_.log(*service + L" is already " + start_type_words(change.target.path) +
-                           L".");
+            front_end_.log(*service + L" is already " + words + L".");
         }
         changes_ = std::move(kept);
         return true;
