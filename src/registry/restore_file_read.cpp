@@ -2,31 +2,15 @@
 
 #include "core/restore_file_limit.h"
 #include "registry/system_error.h"
+#include "registry/unique_resource.h"
 
 #include <windows.h>
 
-namespace {
-
-class FileHandle {
-  public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() { CloseHandle(handle_); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const noexcept { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
-
-} // namespace
-
 std::string read_file_to_put_back(const std::wstring& file) {
-    HANDLE raw = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE)
+    const unique_file handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle)
         throw_system_error(GetLastError(), L"Could not open " + file);
-    const FileHandle handle(raw);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle.get(), &size))
         throw_system_error(GetLastError(), L"Could not read " + file);
