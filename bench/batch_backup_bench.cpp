@@ -4,9 +4,9 @@
 // batch's goal: at most 5x the single write's backup and state step.
 #include "bench_support.h"
 
-#include "registry/backup_export.h"
-#include "registry/service_backups.h"
-#include "registry/service_control.h"
+#include "system/backup_export.h"
+#include "system/service_backups.h"
+#include "system/service_control.h"
 
 #include <cstdlib>
 

@@ -6,8 +6,8 @@
 // under Wine, most of it in reg query; "set-start-only" leaves the list out)
 #include "bench_support.h"
 
-#include "registry/backup_export.h"
-#include "registry/child_process.h"
+#include "system/backup_export.h"
+#include "system/child_process.h"
 
 #include <cstdlib>
 #include <string>

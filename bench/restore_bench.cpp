@@ -6,7 +6,7 @@
 #include "bench_support.h"
 
 #include "core/restore_file_limit.h"
-#include "registry/restore_reading.h"
+#include "system/restore_reading.h"
 
 #include <fstream>
 #include <filesystem>

@@ -4,8 +4,8 @@
 // Usage: scan_bench [rounds] [count...]   (defaults: 5 rounds, 1000 and 5000 services)
 #include "bench_support.h"
 
-#include "registry/child_process.h"
-#include "registry/service_scan.h"
+#include "system/child_process.h"
+#include "system/service_scan.h"
 
 #include <cstdlib>
 #include <string>

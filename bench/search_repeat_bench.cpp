@@ -5,7 +5,7 @@
 // (virtual) display; not a test. Usage: search_repeat_bench [rounds]   (default 7)
 #include "bench_support.h"
 
-#include "registry/service_snapshot.h"
+#include "system/service_snapshot.h"
 #include "support/dialog_driver.h"
 #include "support/process_memory.h"
 #include "window/main_window.h"

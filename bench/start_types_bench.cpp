@@ -6,10 +6,10 @@
 #include "bench_support.h"
 
 #include "core/start_type_file.h"
-#include "registry/backup_export.h"
-#include "registry/current_start_types.h"
-#include "registry/service_snapshot.h"
-#include "registry/start_type_backup.h"
+#include "system/backup_export.h"
+#include "system/current_start_types.h"
+#include "system/service_snapshot.h"
+#include "system/start_type_backup.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // with a readable message, which the entry prints on standard error.
 #pragma once
 
-#include "console/console_arguments.h"
+#include "console_text/console_arguments.h"
 #include "console/console_stream.h"
 #include "core/start_type_file.h"
 

@@ -6,7 +6,7 @@
 // and shows it in a box, which on a console would be the same lines twice.
 #pragma once
 
-#include "console/console_arguments.h"
+#include "console_text/console_arguments.h"
 #include "console/console_stream.h"
 #include "core/change_runner.h"
 #include "core/front_end.h"

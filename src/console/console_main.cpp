@@ -2,12 +2,12 @@
 // turns its outcome into the exit code. Every failure ends here as one message
 // on standard error; nothing is ever asked through a window, and the program
 // never relaunches itself elevated.
-#include "console/console_arguments.h"
+#include "console_text/console_arguments.h"
 #include "console/console_commands.h"
 #include "console/console_stream.h"
 
-#include "registry/errors.h"
-#include "registry/system_error.h"
+#include "registry_data/errors.h"
+#include "system/system_error.h"
 
 #include <app_config.h>
 

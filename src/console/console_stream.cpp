@@ -1,6 +1,6 @@
 #include "console/console_stream.h"
 
-#include "window/table_text.h"
+#include "core/table_text.h"
 
 #include <vector>
 

@@ -1,13 +1,13 @@
 // The commands on start-type files: save and compare.
 #include "console/console_commands.h"
-#include "console/console_format.h"
+#include "console_text/console_format.h"
 
 #include "core/security_template.h"
-#include "registry/backup_export.h"
-#include "registry/current_start_types.h"
-#include "registry/errors.h"
-#include "registry/file_bytes.h"
-#include "registry/start_type_file_read.h"
+#include "system/backup_export.h"
+#include "system/current_start_types.h"
+#include "registry_data/errors.h"
+#include "system/file_bytes.h"
+#include "system/start_type_file_read.h"
 
 namespace {
 

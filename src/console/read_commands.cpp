@@ -1,16 +1,16 @@
 // The commands that only read: list, get, history.
 #include "console/console_commands.h"
-#include "console/console_format.h"
+#include "console_text/console_format.h"
 
 #include "core/start_type_file.h"
-#include "registry/backup_export.h"
-#include "registry/errors.h"
-#include "registry/manager_start_type.h"
-#include "registry/registry_access.h"
-#include "registry/service_control.h"
-#include "registry/service_scan.h"
-#include "registry/start_type_names.h"
-#include "registry/value_display.h"
+#include "system/backup_export.h"
+#include "registry_data/errors.h"
+#include "system/manager_start_type.h"
+#include "system/registry_access.h"
+#include "system/service_control.h"
+#include "system/service_scan.h"
+#include "system/start_type_names.h"
+#include "system/value_display.h"
 #include "text/unicode_text.h"
 
 #include <algorithm>

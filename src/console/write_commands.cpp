@@ -4,15 +4,15 @@
 // answers the questions (console_front_end) and turns the outcome into the
 // exit code.
 #include "console/console_commands.h"
-#include "console/console_format.h"
+#include "console_text/console_format.h"
 #include "console/console_front_end.h"
 
 #include "core/change_runner.h"
 #include "core/put_back_plan.h"
-#include "registry/current_start_types.h"
-#include "registry/errors.h"
-#include "registry/start_type_file_read.h"
-#include "registry/system_machine.h"
+#include "system/current_start_types.h"
+#include "registry_data/errors.h"
+#include "system/start_type_file_read.h"
+#include "system/system_machine.h"
 
 #include <shlobj.h>
 

@@ -1,9 +1,9 @@
 #include "core/backup_description.h"
 
 #include "core/restore_plan.h"
-#include "registry/errors.h"
-#include "registry/reg_file.h"
-#include "registry/start_types.h"
+#include "registry_data/errors.h"
+#include "registry_data/reg_file.h"
+#include "registry_data/start_types.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // are one change of that key (one backup of the key).
 #pragma once
 
-#include "core/value_target.h"
-#include "registry/start_types.h"
+#include "registry_data/value_target.h"
+#include "registry_data/start_types.h"
 
 #include <optional>
 #include <string>

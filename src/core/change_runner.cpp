@@ -3,8 +3,8 @@
 #include "core/change_texts.h"
 #include "core/in_effect_texts.h"
 #include "core/start_type_file.h"
-#include "core/stored_value.h"
-#include "registry/errors.h"
+#include "registry_data/stored_value.h"
+#include "registry_data/errors.h"
 #include "text/display_text.h"
 #include "text/registry_name.h"
 

@@ -1,7 +1,7 @@
 #include "core/change_texts.h"
 
 #include "core/restore_plan.h"
-#include "core/stored_value.h"
+#include "registry_data/stored_value.h"
 #include "text/registry_name.h"
 #include "text/display_text.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/service_facts.h"
-#include "core/value_target.h"
-#include "registry/start_types.h"
+#include "registry_data/value_target.h"
+#include "registry_data/start_types.h"
 
 #include <optional>
 #include <string>

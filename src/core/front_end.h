@@ -3,7 +3,7 @@
 // with its message boxes; a console answers from its flags.
 #pragma once
 
-#include "core/value_target.h"
+#include "registry_data/value_target.h"
 
 #include <string_view>
 

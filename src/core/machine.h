@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/service_facts.h"
-#include "core/value_target.h"
-#include "registry/errors.h"
+#include "registry_data/value_target.h"
+#include "registry_data/errors.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "core/restore_plan.h"
 
-#include "core/stored_value.h"
-#include "registry/errors.h"
+#include "registry_data/stored_value.h"
+#include "registry_data/errors.h"
 #include "text/registry_name.h"
 
 #include <algorithm>

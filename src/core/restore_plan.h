@@ -4,8 +4,8 @@
 // the caller reads the key's values now and says whether the key exists.
 #pragma once
 
-#include "core/value_target.h"
-#include "registry/reg_file.h"
+#include "registry_data/value_target.h"
+#include "registry_data/reg_file.h"
 
 #include <optional>
 #include <string>

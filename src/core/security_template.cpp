@@ -1,8 +1,8 @@
 #include "core/security_template.h"
 
-#include "registry/errors.h"
-#include "registry/reg_file.h"
-#include "registry/start_types.h"
+#include "registry_data/errors.h"
+#include "registry_data/reg_file.h"
+#include "registry_data/start_types.h"
 #include "text/registry_name.h"
 #include "text/unicode_text.h"
 

@@ -2,7 +2,7 @@
 // Service Control Manager's state, and the end of a stop.
 #pragma once
 
-#include "registry/start_types.h"
+#include "registry_data/start_types.h"
 
 #include <cstdint>
 #include <optional>

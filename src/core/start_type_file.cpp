@@ -1,8 +1,8 @@
 #include "core/start_type_file.h"
 
-#include "registry/backup_naming.h"
-#include "registry/errors.h"
-#include "registry/reg_file.h"
+#include "registry_data/backup_naming.h"
+#include "registry_data/errors.h"
+#include "registry_data/reg_file.h"
 #include "text/registry_name.h"
 #include "text/unicode_text.h"
 

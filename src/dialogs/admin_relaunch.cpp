@@ -3,7 +3,7 @@
 #include "dialogs/error_text.h"
 #include "dialogs/modal_dialog.h"
 #include "dialogs/shell_call.h"
-#include "registry/system_error.h"
+#include "system/system_error.h"
 
 #include <shellapi.h>
 

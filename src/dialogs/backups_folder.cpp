@@ -2,8 +2,8 @@
 
 #include "dialogs/error_text.h"
 #include "dialogs/shell_call.h"
-#include "registry/backup_export.h"
-#include "registry/system_error.h"
+#include "system/backup_export.h"
+#include "system/system_error.h"
 
 void open_backups_folder(HWND owner) {
     try {

@@ -1,6 +1,6 @@
 #include "dialogs/error_text.h"
 
-#include "registry/errors.h"
+#include "registry_data/errors.h"
 #include "text/display_text.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "dialogs/error_text.h"
 #include "dialogs/shell_call.h"
-#include "registry/errors.h"
-#include "registry/system_error.h"
+#include "registry_data/errors.h"
+#include "system/system_error.h"
 
 #include <app_config.h>
 

@@ -1,6 +1,6 @@
 #include "dialogs/modal_dialog.h"
 
-#include "registry/system_error.h"
+#include "system/system_error.h"
 
 #include <commctrl.h>
 

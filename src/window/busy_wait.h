@@ -3,7 +3,7 @@
 // input until the wait is over.
 #pragma once
 
-#include "registry/child_process.h"
+#include "system/child_process.h"
 
 #include <windows.h>
 

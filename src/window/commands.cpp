@@ -1,7 +1,7 @@
 #include "window/commands.h"
 
 #include "dialogs/help_menu.h"
-#include "registry/system_error.h"
+#include "system/system_error.h"
 #include "window/control_ids.h"
 #include "window/main_window.h"
 #include "window/start_type_commands.h"

@@ -1,7 +1,7 @@
 #include "window/editor_hooks.h"
 
 #include "dialogs/backups_folder.h"
-#include "registry/service_control.h"
+#include "system/service_control.h"
 
 #include <shlobj.h>
 

@@ -5,9 +5,9 @@
 
 #include "dialogs/admin_relaunch.h"
 #include "dialogs/help_menu.h"
-#include "registry/child_process.h"
-#include "registry/service_scan.h"
-#include "registry/service_snapshot.h"
+#include "system/child_process.h"
+#include "system/service_scan.h"
+#include "system/service_snapshot.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "window/failure_text.h"
 
-#include "registry/errors.h"
-#include "registry/registry_access.h"
+#include "registry_data/errors.h"
+#include "system/registry_access.h"
 
 #include <exception>
 

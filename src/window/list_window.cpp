@@ -1,6 +1,6 @@
 #include "window/list_window.h"
 
-#include "registry/system_error.h"
+#include "system/system_error.h"
 
 #include <commctrl.h>
 

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "core/change_runner.h"
-#include "registry/service_scan.h"
-#include "registry/start_types.h"
+#include "system/service_scan.h"
+#include "registry_data/start_types.h"
 #include "window/commands.h"
 #include "window/editor_hooks.h"
 #include "window/service_table.h"
 #include "window/status_bar.h"
-#include "window/sort_keys.h"
+#include "core/sort_keys.h"
 #include "ui/ui_support.h"
 #include "window/value_line.h"
 #include "window/window_changes.h"

@@ -1,9 +1,9 @@
 #include "window/policy_template_command.h"
 
 #include "core/security_template.h"
-#include "registry/current_start_types.h"
-#include "registry/errors.h"
-#include "registry/file_bytes.h"
+#include "system/current_start_types.h"
+#include "registry_data/errors.h"
+#include "system/file_bytes.h"
 #include "text/display_text.h"
 #include "text/registry_name.h"
 #include "ui/file_dialogs.h"

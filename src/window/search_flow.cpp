@@ -1,8 +1,8 @@
 // Searching the services key on a worker thread and filling the table with the result.
 #include "window/main_window.h"
 
-#include "registry/errors.h"
-#include "registry/service_control.h"
+#include "registry_data/errors.h"
+#include "system/service_control.h"
 #include "text/unicode_text.h"
 #include "window/failure_text.h"
 

@@ -3,7 +3,7 @@
 // waited for), then the Status cells of those services show the SCM's word.
 #include "window/main_window.h"
 
-#include "registry/service_control.h"
+#include "system/service_control.h"
 #include "text/registry_name.h"
 #include "window/failure_text.h"
 

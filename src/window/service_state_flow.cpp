@@ -2,7 +2,7 @@
 // row's service now.
 #include "window/main_window.h"
 
-#include "registry/service_control.h"
+#include "system/service_control.h"
 
 std::vector<std::wstring> RegistryServiceEditor::row_status_tip(size_t row) const {
     if (row >= tree_.rows().size())

@@ -2,7 +2,7 @@
 // here, so that thousands of rows fill and reorder in milliseconds.
 #pragma once
 
-#include "window/sort_keys.h"
+#include "core/sort_keys.h"
 
 #include <windows.h>
 

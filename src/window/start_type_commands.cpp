@@ -1,6 +1,6 @@
 #include "window/start_type_commands.h"
 
-#include "registry/backup_export.h"
+#include "system/backup_export.h"
 #include "window/main_window.h"
 #include "window/start_type_windows.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/change_runner.h"
-#include "registry/backup_history.h"
+#include "system/backup_history.h"
 #include "window/list_window.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "window/start_types_command.h"
 
-#include "registry/errors.h"
-#include "registry/start_type_backup.h"
+#include "registry_data/errors.h"
+#include "system/start_type_backup.h"
 #include "text/display_text.h"
 
 namespace {

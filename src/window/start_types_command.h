@@ -2,7 +2,7 @@
 // service in the backups folder, read back and verified, its name logged.
 #pragma once
 
-#include "registry/service_snapshot.h"
+#include "system/service_snapshot.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "window/status_bar.h"
 
-#include "registry/system_error.h"
+#include "system/system_error.h"
 #include "ui/ui_support.h"
 
 #include <commctrl.h>

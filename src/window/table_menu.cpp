@@ -4,16 +4,16 @@
 #include "window/policy_template_command.h"
 #include "window/start_types_command.h"
 
-#include "registry/errors.h"
-#include "registry/file_bytes.h"
-#include "registry/registry_access.h"
-#include "registry/service_control.h"
-#include "registry/system_error.h"
+#include "registry_data/errors.h"
+#include "system/file_bytes.h"
+#include "system/registry_access.h"
+#include "system/service_control.h"
+#include "system/system_error.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
 #include "dialogs/help_menu.h"
 #include "window/failure_text.h"
-#include "window/table_text.h"
+#include "core/table_text.h"
 #include "ui/file_dialogs.h"
 
 #include <commctrl.h>

@@ -2,9 +2,9 @@
 // from a backup file after a preview; the change runner does the rest.
 #include "window/main_window.h"
 
-#include "registry/backup_export.h"
-#include "registry/restore_reading.h"
-#include "registry/system_error.h"
+#include "system/backup_export.h"
+#include "system/restore_reading.h"
+#include "system/system_error.h"
 #include "window/control_ids.h"
 #include "ui/file_dialogs.h"
 #include "window/failure_text.h"

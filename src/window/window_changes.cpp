@@ -2,7 +2,7 @@
 
 #include "window/busy_wait.h"
 
-#include "registry/service_control.h"
+#include "system/service_control.h"
 
 #include <exception>
 

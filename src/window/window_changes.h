@@ -7,8 +7,8 @@
 
 #include "core/change_runner.h"
 #include "core/service_commands.h"
-#include "registry/system_machine.h"
-#include "registry/system_service_controller.h"
+#include "system/system_machine.h"
+#include "system/system_service_controller.h"
 #include "window/editor_hooks.h"
 #include "window/window_front_end.h"
 

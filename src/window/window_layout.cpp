@@ -2,7 +2,7 @@
 // scaled to the window's DPI.
 #include "window/main_window.h"
 
-#include "registry/start_types.h"
+#include "registry_data/start_types.h"
 #include "window/control_behaviour.h"
 
 #include <commctrl.h>

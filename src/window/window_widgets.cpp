@@ -2,8 +2,8 @@
 // order), and the fonts of the named styles.
 #include "window/main_window.h"
 
-#include "registry/registry_access.h"
-#include "registry/start_types.h"
+#include "system/registry_access.h"
+#include "registry_data/start_types.h"
 #include "window/control_behaviour.h"
 #include "window/control_ids.h"
 

@@ -1,7 +1,7 @@
 #include "dialog_test_support.h"
 
 #include "dialogs/help_menu.h"
-#include "registry/errors.h"
+#include "registry_data/errors.h"
 
 #include <app_config.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "dialog_test_support.h"
 
 #include "dialogs/admin_relaunch.h"
-#include "registry/errors.h"
+#include "registry_data/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A parsed number is never negative and its digits stand in the text as one
 // run of ASCII digits (possibly after leading zeros); nothing ever wraps.
 #include "fuzz_input.h"
-#include "registry/errors.h"
-#include "registry/start_types.h"
+#include "registry_data/errors.h"
+#include "registry_data/start_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::wstring text = utf16_units_from_bytes(data, size);

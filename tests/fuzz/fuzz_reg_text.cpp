@@ -1,8 +1,8 @@
 // Whatever .reg text the reader accepts, the writer's text of it reads back
 // as the same keys and values, and writing that again gives the same text.
-#include "core/reg_text_writer.h"
+#include "registry_data/reg_text_writer.h"
 #include "fuzz_input.h"
-#include "registry/errors.h"
+#include "registry_data/errors.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A normalised subkey is the tail of the trimmed, slash-turned text, and the
 // short form "{root}\{subkey}" normalises to the same place again.
 #include "fuzz_input.h"
-#include "registry/errors.h"
-#include "registry/registry_path.h"
+#include "registry_data/errors.h"
+#include "registry_data/registry_path.h"
 #include "text/unicode_text.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A safe name holds only allowed characters, at most max_length of them, and
 // is its own safe name.
 #include "fuzz_input.h"
-#include "registry/backup_naming.h"
+#include "registry_data/backup_naming.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)

@@ -1,9 +1,9 @@
-#include "registry/backup_export.h"
-#include "registry/backup_naming.h"
-#include "registry/child_process.h"
-#include "registry/command_line.h"
-#include "registry/errors.h"
-#include "registry/registry_path.h"
+#include "system/backup_export.h"
+#include "registry_data/backup_naming.h"
+#include "system/child_process.h"
+#include "registry_data/command_line.h"
+#include "registry_data/errors.h"
+#include "registry_data/registry_path.h"
 #include "support/registry_fixture.h"
 
 #include <windows.h>

@@ -1,9 +1,9 @@
 // A backup tool that misbehaves (planted in the test prefix in place of the
 // system's reg.exe) never yields a backup, never holds the caller past the
 // time limit and never hands back more than the kept output.
-#include "registry/errors.h"
+#include "registry_data/errors.h"
 #include "support/editor_fixture.h"
-#include "registry/backup_export.h"
+#include "system/backup_export.h"
 #include "support/registry_fixture.h"
 
 #include <gtest/gtest.h>

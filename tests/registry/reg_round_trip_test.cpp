@@ -1,11 +1,11 @@
 // Backups made by the real reg tool bring back exactly what they hold: export,
 // change every value, import, and compare bytes. The .reg reader must agree
 // with the registry about every value as well.
-#include "core/reg_text_writer.h"
-#include "registry/backup_export.h"
-#include "registry/raw_value.h"
-#include "registry/reg_file.h"
-#include "registry/reg_import.h"
+#include "registry_data/reg_text_writer.h"
+#include "system/backup_export.h"
+#include "system/raw_value.h"
+#include "registry_data/reg_file.h"
+#include "system/reg_import.h"
 #include "support/editor_fixture.h"
 #include "support/registry_fixture.h"
 

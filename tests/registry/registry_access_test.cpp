@@ -1,5 +1,5 @@
-#include "registry/errors.h"
-#include "registry/registry_access.h"
+#include "registry_data/errors.h"
+#include "system/registry_access.h"
 #include "support/registry_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Backups of many services from one export are the files single exports give,
 // and the states of many services come from one question to the SCM.
-#include "registry/backup_export.h"
-#include "registry/errors.h"
-#include "registry/service_backups.h"
-#include "registry/service_control.h"
+#include "system/backup_export.h"
+#include "registry_data/errors.h"
+#include "system/service_backups.h"
+#include "system/service_control.h"
 #include "support/editor_fixture.h"
 #include "support/registry_fixture.h"
 

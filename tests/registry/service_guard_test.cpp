@@ -1,7 +1,7 @@
 // The critical-service guard over services made in the prefix: each records
 // one thing Windows looks at (ErrorControl, SafeBoot\Minimal, dependents, a
 // boot driver, a per-user instance), read back by the real guard.
-#include "registry/service_guard.h"
+#include "system/service_guard.h"
 #include "support/registry_fixture.h"
 
 #include <gtest/gtest.h>

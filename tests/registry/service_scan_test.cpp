@@ -1,5 +1,5 @@
-#include "registry/registry_access.h"
-#include "registry/service_scan.h"
+#include "system/registry_access.h"
+#include "system/service_scan.h"
 #include "support/registry_fixture.h"
 
 #include <gtest/gtest.h>

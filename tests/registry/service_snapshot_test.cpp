@@ -1,7 +1,7 @@
 // The snapshot scan against the real services key: after any change between
 // two searches its result equals a fresh full scan, and what it can vouch for
 // it does not read again.
-#include "registry/service_snapshot.h"
+#include "system/service_snapshot.h"
 #include "support/registry_fixture.h"
 
 #include <gtest/gtest.h>

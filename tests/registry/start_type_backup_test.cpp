@@ -3,13 +3,13 @@
 // read (snapshot) agrees with the cold one; the untouched state is saved once.
 #include "core/restore_file_limit.h"
 #include "core/start_type_file.h"
-#include "registry/backup_export.h"
-#include "registry/current_start_types.h"
-#include "registry/reg_import.h"
-#include "registry/restore_file_read.h"
-#include "registry/service_snapshot.h"
-#include "registry/start_type_backup.h"
-#include "registry/start_type_file_read.h"
+#include "system/backup_export.h"
+#include "system/current_start_types.h"
+#include "system/reg_import.h"
+#include "system/restore_file_read.h"
+#include "system/service_snapshot.h"
+#include "system/start_type_backup.h"
+#include "system/start_type_file_read.h"
 #include "support/registry_fixture.h"
 
 #include <windows.h>

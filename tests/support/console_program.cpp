@@ -1,6 +1,6 @@
 #include "support/console_program.h"
 
-#include "registry/command_line.h"
+#include "registry_data/command_line.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "support/editor_fixture.h"
 
 #include "core/start_type_file.h"
-#include "registry/start_type_backup.h"
+#include "system/start_type_backup.h"
 #include "support/dialog_driver.h"
 #include "ui/ui_support.h"
 

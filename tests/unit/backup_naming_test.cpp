@@ -1,4 +1,4 @@
-#include "registry/backup_naming.h"
+#include "registry_data/backup_naming.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "registry/command_line.h"
+#include "registry_data/command_line.h"
 
 #include <gtest/gtest.h>
 

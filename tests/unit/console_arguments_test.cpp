@@ -1,4 +1,4 @@
-#include "console/console_arguments.h"
+#include "console_text/console_arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // How `list` shows a start type: the delayed and trigger starts as Windows'
 // services console names them, and the Service Control Manager's start type
 // beside the registry's where they differ.
-#include "console/console_format.h"
+#include "console_text/console_format.h"
 #include "core/in_effect_texts.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "registry/errors.h"
-#include "registry/reg_file.h"
+#include "registry_data/errors.h"
+#include "registry_data/reg_file.h"
 
 #include <gtest/gtest.h>
 

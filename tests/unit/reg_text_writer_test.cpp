@@ -1,5 +1,5 @@
-#include "core/reg_text_writer.h"
-#include "registry/errors.h"
+#include "registry_data/reg_text_writer.h"
+#include "registry_data/errors.h"
 
 #include <gtest/gtest.h>
 

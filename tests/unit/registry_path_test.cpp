@@ -1,5 +1,5 @@
-#include "registry/errors.h"
-#include "registry/registry_path.h"
+#include "registry_data/errors.h"
+#include "registry_data/registry_path.h"
 
 #include <gtest/gtest.h>
 

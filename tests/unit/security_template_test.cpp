@@ -1,6 +1,6 @@
 #include "core/security_template.h"
 
-#include "registry/errors.h"
+#include "registry_data/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/sort_keys.h"
+#include "core/sort_keys.h"
 
 #include <gtest/gtest.h>
 

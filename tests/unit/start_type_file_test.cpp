@@ -1,5 +1,5 @@
 #include "core/start_type_file.h"
-#include "registry/errors.h"
+#include "registry_data/errors.h"
 
 #include <gtest/gtest.h>
 

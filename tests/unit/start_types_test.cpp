@@ -1,5 +1,5 @@
-#include "registry/errors.h"
-#include "registry/start_types.h"
+#include "registry_data/errors.h"
+#include "registry_data/start_types.h"
 
 #include <gtest/gtest.h>
 

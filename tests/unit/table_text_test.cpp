@@ -1,5 +1,5 @@
 // Table rows as clipboard text and as CSV files.
-#include "window/table_text.h"
+#include "core/table_text.h"
 
 #include <gtest/gtest.h>
 

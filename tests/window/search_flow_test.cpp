@@ -2,7 +2,7 @@
 // controls), filling the table, sorting it by heading clicks.
 #include "support/editor_fixture.h"
 
-#include "registry/errors.h"
+#include "registry_data/errors.h"
 #include "support/dialog_driver.h"
 #include "ui/ui_support.h"
 

@@ -3,7 +3,7 @@
 // several services set at once.
 #include "support/editor_fixture.h"
 
-#include "registry/service_control.h"
+#include "system/service_control.h"
 #include "support/dialog_driver.h"
 #include "support/registered_service.h"
 #include "support/registry_fixture.h"

@@ -4,7 +4,7 @@
 #include "support/editor_fixture.h"
 
 #include "core/start_type_file.h"
-#include "registry/start_type_backup.h"
+#include "system/start_type_backup.h"
 #include "support/registry_fixture.h"
 #include "support/screenshot.h"
 #include "window/control_ids.h"

@@ -3,7 +3,7 @@
 #include "support/editor_fixture.h"
 
 #include "core/restore_file_limit.h"
-#include "registry/reg_import.h"
+#include "system/reg_import.h"
 #include "support/registry_fixture.h"
 #include "support/screenshot.h"
 #include "window/control_ids.h"

@@ -1,0 +1,572 @@
+#include "console_text/console_arguments.h"
+
+#include "registry_data/errors.h"
+#include "registry_data/registry_path.h"
+#include "registry_data/start_types.h"
+#include "text/registry_name.h"
+#include "text/unicode_text.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+namespace {
+
+enum Option : unsigned {
+    FORMAT = 1u << 0,
+    WHAT_IF = 1u << 1,
+    YES = 1u << 2,
+    FORCE = 1u << 3,
+    NO_BACKUP = 1u << 4,
+    BACKUP_DIR = 1u << 5,
+    TO = 1u << 6,
+};
+constexpr unsigned WRITING = WHAT_IF | YES | FORCE | NO_BACKUP | BACKUP_DIR;
+
+struct CommandEntry {
+    ConsoleCommand command;
+    std::wstring_view name;
+    size_t min_operands;
+    size_t max_operands;
+    unsigned options;
+    std::initializer_list<OutputFormat> formats; // the first is the default
+    std::wstring_view usage;
+    std::wstring_view summary;
+    std::wstring_view exit_codes; // the codes this command can give
+    std::wstring_view example;
+};
+
+constexpr size_t MANY = static_cast<size_t>(-1);
+
+const std::array<CommandEntry, 8> COMMANDS = {{
+    {ConsoleCommand::list,
+     L"list",
+     0,
+     1,
+     FORMAT,
+     {OutputFormat::text, OutputFormat::csv, OutputFormat::json},
+     L"list [QUERY] [--format text|csv|json]",
+     L"The services whose key, display name, description or image path contains QUERY\n"
+     L"(any letter case; all services without QUERY): key, display name, start number\n"
+     L"and type, status and image path.",
+     L"  0  listed (also when no service matches)\n"
+     L"  2  wrong usage\n"
+     L"  4  failed: the services could not be read, or the output could not be written\n",
+     L"dorvanel list spool --format csv"},
+    {ConsoleCommand::get,
+     L"get",
+     2,
+     2,
+     FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"get PATH NAME [--format text|json]",
+     L"One registry value: its data and type as the window shows them.",
+     L"  0  shown\n"
+     L"  2  wrong usage, or a PATH that does not start with a registry root\n"
+     L"  4  failed: the key or the value cannot be read, or the output could not be\n"
+     L"     written\n",
+     L"dorvanel get HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler Start"},
+    {ConsoleCommand::set_start,
+     L"set-start",
+     1,
+     MANY,
+     WRITING | TO | FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"set-start SERVICE... --to disabled|manual|automatic|delayed|system|boot|N [--format "
+     L"text|json] [OPTIONS]",
+     L"Sets the start type of each service. delayed is Automatic with a delayed start;\n"
+     L"automatic also ends a delayed start. N writes that number as it is. A service\n"
+     L"named twice (in any letter case) is set once.",
+     L"  0  done (with --what-if: every check passed)\n"
+     L"  2  wrong usage\n"
+     L"  3  refused: not administrator, a warning without --force, a confirmation\n"
+     L"     declined or missing\n"
+     L"  4  failed: a service without a key here, the backup, the write or the read-back;\n"
+     L"     nothing was written from that step on\n"
+     L"  5  partly done: some services were set and some failed, each named\n",
+     L"dorvanel set-start RemoteRegistry --to disabled --yes"},
+    {ConsoleCommand::set_dword,
+     L"set-dword",
+     3,
+     3,
+     WRITING | FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"set-dword PATH NAME VALUE [--format text|json] [OPTIONS]",
+     L"Writes one DWORD at any path the window accepts. VALUE is a decimal number\n"
+     L"(0 to 4294967295) or a hexadecimal one after 0x (0x0 to 0xFFFFFFFF); anything\n"
+     L"else is wrong usage and nothing is written.",
+     L"  0  done (with --what-if: every check passed)\n"
+     L"  2  wrong usage: also a PATH without a registry root, or a VALUE that is not\n"
+     L"     a DWORD number\n"
+     L"  3  refused: not administrator, a warning without --force, a confirmation\n"
+     L"     declined or missing\n"
+     L"  4  failed: a key that does not exist, the backup, the write or the read-back;\n"
+     L"     nothing was written from that step on\n",
+     L"dorvanel set-dword HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler Start 4 "
+     L"--what-if"},
+    {ConsoleCommand::save,
+     L"save",
+     1,
+     MANY,
+     FORMAT,
+     {OutputFormat::reg, OutputFormat::inf},
+     L"save FILE [--format reg|inf] [SERVICE...]",
+     L"Saves the start types of all (or the named) services as a start-type .reg file,\n"
+     L"or as a Group Policy security template (--format inf, or a FILE ending in .inf).\n"
+     L"A template holds only Automatic, Manual and Disabled. Without SERVICE names it\n"
+     L"holds every service it can and names the ones left out (no Start value, boot\n"
+     L"or system start, delayed start, other numbers); a named service it cannot hold\n"
+     L"is refused, and no file is written.",
+     L"  0  saved\n"
+     L"  2  wrong usage\n"
+     L"  4  failed: a named service without a Start value or with a start the template\n"
+     L"     cannot hold, or the file could not be written; no file was written\n",
+     L"dorvanel save baseline.inf"},
+    {ConsoleCommand::compare,
+     L"compare",
+     1,
+     1,
+     FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"compare FILE [--format text|json]",
+     L"The services whose start type differs from a start-type file (.reg or .inf).\n"
+     L"Services the file names that this computer lacks are listed, not counted.",
+     L"  0  no difference\n"
+     L"  1  differences found\n"
+     L"  2  wrong usage\n"
+     L"  4  failed: the file could not be read, or the output could not be written\n",
+     L"dorvanel compare baseline.reg --format json"},
+    {ConsoleCommand::apply,
+     L"apply",
+     1,
+     1,
+     WRITING | FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"apply FILE [--format text|json] [OPTIONS]",
+     L"Sets the start types a start-type file (.reg or .inf) holds, through the same\n"
+     L"checks, backups and confirmation as set-start.",
+     L"  0  done, or no difference (with --what-if: every check passed)\n"
+     L"  2  wrong usage\n"
+     L"  3  refused: not administrator, a warning without --force, a confirmation\n"
+     L"     declined or missing\n"
+     L"  4  failed: the file could not be read, or the backup, the write or the\n"
+     L"     read-back failed; nothing was written from that step on\n"
+     L"  5  partly done: some services were set and some failed, each named\n",
+     L"dorvanel apply baseline.reg --yes --backup-dir C:\\ProgramData\\Dorvanel\\Backups"},
+    {ConsoleCommand::history,
+     L"history",
+     0,
+     0,
+     FORMAT | BACKUP_DIR,
+     {OutputFormat::text, OutputFormat::json},
+     L"history [--format text|json] [--backup-dir DIR]",
+     L"The backups and start-type files in the backups folder.",
+     L"  0  listed\n"
+     L"  2  wrong usage\n"
+     L"  4  failed: the output could not be written\n",
+     L"dorvanel history --format json"},
+}};
+
+constexpr std::wstring_view WRITING_OPTIONS =
+    L"Options of set-start, set-dword and apply:\n"
+    L"  --what-if         make every check the run makes (administrator rights, the\n"
+    L"                    warnings as --force answers them, the keys, the backups\n"
+    L"                    folder), print each warning and what would be written, one\n"
+    L"                    line per value, and exit with the code the run with --yes\n"
+    L"                    would give; nothing is confirmed, backed up or written\n"
+    L"  --yes             answer the confirmation with yes\n"
+    L"  --force           go on past the warnings (write target, driver-only start\n"
+    L"                    types, services Windows needs), which otherwise refuse\n"
+    L"  --no-backup       write without a .reg backup of each key first\n"
+    L"  --backup-dir DIR  keep backups and start-type files in DIR instead of the\n"
+    L"                    RegistryBackups folder on the desktop\n"
+    L"  --format json     print one JSON object on standard output: changed (true\n"
+    L"                    only when something was written), status, exit_code,\n"
+    L"                    what_if, written, already_set, failed, backup_files; the\n"
+    L"                    lines of text go to standard error\n"
+    L"Without --yes the program asks y/N when its input is a console, and refuses\n"
+    L"(exit code 3) when it is not, so a script never waits for an answer.\n";
+
+constexpr std::wstring_view EXIT_CODES =
+    L"Exit codes:\n"
+    L"  0  done, or no difference\n"
+    L"  1  compare found differences\n"
+    L"  2  wrong usage (unknown command, option or value)\n"
+    L"  3  refused (not administrator, a warning without --force, a confirmation\n"
+    L"     declined or missing)\n"
+    L"  4  failed (backup, write, read-back or import); nothing written from that step on\n"
+    L"  5  partly done: some services were set and some failed, each named\n";
+
+bool is_ascii_digit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+// 0 to 15 for a hexadecimal digit, 16 for anything else.
+unsigned hex_digit_value(wchar_t c) {
+    if (is_ascii_digit(c))
+        return static_cast<unsigned>(c - L'0');
+    if (c >= L'a' && c <= L'f')
+        return static_cast<unsigned>(c - L'a' + 10);
+    if (c >= L'A' && c <= L'F')
+        return static_cast<unsigned>(c - L'A' + 10);
+    return 16;
+}
+
+bool has_hex_prefix(std::wstring_view text) {
+    return text.size() >= 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
+}
+
+// Decimal digits, or 0x and hexadecimal digits, whatever their size.
+bool is_number_form(std::wstring_view text) {
+    if (has_hex_prefix(text)) {
+        text.remove_prefix(2);
+        return !text.empty() && std::all_of(text.begin(), text.end(),
+                                            [](wchar_t c) { return hex_digit_value(c) < 16; });
+    }
+    return !text.empty() && std::all_of(text.begin(), text.end(), is_ascii_digit);
+}
+
+const std::wstring GENERAL_HINT = L"Run 'dorvanel --help' for the commands and options.";
+
+const CommandEntry* find_command(std::wstring_view name) {
+    for (const CommandEntry& entry : COMMANDS)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
+const CommandEntry& entry_of(ConsoleCommand command) {
+    for (const CommandEntry& entry : COMMANDS)
+        if (entry.command == command)
+            return entry;
+    return COMMANDS.front();
+}
+
+std::wstring command_hint(const CommandEntry& entry) {
+    return L"Usage: dorvanel " + std::wstring(entry.usage) + L" (see 'dorvanel " +
+           std::wstring(entry.name) + L" --help')";
+}
+
+std::optional<OutputFormat> format_named(std::wstring_view name) {
+    struct Named {
+        std::wstring_view name;
+        OutputFormat format;
+    };
+    static constexpr Named FORMATS[] = {{L"text", OutputFormat::text},
+                                        {L"csv", OutputFormat::csv},
+                                        {L"json", OutputFormat::json},
+                                        {L"reg", OutputFormat::reg},
+                                        {L"inf", OutputFormat::inf}};
+    std::wstring lower = to_lower_full(name);
+    for (const Named& format : FORMATS)
+        if (format.name == lower)
+            return format.format;
+    return std::nullopt;
+}
+
+std::wstring format_list(const CommandEntry& entry) {
+    static constexpr std::wstring_view NAMES[] = {L"text", L"csv", L"json", L"reg", L"inf"};
+    std::wstring list;
+    for (OutputFormat format : entry.formats)
+        list += (list.empty() ? L"" : L", ") + std::wstring(NAMES[static_cast<int>(format)]);
+    return list;
+}
+
+struct OptionName {
+    std::wstring_view name;
+    Option option;
+    bool takes_value;
+};
+constexpr OptionName OPTIONS[] = {
+    {L"--format", FORMAT, true},
+    {L"--what-if", WHAT_IF, false},
+    {L"--yes", YES, false},
+    {L"--force", FORCE, false},
+    {L"--no-backup", NO_BACKUP, false},
+    {L"--backup-dir", BACKUP_DIR, true},
+    {L"--to", TO, true},
+};
+
+bool is_help_word(std::wstring_view word) {
+    return word == L"--help" || word == L"-h" || word == L"/?";
+}
+
+// Reads the options and operands after the command name.
+class CommandLineReader {
+  public:
+    CommandLineReader(const CommandEntry& entry, ConsoleRequest& request)
+        : entry_(entry), request_(request) {}
+
+    void read(const std::vector<std::wstring>& arguments, size_t first) {
+        bool operands_only = false;
+        for (size_t index = first; index < arguments.size(); ++index) {
+            const std::wstring& word = arguments[index];
+            if (operands_only || word.size() < 2 || word[0] != L'-' || word[1] != L'-') {
+                request_.operands.push_back(word);
+                continue;
+            }
+            if (word == L"--") {
+                operands_only = true;
+                continue;
+            }
+            size_t equals = word.find(L'=');
+            std::wstring name = word.substr(0, equals);
+            const OptionName* option = find_option(name);
+            std::optional<std::wstring> value;
+            if (equals != std::wstring::npos)
+                value = word.substr(equals + 1);
+            if (option->takes_value && !value) {
+                if (index + 1 >= arguments.size())
+                    throw UsageError(name + L" needs a value", command_hint(entry_));
+                value = arguments[++index];
+            } else if (!option->takes_value && value) {
+                throw UsageError(name + L" takes no value", command_hint(entry_));
+            }
+            apply(*option, value.value_or(L""));
+        }
+        check_operands();
+        if ((entry_.options & TO) && !request_.to)
+            throw UsageError(L"set-start needs --to", command_hint(entry_));
+    }
+
+  private:
+    const OptionName* find_option(const std::wstring& name) const {
+        for (const OptionName& option : OPTIONS)
+            if (option.name == name) {
+                if (!(entry_.options & option.option))
+                    throw UsageError(std::wstring(entry_.name) + L" has no option " + name,
+                                     command_hint(entry_));
+                return &option;
+            }
+        throw UsageError(L"unknown option " + name, command_hint(entry_));
+    }
+
+    void apply(const OptionName& option, const std::wstring& value) {
+        switch (option.option) {
+        case FORMAT:
+            read_format(value);
+            break;
+        case WHAT_IF:
+            request_.what_if = true;
+            break;
+        case YES:
+            request_.yes = true;
+            break;
+        case FORCE:
+            request_.force = true;
+            break;
+        case NO_BACKUP:
+            request_.no_backup = true;
+            break;
+        case BACKUP_DIR:
+            if (trim_white_space(value).empty())
+                throw UsageError(L"--backup-dir needs a folder", command_hint(entry_));
+            request_.backup_dir = value;
+            break;
+        case TO:
+            request_.to = parse_start_choice(value);
+            if (!request_.to)
+                throw UsageError(L"unknown start type \"" + value + L"\"",
+                                 L"--to takes disabled, manual, automatic, delayed, system, boot "
+                                 L"or a number from 0 to 4294967295");
+            break;
+        }
+    }
+
+    void read_format(const std::wstring& value) {
+        std::optional<OutputFormat> format = format_named(value);
+        if (!format || std::find(entry_.formats.begin(), entry_.formats.end(), *format) ==
+                           entry_.formats.end())
+            throw UsageError(std::wstring(entry_.name) + L" has no format \"" + value + L"\"",
+                             L"--format takes " + format_list(entry_));
+        request_.format = *format;
+        format_given_ = true;
+    }
+
+    void check_operands() {
+        const size_t count = request_.operands.size();
+        if (count < entry_.min_operands)
+            throw UsageError(std::wstring(entry_.name) + L" needs more arguments",
+                             command_hint(entry_));
+        if (count > entry_.max_operands) {
+            const std::wstring& extra = request_.operands[entry_.max_operands];
+            std::wstring message = L"unexpected argument \"" + extra + L"\"";
+            if (extra.size() > 1 && extra[0] == L'-')
+                message = L"unknown option " + extra;
+            throw UsageError(message,
+                             entry_.command == ConsoleCommand::list
+                                 ? L"Put a QUERY with blanks in quotes. " + command_hint(entry_)
+                                 : command_hint(entry_));
+        }
+        for (const std::wstring& operand : request_.operands)
+            if (trim_white_space(operand).empty() && entry_.command != ConsoleCommand::list)
+                throw UsageError(std::wstring(entry_.name) + L" got an empty argument",
+                                 command_hint(entry_));
+        if (entry_.command == ConsoleCommand::get || entry_.command == ConsoleCommand::set_dword)
+            check_registry_path(request_.operands.front());
+        if (entry_.command == ConsoleCommand::set_dword)
+            read_dword(request_.operands[2]);
+        if (entry_.command == ConsoleCommand::set_start)
+            keep_each_service_once(request_.operands.begin());
+        if (entry_.command == ConsoleCommand::save)
+            keep_each_service_once(request_.operands.begin() + 1);
+        // save FILE.inf writes a template unless --format says otherwise.
+        if (entry_.command == ConsoleCommand::save && !format_given_ &&
+            is_inf_name(request_.operands.front()))
+            request_.format = OutputFormat::inf;
+    }
+
+    // Service names from `first` on: a name given again (in any letter case,
+    // as the registry compares key names) is one service, counted once.
+    void keep_each_service_once(std::vector<std::wstring>::iterator first) {
+        std::vector<std::wstring>& operands = request_.operands;
+        std::vector<std::wstring> once(operands.begin(), first);
+        const size_t services_from = once.size();
+        for (auto name = first; name != operands.end(); ++name) {
+            const bool seen = std::any_of(
+                once.begin() + static_cast<std::ptrdiff_t>(services_from), once.end(),
+                [&](const std::wstring& kept) { return same_registry_name(kept, *name); });
+            if (!seen)
+                once.push_back(*name);
+        }
+        operands = std::move(once);
+    }
+
+    // A path without a registry root is a wrong argument like any other;
+    // a key that does not exist is found out when it is opened.
+    void check_registry_path(const std::wstring& path) const {
+        try {
+            normalize_registry_path(path, PathEnds::trimmed);
+        } catch (const ValidationError&) {
+            throw UsageError(L"\"" + path + L"\" is not a registry path",
+                             L"A path starts with a root, for example "
+                             L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler (see 'dorvanel " +
+                                 std::wstring(entry_.name) + L" --help')");
+        }
+    }
+
+    void read_dword(const std::wstring& value) {
+        request_.dword = parse_console_dword(value);
+        if (request_.dword)
+            return;
+        throw UsageError(L"VALUE \"" + value + L"\" " +
+                             (is_number_form(value) ? L"does not fit in a DWORD (0 to 4294967295)"
+                                                    : L"is not a DWORD number"),
+                         L"VALUE is a decimal number from 0 to 4294967295, or 0x and "
+                         L"hexadecimal digits up to 0xFFFFFFFF");
+    }
+
+    static bool is_inf_name(const std::wstring& file) {
+        return file.size() >= 4 && to_lower_full(file.substr(file.size() - 4)) == L".inf";
+    }
+
+    const CommandEntry& entry_;
+    ConsoleRequest& request_;
+    bool format_given_ = false;
+};
+
+} // namespace
+
+std::optional<StartChoice> parse_start_choice(std::wstring_view text) {
+    struct Named {
+        std::wstring_view name;
+        StartChoice choice;
+    };
+    static const Named NAMES[] = {
+        {L"boot", {0, std::nullopt}},   {L"system", {1, std::nullopt}},
+        {L"automatic", {2, 0u}},        {L"delayed", {2, 1u}},
+        {L"manual", {3, std::nullopt}}, {L"disabled", {4, std::nullopt}},
+    };
+    std::wstring lower = to_lower_full(text);
+    for (const Named& named : NAMES)
+        if (named.name == lower)
+            return named.choice;
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return std::nullopt;
+    std::optional<std::uint32_t> number = WholeNumber::from_digits(text).to_dword();
+    if (!number)
+        return std::nullopt;
+    return StartChoice{*number, std::nullopt};
+}
+
+std::optional<std::uint32_t> parse_console_dword(std::wstring_view text) {
+    if (!is_number_form(text))
+        return std::nullopt;
+    if (!has_hex_prefix(text))
+        return WholeNumber::from_digits(text).to_dword();
+    std::uint64_t number = 0;
+    for (wchar_t c : text.substr(2)) {
+        number = number * 16 + hex_digit_value(c);
+        if (number > 0xFFFFFFFFu)
+            return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(number);
+}
+
+ConsoleRequest parse_console_arguments(const std::vector<std::wstring>& arguments) {
+    ConsoleRequest request;
+    if (arguments.empty()) {
+        request.action = ConsoleRequest::Action::help;
+        return request;
+    }
+    const std::wstring& first = arguments.front();
+    if (is_help_word(first)) {
+        request.action = ConsoleRequest::Action::help;
+        return request;
+    }
+    if (first == L"--version") {
+        request.action = ConsoleRequest::Action::version;
+        return request;
+    }
+    const CommandEntry* entry = find_command(first);
+    if (!entry) {
+        std::wstring message = first.starts_with(L"-") ? L"unknown option " + first
+                                                       : L"unknown command \"" + first + L"\"";
+        throw UsageError(message, GENERAL_HINT);
+    }
+    request.command = entry->command;
+    request.format = *entry->formats.begin();
+    if (std::any_of(arguments.begin() + 1, arguments.end(),
+                    [](const std::wstring& word) { return is_help_word(word); })) {
+        request.action = ConsoleRequest::Action::help;
+        return request;
+    }
+    CommandLineReader(*entry, request).read(arguments, 1);
+    return request;
+}
+
+std::wstring_view command_name(ConsoleCommand command) {
+    return entry_of(command).name;
+}
+
+std::wstring general_help() {
+    std::wstring text = L"Usage: dorvanel COMMAND [ARGUMENTS] [OPTIONS]\n\n"
+                        L"Lists, reads and sets Windows service start types, as the window "
+                        L"program\nVirelakDorvanel.exe does, for scripts and remote "
+                        L"administration.\n\nCommands:\n";
+    for (const CommandEntry& entry : COMMANDS)
+        text += L"  dorvanel " + std::wstring(entry.usage) + L"\n";
+    text += L"  dorvanel --help | COMMAND --help | --version\n\n";
+    text += WRITING_OPTIONS;
+    text += L"\n";
+    text += EXIT_CODES;
+    return text;
+}
+
+std::wstring command_help(ConsoleCommand command) {
+    const CommandEntry& entry = entry_of(command);
+    std::wstring text = L"Usage: dorvanel " + std::wstring(entry.usage) + L"\n\n" +
+                        std::wstring(entry.summary) + L"\n";
+    if (entry.options & WHAT_IF)
+        text += L"\n" + std::wstring(WRITING_OPTIONS);
+    else if (entry.options & BACKUP_DIR)
+        text += L"\n  --backup-dir DIR  list DIR instead of the RegistryBackups folder\n";
+    text += L"\nExit codes:\n" + std::wstring(entry.exit_codes);
+    text += L"\nExample:\n  " + std::wstring(entry.example) + L"\n";
+    return text;
+}
+
+std::wstring version_text(std::wstring_view version) {
+    return L"dorvanel " + std::wstring(version) + L"\n";
+}

@@ -1,0 +1,294 @@
+#include "console_text/console_format.h"
+
+#include "core/in_effect_texts.h"
+#include "core/json_text.h"
+#include "core/table_text.h"
+
+#include <algorithm>
+
+namespace {
+
+// Control characters would break a line of text output; they show as blanks.
+std::wstring on_one_line(std::wstring_view field) {
+    std::wstring out(field);
+    for (wchar_t& c : out)
+        if (c < L' ' || c == 0x7F)
+            c = L' ';
+    return out;
+}
+
+std::wstring padded(const std::wstring& text, size_t width) {
+    return text.size() >= width ? text : text + std::wstring(width - text.size(), L' ');
+}
+
+// Rows of cells, every column but the last padded to its widest cell.
+std::wstring aligned(const std::vector<std::vector<std::wstring>>& rows) {
+    std::vector<size_t> widths;
+    for (const auto& row : rows)
+        for (size_t column = 0; column + 1 < row.size(); ++column) {
+            widths.resize(std::max(widths.size(), column + 1));
+            widths[column] = std::max(widths[column], row[column].size());
+        }
+    std::wstring text;
+    for (const auto& row : rows) {
+        std::wstring line;
+        for (size_t column = 0; column < row.size(); ++column)
+            line +=
+                column + 1 < row.size() ? padded(row[column], widths[column]) + L"  " : row[column];
+        while (!line.empty() && line.back() == L' ')
+            line.pop_back();
+        text += line + L"\n";
+    }
+    return text;
+}
+
+std::optional<std::wstring> start_label_text(const std::optional<WholeNumber>& start) {
+    if (!start)
+        return std::nullopt;
+    std::optional<std::wstring_view> label = start_label(*start);
+    return std::wstring(label ? *label : L"Unknown");
+}
+
+// The start type's label as Windows' services console shows it: "Automatic
+// (Delayed Start)", "Manual (Trigger Start)", or the plain label.
+std::optional<std::wstring> listed_start_type(const ListedService& service) {
+    std::optional<std::uint32_t> number;
+    if (service.start)
+        number = service.start->to_dword();
+    if (std::optional<std::wstring> named = start_type_with_extras(number, service.extras))
+        return named;
+    return start_label_text(service.start);
+}
+
+std::wstring start_column(const ListedService& service) {
+    if (!service.start)
+        return format_start_value(service.start);
+    return service.start->to_text() + L" - " + listed_start_type(service).value_or(L"Unknown");
+}
+
+// The SCM's start type where it is not the registry's (it waits for a restart).
+std::optional<std::uint32_t> differing_in_effect(const ListedService& service) {
+    if (!service.in_effect || !service.start ||
+        service.start->to_dword() == std::optional<std::uint32_t>(*service.in_effect))
+        return std::nullopt;
+    return service.in_effect;
+}
+
+} // namespace
+
+std::wstring list_text(const std::vector<ListedService>& services) {
+    std::vector<std::vector<std::wstring>> rows;
+    rows.reserve(services.size() + 1);
+    rows.push_back({L"Key", L"Start", L"Status", L"In effect", L"Display name", L"Image path"});
+    for (const ListedService& service : services) {
+        const std::optional<std::uint32_t> in_effect = differing_in_effect(service);
+        rows.push_back({on_one_line(service.key), start_column(service),
+                        service.status.value_or(L"-"),
+                        in_effect ? start_type_name(*in_effect) : L"-",
+                        on_one_line(service.display), on_one_line(service.image)});
+    }
+    return aligned(rows);
+}
+
+std::wstring list_csv(const std::vector<ListedService>& services) {
+    TextRows rows;
+    rows.reserve(services.size() + 1);
+    rows.push_back({L"Key", L"Display name", L"Start", L"Start type", L"Status", L"Image path",
+                    L"Delayed", L"Triggers", L"In effect"});
+    for (const ListedService& service : services)
+        rows.push_back(
+            {service.key, service.display, service.start ? service.start->to_text() : L"",
+             listed_start_type(service).value_or(L"Not found"), service.status.value_or(L""),
+             service.image, service.extras.delayed ? L"true" : L"false",
+             service.extras.triggers ? L"true" : L"false",
+             service.in_effect ? std::to_wstring(*service.in_effect) : L""});
+    return csv_text(rows);
+}
+
+std::string list_json(const std::vector<ListedService>& services) {
+    std::string out = "[";
+    out.reserve(services.size() * 160);
+    for (size_t index = 0; index < services.size(); ++index) {
+        const ListedService& service = services[index];
+        JsonObject object;
+        object.text("key", service.key).text("display_name", service.display);
+        if (service.start) {
+            const std::wstring digits = service.start->to_text(); // ASCII
+            object.raw("start", std::string(digits.begin(), digits.end()));
+        } else {
+            object.null("start");
+        }
+        object.optional_text("start_type", listed_start_type(service))
+            .boolean("delayed", service.extras.delayed)
+            .boolean("triggers", service.extras.triggers);
+        if (service.in_effect)
+            object.number("in_effect", *service.in_effect);
+        else
+            object.null("in_effect");
+        object.optional_text("status", service.status).text("image_path", service.image);
+        out += (index ? ",\n " : "\n ") + object.str();
+    }
+    return out + "\n]\n";
+}
+
+std::wstring value_text(const ValueReading& reading) {
+    return on_one_line(reading.shown) + L"\n";
+}
+
+std::string value_json(const ValueReading& reading) {
+    JsonObject object;
+    object.text("path", reading.path)
+        .text("name", reading.name)
+        .number("type", reading.type)
+        .text("type_name", reading.type_name)
+        .text("data", reading.data);
+    if (reading.number)
+        object.number("number", *reading.number);
+    object.text("shown", reading.shown);
+    return object.str() + "\n";
+}
+
+std::wstring history_text(const std::vector<HistoryFile>& files, const std::wstring& folder) {
+    if (files.empty())
+        return L"No backups or start-type files in " + folder + L"\n";
+    std::vector<std::vector<std::wstring>> rows;
+    rows.push_back({L"Modified", L"Kind", L"File"});
+    for (const HistoryFile& file : files)
+        rows.push_back({file.modified, file.kind, on_one_line(file.name)});
+    return L"Folder: " + folder + L"\n" + aligned(rows);
+}
+
+std::string history_json(const std::vector<HistoryFile>& files, const std::wstring& folder) {
+    std::vector<std::string> elements;
+    for (const HistoryFile& file : files)
+        elements.push_back(JsonObject()
+                               .text("name", file.name)
+                               .text("path", file.path)
+                               .text("kind", file.kind)
+                               .text("modified", file.modified)
+                               .str());
+    return JsonObject().text("folder", folder).raw("files", json_array(elements)).str() + "\n";
+}
+
+std::wstring start_type_text(const std::optional<std::uint32_t>& start,
+                             const std::optional<std::uint32_t>& delayed_autostart) {
+    if (!start)
+        return format_start_value(std::nullopt);
+    if (*start == 2 && delayed_autostart == 1u)
+        return L"2 - Automatic (Delayed Start)";
+    return format_start_value(WholeNumber::from_unsigned(*start));
+}
+
+std::wstring compare_text(const StartTypeComparison& comparison) {
+    std::wstring text;
+    if (!comparison.differing.empty()) {
+        std::vector<std::vector<std::wstring>> rows;
+        rows.push_back({L"Service", L"Now", L"In the file"});
+        for (const StartTypeDifference& difference : comparison.differing)
+            rows.push_back(
+                {on_one_line(difference.now.service),
+                 start_type_text(difference.now.start, difference.now.delayed_autostart),
+                 start_type_text(difference.in_file.start, difference.in_file.delayed_autostart)});
+        text += aligned(rows);
+    }
+    for (const std::wstring& missing : comparison.missing_here)
+        text += L"Not on this computer: " + on_one_line(missing) + L"\n";
+    if (text.empty())
+        text = L"No differences.\n";
+    return text;
+}
+
+namespace {
+
+std::string start_json(const std::optional<std::uint32_t>& start,
+                       const std::optional<std::uint32_t>& delayed_autostart) {
+    JsonObject object;
+    if (start)
+        object.number("start", *start);
+    else
+        object.null("start");
+    if (delayed_autostart)
+        object.number("delayed_autostart", *delayed_autostart);
+    else
+        object.null("delayed_autostart");
+    return object.text("start_type", start_type_text(start, delayed_autostart)).str();
+}
+
+} // namespace
+
+std::string compare_json(const StartTypeComparison& comparison, const std::wstring& file) {
+    std::vector<std::string> differing;
+    for (const StartTypeDifference& difference : comparison.differing)
+        differing.push_back(
+            JsonObject()
+                .text("service", difference.now.service)
+                .raw("now", start_json(difference.now.start, difference.now.delayed_autostart))
+                .raw("in_file",
+                     start_json(difference.in_file.start, difference.in_file.delayed_autostart))
+                .str());
+    std::vector<std::string> missing;
+    for (const std::wstring& service : comparison.missing_here)
+        missing.push_back(json_string(service));
+    return JsonObject()
+               .text("file", file)
+               .raw("differences", json_array(differing))
+               .raw("not_on_this_computer", json_array(missing))
+               .str() +
+           "\n";
+}
+
+namespace {
+
+std::string status_name(ChangeStatus status) {
+    switch (status) {
+    case ChangeStatus::done:
+        return "done";
+    case ChangeStatus::nothing_to_do:
+        return "nothing_to_do";
+    case ChangeStatus::refused:
+        return "refused";
+    case ChangeStatus::declined:
+        return "declined";
+    case ChangeStatus::failed:
+        return "failed";
+    case ChangeStatus::partial:
+        return "partial";
+    }
+    return "failed";
+}
+
+std::string target_json(const ValueTarget& target) {
+    return JsonObject().text("key", target.path).text("name", target.name).str();
+}
+
+} // namespace
+
+std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, bool what_if) {
+    std::vector<std::string> written;
+    for (const ValueTarget& target : outcome.written)
+        written.push_back(target_json(target));
+    std::vector<std::string> already;
+    for (const std::wstring& service : outcome.already_set)
+        already.push_back(json_string(service));
+    std::vector<std::string> failed;
+    for (const FailedTarget& item : outcome.failed)
+        failed.push_back(JsonObject()
+                             .text("key", item.target.path)
+                             .text("name", item.target.name)
+                             .text("message", item.message)
+                             .str());
+    std::vector<std::string> backups;
+    for (const std::wstring& file : outcome.backup_files)
+        backups.push_back(json_string(file));
+    return JsonObject()
+               .boolean("changed", !what_if && !outcome.written.empty())
+               .raw("status", "\"" + status_name(outcome.status) + "\"")
+               .number("exit_code", static_cast<std::uint64_t>(exit_code))
+               .boolean("what_if", what_if)
+               .raw("written", json_array(written))
+               .raw("already_set", json_array(already))
+               .raw("failed", json_array(failed))
+               .raw("backup_files", json_array(backups))
+               .str() +
+           "\n";
+}

@@ -1,0 +1,74 @@
+// What the console commands print, in each format, from plain records.
+// Texts are for people (aligned columns), CSV and JSON for programs. Pure.
+#pragma once
+
+#include "core/change_runner.h"
+#include "core/service_facts.h"
+#include "core/start_type_file.h"
+#include "registry_data/start_types.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One row of `list`.
+struct ListedService {
+    std::wstring key;
+    std::wstring display;
+    std::optional<WholeNumber> start;
+    std::optional<std::wstring> status; // none when the SCM does not know the service
+    std::wstring image;
+    StartTypeExtras extras;
+    // The start type the SCM uses now; none when it does not know the service.
+    std::optional<std::uint32_t> in_effect;
+};
+
+// Columns key, start (with a delayed or trigger start), status, in effect
+// (the SCM's start type where it is not the registry's), display name, image
+// path; the last one unpadded.
+std::wstring list_text(const std::vector<ListedService>& services);
+// Header and one line per service, RFC 4180, "\r\n" line ends, no byte-order mark.
+std::wstring list_csv(const std::vector<ListedService>& services);
+// UTF-8 JSON: an array of objects with key, display_name, start (number or
+// null), start_type (label or null), delayed, triggers, in_effect (the SCM's
+// start type number, or null), status (or null), image_path.
+std::string list_json(const std::vector<ListedService>& services);
+
+// One value read by `get`.
+struct ValueReading {
+    std::wstring path;
+    std::wstring name;
+    std::uint32_t type = 0;
+    std::wstring type_name;              // "REG_DWORD", "Registry type 1", ...
+    std::wstring data;                   // the data as text
+    std::wstring shown;                  // the window's "Current value:" text
+    std::optional<std::uint64_t> number; // DWORD and QWORD data
+};
+std::wstring value_text(const ValueReading& reading);
+std::string value_json(const ValueReading& reading);
+
+// One file of `history`.
+struct HistoryFile {
+    std::wstring name;
+    std::wstring path;
+    std::wstring kind;     // "backup" or "start types"
+    std::wstring modified; // "YYYY-MM-DD HH:MM:SS", local time
+};
+std::wstring history_text(const std::vector<HistoryFile>& files, const std::wstring& folder);
+std::string history_json(const std::vector<HistoryFile>& files, const std::wstring& folder);
+
+// "4 - Disabled", "2 - Automatic (Delayed Start)" when DelayedAutostart is 1,
+// "Not found" without a Start.
+std::wstring start_type_text(const std::optional<std::uint32_t>& start,
+                             const std::optional<std::uint32_t>& delayed_autostart);
+
+// `compare`: one line per differing service (now and in the file), then the
+// services of the file that this computer lacks; "No differences." when none.
+std::wstring compare_text(const StartTypeComparison& comparison);
+std::string compare_json(const StartTypeComparison& comparison, const std::wstring& file);
+
+// What a writing command did, for --format json: "changed" is true only when
+// a value was written, so that a configuration tool reports a change
+// truthfully; what_if runs write nothing.
+std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, bool what_if);

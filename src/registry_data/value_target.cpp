@@ -1,0 +1,24 @@
+#include "registry_data/value_target.h"
+
+#include "text/registry_name.h"
+
+std::wstring target_text(const ValueTarget& target) {
+    return target.path + L"\\" + target.name;
+}
+
+bool same_key(const ValueTarget& left, const ValueTarget& right) {
+    try {
+        const RegistryLocation first = normalize_registry_path(left.path, left.ends);
+        const RegistryLocation second = normalize_registry_path(right.path, right.ends);
+        return first.root == second.root && same_registry_name(first.subkey, second.subkey);
+    } catch (...) {
+        return left.path == right.path; // a path no machine can open is only itself
+    }
+}
+
+StoredValue dword_value(std::uint32_t number) {
+    return StoredValue{stored_type::dword,
+                       {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+                        static_cast<std::uint8_t>(number >> 16),
+                        static_cast<std::uint8_t>(number >> 24)}};
+}

@@ -1,0 +1,351 @@
+#include "system/backup_export.h"
+
+#include "core/reparse_tags.h"
+#include "system/backup_file.h"
+#include "registry_data/backup_naming.h"
+#include "system/child_process.h"
+#include "registry_data/errors.h"
+#include "registry_data/reg_file.h"
+#include "system/registry_access.h"
+#include "registry_data/registry_path.h"
+#include "system/system_error.h"
+#include "system/unique_resource.h"
+#include "text/unicode_text.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+
+namespace {
+
+constexpr std::wstring_view EXPORT_FAILED_MESSAGE = L"Registry export failed.";
+
+// Read afresh each time: the environment may change while the program runs.
+std::wstring environment_variable(const wchar_t* name) {
+    std::wstring value;
+    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    while (size > 0) {
+        value.resize(size);
+        DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+        if (length < size) {
+            value.resize(length);
+            return value;
+        }
+        size = length; // grew between the two calls
+    }
+    return {};
+}
+
+std::wstring without_trailing_separators(std::wstring path) {
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+    return path;
+}
+
+std::wstring home_folder() {
+    std::wstring profile = environment_variable(L"USERPROFILE");
+    if (!profile.empty())
+        return profile;
+    std::wstring drive = environment_variable(L"HOMEDRIVE");
+    std::wstring path = environment_variable(L"HOMEPATH");
+    // Half of the pair would name a folder relative to the current drive or folder.
+    if (!drive.empty() && !path.empty())
+        return drive + path;
+    throw AppError(L"Cannot find the home folder: USERPROFILE is not set, nor are HOMEDRIVE and "
+                   L"HOMEPATH.");
+}
+
+bool is_directory(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring parent_folder(const std::wstring& path) {
+    size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos)
+        return {};
+    return without_trailing_separators(path.substr(0, cut));
+}
+
+void create_folder_tree(const std::wstring& path) {
+    if (is_directory(path))
+        return;
+    std::wstring parent = parent_folder(path);
+    if (!parent.empty())
+        create_folder_tree(parent);
+    if (CreateDirectoryW(path.c_str(), nullptr))
+        return;
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS && is_directory(path))
+        return; // made by someone else meanwhile
+    throw_system_error(code, L"Could not create the folder " + path);
+}
+
+// The reparse tag of a folder, read as "Reparse Point Tags" (Microsoft Learn)
+// says: FindFirstFileW's dwReserved0 when the attributes hold
+// FILE_ATTRIBUTE_REPARSE_POINT, else GetFileInformationByHandleEx's
+// FILE_ATTRIBUTE_TAG_INFO of the link itself. Nothing when the folder is no reparse point
+// (or does not exist); 0 when it is one whose tag cannot be read.
+std::optional<std::uint32_t> reparse_tag_of(const std::wstring& folder) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return std::nullopt;
+    WIN32_FIND_DATAW found{};
+    const unique_find find(FindFirstFileW(folder.c_str(), &found));
+    if (find && (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && found.dwReserved0 != 0)
+        return found.dwReserved0;
+    // The link itself, not what it leads to: FileAttributeTagInfo gives the tag too.
+    const unique_file link(
+        CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO tag_info{};
+    if (link &&
+        GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag_info, sizeof(tag_info)))
+        return tag_info.ReparseTag;
+    return 0;
+}
+
+// Where a link leads: the final path of the folder, the link followed.
+std::optional<std::wstring> link_destination(const std::wstring& folder) {
+    const unique_file opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+    if (!opened)
+        return std::nullopt;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(
+            opened.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return std::nullopt;
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length);
+    }
+    constexpr std::wstring_view LONG_PREFIX = L"\\\\?\\";
+    if (path.starts_with(LONG_PREFIX))
+        path.erase(0, LONG_PREFIX.size());
+    return path;
+}
+
+// A symbolic link, junction or mounted folder would send the backup somewhere
+// else (perhaps into a folder only an administrator may write to, which this
+// elevated program can). Other reparse points, such as OneDrive's cloud
+// folders, keep the backup where it is asked to be.
+void refuse_linked_folder(const std::wstring& folder) {
+    const std::optional<std::uint32_t> tag = reparse_tag_of(folder);
+    if (!tag || !reparse_tag_leads_elsewhere(*tag))
+        return;
+    const std::optional<std::wstring> destination = link_destination(folder);
+    throw AppError(
+        L"Backups are made only in a real folder, and " + folder + L" is a " +
+        reparse_link_kind(*tag) +
+        (destination ? L" that leads to " + *destination : std::wstring(L" that leads elsewhere")) +
+        L". No backup was made. Replace it with a real folder to make backups.");
+}
+
+// The backups folder, made when missing, refused when it or the folder
+// holding it is a link: checked before anything is created inside them.
+std::wstring prepared_backup_folder(const std::wstring& folder) {
+    refuse_linked_folder(parent_folder(folder));
+    refuse_linked_folder(folder);
+    create_folder_tree(folder);
+    refuse_linked_folder(folder);
+    return folder;
+}
+
+std::wstring export_failure_message(const ProcessResult& result) {
+    std::wstring message = trim_white_space(result.standard_error);
+    if (message.empty())
+        message = trim_white_space(result.standard_output);
+    if (message.empty())
+        message = EXPORT_FAILED_MESSAGE;
+    return message;
+}
+
+bool value_exists_now(std::wstring_view path_text, std::wstring_view value_name, PathEnds ends) {
+    try {
+        read_reg_value(path_text, value_name, ends);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+// The section of the exported key: the long root name and the subkey as given.
+const RegFileSection* exported_section(const RegFile& file, const RegistryLocation& location) {
+    std::wstring subkey = location.subkey;
+    const RegFileSection* section =
+        find_section(file, long_root_key_name(location.root_short, subkey));
+    while (!section && !subkey.empty() && subkey.back() == L'\\') {
+        subkey.pop_back(); // the tool drops a trailing separator
+        section = find_section(file, long_root_key_name(location.root_short, subkey));
+    }
+    return section;
+}
+
+} // namespace
+
+// By full path: a reg.exe beside the program or in the working folder is never run.
+std::wstring system_reg_tool() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        throw_system_error(GetLastError(), L"Could not find the system folder");
+    return std::wstring(folder, length) + L"\\reg.exe";
+}
+
+std::string read_whole_file(const std::wstring& file_path) {
+    HANDLE raw = CreateFileW(file_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE)
+        throw_system_error(GetLastError(), L"Could not open " + file_path);
+    struct FileCloser {
+        HANDLE file;
+        ~FileCloser() { CloseHandle(file); }
+    } closer{raw};
+    std::string bytes;
+    char chunk[65536];
+    DWORD count = 0;
+    for (;;) {
+        if (!ReadFile(raw, chunk, sizeof(chunk), &count, nullptr))
+            throw_system_error(GetLastError(), L"Could not read " + file_path);
+        if (count == 0)
+            return bytes;
+        bytes.append(chunk, count);
+    }
+}
+
+void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
+                        std::optional<std::wstring_view> value_name, PathEnds ends) {
+    RegistryLocation location = normalize_registry_path(path_text, ends);
+    RegFile file = parse_reg_file_bytes(read_whole_file(file_path));
+    const RegFileSection* section = exported_section(file, location);
+    if (!section)
+        throw AppError(L"it holds no section [" +
+                       long_root_key_name(location.root_short, location.subkey) + L"]");
+    if (value_name && value_exists_now(path_text, *value_name, ends) &&
+        !find_value(*section, *value_name))
+        throw AppError(L"the key's section holds no line " + reg_value_line_start(*value_name) +
+                       L" for the value to be written");
+}
+
+std::wstring backup_folder() {
+    return without_trailing_separators(home_folder()) + L"\\Desktop\\RegistryBackups";
+}
+
+std::wstring ensure_backup_folder(const std::wstring& folder) {
+    return prepared_backup_folder(folder.empty() ? backup_folder() : folder);
+}
+
+void check_backup_folder(const std::wstring& folder_given) {
+    const std::wstring folder = folder_given.empty() ? backup_folder() : folder_given;
+    refuse_linked_folder(parent_folder(folder));
+    refuse_linked_folder(folder);
+    // The backups go into the folder, or the missing folders are made in the
+    // nearest one that exists.
+    std::wstring existing = folder;
+    while (!existing.empty() && GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES)
+        existing = parent_folder(existing);
+    if (existing.empty())
+        throw_system_error(ERROR_PATH_NOT_FOUND, L"Could not create the folder " + folder);
+    if (!is_directory(existing)) // what making the folder would meet
+        throw_system_error(ERROR_ALREADY_EXISTS, L"Could not create the folder " + existing);
+    // Opening the folder for the right to add to it is the access check that
+    // creating a file (or a folder) there makes, without creating anything.
+    const bool folder_exists = existing == folder;
+    HANDLE handle =
+        CreateFileW(existing.c_str(), folder_exists ? FILE_ADD_FILE : FILE_ADD_SUBDIRECTORY,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw_system_error(GetLastError(), folder_exists
+                                               ? L"Could not create a backup file in " + existing
+                                               : L"Could not create the folder " + folder);
+    CloseHandle(handle);
+}
+
+void run_reg_export(const std::wstring& key_argument, const std::wstring& file_path,
+                    const ProcessLimits& limits) {
+    const std::wstring tool = system_reg_tool();
+    // "/y": the file is ours to overwrite.
+    ProcessResult result;
+    try {
+        result = run_process(tool, {tool, L"export", key_argument, file_path, L"/y"}, limits);
+    } catch (const ProcessTimeout&) {
+        throw AppError(L"The backup tool (reg export) did not finish within " +
+                       time_limit_text(limits.time_limit) + L" and was stopped.");
+    }
+    if (result.exit_code != 0)
+        throw AppError(export_failure_message(result));
+}
+
+std::wstring backup_timestamp_now() {
+    return backup_timestamp(local_time_now());
+}
+
+namespace {
+
+// Checks the reserved file's contents and keeps it; a file that fails is removed.
+std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_text,
+                              std::optional<std::wstring_view> value_name, PathEnds ends) {
+    try {
+        verify_backup_file(file.path(), path_text, value_name, ends);
+    } catch (const AppError& error) {
+        // The reserved file is removed on the way out.
+        std::wstring reason = trim_white_space(error.message());
+        while (!reason.empty() && reason.back() == L'.')
+            reason.pop_back();
+        throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + reason +
+                       L". The file was removed.");
+    }
+    file.keep();
+    return file.path();
+}
+
+std::wstring safe_backup_name(const RegistryLocation& location) {
+    return key_backup_safe_name(location.root_short, location.subkey);
+}
+
+} // namespace
+
+std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view timestamp,
+                                  std::wstring_view path_text, std::string_view bytes,
+                                  std::optional<std::wstring_view> value_name) {
+    const RegistryLocation location = normalize_registry_path(path_text, PathEnds::exact);
+    ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
+    HANDLE raw = CreateFileW(file.path().c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE)
+        throw_system_error(GetLastError(), L"Could not write the backup file " + file.path());
+    DWORD written = 0;
+    const BOOL wrote =
+        WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const DWORD code = GetLastError();
+    CloseHandle(raw);
+    if (!wrote || written != bytes.size())
+        throw_system_error(wrote ? ERROR_WRITE_FAULT : code,
+                           L"Could not write the backup file " + file.path());
+    return keep_if_verified(file, path_text, value_name, PathEnds::exact);
+}
+
+std::wstring export_registry_backup(std::wstring_view path_text,
+                                    std::optional<std::wstring_view> value_name,
+                                    const ProcessLimits& limits, PathEnds ends,
+                                    const std::wstring& into_folder) {
+    RegistryLocation location = normalize_registry_path(path_text, ends);
+    if (location.subkey.empty())
+        throw ValidationError(std::wstring(ROOT_EXPORT_MESSAGE));
+
+    const std::wstring folder =
+        prepared_backup_folder(into_folder.empty() ? backup_folder() : into_folder);
+    ReservedBackupFile file(folder, safe_backup_name(location), backup_timestamp_now());
+    run_reg_export(location.root_short + L"\\" + location.subkey, file.path(), limits);
+    return keep_if_verified(file, path_text, value_name, ends);
+}

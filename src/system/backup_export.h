@@ -1,0 +1,68 @@
+// Exports a registry key to a .reg file with the system's reg tool.
+#pragma once
+
+#include "system/child_process.h"
+#include "registry_data/registry_path.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr std::wstring_view ROOT_EXPORT_MESSAGE =
+    L"Refusing to export an entire registry root.";
+
+// "{home}\Desktop\RegistryBackups", home from USERPROFILE or HOMEDRIVE+HOMEPATH.
+std::wstring backup_folder();
+// backup_folder() (or `folder` when given), created with any missing parents;
+// throws SystemError, or AppError when the folder or the folder holding it is
+// a link or junction (backups are made only in a real folder).
+std::wstring ensure_backup_folder(const std::wstring& folder = {});
+
+// Whether ensure_backup_folder(folder) and a new file in it would succeed,
+// creating nothing: throws as ensure_backup_folder would (a link, a file in
+// the way), or SystemError when the folder (or, for a missing one, the
+// nearest folder above it) does not let this process add to it.
+void check_backup_folder(const std::wstring& folder = {});
+
+// Begins the message of a backup that was written but failed the read-back check.
+inline constexpr std::wstring_view UNVERIFIED_BACKUP_MESSAGE =
+    L"The backup could not be verified: ";
+
+// Exports the key with the system's reg tool into the backups folder (made
+// as ensure_backup_folder makes it, and refused as it is), within limits, then reads the
+// file back: a backup counts only when it is UTF-16 with its byte-order mark,
+// starts with the .reg header, holds the section of exactly this key and, when
+// value_name exists in the key now, that value's line. A file that fails is
+// removed. The file goes into `into_folder` (created and refused as the usual
+// one is; empty: the usual backup folder). Returns the full path of the file;
+// throws AppError with a readable message.
+std::wstring export_registry_backup(std::wstring_view path_text,
+                                    std::optional<std::wstring_view> value_name = std::nullopt,
+                                    const ProcessLimits& limits = {},
+                                    PathEnds ends = PathEnds::trimmed,
+                                    const std::wstring& into_folder = {});
+
+// "reg export KEY FILE /y" with the system's reg tool, within limits; throws
+// AppError with the tool's message, or one naming the time limit.
+void run_reg_export(const std::wstring& key_argument, const std::wstring& file_path,
+                    const ProcessLimits& limits);
+// The time stamp of backup file names, for now.
+std::wstring backup_timestamp_now();
+// Writes the bytes as a new backup file of the key (path_text names it
+// exactly, long root name) in folder, under the name an export of the key
+// made at that time stamp gets, and checks it as an export is checked. The
+// full path of the file; a file that fails is removed (AppError).
+std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view timestamp,
+                                  std::wstring_view path_text, std::string_view bytes,
+                                  std::optional<std::wstring_view> value_name);
+
+// The checks above, on a file already written; throws AppError with the reason.
+void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
+                        std::optional<std::wstring_view> value_name,
+                        PathEnds ends = PathEnds::trimmed);
+
+// The system folder's reg.exe, by full path.
+std::wstring system_reg_tool();
+
+// Every byte of a file; throws SystemError.
+std::string read_whole_file(const std::wstring& file_path);

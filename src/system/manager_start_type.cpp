@@ -1,0 +1,135 @@
+#include "system/manager_start_type.h"
+
+#include "system/service_control.h"
+#include "core/in_effect_texts.h"
+#include "registry_data/errors.h"
+#include "system/system_error.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring without_final_period(std::wstring text) {
+    while (!text.empty() && (text.back() == L'.' || text.back() == L' ' || text.back() == L'\n' ||
+                             text.back() == L'\r'))
+        text.pop_back();
+    return text;
+}
+
+ManagerOutcome refusal(DWORD code, ManagerSetting setting, std::uint32_t number) {
+    if (code == ERROR_SERVICE_DOES_NOT_EXIST)
+        return {ManagerAnswer::not_known,
+                L"the Service Control Manager does not know this service yet"};
+    if (code == ERROR_ACCESS_DENIED)
+        return {ManagerAnswer::refused, L"the Service Control Manager denied the change: access "
+                                        L"denied"};
+    if (setting == ManagerSetting::start_type && number <= SERVICE_SYSTEM_START &&
+        code == ERROR_INVALID_PARAMETER)
+        return {ManagerAnswer::refused,
+                L"the Service Control Manager takes Boot and System only for drivers"};
+    if (setting == ManagerSetting::delayed_start &&
+        (code == ERROR_INVALID_LEVEL || code == ERROR_NOT_SUPPORTED ||
+         code == ERROR_CALL_NOT_IMPLEMENTED))
+        return {ManagerAnswer::refused,
+                L"the Service Control Manager does not take the delayed start here"};
+    return {ManagerAnswer::refused, L"the Service Control Manager refused it: " +
+                                        without_final_period(describe_system_error(code))};
+}
+
+bool change_setting(SC_HANDLE service, ManagerSetting setting, std::uint32_t number) {
+    if (setting == ManagerSetting::start_type)
+        return ChangeServiceConfigW(service, SERVICE_NO_CHANGE, number, SERVICE_NO_CHANGE, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != FALSE;
+    SERVICE_DELAYED_AUTO_START_INFO info{};
+    info.fDelayedAutostart = number == 1 ? TRUE : FALSE;
+    return ChangeServiceConfig2W(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &info) != FALSE;
+}
+
+// Nothing where the manager does not answer the delayed level (Wine).
+std::optional<bool> delayed_flag(SC_HANDLE service) {
+    SERVICE_DELAYED_AUTO_START_INFO info{};
+    DWORD needed = 0;
+    if (!QueryServiceConfig2W(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO,
+                              reinterpret_cast<BYTE*>(&info), sizeof(info), &needed))
+        return std::nullopt;
+    return info.fDelayedAutostart != FALSE;
+}
+
+DWORD configured_start_type(SC_HANDLE service, const std::wstring& name) {
+    DWORD needed = 0;
+    QueryServiceConfigW(service, nullptr, 0, &needed);
+    if (needed == 0)
+        throw_system_error(GetLastError(), L"Could not read the configuration of " + name);
+    // QUERY_SERVICE_CONFIGW followed by its strings: aligned storage of that type.
+    std::vector<QUERY_SERVICE_CONFIGW> buffer(needed / sizeof(QUERY_SERVICE_CONFIGW) + 1);
+    if (!QueryServiceConfigW(service, buffer.data(),
+                             static_cast<DWORD>(buffer.size() * sizeof(QUERY_SERVICE_CONFIGW)),
+                             &needed))
+        throw_system_error(GetLastError(), L"Could not read the configuration of " + name);
+    return buffer[0].dwStartType;
+}
+
+} // namespace
+
+ManagerOutcome set_start_type_through_manager(std::wstring_view service, ManagerSetting setting,
+                                              std::uint32_t number) {
+    const std::wstring name(service);
+    const unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager)
+        return refusal(GetLastError(), setting, number);
+    const unique_sc_handle handle(
+        OpenServiceW(manager.get(), name.c_str(), SERVICE_CHANGE_CONFIG | SERVICE_QUERY_CONFIG));
+    if (!handle)
+        return refusal(GetLastError(), setting, number);
+    if (!change_setting(handle.get(), setting, number))
+        return refusal(GetLastError(), setting, number);
+    return {ManagerAnswer::applied, L""};
+}
+
+std::optional<ManagerStartType> query_manager_start_type(std::wstring_view service) {
+    const std::wstring name(service);
+    const unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager)
+        throw_system_error(GetLastError(), L"Could not open the Service Control Manager");
+    const unique_sc_handle handle(OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_CONFIG));
+    if (!handle) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_SERVICE_DOES_NOT_EXIST)
+            return std::nullopt;
+        throw_system_error(code, L"Could not open the service " + name);
+    }
+    return ManagerStartType{configured_start_type(handle.get(), name), delayed_flag(handle.get())};
+}
+
+std::vector<std::optional<std::uint32_t>>
+query_manager_start_types(const std::vector<std::wstring>& services) {
+    std::vector<std::optional<std::uint32_t>> types(services.size());
+    const unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager)
+        return types;
+    for (size_t index = 0; index < services.size(); ++index) {
+        const unique_sc_handle handle(
+            OpenServiceW(manager.get(), services[index].c_str(), SERVICE_QUERY_CONFIG));
+        if (!handle)
+            continue;
+        try {
+            types[index] = configured_start_type(handle.get(), services[index]);
+        } catch (const AppError&) {
+            // A configuration that cannot be read leaves the registry's word alone.
+        }
+    }
+    return types;
+}
+
+std::optional<std::wstring> start_type_disagreement_line(std::optional<std::uint32_t> registry,
+                                                         std::optional<std::uint32_t> manager) {
+    if (!registry || !manager || *registry == *manager)
+        return std::nullopt;
+    return L"In effect: " + start_type_name(*manager) +
+           L" until Windows restarts (the registry "
+           L"holds " +
+           start_type_name(*registry) + L")";
+}

@@ -1,0 +1,110 @@
+#include "system/raw_value.h"
+
+#include "registry_data/errors.h"
+#include "system/registry_access.h"
+#include "system/system_error.h"
+
+namespace {
+
+unique_hkey open_location(std::wstring_view path_text, PathEnds ends, REGSAM access) {
+    const RegistryLocation location = normalize_registry_path(path_text, ends);
+    return open_registry_key(root_key_handle(location.root), location.subkey, access);
+}
+
+// A value that changes size between the size query and the read is read again.
+std::optional<RawValue> query_raw(HKEY key, std::wstring_view name) {
+    const std::wstring value_name(name);
+    for (;;) {
+        DWORD type = REG_NONE;
+        DWORD size = 0;
+        LONG status = RegQueryValueExW(key, value_name.c_str(), nullptr, &type, nullptr, &size);
+        if (status == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        if (status != ERROR_SUCCESS)
+            throw_system_error(status);
+        RawValue value{type, std::vector<std::uint8_t>(size)};
+        status =
+            RegQueryValueExW(key, value_name.c_str(), nullptr, &type, value.bytes.data(), &size);
+        if (status == ERROR_MORE_DATA)
+            continue;
+        if (status == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        if (status != ERROR_SUCCESS)
+            throw_system_error(status);
+        value.type = type;
+        value.bytes.resize(size);
+        return value;
+    }
+}
+
+} // namespace
+
+std::optional<RawValue> read_raw_value(std::wstring_view path_text, std::wstring_view value_name,
+                                       PathEnds ends) {
+    const unique_hkey key = open_location(path_text, ends, KEY_QUERY_VALUE);
+    return query_raw(key.get(), value_name);
+}
+
+void write_raw_value(std::wstring_view path_text, std::wstring_view value_name,
+                     const RawValue& value, PathEnds ends) {
+    const unique_hkey key = open_location(path_text, ends, KEY_SET_VALUE);
+    const std::wstring name(value_name);
+    LONG status = RegSetValueExW(key.get(), name.c_str(), 0, value.type,
+                                 value.bytes.empty() ? nullptr : value.bytes.data(),
+                                 static_cast<DWORD>(value.bytes.size()));
+    if (status != ERROR_SUCCESS)
+        throw_system_error(status);
+}
+
+void delete_registry_value(std::wstring_view path_text, std::wstring_view value_name,
+                           PathEnds ends) {
+    const unique_hkey key = open_location(path_text, ends, KEY_SET_VALUE);
+    const std::wstring name(value_name);
+    LONG status = RegDeleteValueW(key.get(), name.c_str());
+    if (status != ERROR_SUCCESS)
+        throw_system_error(status);
+}
+
+std::vector<NamedRawValue> read_all_raw_values(std::wstring_view path_text, PathEnds ends) {
+    unique_hkey key;
+    try {
+        key = open_location(path_text, ends, KEY_QUERY_VALUE);
+    } catch (const SystemError& error) {
+        if (error.code() == ERROR_FILE_NOT_FOUND)
+            return {};
+        throw;
+    }
+    std::vector<NamedRawValue> values;
+    for (DWORD index = 0;; ++index) {
+        // Value names are at most 16,383 characters.
+        std::wstring name(16384, L'\0');
+        DWORD name_size = static_cast<DWORD>(name.size());
+        LONG status = RegEnumValueW(key.get(), index, name.data(), &name_size, nullptr, nullptr,
+                                    nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            break;
+        if (status != ERROR_SUCCESS)
+            throw_system_error(status);
+        name.resize(name_size);
+        if (std::optional<RawValue> value = query_raw(key.get(), name))
+            values.push_back({name, std::move(*value)});
+    }
+    return values;
+}
+
+std::wstring raw_value_text(const RawValue& value, size_t max_chars) {
+    std::wstring text =
+        reg_data_to_text(decode_reg_data(value.type, value.bytes.data(), value.bytes.size()));
+    if (text.size() > max_chars)
+        text = text.substr(0, max_chars > 0 ? max_chars - 1 : 0) + L"\u2026";
+    return text;
+}
+
+bool key_exists_at(std::wstring_view path_text, PathEnds ends) {
+    try {
+        open_location(path_text, ends, KEY_QUERY_VALUE);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

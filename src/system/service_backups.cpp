@@ -1,0 +1,172 @@
+#include "system/service_backups.h"
+
+#include "system/backup_export.h"
+#include "registry_data/errors.h"
+#include "registry_data/reg_file.h"
+#include "system/registry_access.h"
+#include "system/system_error.h"
+#include "text/registry_name.h"
+#include "text/unicode_text.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr std::wstring_view SERVICES_SECTION =
+    L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+
+struct Line {
+    size_t start;
+    size_t end; // past the line's own end (CR LF, LF or CR), as the import reads lines
+};
+
+std::vector<Line> lines_of(std::wstring_view text) {
+    std::vector<Line> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(L"\r\n", start);
+        if (end == std::wstring_view::npos)
+            end = text.size();
+        else if (text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n')
+            end += 2;
+        else
+            end += 1;
+        lines.push_back({start, end});
+        start = end;
+    }
+    return lines;
+}
+
+// The key of a section line ("[KEY]" and its line end), or nothing.
+std::optional<std::wstring_view> section_key(std::wstring_view line) {
+    while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n'))
+        line.remove_suffix(1);
+    if (line.size() < 2 || line.front() != L'[' || line.back() != L']')
+        return std::nullopt;
+    return line.substr(1, line.size() - 2);
+}
+
+// The service a section belongs to: the first name below the services key.
+std::optional<std::wstring_view> service_of(std::wstring_view key) {
+    if (key.size() <= SERVICES_SECTION.size() ||
+        !same_registry_name(key.substr(0, SERVICES_SECTION.size()), SERVICES_SECTION))
+        return std::nullopt;
+    key.remove_prefix(SERVICES_SECTION.size());
+    return key.substr(0, key.find(L'\\'));
+}
+
+// A section line cut in two by a line break in a key's name: "[KEY" with no
+// "]" (the import reads a lone CR or LF as a line end too). The lines up to
+// the next whole section line belong to that key. When the break lies in a
+// subkey's name, the service is known and its backup gets the cut lines (and
+// then fails to verify, as a single export of that key would); when it lies
+// in the service's own name, the lines belong to no other service.
+std::optional<std::optional<std::wstring_view>> service_of_cut_section(std::wstring_view line) {
+    if (line.empty() || line.front() != L'[' || section_key(line))
+        return std::nullopt;
+    while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n'))
+        line.remove_suffix(1);
+    std::wstring_view key = line.substr(1);
+    const std::optional<std::wstring_view> service = service_of(key);
+    if (!service || key.size() == SERVICES_SECTION.size() + service->size())
+        return std::optional<std::wstring_view>();
+    return service;
+}
+
+// Removes the temporary export at the end, whatever happens.
+class TemporaryFile {
+  public:
+    TemporaryFile() {
+        wchar_t folder[MAX_PATH + 1] = {};
+        const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+        if (length == 0 || length > MAX_PATH)
+            throw_system_error(GetLastError(), L"Could not find the temporary folder");
+        wchar_t path[MAX_PATH + 1] = {};
+        if (!GetTempFileNameW(folder, L"dvb", 0, path))
+            throw_system_error(GetLastError(), L"Could not create a temporary file");
+        path_ = path;
+    }
+    ~TemporaryFile() { DeleteFileW(path_.c_str()); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::wstring& path() const { return path_; }
+
+  private:
+    std::wstring path_;
+};
+
+std::string utf16le_with_bom(std::wstring_view text) {
+    std::string bytes = "\xFF\xFE";
+    bytes.reserve(2 + text.size() * 2);
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+} // namespace
+
+ServicesExportParts split_services_export(std::wstring_view text,
+                                          const std::vector<std::wstring>& services) {
+    const std::vector<Line> lines = lines_of(text);
+    ServicesExportParts parts;
+    parts.services.resize(services.size());
+    // Each service's sections, in one run: the key and then its subkeys.
+    RegistryNameMap<std::wstring> blocks;
+    std::optional<std::wstring> current;
+    bool header_done = false;
+    for (const Line& line : lines) {
+        const std::wstring_view line_text = text.substr(line.start, line.end - line.start);
+        if (std::optional<std::wstring_view> key = section_key(line_text)) {
+            header_done = true;
+            const std::optional<std::wstring_view> service = service_of(*key);
+            current = service ? std::optional<std::wstring>(*service) : std::nullopt;
+        } else if (header_done) {
+            if (const auto cut = service_of_cut_section(line_text))
+                current = *cut ? std::optional<std::wstring>(**cut) : std::nullopt;
+        }
+        if (!header_done)
+            parts.header += line_text;
+        else if (current)
+            blocks[*current] += line_text;
+    }
+    for (size_t index = 0; index < services.size(); ++index) {
+        const auto found = blocks.find(services[index]);
+        if (found != blocks.end())
+            parts.services[index] = found->second;
+    }
+    return parts;
+}
+
+std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>& services,
+                                                 std::optional<std::wstring_view> value_name,
+                                                 const ProcessLimits& limits,
+                                                 const std::wstring& into_folder) {
+    if (services.empty())
+        return {};
+    const std::wstring folder = ensure_backup_folder(into_folder);
+    const std::wstring timestamp = backup_timestamp_now();
+    TemporaryFile whole;
+    run_reg_export(L"HKLM\\" + std::wstring(SERVICES_PATH), whole.path(), limits);
+    const ServicesExportParts parts =
+        split_services_export(decode_reg_file_bytes(read_whole_file(whole.path())), services);
+
+    std::vector<std::wstring> files;
+    for (size_t index = 0; index < services.size(); ++index) {
+        const std::wstring path =
+            L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_PATH) + L"\\" + services[index];
+        const std::wstring text = parts.header + parts.services[index].value_or(L"");
+        try {
+            files.push_back(
+                keep_verified_backup(folder, timestamp, path, utf16le_with_bom(text), value_name));
+        } catch (const AppError& error) {
+            // Nothing will be written: the batch's other files would only
+            // record a change that never happened.
+            for (const std::wstring& file : files)
+                DeleteFileW(file.c_str());
+            throw AppError(L"The backup of " + services[index] + L" failed: " + error.message());
+        }
+    }
+    return files;
+}

@@ -1,0 +1,33 @@
+// Backups of many service keys from one run of the reg tool: the services key
+// is exported once, and each service's lines are copied byte for byte into a
+// file of its own, the file a single export of that key would have given.
+#pragma once
+
+#include "system/child_process.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One verified backup file per service (key name under the services key), in
+// order, under the names single exports get. value_name, when given, is the
+// value about to change: each file must hold its line when the key has it
+// now. Throws AppError naming the service whose backup failed (its file and
+// the files made before it are removed: the batch writes nothing). The files go into into_folder
+// (made and refused as the usual one is; empty: the usual backups folder).
+std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>& services,
+                                                 std::optional<std::wstring_view> value_name,
+                                                 const ProcessLimits& limits = {},
+                                                 const std::wstring& into_folder = {});
+
+// The pieces of an export of the services key: the text before the first
+// section (the header), and for each service the text of its own section and
+// of its subkeys' sections, exactly as the export holds them. Pure text work.
+struct ServicesExportParts {
+    std::wstring header;
+    // Nothing for a service the export holds no section of.
+    std::vector<std::optional<std::wstring>> services;
+};
+ServicesExportParts split_services_export(std::wstring_view text,
+                                          const std::vector<std::wstring>& services);

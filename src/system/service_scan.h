@@ -1,0 +1,61 @@
+// The scan of the services key that fills the service table.
+#pragma once
+
+#include "registry_data/start_types.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ServiceMatch {
+    std::wstring key;
+    std::wstring display;
+    std::optional<WholeNumber> start;
+    std::wstring image;
+    std::wstring description;
+    // Read only with Start 2 (Automatic); it is what makes it delayed.
+    std::optional<WholeNumber> delayed_autostart = {};
+    bool operator==(const ServiceMatch&) const = default;
+};
+
+// query: already trimmed and lower-cased; empty matches every service.
+// Returns matches in enumeration order, or throws (never a partial list).
+std::vector<ServiceMatch> scan_services(std::wstring_view query);
+
+inline constexpr int AUTOMATIC_START = 2;
+
+// Registry key names are at most 255 characters.
+inline constexpr DWORD KEY_NAME_CHARS = 256;
+
+// Number of direct subkeys of an open key; throws SystemError.
+DWORD count_subkeys(HKEY key);
+
+// The values the scan reads from each service key. DelayedAutostart is read
+// only for an automatic service (Start 2): it changes nothing for any other.
+struct ServiceValues {
+    std::wstring display;
+    std::wstring description;
+    std::wstring image;
+    std::optional<WholeNumber> start;
+    std::optional<WholeNumber> delayed_autostart;
+    bool operator==(const ServiceValues&) const = default;
+};
+
+// One open and four reads of the service key named key_name under services,
+// a fifth (DelayedAutostart) for an automatic service; throws SystemError when
+// the key cannot be opened.
+ServiceValues read_service_values(HKEY services, std::wstring_view key_name);
+
+// Whether the service matches the query; search_text is a buffer reused
+// across services.
+bool service_matches(std::wstring_view query, std::wstring_view key_name,
+                     const ServiceValues& values, std::wstring& search_text);
+
+ServiceMatch service_match(std::wstring_view key_name, ServiceValues values);
+
+// The scan as the window runs it; tests pass their own.
+using ServiceScan = std::function<std::vector<ServiceMatch>(const std::wstring& query)>;

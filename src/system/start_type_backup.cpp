@@ -1,0 +1,91 @@
+#include "system/start_type_backup.h"
+
+#include "system/backup_export.h"
+#include "system/backup_file.h"
+#include "registry_data/backup_naming.h"
+#include "system/current_start_types.h"
+#include "registry_data/errors.h"
+#include "system/system_error.h"
+
+#include <windows.h>
+
+namespace {
+
+class FindHandle {
+  public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    ~FindHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            FindClose(handle_);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+std::wstring without_final_dot(std::wstring text) {
+    while (!text.empty() && (text.back() == L'.' || text.back() == L' '))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::wstring this_computer_name() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &length))
+        throw_system_error(GetLastError(), L"Could not read the computer name");
+    return std::wstring(name, length);
+}
+
+SavedStartTypes save_start_types_file(const std::wstring& folder, std::wstring_view computer_name,
+                                      const std::vector<ServiceStartType>& entries) {
+    if (entries.empty())
+        throw AppError(L"No service has a start type to save.");
+    const std::string bytes = write_start_types_reg(entries);
+    ReservedBackupFile file(folder, start_types_file_stem(computer_name),
+                            backup_timestamp(local_time_now()));
+    write_whole_file(file.path(), bytes);
+    try {
+        if (read_start_types_reg(read_whole_file(file.path())) != entries)
+            throw AppError(L"the file read back gives other start types than were written");
+    } catch (const AppError& error) {
+        throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + without_final_dot(error.message()) +
+                       L". The file was removed.");
+    }
+    file.keep();
+    return SavedStartTypes{file.path(), entries.size()};
+}
+
+SavedStartTypes save_start_types_of_all_services(const ServiceSnapshot* snapshot,
+                                                 const std::wstring& folder) {
+    const std::vector<ServiceStartType> entries =
+        start_types_to_save(read_current_start_types(snapshot));
+    return save_start_types_file(ensure_backup_folder(folder), this_computer_name(), entries);
+}
+
+bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view computer_name) {
+    const std::wstring pattern =
+        file_in_folder(folder, start_types_file_stem(computer_name) + L"_*.reg");
+    WIN32_FIND_DATAW found{};
+    FindHandle search(FindFirstFileW(pattern.c_str(), &found));
+    if (search.get() == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            is_start_types_file_of(found.cFileName, computer_name))
+            return true;
+    } while (FindNextFileW(search.get(), &found));
+    return false;
+}
+
+std::optional<SavedStartTypes> save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot,
+                                                                     const std::wstring& folder) {
+    if (holds_start_types_file_of(folder.empty() ? backup_folder() : folder, this_computer_name()))
+        return std::nullopt;
+    return save_start_types_of_all_services(snapshot, folder);
+}

@@ -1,0 +1,288 @@
+#include "system/system_machine.h"
+
+#include "registry_data/reg_text_writer.h"
+#include "core/change_texts.h"
+#include "system/backup_export.h"
+#include "system/service_backups.h"
+#include "registry_data/errors.h"
+#include "system/manager_start_type.h"
+#include "system/raw_value.h"
+#include "registry_data/reg_file.h"
+#include "system/reg_import.h"
+#include "system/service_control.h"
+#include "system/service_guard.h"
+#include "system/start_type_backup.h"
+#include "system/start_type_names.h"
+#include "system/system_error.h"
+
+#include <windows.h>
+
+#include <unordered_map>
+
+namespace {
+
+StoredValue stored(const RawValue& value) {
+    return StoredValue{static_cast<std::uint32_t>(value.type), value.bytes};
+}
+
+RawValue raw(const StoredValue& value) {
+    return RawValue{static_cast<DWORD>(value.type), value.bytes};
+}
+
+// A file of this process's own in the temporary folder, removed when done.
+class TemporaryRegFile {
+  public:
+    explicit TemporaryRegFile(const std::wstring& text) {
+        wchar_t folder[MAX_PATH + 1] = {};
+        if (!GetTempPathW(MAX_PATH + 1, folder))
+            throw_system_error(GetLastError(), L"Could not find the temporary folder");
+        wchar_t name[MAX_PATH] = {};
+        if (!GetTempFileNameW(folder, L"dvr", 0, name))
+            throw_system_error(GetLastError(), L"Could not create a temporary file");
+        path_ = name;
+        HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            DeleteFileW(path_.c_str());
+            throw_system_error(code, L"Could not write a temporary file");
+        }
+        const std::wstring content = L"\uFEFF" + text;
+        DWORD written = 0;
+        const DWORD size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
+        const BOOL wrote = WriteFile(file, content.data(), size, &written, nullptr);
+        const DWORD code = GetLastError();
+        CloseHandle(file);
+        if (!wrote || written != size) {
+            DeleteFileW(path_.c_str());
+            throw_system_error(code, L"Could not write a temporary file");
+        }
+    }
+    ~TemporaryRegFile() { DeleteFileW(path_.c_str()); }
+    TemporaryRegFile(const TemporaryRegFile&) = delete;
+    TemporaryRegFile& operator=(const TemporaryRegFile&) = delete;
+    const std::wstring& path() const noexcept { return path_; }
+
+  private:
+    std::wstring path_;
+};
+
+} // namespace
+
+std::wstring key_import_text(const std::wstring& key, const std::vector<ImportedValue>& values) {
+    RegFileSection section{key, false, {}};
+    for (const ImportedValue& imported : values) {
+        RegFileValue value{imported.name, !imported.value, reg_type::none, {}};
+        if (imported.value) {
+            value.type = imported.value->type;
+            value.data = imported.value->bytes;
+        }
+        section.values.push_back(std::move(value));
+    }
+    return reg_file_text(RegFile{{std::move(section)}});
+}
+
+// Several service keys (the same value of each) come from one export of the
+// services key; false when the keys are not such a batch.
+bool SystemMachine::back_up_services_at_once(const std::vector<KeyBackup>& keys,
+                                             const std::wstring& folder,
+                                             const BackupWritten& written) {
+    std::vector<std::wstring> services;
+    for (const KeyBackup& key : keys) {
+        std::optional<std::wstring> service =
+            service_of_start_target(ValueTarget{key.path, L"Start", key.ends});
+        if (!service || key.value_name != keys[0].value_name)
+            return false;
+        services.push_back(*service);
+    }
+    std::optional<std::wstring_view> value_name;
+    if (keys[0].value_name)
+        value_name = *keys[0].value_name;
+    std::vector<std::wstring> files;
+    const ProcessLimits reg_limits = limits();
+    try {
+        run_long_work(
+            [&] { files = export_service_backups(services, value_name, reg_limits, folder); });
+    } catch (const AppError& error) {
+        // "The backup of NAME failed: why" names the key that failed.
+        for (size_t index = 0; index < services.size(); ++index) {
+            const std::wstring prefix = L"The backup of " + services[index] + L" failed: ";
+            if (error.message().rfind(prefix, 0) == 0)
+                throw BackupFailed(index, error.message().substr(prefix.size()));
+        }
+        throw BackupFailed(keys.size(), error.message());
+    }
+    for (const std::wstring& file : files)
+        written(file);
+    return true;
+}
+
+void SystemMachine::run_long_work(const std::function<void()>& work) const {
+    if (hooks_.run_long_work)
+        hooks_.run_long_work(work);
+    else
+        work();
+}
+
+ProcessLimits SystemMachine::limits() const {
+    return hooks_.reg_tool_limits ? hooks_.reg_tool_limits() : ProcessLimits{};
+}
+
+bool SystemMachine::is_admin() {
+    return hooks_.is_admin && hooks_.is_admin();
+}
+
+std::optional<StoredValue> SystemMachine::read_value(const ValueTarget& target) {
+    std::optional<RawValue> value = read_raw_value(target.path, target.name, target.ends);
+    if (!value)
+        return std::nullopt;
+    return stored(*value);
+}
+
+bool SystemMachine::key_exists(const std::wstring& path, PathEnds ends) {
+    return key_exists_at(path, ends);
+}
+
+void SystemMachine::write_value(const ValueTarget& target, const StoredValue& value) {
+    write_raw_value(target.path, target.name, raw(value), target.ends);
+}
+
+void SystemMachine::delete_value(const ValueTarget& target) {
+    delete_registry_value(target.path, target.name, target.ends);
+}
+
+void SystemMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
+                                 const BackupWritten& written) {
+    if (keys.size() > 1 && back_up_services_at_once(keys, folder, written))
+        return;
+    const ProcessLimits reg_limits = limits();
+    for (size_t index = 0; index < keys.size(); ++index) {
+        const KeyBackup& key = keys[index];
+        std::optional<std::wstring_view> value_name;
+        if (key.value_name)
+            value_name = *key.value_name;
+        std::wstring file;
+        try {
+            run_long_work([&] {
+                file = export_registry_backup(key.path, value_name, reg_limits, key.ends, folder);
+            });
+        } catch (const AppError& error) {
+            throw BackupFailed(index, error.message());
+        }
+        written(file);
+    }
+}
+
+std::vector<std::wstring> SystemMachine::discard_backups(const std::vector<std::wstring>& files) {
+    std::vector<std::wstring> kept;
+    for (const std::wstring& file : files)
+        if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            kept.push_back(file);
+    return kept;
+}
+
+void SystemMachine::check_backups_folder(const std::wstring& folder) {
+    check_backup_folder(folder);
+}
+
+// The text of a restore of many thousands of values takes a while to build
+// and write, so all of it runs as long work, the reg tool's run included.
+void SystemMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
+    const ProcessLimits reg_limits = limits();
+    run_long_work([&] {
+        const TemporaryRegFile file(key_import_text(path, values));
+        if (hooks_.import_reg_file)
+            hooks_.import_reg_file(file.path(), reg_limits);
+        else
+            import_registry_file(file.path(), reg_limits);
+    });
+}
+
+std::vector<std::optional<StoredValue>>
+SystemMachine::read_values_of_key(const std::wstring& path, PathEnds ends,
+                                  const std::vector<std::wstring>& names) {
+    std::vector<std::optional<StoredValue>> values(names.size());
+    run_long_work([&] {
+        // One pass over the key's values, instead of an open and a query per name.
+        std::vector<NamedRawValue> held;
+        try {
+            held = read_all_raw_values(path, ends);
+        } catch (const AppError&) {
+            return; // a key that cannot be read holds nothing to compare
+        }
+        std::unordered_map<std::wstring_view, const RawValue*, RegistryNameHash, RegistryNameEqual>
+            by_name;
+        by_name.reserve(held.size());
+        for (const NamedRawValue& value : held)
+            by_name.emplace(value.name, &value.value);
+        for (size_t index = 0; index < names.size(); ++index)
+            if (auto found = by_name.find(names[index]); found != by_name.end())
+                values[index] = stored(*found->second);
+    });
+    return values;
+}
+
+std::vector<ServiceWarning>
+SystemMachine::service_warnings(const std::vector<StartChange>& changes) {
+    std::vector<ServiceWarning> warnings;
+    run_long_work([&] { warnings = service_guard_warnings(changes); });
+    return warnings;
+}
+
+std::vector<std::optional<ServiceState>>
+SystemMachine::service_states(const std::vector<std::wstring>& services) {
+    std::vector<std::optional<DWORD>> words;
+    run_long_work([&] { words = query_service_states(services); });
+    std::vector<std::optional<ServiceState>> states;
+    states.reserve(services.size());
+    for (const std::optional<DWORD>& state : words)
+        states.push_back(state ? std::optional<ServiceState>(static_cast<ServiceState>(*state))
+                               : std::nullopt);
+    return states;
+}
+
+StopOutcome SystemMachine::stop_service(const std::wstring& service,
+                                        std::chrono::milliseconds limit,
+                                        const StopProgressCallback& progress,
+                                        std::stop_token leave) {
+    return ::stop_service(
+        service, limit,
+        [&](std::chrono::milliseconds waited) {
+            if (progress)
+                progress(waited);
+            if (hooks_.while_waiting)
+                hooks_.while_waiting();
+        },
+        leave);
+}
+
+ManagerOutcome SystemMachine::set_start_type_through_manager(const std::wstring& service,
+                                                             ManagerSetting setting,
+                                                             std::uint32_t number) {
+    return ::set_start_type_through_manager(service, setting, number);
+}
+
+std::optional<ManagerStartType> SystemMachine::start_type_in_manager(const std::wstring& service) {
+    return query_manager_start_type(service);
+}
+
+std::vector<std::wstring>
+SystemMachine::trigger_started(const std::vector<std::wstring>& services) {
+    std::vector<std::wstring> triggered;
+    for (const std::wstring& service : services)
+        if (std::optional<StartTypeExtras> extras = read_start_type_extras(service);
+            extras && extras->triggers)
+            triggered.push_back(service);
+    return triggered;
+}
+
+std::optional<UntouchedSave>
+SystemMachine::save_untouched_start_types_if_missing(const std::wstring& folder) {
+    const std::shared_ptr<const ServiceSnapshot> snapshot =
+        hooks_.service_snapshot ? hooks_.service_snapshot() : nullptr;
+    std::optional<SavedStartTypes> saved;
+    run_long_work([&] { saved = ::save_untouched_start_types_if_missing(snapshot.get(), folder); });
+    if (!saved)
+        return std::nullopt;
+    return UntouchedSave{std::move(saved->file), saved->count};
+}
