@@ -7,6 +7,7 @@
 
 #include "support/dialog_driver.h"
 #include "window/main_window.h"
+#include "support/test_computer.h"
 
 #include <commctrl.h>
 #include "support/process_memory.h"
@@ -79,13 +80,13 @@ int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
     EditorHooks hooks = EditorHooks::system();
-    hooks.is_admin = [] { return true; };
     hooks.startup_prompt_delay = std::chrono::hours(24);
     double memory_empty = 0;
     double memory_listed = 0;
     std::vector<double> searches, scans, sorts;
     {
-        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);
+        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
+                                     std::make_shared<TestComputer>(TestComputerSetup{}));
         editor.show(SW_SHOWNORMAL);
         pump_messages_for(300ms);
         memory_empty = private_megabytes();

@@ -9,6 +9,7 @@
 #include "support/dialog_driver.h"
 #include "support/process_memory.h"
 #include "window/main_window.h"
+#include "support/test_computer.h"
 
 #include <cstring>
 #include <commctrl.h>
@@ -132,15 +133,14 @@ int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
     EditorHooks hooks = EditorHooks::system();
-    hooks.is_admin = [] { return true; };
-    if (!with_status)
-        hooks.service_states = nullptr;
     hooks.startup_prompt_delay = std::chrono::hours(24);
     for (int round = 0; round < rounds; ++round) {
-        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);
+        auto computer =
+            std::make_shared<TestComputer>(TestComputerSetup{.without_states = !with_status});
+        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks, computer);
         editor.show(SW_SHOWNORMAL);
         double warm_up = time_ms(
-            [&] { pump_messages_until([&] { return editor.has_service_snapshot(); }, 120s); });
+            [&] { pump_messages_until([&] { return computer->has_service_listing(); }, 120s); });
         if (round == 0)
             std::printf("warm-up scan at opening: %.1f ms\n", warm_up);
         first_searches.push_back(timed_search(editor, L"", all_rows));
@@ -156,14 +156,15 @@ int main(int argc, char** argv) {
     // load on the machine.
     std::vector<double> with_column, without_column;
     if (with_status) {
-        EditorHooks without_hooks = hooks;
-        without_hooks.service_states = nullptr;
-        RegistryServiceEditor with_editor(GetModuleHandleW(nullptr), hooks);
-        RegistryServiceEditor without_editor(GetModuleHandleW(nullptr), without_hooks);
-        for (RegistryServiceEditor* editor : {&with_editor, &without_editor}) {
+        auto with_states = std::make_shared<TestComputer>(TestComputerSetup{});
+        auto without_states =
+            std::make_shared<TestComputer>(TestComputerSetup{.without_states = true});
+        RegistryServiceEditor with_editor(GetModuleHandleW(nullptr), hooks, with_states);
+        RegistryServiceEditor without_editor(GetModuleHandleW(nullptr), hooks, without_states);
+        for (RegistryServiceEditor* editor : {&with_editor, &without_editor})
             editor->show(SW_SHOWNORMAL);
-            pump_messages_until([&] { return editor->has_service_snapshot(); }, 120s);
-        }
+        for (const auto& computer : {with_states, without_states})
+            pump_messages_until([&] { return computer->has_service_listing(); }, 120s);
         for (int round = 0; round < 2 * rounds; ++round) {
             with_column.push_back(timed_search(with_editor, L"", all_rows));
             without_column.push_back(timed_search(without_editor, L"", all_rows));

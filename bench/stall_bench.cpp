@@ -11,6 +11,7 @@
 #include "window/commands.h"
 #include "window/control_ids.h"
 #include "window/main_window.h"
+#include "support/test_computer.h"
 
 #include <commctrl.h>
 
@@ -215,10 +216,10 @@ int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
     EditorHooks hooks = EditorHooks::system();
-    hooks.is_admin = [] { return true; };
     hooks.startup_prompt_delay = std::chrono::hours(24);
     {
-        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);
+        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
+                                     std::make_shared<TestComputer>(TestComputerSetup{}));
         editor.show(SW_SHOWNORMAL);
         pump_messages_for(300ms);
         double memory_empty = private_megabytes();
@@ -231,7 +232,8 @@ int main(int argc, char** argv) {
         // profile's folder: the prefix's Desktop is a link to the host's,
         // where no backup is made.
         TemporaryProfile profile;
-        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);
+        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
+                                     std::make_shared<TestComputer>(TestComputerSetup{}));
         editor.show(SW_SHOWNORMAL);
         pump_messages_for(300ms);
         measure_batch(editor, services, BATCH_SIZE,

@@ -3,6 +3,7 @@
 // the median times. Run under Wine on a (virtual) display; not a test.
 #include "support/dialog_driver.h"
 #include "window/main_window.h"
+#include "support/test_computer.h"
 
 #include <commctrl.h>
 
@@ -71,11 +72,12 @@ int main() {
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
     EditorHooks hooks;
-    hooks.is_admin = [] { return true; };
-    hooks.scan = [](const std::wstring&) { return std::vector<ServiceMatch>{}; };
     hooks.shell_runas = [](const std::wstring&) { return INT_PTR{0}; };
     hooks.open_url = [](const std::wstring&) {};
-    RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks);
+    RegistryServiceEditor editor(
+        GetModuleHandleW(nullptr), hooks,
+        std::make_shared<TestComputer>(TestComputerSetup{
+            .scan = [](const std::wstring&) { return std::vector<ServiceMatch>{}; }}));
     editor.show(SW_SHOWNORMAL);
     pump_messages_for(200ms);
     HWND table = editor.controls().tree;

@@ -3,6 +3,8 @@
 // with a readable message, which the entry prints on standard error.
 #pragma once
 
+#include "core/computer.h"
+
 #include "console_text/console_arguments.h"
 #include "console/console_stream.h"
 #include "core/start_type_file.h"
@@ -12,6 +14,7 @@
 
 struct ConsoleContext {
     const ConsoleRequest& request;
+    Computer& computer;
     ConsoleStream& out;
     ConsoleStream& err;
 };

@@ -7,6 +7,8 @@
 #include "console/console_stream.h"
 
 #include "registry_data/errors.h"
+#include "system/administrator.h"
+#include "system/local_computer.h"
 #include "system/system_error.h"
 
 #include <app_config.h>
@@ -74,7 +76,10 @@ ExitCode run_request(const ConsoleRequest& request, ConsoleStream& out, ConsoleS
     case ConsoleRequest::Action::run:
         break;
     }
-    ConsoleContext context{request, out, err};
+    LocalComputerHooks hooks;
+    hooks.is_admin = running_as_administrator;
+    LocalComputer computer(std::move(hooks));
+    ConsoleContext context{request, computer, out, err};
     return run_command(context);
 }
 

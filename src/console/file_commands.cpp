@@ -4,7 +4,7 @@
 
 #include "core/security_template.h"
 #include "system/backup_export.h"
-#include "system/current_start_types.h"
+#include "core/start_type_comparison.h"
 #include "registry_data/errors.h"
 #include "system/file_bytes.h"
 #include "system/start_type_file_read.h"
@@ -21,13 +21,14 @@ std::vector<TemplateServiceStart> template_entries(const std::vector<CurrentStar
 
 // The services to save: every key with a numeric Start, or exactly the named
 // ones (a named service without a key or a Start is refused, never dropped).
-std::vector<CurrentStartType> services_to_save(const std::vector<std::wstring>& named) {
+std::vector<CurrentStartType> services_to_save(Computer& computer,
+                                               const std::vector<std::wstring>& named) {
     if (named.empty()) {
-        std::vector<CurrentStartType> all = read_current_start_types(nullptr);
+        std::vector<CurrentStartType> all = computer.current_start_types();
         std::erase_if(all, [](const CurrentStartType& service) { return !service.start; });
         return all;
     }
-    std::vector<CurrentStartType> found = read_named_start_types(named);
+    std::vector<CurrentStartType> found = computer.start_types_of(named);
     std::wstring missing;
     for (const std::wstring& name : named) {
         bool here = false;
@@ -60,7 +61,7 @@ void tell_saved(ConsoleContext& context, size_t count, const std::wstring& file)
 // the ones left out are named (with why) on standard error.
 ExitCode save_template_of_all(ConsoleContext& context, const std::wstring& file) {
     const TemplateOfAll saved =
-        template_of_all_it_can_hold(template_entries(read_current_start_types(nullptr)));
+        template_of_all_it_can_hold(template_entries(context.computer.current_start_types()));
     write_file_bytes(file, saved.bytes);
     tell_saved(context, saved.count, file);
     if (!saved.left_out.empty())
@@ -76,7 +77,7 @@ ExitCode run_save(ConsoleContext& context) {
     const std::vector<std::wstring> named(request.operands.begin() + 1, request.operands.end());
     if (named.empty() && request.format == OutputFormat::inf)
         return save_template_of_all(context, file);
-    const std::vector<CurrentStartType> services = services_to_save(named);
+    const std::vector<CurrentStartType> services = services_to_save(context.computer, named);
     write_file_bytes(file, file_bytes(services, request.format));
     tell_saved(context, services.size(), file);
     return ExitCode::done;
@@ -85,7 +86,7 @@ ExitCode run_save(ConsoleContext& context) {
 ExitCode run_compare(ConsoleContext& context) {
     const std::wstring& file = context.request.operands.front();
     const std::vector<ServiceStartType> in_file = read_start_type_file(file);
-    const StartTypeComparison comparison = compare_with_now(in_file);
+    const StartTypeComparison comparison = compare_with_now(context.computer, in_file);
     if (context.request.format == OutputFormat::json)
         context.out.write_utf8(compare_json(comparison, file));
     else

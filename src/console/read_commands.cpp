@@ -5,27 +5,27 @@
 #include "core/start_type_file.h"
 #include "system/backup_export.h"
 #include "registry_data/errors.h"
-#include "system/manager_start_type.h"
-#include "system/registry_access.h"
-#include "system/service_control.h"
-#include "system/service_scan.h"
-#include "system/start_type_names.h"
-#include "system/value_display.h"
+#include "core/value_display.h"
+#include "registry_data/stored_value.h"
 #include "text/unicode_text.h"
 
 #include <algorithm>
+#include <set>
 #include <filesystem>
 #include <tuple>
 
 namespace {
 
-std::vector<ListedService> listed_services(const std::wstring& query) {
-    std::vector<ServiceMatch> matches = scan_services(to_lower_full(trim_white_space(query)));
+std::vector<ListedService> listed_services(Computer& computer, const std::wstring& query) {
+    std::vector<ServiceMatch> matches =
+        computer.find_services(to_lower_full(trim_white_space(query)), {}).value_or(
+            std::vector<ServiceMatch>{});
     // The status column is a courtesy: a listing without the SCM still lists.
-    std::optional<RegistryNameMap<DWORD>> states;
+    std::optional<RegistryNameMap<unsigned long>> states;
     try {
-        states = query_all_service_states();
+        states = computer.all_service_states();
     } catch (const AppError&) {
+        // Every service is listed without a status.
     }
     std::vector<ListedService> services;
     services.reserve(matches.size());
@@ -49,21 +49,16 @@ std::vector<ListedService> listed_services(const std::wstring& query) {
                                          std::move(match.start), std::move(status),
                                          std::move(match.image), extras, std::nullopt});
     }
-    const std::vector<std::optional<std::uint32_t>> in_effect = query_manager_start_types(known);
+    const std::vector<std::optional<std::uint32_t>> in_effect =
+        computer.start_types_in_manager(known);
+    const std::vector<std::wstring> triggered = computer.trigger_started(known);
+    const std::set<std::wstring, RegistryNameLess> with_triggers(triggered.begin(), triggered.end());
     for (size_t index = 0; index < known_rows.size(); ++index) {
         ListedService& service = services[known_rows[index]];
         service.in_effect = in_effect[index];
-        service.extras.triggers = has_start_triggers(service.key);
+        service.extras.triggers = with_triggers.count(service.key) > 0;
     }
     return services;
-}
-
-std::optional<std::uint64_t> number_of(const RegData& data) {
-    if (const auto* dword = std::get_if<std::uint32_t>(&data))
-        return *dword;
-    if (const auto* qword = std::get_if<std::uint64_t>(&data))
-        return *qword;
-    return std::nullopt;
 }
 
 // Start-type files begin with the stem start_types_file_stem gives, whatever
@@ -99,7 +94,7 @@ std::wstring chosen_backup_folder(const ConsoleRequest& request) {
 ExitCode run_list(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
     std::vector<ListedService> services =
-        listed_services(request.operands.empty() ? L"" : request.operands.front());
+        listed_services(context.computer, request.operands.empty() ? L"" : request.operands.front());
     switch (request.format) {
     case OutputFormat::csv:
         context.out.write(list_csv(services));
@@ -117,20 +112,21 @@ ExitCode run_list(ConsoleContext& context) {
 ExitCode run_get(ConsoleContext& context) {
     const std::wstring& path = context.request.operands[0];
     const std::wstring& name = context.request.operands[1];
-    RegValue value;
+    StoredValue value;
     try {
-        value = read_reg_value(path, name);
-    } catch (const SystemError& error) {
-        throw AppError(L"Could not read value: " +
-                       explain_read_failure(error.message(), error.code(), path, name));
+        value = context.computer.read_existing_value(ValueTarget{path, name, PathEnds::trimmed});
+    } catch (const ValidationError&) {
+        throw; // a path that names nothing says so itself
+    } catch (const AppError& error) {
+        throw AppError(L"Could not read value: " + error.message());
     }
     ValueReading reading{path,
                          name,
                          value.type,
                          registry_type_label(value.type),
-                         reg_data_to_text(value.data),
+                         stored_value_text(value),
                          shown_value_text(name, value),
-                         number_of(value.data)};
+                         integer_of(value)};
     if (context.request.format == OutputFormat::json)
         context.out.write_utf8(value_json(reading));
     else

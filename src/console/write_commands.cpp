@@ -9,28 +9,14 @@
 
 #include "core/change_runner.h"
 #include "core/put_back_plan.h"
-#include "system/current_start_types.h"
+#include "core/start_type_comparison.h"
 #include "registry_data/errors.h"
 #include "system/start_type_file_read.h"
-#include "system/system_machine.h"
-
-#include <shlobj.h>
 
 namespace {
 
-bool is_administrator() {
-    return IsUserAnAdmin() != FALSE;
-}
-
-SystemMachine console_machine() {
-    SystemMachineHooks hooks;
-    hooks.is_admin = is_administrator;
-    return SystemMachine(std::move(hooks));
-}
-
 ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     const ConsoleRequest& request = context.request;
-    SystemMachine machine = console_machine();
     // With --format json the one JSON object is all that standard output holds.
     const bool json = request.format == OutputFormat::json;
     ConsoleFrontEnd front_end(
@@ -45,7 +31,7 @@ ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     settings.without_backup_hint = NO_BACKUP_HINT;
     if (request.backup_dir)
         settings.backups_folder = *request.backup_dir;
-    ChangeRunner runner(machine, front_end, settings);
+    ChangeRunner runner(context.computer, front_end, settings);
     const ChangeOutcome outcome = runner.run(plan);
     const ExitCode code = exit_code_of(outcome.status);
     if (json)
@@ -75,7 +61,7 @@ void refuse_unknown_services(const std::vector<std::wstring>& services,
 ExitCode run_set_start(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
     const std::vector<std::wstring>& services = request.operands;
-    const std::vector<CurrentStartType> now = read_named_start_types(services);
+    const std::vector<CurrentStartType> now = context.computer.start_types_of(services);
     refuse_unknown_services(services, now);
     const StartChoice& choice = *request.to;
     ChangePlan plan = set_start_plan(services, WholeNumber::from_unsigned(choice.start));
@@ -110,7 +96,7 @@ ExitCode run_set_dword(ConsoleContext& context) {
 ExitCode run_apply(ConsoleContext& context) {
     const std::wstring& file = context.request.operands.front();
     const std::vector<ServiceStartType> in_file = read_start_type_file(file);
-    const StartTypeComparison comparison = compare_with_now(in_file);
+    const StartTypeComparison comparison = compare_with_now(context.computer, in_file);
     for (const std::wstring& missing : comparison.missing_here)
         context.err.write(L"Not on this computer, left out: " + missing + L"\n");
     const ChangePlan plan = put_back_plan(comparison.differing, file);

@@ -114,7 +114,7 @@ std::wstring message_of_current_exception() {
 // command returns false after telling why.
 class CommandRun {
   public:
-    CommandRun(Machine& machine, ChangeFrontEnd& front_end, const RunnerSettings& settings,
+    CommandRun(Computer& machine, ChangeFrontEnd& front_end, const RunnerSettings& settings,
                std::vector<UndoEntry>& undo_record, const ChangePlan& plan)
         : machine_(machine), front_end_(front_end), settings_(settings), undo_record_(undo_record),
           plan_(plan) {}
@@ -1105,7 +1105,7 @@ class CommandRun {
             front_end_.tell_error(L"Service not stopped", outcomes);
     }
 
-    Machine& machine_;
+    Computer& machine_;
     ChangeFrontEnd& front_end_;
     const RunnerSettings& settings_;
     std::vector<UndoEntry>& undo_record_;
@@ -1128,7 +1128,7 @@ class CommandRun {
 
 } // namespace
 
-ChangeRunner::ChangeRunner(Machine& machine, ChangeFrontEnd& front_end, RunnerSettings settings)
+ChangeRunner::ChangeRunner(Computer& machine, ChangeFrontEnd& front_end, RunnerSettings settings)
     : machine_(machine), front_end_(front_end), settings_(std::move(settings)) {}
 
 std::optional<ChangePlan> ChangeRunner::undo_plan() const {

@@ -8,7 +8,7 @@
 
 #include "core/change_plan.h"
 #include "core/front_end.h"
-#include "core/machine.h"
+#include "core/computer.h"
 
 #include <chrono>
 #include <optional>
@@ -59,7 +59,7 @@ struct UndoEntry {
 
 class ChangeRunner {
   public:
-    ChangeRunner(Machine& machine, ChangeFrontEnd& front_end, RunnerSettings settings = {});
+    ChangeRunner(Computer& machine, ChangeFrontEnd& front_end, RunnerSettings settings = {});
 
     ChangeOutcome run(const ChangePlan& plan);
 
@@ -72,7 +72,7 @@ class ChangeRunner {
     const std::vector<UndoEntry>& undo_record() const noexcept { return undo_record_; }
 
   private:
-    Machine& machine_;
+    Computer& machine_;
     ChangeFrontEnd& front_end_;
     RunnerSettings settings_;
     std::vector<UndoEntry> undo_record_;

@@ -142,3 +142,11 @@ std::wstring with_trigger_start_line(const std::wstring& confirmation,
            L"\n\nTriggers still start " + join_names_at_most(triggered) +
            L" when their events occur; only Disabled stops that." + std::wstring(question);
 }
+
+std::optional<std::wstring> start_type_disagreement_line(std::optional<std::uint32_t> registry,
+                                                         std::optional<std::uint32_t> manager) {
+    if (!registry || !manager || *registry == *manager)
+        return std::nullopt;
+    return L"In effect: " + start_type_name(*manager) + L" until Windows restarts (the registry holds " +
+           start_type_name(*registry) + L")";
+}

@@ -49,3 +49,9 @@ std::wstring with_trigger_start_line(const std::wstring& confirmation,
 // The reason a start type outside the manager's table is not given to it.
 inline constexpr std::wstring_view NO_MANAGER_START_TYPE =
     L"it is no start type the Service Control Manager takes";
+
+// The hover tip's line when the manager uses another start type than the
+// registry's Start (a change that waits for a restart, or another tool's
+// direct edit); nothing when they agree or either is not known.
+std::optional<std::wstring> start_type_disagreement_line(std::optional<std::uint32_t> registry,
+                                                         std::optional<std::uint32_t> manager);

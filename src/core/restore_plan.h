@@ -42,10 +42,6 @@ std::optional<std::wstring> restore_section_problem(const RegFileSection& sectio
 // The refusal of such a file, naming the file and the problem.
 std::wstring restore_problem_text(std::wstring_view file, std::wstring_view problem);
 
-struct NamedStoredValue {
-    std::wstring name; // empty for the default value
-    StoredValue value;
-};
 
 enum class RestoreChangeKind {
     added,   // the key has no such value now; the file adds it

@@ -65,7 +65,11 @@ std::wstring failure_title(ServiceCommand command) {
     }
 }
 
-ServiceStepOutcome run_step(const ServiceStep& step, ServiceController& controller,
+ServiceStepOutcome stopped_by_hand(const StopOutcome& outcome) {
+    return {outcome.stopped, outcome.message};
+}
+
+ServiceStepOutcome run_step(const ServiceStep& step, Computer& computer,
                             ChangeFrontEnd& front_end, const ServiceCommandSettings& settings) {
     const bool stop = step.kind == ServiceStepKind::stop;
     front_end.log((stop ? L"Stopping " : L"Starting ") + step.service + L"...");
@@ -82,8 +86,9 @@ ServiceStepOutcome run_step(const ServiceStep& step, ServiceController& controll
         next_report += PROGRESS_STEP;
     };
     ServiceStepOutcome outcome =
-        stop ? controller.stop(step.service, settings.limit, progress, settings.leave)
-             : controller.start(step.service, settings.limit, progress, settings.leave);
+        stop ? stopped_by_hand(computer.stop_service(step.service, settings.limit, progress,
+                                                     settings.leave))
+             : computer.start_service(step.service, settings.limit, progress, settings.leave);
     front_end.log(outcome.message);
     return outcome;
 }
@@ -100,11 +105,11 @@ ServiceCommandDecision decide_service_command(ServiceCommand command,
 
 ServiceCommandStatus run_service_command(ServiceCommand command,
                                          const std::vector<std::wstring>& services,
-                                         ServiceController& controller, ChangeFrontEnd& front_end,
+                                         Computer& computer, ChangeFrontEnd& front_end,
                                          const ServiceCommandSettings& settings) {
     if (services.empty())
         return ServiceCommandStatus::nothing_to_do;
-    if (!controller.is_admin()) {
+    if (!computer.is_admin()) {
         front_end.tell_error(L"Administrator required",
                              L"Starting and stopping services requires administrator rights. "
                              L"Restart the app as administrator.");
@@ -113,7 +118,7 @@ ServiceCommandStatus run_service_command(ServiceCommand command,
     ServiceCommandDecision decision;
     try {
         decision = decide_service_command(
-            command, controller.facts(services, command != ServiceCommand::start));
+            command, computer.service_command_facts(services, command != ServiceCommand::start));
     } catch (const AppError& error) {
         front_end.log(failure_title(command) + L": " + error.message());
         front_end.tell_error(failure_title(command), error.message());
@@ -139,7 +144,7 @@ ServiceCommandStatus run_service_command(ServiceCommand command,
             front_end.log(step.service + L" is not started again: it did not stop.");
             continue;
         }
-        ServiceStepOutcome outcome = run_step(step, controller, front_end, settings);
+        ServiceStepOutcome outcome = run_step(step, computer, front_end, settings);
         if (outcome.done)
             continue;
         if (step.kind == ServiceStepKind::stop)

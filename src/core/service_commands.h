@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/front_end.h"
-#include "core/machine.h"
+#include "core/computer.h"
 #include "core/service_facts.h"
 
 #include <chrono>
@@ -15,14 +15,6 @@
 #include <vector>
 
 enum class ServiceCommand { start, stop, restart };
-
-// What is known about one service before the command runs.
-struct ServiceCommandFacts {
-    std::wstring service;
-    std::optional<ServiceState> state; // nothing: the SCM knows no such service
-    // The guard's reasons that other services depend on it; nothing: none do.
-    std::optional<ServiceWarning> dependents;
-};
 
 enum class ServiceStepKind { stop, start };
 
@@ -49,33 +41,6 @@ struct ServiceCommandDecision {
 ServiceCommandDecision decide_service_command(ServiceCommand command,
                                               const std::vector<ServiceCommandFacts>& facts);
 
-// The end of one step; message is one plain sentence for the log.
-struct ServiceStepOutcome {
-    bool done = false;
-    std::wstring message;
-};
-
-// The services as the command sees them. The system one talks to the SCM;
-// tests use one held in memory.
-class ServiceController {
-  public:
-    virtual ~ServiceController() = default;
-    virtual bool is_admin() = 0;
-    // Facts of each service, in order (dependents only when asked for: they
-    // cost a pass over every service); throws AppError when they cannot be read.
-    virtual std::vector<ServiceCommandFacts> facts(const std::vector<std::wstring>& services,
-                                                   bool with_dependents) = 0;
-    // Sends the stop (start) and waits at most `limit` for the service to be
-    // stopped (running), calling progress while it waits; a stop request on
-    // `leave` ends the wait early. Never throws.
-    virtual ServiceStepOutcome stop(const std::wstring& service, std::chrono::milliseconds limit,
-                                    const StopProgressCallback& progress,
-                                    std::stop_token leave) = 0;
-    virtual ServiceStepOutcome start(const std::wstring& service, std::chrono::milliseconds limit,
-                                     const StopProgressCallback& progress,
-                                     std::stop_token leave) = 0;
-};
-
 struct ServiceCommandSettings {
     std::chrono::milliseconds limit{30000}; // per step
     std::stop_token leave;                  // the front end is closing: no further step
@@ -89,5 +54,5 @@ enum class ServiceCommandStatus { done, nothing_to_do, refused, declined, failed
 // start a service whose stop failed); the failures end in one error box.
 ServiceCommandStatus run_service_command(ServiceCommand command,
                                          const std::vector<std::wstring>& services,
-                                         ServiceController& controller, ChangeFrontEnd& front_end,
+                                         Computer& computer, ChangeFrontEnd& front_end,
                                          const ServiceCommandSettings& settings);

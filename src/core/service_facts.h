@@ -4,6 +4,7 @@
 
 #include "registry_data/start_types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ enum class ServiceState : std::uint32_t {
     pause_pending = 6,
     paused = 7,
 };
+
+// The Status column's word for a state the Service Control Manager gives:
+// Running, Stopped, Paused, Starting, Stopping, Resuming, Pausing; empty for
+// any other number.
+std::wstring service_status_word(unsigned long state);
 
 // "Running", "Stopped", "Start pending", ...
 std::wstring service_state_label(ServiceState state);
@@ -78,3 +84,20 @@ struct StartTypeExtras {
     bool delayed = false;  // Start 2 with DelayedAutostart 1
     bool triggers = false; // one trigger or more
 };
+
+// What is known about one service before the command runs.
+struct ServiceCommandFacts {
+    std::wstring service;
+    std::optional<ServiceState> state; // nothing: the SCM knows no such service
+    // The guard's reasons that other services depend on it; nothing: none do.
+    std::optional<ServiceWarning> dependents;
+};
+
+// The end of one step; message is one plain sentence for the log.
+struct ServiceStepOutcome {
+    bool done = false;
+    std::wstring message;
+};
+
+// How long a stop (or a start by hand) is waited for before the program gives up.
+inline constexpr std::chrono::seconds SERVICE_STOP_LIMIT{30};

@@ -35,6 +35,12 @@ struct StoredValue {
     bool operator==(const StoredValue&) const = default;
 };
 
+// One value of a key with its name.
+struct NamedStoredValue {
+    std::wstring name; // empty for the default value
+    StoredValue value;
+};
+
 // "path\name", as the log and the boxes name a value.
 std::wstring target_text(const ValueTarget& target);
 

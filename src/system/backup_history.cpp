@@ -31,9 +31,9 @@ std::uint64_t ticks_of(const FILETIME& time) {
     return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
 
-std::wstring now_text(const std::wstring& service) {
+std::wstring now_text(Computer& computer, const std::wstring& service) {
     try {
-        const std::vector<CurrentStartType> now = read_named_start_types({service});
+        const std::vector<CurrentStartType> now = computer.start_types_of({service});
         if (now.empty())
             return L"no such service here";
         if (!now.front().start)
@@ -44,7 +44,8 @@ std::wstring now_text(const std::wstring& service) {
     }
 }
 
-HistoryEntry entry_for(const std::wstring& folder, const WIN32_FIND_DATAW& found) {
+HistoryEntry entry_for(const std::wstring& folder, const WIN32_FIND_DATAW& found,
+                       Computer& computer) {
     HistoryEntry entry;
     entry.name = found.cFileName;
     entry.path = file_in_folder(folder, entry.name);
@@ -57,7 +58,7 @@ HistoryEntry entry_for(const std::wstring& folder, const WIN32_FIND_DATAW& found
     }
     if (entry.contents.one_service) {
         entry.in_file = start_number_text(entry.contents.one_service->start);
-        entry.now = now_text(entry.contents.one_service->service);
+        entry.now = now_text(computer, entry.contents.one_service->service);
     }
     return entry;
 }
@@ -77,7 +78,7 @@ std::wstring local_time_text(std::uint64_t written) {
     return text;
 }
 
-std::vector<HistoryEntry> read_backup_history(const std::wstring& folder) {
+std::vector<HistoryEntry> read_backup_history(const std::wstring& folder, Computer& computer) {
     std::vector<HistoryEntry> entries;
     WIN32_FIND_DATAW found{};
     unique_find find(FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
@@ -91,7 +92,7 @@ std::vector<HistoryEntry> read_backup_history(const std::wstring& folder) {
     }
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ends_in_reg(found.cFileName))
-            entries.push_back(entry_for(folder, found));
+            entries.push_back(entry_for(folder, found, computer));
     } while (FindNextFileW(find.get(), &found));
     std::sort(entries.begin(), entries.end(),
               [](const HistoryEntry& left, const HistoryEntry& right) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/backup_description.h"
+#include "core/computer.h"
 
 #include <cstdint>
 #include <string>
@@ -21,9 +22,10 @@ struct HistoryEntry {
 
 // Every file whose name ends in .reg (any case) directly in folder, newest
 // first (equal times by name). A missing folder is an empty history; a file
-// that cannot be read says so in its contents. Throws SystemError when the
+// that cannot be read says so in its contents; "now" is read through the
+// computer. Throws SystemError when the
 // folder exists and cannot be listed.
-std::vector<HistoryEntry> read_backup_history(const std::wstring& folder);
+std::vector<HistoryEntry> read_backup_history(const std::wstring& folder, Computer& computer);
 
 // "yyyy-mm-dd hh:mm:ss" in local time of a UTC time in 100 ns since 1601.
 std::wstring local_time_text(std::uint64_t written);

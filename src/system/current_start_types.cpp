@@ -99,10 +99,3 @@ std::vector<CurrentStartType> read_named_start_types(const std::vector<std::wstr
     return result;
 }
 
-StartTypeComparison compare_with_now(const std::vector<ServiceStartType>& in_file) {
-    std::vector<std::wstring> names;
-    names.reserve(in_file.size());
-    for (const ServiceStartType& entry : in_file)
-        names.push_back(entry.service);
-    return compare_start_types(in_file, read_named_start_types(names));
-}

@@ -20,6 +20,3 @@ std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* sn
 // SystemError when the services key cannot be opened.
 std::vector<CurrentStartType> read_named_start_types(const std::vector<std::wstring>& services);
 
-// What differs between the start types of a file and this computer's now,
-// reading only the services the file names. Throws as read_named_start_types.
-StartTypeComparison compare_with_now(const std::vector<ServiceStartType>& in_file);

@@ -124,12 +124,3 @@ query_manager_start_types(const std::vector<std::wstring>& services) {
     return types;
 }
 
-std::optional<std::wstring> start_type_disagreement_line(std::optional<std::uint32_t> registry,
-                                                         std::optional<std::uint32_t> manager) {
-    if (!registry || !manager || *registry == *manager)
-        return std::nullopt;
-    return L"In effect: " + start_type_name(*manager) +
-           L" until Windows restarts (the registry "
-           L"holds " +
-           start_type_name(*registry) + L")";
-}

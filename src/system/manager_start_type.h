@@ -31,8 +31,3 @@ std::optional<ManagerStartType> query_manager_start_type(std::wstring_view servi
 std::vector<std::optional<std::uint32_t>>
 query_manager_start_types(const std::vector<std::wstring>& services);
 
-// The hover tip's line when the manager uses another start type than the
-// registry's Start (a change that waits for a restart, or another tool's
-// direct edit); nothing when they agree or either is not known.
-std::optional<std::wstring> start_type_disagreement_line(std::optional<std::uint32_t> registry,
-                                                         std::optional<std::uint32_t> manager);

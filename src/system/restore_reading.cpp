@@ -2,27 +2,10 @@
 
 #include "core/change_texts.h"
 #include "core/restore_plan.h"
-#include "system/raw_value.h"
 #include "registry_data/reg_file.h"
 #include "system/restore_file_read.h"
 
-namespace {
-
-// The key's values now; nothing when the key does not exist.
-std::optional<std::vector<NamedStoredValue>> values_now(const std::wstring& key) {
-    if (!key_exists_at(key, PathEnds::exact))
-        return std::nullopt;
-    std::vector<NamedStoredValue> now;
-    for (NamedRawValue& value : read_all_raw_values(key, PathEnds::exact))
-        now.push_back(
-            {std::move(value.name), StoredValue{static_cast<std::uint32_t>(value.value.type),
-                                                std::move(value.value.bytes)}});
-    return now;
-}
-
-} // namespace
-
-RestoreReading read_restore_file(const std::wstring& file) {
+RestoreReading read_restore_file(const std::wstring& file, Computer& computer) {
     const RegFile contents = parse_reg_file_bytes(read_file_to_put_back(file));
     const RestoreFileContents kind = classify_restore_file(contents);
     RestoreReading reading;
@@ -35,7 +18,7 @@ RestoreReading read_restore_file(const std::wstring& file) {
         reading.refusal = restore_problem_text(file, *problem);
         return reading;
     }
-    const RestorePlan preview = plan_restore(section, values_now(section.key));
+    const RestorePlan preview = plan_restore(section, computer.values_of_key(section.key, PathEnds::exact));
     ChangePlan& plan = reading.plan;
     plan.kind = ChangeKind::restore;
     plan.source_file = file;

@@ -3,6 +3,8 @@
 // its own thread: a large file takes a while to read and compare.
 #pragma once
 
+#include "core/computer.h"
+
 #include "core/change_plan.h"
 
 #include <string>
@@ -16,5 +18,5 @@ struct RestoreReading {
 
 // Throws FileTooLarge beyond RESTORE_FILE_MAX_BYTES (before a byte is read),
 // AppError when the file cannot be read or is no .reg text, and SystemError
-// when the key's values cannot be read.
-RestoreReading read_restore_file(const std::wstring& file);
+// when the key's values cannot be read through the computer.
+RestoreReading read_restore_file(const std::wstring& file, Computer& computer);

@@ -150,27 +150,6 @@ std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::ws
     return states;
 }
 
-std::wstring service_status_word(DWORD state) {
-    switch (state) {
-    case SERVICE_STOPPED:
-        return L"Stopped";
-    case SERVICE_START_PENDING:
-        return L"Starting";
-    case SERVICE_STOP_PENDING:
-        return L"Stopping";
-    case SERVICE_RUNNING:
-        return L"Running";
-    case SERVICE_CONTINUE_PENDING:
-        return L"Resuming";
-    case SERVICE_PAUSE_PENDING:
-        return L"Pausing";
-    case SERVICE_PAUSED:
-        return L"Paused";
-    default:
-        return {};
-    }
-}
-
 std::wstring service_state_label(DWORD state) {
     switch (state) {
     case SERVICE_STOPPED:
@@ -206,37 +185,9 @@ std::optional<WholeNumber> read_delayed_autostart(std::wstring_view service) {
 namespace {
 
 // The registry's Start of the service; nothing when it is missing or unreadable.
-std::optional<std::uint32_t> registry_start_type(std::wstring_view service) {
-    try {
-        const unique_hkey key = open_registry_key(
-            HKEY_LOCAL_MACHINE, std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service),
-            KEY_QUERY_VALUE);
-        if (std::optional<WholeNumber> start = query_dword_safe(key.get(), L"Start"))
-            return start->to_dword();
-    } catch (const SystemError&) {
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
-std::vector<std::wstring> service_status_details(std::wstring_view service) {
-    std::vector<std::wstring> lines;
-    try {
-        if (std::optional<DWORD> state = query_service_state(service))
-            lines.push_back(L"State: " + service_state_label(*state));
-    } catch (const AppError&) {
-        // The SCM unreachable: the tip simply has no state.
-    }
-    const std::optional<std::uint32_t> registry = registry_start_type(service);
-    if (std::optional<StartTypeExtras> extras = read_start_type_extras(service))
-        if (std::optional<std::wstring> named = start_type_with_extras(registry, *extras))
-            lines.push_back(L"Start type: " + *named);
-    if (std::optional<std::wstring> differs = start_type_disagreement_line(
-            registry, query_manager_start_types({std::wstring(service)})[0]))
-        lines.push_back(*differs);
-    return lines;
-}
 
 StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds limit,
                          const StopProgress& progress, std::stop_token leave) {

@@ -46,9 +46,6 @@ class unique_sc_handle {
     SC_HANDLE handle_ = nullptr;
 };
 
-// How long a stop is waited for before the program gives up.
-inline constexpr std::chrono::seconds SERVICE_STOP_LIMIT{30};
-
 // The SCM's current state of the service (SERVICE_RUNNING, SERVICE_STOPPED, ...);
 // nothing when the SCM knows no service of that name. Throws SystemError on
 // any other failure.
@@ -62,9 +59,6 @@ RegistryNameMap<DWORD> query_all_service_states();
 // The state of each service, in order, from one question to the SCM; nothing
 // for a service it does not know. Throws SystemError when it cannot be asked.
 std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services);
-// The Status column's word: Running, Stopped, Paused, Starting, Stopping,
-// Resuming, Pausing.
-std::wstring service_status_word(DWORD state);
 
 // "Running", "Stopped", "Start pending", ...
 std::wstring service_state_label(DWORD state);
@@ -73,10 +67,6 @@ std::wstring service_state_label(DWORD state);
 // no number, or the key cannot be read.
 std::optional<WholeNumber> read_delayed_autostart(std::wstring_view service);
 
-// Lines for the row's hover tip: the SCM state, a delayed or trigger start,
-// and the start type the SCM uses when it is not the registry's; empty when
-// none is known.
-std::vector<std::wstring> service_status_details(std::wstring_view service);
 
 // Called while the stop is waited for, with the time waited so far.
 using StopProgress = std::function<void(std::chrono::milliseconds waited)>;

@@ -1,7 +1,7 @@
 // The scan of the services key that fills the service table.
 #pragma once
 
-#include "registry_data/start_types.h"
+#include "core/service_listing.h"
 
 #include <windows.h>
 
@@ -11,39 +11,15 @@
 #include <string_view>
 #include <vector>
 
-struct ServiceMatch {
-    std::wstring key;
-    std::wstring display;
-    std::optional<WholeNumber> start;
-    std::wstring image;
-    std::wstring description;
-    // Read only with Start 2 (Automatic); it is what makes it delayed.
-    std::optional<WholeNumber> delayed_autostart = {};
-    bool operator==(const ServiceMatch&) const = default;
-};
-
 // query: already trimmed and lower-cased; empty matches every service.
 // Returns matches in enumeration order, or throws (never a partial list).
 std::vector<ServiceMatch> scan_services(std::wstring_view query);
-
-inline constexpr int AUTOMATIC_START = 2;
 
 // Registry key names are at most 255 characters.
 inline constexpr DWORD KEY_NAME_CHARS = 256;
 
 // Number of direct subkeys of an open key; throws SystemError.
 DWORD count_subkeys(HKEY key);
-
-// The values the scan reads from each service key. DelayedAutostart is read
-// only for an automatic service (Start 2): it changes nothing for any other.
-struct ServiceValues {
-    std::wstring display;
-    std::wstring description;
-    std::wstring image;
-    std::optional<WholeNumber> start;
-    std::optional<WholeNumber> delayed_autostart;
-    bool operator==(const ServiceValues&) const = default;
-};
 
 // One open and four reads of the service key named key_name under services,
 // a fifth (DelayedAutostart) for an automatic service; throws SystemError when

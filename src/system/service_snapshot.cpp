@@ -40,11 +40,6 @@ bool still_holds(const SnapshotEntry* entry, std::uint64_t last_write) {
 
 } // namespace
 
-std::shared_ptr<const SnapshotEntry> ServiceSnapshot::find(const std::wstring& key_name) const {
-    auto found = entries_.find(key_name);
-    return found == entries_.end() ? nullptr : found->second;
-}
-
 std::optional<SnapshotScanResult>
 scan_services_since(std::wstring_view query, std::shared_ptr<const ServiceSnapshot> previous,
                     std::stop_token stop) {

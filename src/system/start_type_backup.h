@@ -1,6 +1,8 @@
 // Saving the start types of all services into the backups folder.
 #pragma once
 
+#include "core/computer.h"
+
 #include "core/start_type_file.h"
 #include "system/service_snapshot.h"
 
@@ -8,10 +10,6 @@
 #include <string>
 #include <vector>
 
-struct SavedStartTypes {
-    std::wstring file; // full path
-    size_t count = 0;  // services in the file
-};
 
 // The NetBIOS name of this computer; throws SystemError.
 std::wstring this_computer_name();

@@ -1,27 +1,11 @@
 #include "window/editor_hooks.h"
 
 #include "dialogs/backups_folder.h"
-#include "system/service_control.h"
 
-#include <shlobj.h>
 
-bool is_admin() {
-    try {
-        return IsUserAnAdmin() != FALSE;
-    } catch (...) {
-        return false;
-    }
-}
 
 EditorHooks EditorHooks::system() {
     EditorHooks hooks;
-    hooks.is_admin = [] { return ::is_admin(); };
-    hooks.snapshot_scan = [](const std::wstring& query,
-                             std::shared_ptr<const ServiceSnapshot> previous,
-                             std::stop_token stop) {
-        return scan_services_since(query, std::move(previous), std::move(stop));
-    };
-    hooks.service_states = [] { return query_all_service_states(); };
     hooks.shell_runas = [](const std::wstring& program_path) {
         return shell_execute_runas(program_path);
     };

@@ -52,18 +52,12 @@ UINT timer_milliseconds(std::chrono::milliseconds delay) {
     return static_cast<UINT>(delay.count());
 }
 
-bool ask_is_admin(const std::function<bool()>& check) {
-    try {
-        return check && check();
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 
-RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks)
-    : instance_(instance), hooks_(std::move(hooks)) {
+RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks,
+                                             std::shared_ptr<Computer> computer)
+    : instance_(instance), hooks_(std::move(hooks)), computer_(std::move(computer)) {
     register_window_class(instance_, window_procedure);
     window_ = CreateWindowExW(0, WINDOW_CLASS_NAME, WINDOW_TITLE,
                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -73,15 +67,14 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
     try {
         dpi_ = window_dpi(window_);
         changes_ = std::make_unique<WindowChanges>(
-            window_, hooks_, [this] { return admin_mode_; },
+            window_, *computer_,
             WindowFrontEndCallbacks{[this](std::wstring_view text) { log(text); },
                                     [this](const ValueTarget& target) {
                                         show_changed_value(target);
-                                    }},
-            [this] { return snapshot_; });
+                                    }});
         set_window_icon();
         place_at_start_size();
-        admin_mode_ = ask_is_admin(hooks_.is_admin);
+        admin_mode_ = computer_->is_admin();
         setup_styles();
         create_menu();
         create_widgets();
@@ -436,12 +429,12 @@ bool RegistryServiceEditor::handle_context_menu(HWND target, LPARAM screen_point
     return true;
 }
 
-int run_registry_service_editor(HINSTANCE instance, int show) {
+int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Computer> computer) {
     INITCOMMONCONTROLSEX common_controls{sizeof(common_controls),
                                          ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common_controls);
     try {
-        RegistryServiceEditor editor(instance, EditorHooks::system());
+        RegistryServiceEditor editor(instance, EditorHooks::system(), std::move(computer));
         editor.end_program_when_closed();
         editor.show(show);
         MSG message{};

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/change_runner.h"
-#include "system/service_scan.h"
+#include "core/computer.h"
 #include "registry_data/start_types.h"
 #include "window/commands.h"
 #include "window/editor_hooks.h"
@@ -65,15 +65,12 @@ class unique_hicon {
 };
 
 // What a search worker is given: everything by value, nothing shared but the
-// immutable snapshot.
+// computer, which takes calls from any thread.
 struct SearchRequest {
     std::uint64_t sequence = 0;
-    bool warm_up = false; // the scan at opening: fills the snapshot only
+    bool warm_up = false; // the listing at opening: only warms the computer's memory
     std::wstring query;
-    ServiceScan scan;
-    SnapshotServiceScan snapshot_scan;
-    std::shared_ptr<const ServiceSnapshot> snapshot;
-    ServiceStates service_states;
+    std::shared_ptr<Computer> computer;
     std::stop_token stop; // a newer search (or closing the window) asks the worker to stop
     // The worker started before this one (asked to stop by now): this one
     // scans once it has ended (or after a short wait), so superseded scans
@@ -82,7 +79,7 @@ struct SearchRequest {
 };
 
 // The one result a search worker hands to the window: the matches, or the
-// message of the failure; with the snapshot scan, the snapshot for the next search.
+// message of the failure.
 struct SearchOutcome {
     std::uint64_t sequence = 0;
     bool warm_up = false;
@@ -90,7 +87,6 @@ struct SearchOutcome {
     // The SCM's words for the matches, in their order; empty for keys it does not know.
     std::vector<std::wstring> statuses;
     std::optional<std::wstring> failure;
-    std::shared_ptr<const ServiceSnapshot> snapshot;
 };
 
 struct MainWindowControls {
@@ -142,7 +138,9 @@ class RegistryServiceEditor {
     static std::wstring_view heading_label(ServiceColumn column);
 
     // Creates the window (hidden) with all its controls and writes the first log line.
-    RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks);
+    // Everything the window reads or changes goes through `computer`, which
+    // search workers share (they may end after the window).
+    RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks, std::shared_ptr<Computer> computer);
     ~RegistryServiceEditor();
     RegistryServiceEditor(const RegistryServiceEditor&) = delete;
     RegistryServiceEditor& operator=(const RegistryServiceEditor&) = delete;
@@ -203,8 +201,6 @@ class RegistryServiceEditor {
     void show_all_services();
     static void search_services_worker(HWND window, SearchRequest request);
     void start_chained_worker(SearchRequest request);
-    // True once a scan has left a snapshot for the next search.
-    bool has_service_snapshot() const noexcept { return snapshot_ != nullptr; }
     void populate_results(const std::vector<ServiceMatch>& matches,
                           const std::vector<std::wstring>& statuses = {});
     void search_failed(const std::wstring& message);
@@ -243,6 +239,7 @@ class RegistryServiceEditor {
     // its front end.
     ChangeOutcome run_change(const ChangePlan& plan);
     const EditorHooks& hooks() const noexcept { return hooks_; }
+    Computer& computer() const noexcept { return *computer_; }
 
     // Menu commands and their keys: runs the command; false for ids that are
     // no command.
@@ -288,7 +285,6 @@ class RegistryServiceEditor {
     void handle_search_outcome(LPARAM lparam);
     void start_search_worker(SearchRequest request);
     void start_warm_up_scan();
-    void keep_snapshot(const SearchOutcome& outcome);
     void discard_queued_search_outcomes();
     void note_table_selection_changed();
     void handle_activation(WPARAM wparam);
@@ -338,6 +334,7 @@ class RegistryServiceEditor {
 
     HINSTANCE instance_;
     EditorHooks hooks_;
+    std::shared_ptr<Computer> computer_;
     HWND window_ = nullptr;
     UINT dpi_ = 96;
     MainWindowControls controls_;
@@ -361,8 +358,6 @@ class RegistryServiceEditor {
     std::stop_source warm_up_stop_;
     // Ends when the newest search worker (or the warm-up) has ended.
     std::shared_future<void> last_worker_ended_;
-    std::shared_ptr<const ServiceSnapshot> snapshot_;
-    std::uint64_t snapshot_sequence_ = 0;
     bool selection_change_pending_ = false;
     // The row on_tree_select last read (its table id); none when nothing was selected.
     std::optional<std::uint64_t> selected_row_read_;
@@ -379,5 +374,5 @@ class RegistryServiceEditor {
 // Adds the "Backups" menu in front of the bar's first menu; throws SystemError.
 void insert_backups_menu(HMENU bar, bool can_open_folder);
 
-// Runs the program: the window and its message loop until it is closed.
-int run_registry_service_editor(HINSTANCE instance, int show);
+// Runs the program on that computer: the window and its message loop until it is closed.
+int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Computer> computer);

@@ -1,7 +1,6 @@
 #include "window/policy_template_command.h"
 
 #include "core/security_template.h"
-#include "system/current_start_types.h"
 #include "registry_data/errors.h"
 #include "system/file_bytes.h"
 #include "text/display_text.h"
@@ -14,9 +13,10 @@ namespace {
 // The template's entries, in the order given. Selected services that have no
 // key or no Start here any more refuse the export (AppError naming them);
 // listed ones count as having no start type, which the template leaves out.
-std::vector<TemplateServiceStart> template_entries(const std::vector<std::wstring>& services,
+std::vector<TemplateServiceStart> template_entries(Computer& computer,
+                                                   const std::vector<std::wstring>& services,
                                                    TemplateRows rows) {
-    const std::vector<CurrentStartType> found = read_named_start_types(services);
+    const std::vector<CurrentStartType> found = computer.start_types_of(services);
     std::vector<TemplateServiceStart> entries;
     std::wstring missing;
     for (const std::wstring& name : services) {
@@ -46,14 +46,15 @@ void refuse(HWND owner, const std::wstring& message,
 
 } // namespace
 
-void export_policy_template_command(HWND owner, const std::vector<std::wstring>& services,
+void export_policy_template_command(HWND owner, Computer& computer,
+                                    const std::vector<std::wstring>& services,
                                     TemplateRows rows,
                                     const std::function<void(std::wstring_view)>& log) {
     if (services.empty())
         return;
     TemplateOfAll saved;
     try {
-        const std::vector<TemplateServiceStart> entries = template_entries(services, rows);
+        const std::vector<TemplateServiceStart> entries = template_entries(computer, services, rows);
         if (rows == TemplateRows::every_listed)
             saved = template_of_all_it_can_hold(entries);
         else

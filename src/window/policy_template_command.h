@@ -3,6 +3,8 @@
 // template that Group Policy's Security Settings import.
 #pragma once
 
+#include "core/computer.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -24,6 +26,7 @@ enum class TemplateRows { selected, every_listed };
 // the template holds those it can and the log names the ones left out (it is
 // refused only when it could hold none). Otherwise the save dialog is shown
 // and the file written; the outcome is logged. Never throws.
-void export_policy_template_command(HWND owner, const std::vector<std::wstring>& services,
+void export_policy_template_command(HWND owner, Computer& computer,
+                                    const std::vector<std::wstring>& services,
                                     TemplateRows rows,
                                     const std::function<void(std::wstring_view)>& log);

@@ -29,17 +29,16 @@ std::unique_ptr<SearchOutcome> failed_outcome(std::uint64_t sequence, std::wstri
 
 // One enumeration of the SCM for the whole result; a failure there leaves
 // the column empty, the search stands.
-std::vector<std::wstring> status_words(const SearchRequest& request,
+std::vector<std::wstring> status_words(Computer& computer,
                                        const std::vector<ServiceMatch>& matches) {
     std::vector<std::wstring> words(matches.size());
-    if (!request.service_states)
-        return words;
     try {
-        const RegistryNameMap<unsigned long> states = request.service_states();
+        const RegistryNameMap<unsigned long> states = computer.all_service_states();
         for (size_t index = 0; index < matches.size(); ++index)
             if (auto found = states.find(matches[index].key); found != states.end())
                 words[index] = service_status_word(found->second);
-    } catch (...) {
+    } catch (const AppError&) {
+        // The Status column stays empty; the search itself stands.
     }
     return words;
 }
@@ -50,30 +49,24 @@ std::unique_ptr<SearchOutcome> run_scan(const SearchRequest& request) {
     auto outcome = std::make_unique<SearchOutcome>();
     outcome->sequence = request.sequence;
     outcome->warm_up = request.warm_up;
+    if (request.warm_up) {
+        request.computer->warm_up_service_listing(request.stop);
+        return nullptr;
+    }
     try {
-        if (request.scan) {
-            outcome->matches = request.scan(request.query);
-        } else if (request.snapshot_scan) {
-            std::optional<SnapshotScanResult> result =
-                request.snapshot_scan(request.query, request.snapshot, request.stop);
-            if (!result)
-                return nullptr;
-            outcome->matches = std::move(result->matches);
-            outcome->snapshot = std::move(result->snapshot);
-        } else {
-            throw AppError(L"No service scan is available.");
-        }
+        std::optional<std::vector<ServiceMatch>> matches =
+            request.computer->find_services(request.query, request.stop);
+        if (!matches)
+            return nullptr;
+        outcome->matches = std::move(*matches);
     } catch (...) {
         if (request.stop.stop_requested())
             return nullptr;
-        auto failure = failed_outcome(request.sequence, current_failure_message());
-        failure->warm_up = request.warm_up;
-        return failure;
+        return failed_outcome(request.sequence, current_failure_message());
     }
     if (request.stop.stop_requested())
         return nullptr;
-    if (!request.warm_up)
-        outcome->statuses = status_words(request, outcome->matches);
+    outcome->statuses = status_words(*request.computer, outcome->matches);
     return outcome;
 }
 
@@ -128,10 +121,7 @@ void RegistryServiceEditor::start_search_worker(SearchRequest request) {
     search_stop_.request_stop();
     search_stop_ = std::stop_source();
     request.stop = search_stop_.get_token();
-    request.scan = hooks_.scan;
-    request.snapshot_scan = hooks_.snapshot_scan;
-    request.snapshot = snapshot_;
-    request.service_states = hooks_.service_states;
+    request.computer = computer_;
     start_chained_worker(std::move(request));
 }
 
@@ -154,11 +144,9 @@ void RegistryServiceEditor::start_chained_worker(SearchRequest request) {
 // One scan when the window opens, so that the first search finds the snapshot
 // warm; its outcome touches neither the table nor the log.
 void RegistryServiceEditor::start_warm_up_scan() {
-    if (hooks_.scan || !hooks_.snapshot_scan)
-        return;
     SearchRequest request;
     request.warm_up = true;
-    request.snapshot_scan = hooks_.snapshot_scan;
+    request.computer = computer_;
     request.stop = warm_up_stop_.get_token();
     try {
         start_chained_worker(std::move(request));
@@ -195,7 +183,6 @@ void RegistryServiceEditor::handle_search_outcome(LPARAM lparam) {
     std::unique_ptr<SearchOutcome> outcome(reinterpret_cast<SearchOutcome*>(lparam));
     if (!outcome)
         return;
-    keep_snapshot(*outcome);
     // The warm-up, or an older search that finished late: the newest one's result decides.
     if (outcome->warm_up || outcome->sequence != newest_search_)
         return;
@@ -203,15 +190,6 @@ void RegistryServiceEditor::handle_search_outcome(LPARAM lparam) {
         search_failed(*outcome->failure);
     else
         populate_results(outcome->matches, outcome->statuses);
-}
-
-// Any complete scan's snapshot is sound (each entry carries the time it was
-// read for); the newest one read the least stale values.
-void RegistryServiceEditor::keep_snapshot(const SearchOutcome& outcome) {
-    if (!outcome.snapshot || (snapshot_ && outcome.sequence < snapshot_sequence_))
-        return;
-    snapshot_ = outcome.snapshot;
-    snapshot_sequence_ = outcome.sequence;
 }
 
 // Workers still running when the window goes are asked to stop; outcomes

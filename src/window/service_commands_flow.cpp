@@ -24,12 +24,10 @@ void RegistryServiceEditor::control_selected_services(ServiceCommand command) {
 }
 
 void RegistryServiceEditor::refresh_status_cells(const std::vector<std::wstring>& services) {
-    if (!hooks_.service_states)
-        return;
     RegistryNameMap<unsigned long> states;
     try {
-        states = hooks_.service_states();
-    } catch (...) {
+        states = computer_->all_service_states();
+    } catch (const AppError&) {
         return; // the SCM unreachable: the cells keep what they showed
     }
     const std::vector<TableRow>& rows = tree_.rows();

@@ -2,10 +2,10 @@
 // row's service now.
 #include "window/main_window.h"
 
-#include "system/service_control.h"
+#include "core/service_tip.h"
 
 std::vector<std::wstring> RegistryServiceEditor::row_status_tip(size_t row) const {
     if (row >= tree_.rows().size())
         return {};
-    return service_status_details(tree_.rows()[row].cells[0]);
+    return service_tip_lines(*computer_, tree_.rows()[row].cells[0]);
 }

@@ -8,6 +8,7 @@ namespace {
 
 StartTypeWindowHooks window_hooks(RegistryServiceEditor& editor, std::wstring folder) {
     StartTypeWindowHooks hooks;
+    hooks.computer = &editor.computer();
     hooks.folder = std::move(folder);
     hooks.run_plan = [&editor](const ChangePlan& plan) { return editor.run_change(plan); };
     hooks.show_in_folder = editor.hooks().show_file_in_folder;

@@ -1,10 +1,10 @@
 #include "window/start_type_windows.h"
 
 #include "core/put_back_plan.h"
-#include "system/current_start_types.h"
+#include "core/change_plan.h"
+#include "core/start_type_comparison.h"
 #include "registry_data/errors.h"
-#include "system/registry_access.h"
-#include "system/service_control.h"
+#include "registry_data/stored_value.h"
 #include "system/start_type_file_read.h"
 #include "text/display_text.h"
 #include "ui/file_dialogs.h"
@@ -48,23 +48,24 @@ std::wstring now_start_text(const StartTypeDifference& difference) {
                                                 : std::optional<std::uint32_t>{});
 }
 
-std::wstring display_name_of(const std::wstring& service) {
+std::wstring display_name_of(Computer& computer, const std::wstring& service) {
     try {
-        unique_hkey key = open_registry_key(
-            HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\" + service, KEY_READ);
-        return query_value_safe(key.get(), L"DisplayName");
+        const std::optional<StoredValue> name = computer.read_value(
+            ValueTarget{service_key_path(service), L"DisplayName", PathEnds::exact});
+        return name ? stored_value_text(*name) : std::wstring();
     } catch (const AppError&) {
         return L"";
     }
 }
 
-std::vector<std::wstring> status_words(const std::vector<std::wstring>& services) {
+std::vector<std::wstring> status_words(Computer& computer,
+                                       const std::vector<std::wstring>& services) {
     std::vector<std::wstring> words(services.size());
     try {
-        const std::vector<std::optional<DWORD>> states = query_service_states(services);
+        const std::vector<std::optional<ServiceState>> states = computer.service_states(services);
         for (size_t index = 0; index < states.size() && index < words.size(); ++index)
             if (states[index])
-                words[index] = service_status_word(*states[index]);
+                words[index] = service_status_word(static_cast<unsigned long>(*states[index]));
     } catch (const AppError&) {
         // The status is a courtesy: without the SCM the column stays empty.
     }
@@ -156,7 +157,7 @@ HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
 
 void HistoryWindow::reload() {
     const std::vector<std::wstring> selected = selected_paths();
-    entries_ = read_backup_history(hooks_.folder);
+    entries_ = read_backup_history(hooks_.folder, *hooks_.computer);
     show_entries(selected);
 }
 
@@ -238,7 +239,7 @@ StartTypeComparison HistoryWindow::selected_comparison() const {
     std::vector<std::vector<ServiceStartType>> files;
     for (const HistoryEntry* entry : chosen)
         files.push_back(entry->contents.start_types);
-    return compare_with_now(merge_start_types(files));
+    return compare_with_now(*hooks_.computer, merge_start_types(files));
 }
 
 void HistoryWindow::show_comparison(const StartTypeComparison& comparison) {
@@ -423,15 +424,15 @@ void CompareWindow::refresh() {
     for (size_t row = 0; row < comparison_.differing.size(); ++row)
         if (std::find(ticked.begin(), ticked.end(), row) == ticked.end())
             unticked.push_back(comparison_.differing[row].now.service);
-    comparison_ = compare_with_now(in_file_);
+    comparison_ = compare_with_now(*hooks_.computer, in_file_);
     std::vector<std::wstring> services;
     for (const StartTypeDifference& difference : comparison_.differing)
         services.push_back(difference.now.service);
-    const std::vector<std::wstring> statuses = status_words(services);
+    const std::vector<std::wstring> statuses = status_words(*hooks_.computer, services);
     std::vector<std::vector<std::wstring>> rows;
     for (size_t index = 0; index < comparison_.differing.size(); ++index) {
         const StartTypeDifference& difference = comparison_.differing[index];
-        rows.push_back({difference.now.service, display_name_of(difference.now.service),
+        rows.push_back({difference.now.service, display_name_of(*hooks_.computer, difference.now.service),
                         file_start_text(difference.in_file), now_start_text(difference),
                         statuses[index]});
     }

@@ -4,6 +4,8 @@
 // confirmation, verified backups, write, read back, summary, one undo step).
 #pragma once
 
+#include "core/computer.h"
+
 #include "core/change_runner.h"
 #include "system/backup_history.h"
 #include "window/list_window.h"
@@ -17,7 +19,8 @@
 #include <vector>
 
 struct StartTypeWindowHooks {
-    std::wstring folder; // the backups folder
+    Computer* computer = nullptr; // whose start types are shown; outlives the window
+    std::wstring folder;          // the backups folder
     // Runs a plan through the main window's runner.
     std::function<ChangeOutcome(const ChangePlan&)> run_plan;
     // Opens Explorer with the file selected; empty: "Open folder" is greyed.

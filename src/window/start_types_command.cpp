@@ -1,7 +1,7 @@
 #include "window/start_types_command.h"
 
 #include "registry_data/errors.h"
-#include "system/start_type_backup.h"
+#include "core/start_type_file.h"
 #include "text/display_text.h"
 
 namespace {
@@ -22,14 +22,14 @@ class WaitCursor {
 
 } // namespace
 
-void save_start_types_command(HWND owner, const ServiceSnapshot* snapshot,
+void save_start_types_command(HWND owner, Computer& computer,
                               const std::function<void(std::wstring_view)>& log) {
     std::wstring message;
     try {
         SavedStartTypes saved;
         {
             WaitCursor wait;
-            saved = save_start_types_of_all_services(snapshot);
+            saved = computer.save_all_start_types({});
         }
         message = saved_start_types_message(saved.count, saved.file);
     } catch (const AppError& error) {

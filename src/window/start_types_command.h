@@ -2,15 +2,15 @@
 // service in the backups folder, read back and verified, its name logged.
 #pragma once
 
-#include "system/service_snapshot.h"
+#include "core/computer.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <string_view>
 
-// Saves with the snapshot's entries where they still hold (snapshot may be
-// null), logs "Saved the start types of all N services: {file}" and says so
-// in a box; a failure is logged and shown in an error box. Never throws.
-void save_start_types_command(HWND owner, const ServiceSnapshot* snapshot,
+// Saves the computer's start types into the usual backups folder, logs
+// "Saved the start types of all N services: {file}" and says so in a box; a
+// failure is logged and shown in an error box. Never throws.
+void save_start_types_command(HWND owner, Computer& computer,
                               const std::function<void(std::wstring_view)>& log);

@@ -172,7 +172,7 @@ void RegistryServiceEditor::open_backups_folder() {
 }
 
 void RegistryServiceEditor::save_start_types() {
-    save_start_types_command(window_, snapshot_.get(),
+    save_start_types_command(window_, *computer_,
                              [this](std::wstring_view text) { log(text); });
 }
 
@@ -306,7 +306,7 @@ void RegistryServiceEditor::export_policy_template() {
     std::vector<std::wstring> services;
     for (size_t position : positions)
         services.push_back(tree_.rows()[position].cells[0]);
-    export_policy_template_command(window_, services, rows,
+    export_policy_template_command(window_, *computer_, services, rows,
                                    [this](std::wstring_view text) { log(text); });
 }
 

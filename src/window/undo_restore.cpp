@@ -82,7 +82,7 @@ void RegistryServiceEditor::restore_from_backup() {
 void RegistryServiceEditor::restore_file(const std::wstring& file) {
     log(L"Reading " + file + L"...");
     RestoreReading reading;
-    if (!changes_->run_before_command([&] { reading = read_restore_file(file); }))
+    if (!changes_->run_before_command([&] { reading = read_restore_file(file, *computer_); }))
         return;
     if (!reading.refusal.empty()) {
         show_error(RESTORE_TITLE, reading.refusal);

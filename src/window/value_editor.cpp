@@ -4,29 +4,11 @@
 
 #include "core/change_texts.h"
 #include "registry_data/errors.h"
-#include "system/raw_value.h"
-#include "system/registry_access.h"
-#include "system/value_display.h"
+#include "core/value_display.h"
+#include "registry_data/stored_value.h"
 #include "text/registry_name.h"
 #include "text/unicode_text.h"
 #include "window/failure_text.h"
-
-namespace {
-
-// The system says "file not found" for a missing key and a missing value
-// alike; the text after it says which one is missing, and where.
-std::wstring read_failure_text(const std::wstring& message, const std::wstring& path,
-                               const std::wstring& name) {
-    try {
-        throw;
-    } catch (const SystemError& error) {
-        return explain_read_failure(message, error.code(), path, name);
-    } catch (...) {
-        return message;
-    }
-}
-
-} // namespace
 
 void RegistryServiceEditor::on_tree_select() {
     std::optional<size_t> position = tree_.topmost_selected();
@@ -43,7 +25,7 @@ void RegistryServiceEditor::on_tree_select() {
 
 void RegistryServiceEditor::read_row(size_t position) {
     const std::wstring& key = tree_.rows()[position].cells[0];
-    selection_path_ = L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_PATH) + L"\\" + key;
+    selection_path_ = service_key_path(key);
     set_path_var(selection_path_);
     set_value_name_var(L"Start");
     refresh_current_value();
@@ -66,12 +48,12 @@ void RegistryServiceEditor::refresh_current_value(bool log_read) {
         return;
     }
     try {
-        RegValue value = read_reg_value(path, name, target.ends);
+        const StoredValue value = computer_->read_existing_value(target);
         set_current_value_var(shown_value_text(name, value));
         if (log_read)
-            log(L"Read " + path + L"\\" + name + L": " + reg_data_to_text(value.data));
+            log(L"Read " + path + L"\\" + name + L": " + stored_value_text(value));
     } catch (...) {
-        std::wstring message = read_failure_text(current_failure_message(), path, name);
+        std::wstring message = current_failure_message();
         set_current_value_var(L"Could not read value: " + message);
         if (log_read)
             log(L"Read failed: " + message);
@@ -117,13 +99,11 @@ void RegistryServiceEditor::show_changed_value(const ValueTarget& target) {
         if (!same_registry_name(rows[position].cells[0], *service))
             continue;
         try {
-            std::optional<RawValue> start = read_raw_value(target.path, L"Start", target.ends);
+            const std::optional<StoredValue> start =
+                computer_->read_value(ValueTarget{target.path, L"Start", target.ends});
             tree_.set_cell(position, ServiceColumn::start,
-                           format_start_value(start ? reg_data_to_whole_number(decode_reg_data(
-                                                          start->type, start->bytes.data(),
-                                                          start->bytes.size()))
-                                                    : std::nullopt));
-        } catch (...) {
+                           format_start_value(start ? stored_whole_number(*start) : std::nullopt));
+        } catch (const AppError&) {
             // A key that cannot be read now: the row keeps its text.
         }
     }

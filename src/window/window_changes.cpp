@@ -2,29 +2,20 @@
 
 #include "window/busy_wait.h"
 
-#include "system/service_control.h"
 
 #include <exception>
 
-WindowChanges::WindowChanges(
-    HWND window, const EditorHooks& hooks, std::function<bool()> is_admin,
-    WindowFrontEndCallbacks callbacks,
-    std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot)
-    : window_(window), reg_tool_time_limit_(hooks.reg_tool_time_limit),
-      machine_(SystemMachineHooks{
-          std::move(is_admin), [this] { return reg_tool_limits(); }, hooks.import_reg_file,
-          [this] { while_waiting(); }, std::move(service_snapshot),
-          [window](const std::function<void()>& work) { run_while_painting(window, work); }}),
-      front_end_(window, std::move(callbacks)), runner_(machine_, front_end_),
-      services_([this] { return machine_.is_admin(); }, [this] { while_waiting(); }) {
+WindowChanges::WindowChanges(HWND window, Computer& computer, WindowFrontEndCallbacks callbacks)
+    : window_(window), computer_(computer), front_end_(window, std::move(callbacks)),
+      runner_(computer_, front_end_) {
+    computer_.wait_with(ComputerWaiting{
+        [window](const std::function<void()>& work) { run_while_painting(window, work); },
+        [this] { while_waiting(); }});
     runner_.settings().leave_waits = leave_waits_.get_token();
 }
 
-ProcessLimits WindowChanges::reg_tool_limits() const {
-    ProcessLimits limits;
-    limits.time_limit = reg_tool_time_limit_;
-    limits.wait = paint_only_waiter(window_);
-    return limits;
+WindowChanges::~WindowChanges() {
+    computer_.wait_with({});
 }
 
 template <typename Run> auto WindowChanges::run_one_command(Run run) {
@@ -69,7 +60,7 @@ ServiceCommandStatus WindowChanges::run_service_command(ServiceCommand command,
                                                         const std::vector<std::wstring>& services) {
     return run_one_command([&] {
         return ::run_service_command(
-            command, services, services_, front_end_,
+            command, services, computer_, front_end_,
             ServiceCommandSettings{SERVICE_STOP_LIMIT, leave_waits_.get_token()});
     });
 }

@@ -1,4 +1,4 @@
-// The window's changes: one runner with the system machine and the window as
+// The window's changes: one runner with this computer and the window as
 // its front end, run one command at a time; service starts and stops by hand
 // go the same way. A close asked for while a
 // command runs ends any service-stop wait and is taken when the command ends,
@@ -7,9 +7,6 @@
 
 #include "core/change_runner.h"
 #include "core/service_commands.h"
-#include "system/system_machine.h"
-#include "system/system_service_controller.h"
-#include "window/editor_hooks.h"
 #include "window/window_front_end.h"
 
 #include <windows.h>
@@ -20,10 +17,10 @@
 
 class WindowChanges {
   public:
-    // service_snapshot: the search's latest snapshot (may give null).
-    WindowChanges(HWND window, const EditorHooks& hooks, std::function<bool()> is_admin,
-                  WindowFrontEndCallbacks callbacks,
-                  std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot);
+    // The computer keeps the window painted and closable while it works,
+    // for as long as this lives.
+    WindowChanges(HWND window, Computer& computer, WindowFrontEndCallbacks callbacks);
+    ~WindowChanges();
     WindowChanges(const WindowChanges&) = delete;
     WindowChanges& operator=(const WindowChanges&) = delete;
 
@@ -46,7 +43,6 @@ class WindowChanges {
 
     // The window was asked to close while a command runs.
     void close_when_done();
-    ProcessLimits reg_tool_limits() const;
 
   private:
     // Keeps the window painted while a stop is waited for, and takes a close.
@@ -56,12 +52,10 @@ class WindowChanges {
     template <typename Run> auto run_one_command(Run run);
 
     HWND window_;
-    std::chrono::milliseconds reg_tool_time_limit_;
     std::stop_source leave_waits_;
-    SystemMachine machine_;
+    Computer& computer_;
     WindowFrontEnd front_end_;
     ChangeRunner runner_;
-    SystemServiceController services_;
     bool running_ = false;
     bool close_pending_ = false;
 };

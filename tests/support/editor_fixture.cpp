@@ -72,12 +72,6 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
     EditorHooks hooks;
-    hooks.is_admin = [admin = setup.admin] { return admin; };
-    if (setup.scan)
-        hooks.scan = setup.scan;
-    else
-        hooks.snapshot_scan =
-            setup.snapshot_scan ? setup.snapshot_scan : EditorHooks::system().snapshot_scan;
     hooks.shell_runas =
         setup.shell_runas ? setup.shell_runas : ShellRunas([](const std::wstring&) -> INT_PTR {
             ADD_FAILURE() << "unexpected relaunch";
@@ -86,18 +80,18 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     hooks.open_url =
         setup.open_url ? setup.open_url
                        : UrlOpener([](const std::wstring&) { ADD_FAILURE() << "unexpected link"; });
-    hooks.service_states =
-        setup.service_states ? setup.service_states : EditorHooks::system().service_states;
     hooks.startup_prompt_delay = setup.startup_prompt_delay;
-    hooks.reg_tool_time_limit = setup.reg_tool_time_limit;
     if (setup.work_area)
         hooks.work_area = [area = *setup.work_area](HWND) { return area; };
     hooks.open_backups_folder = setup.open_backups_folder;
     hooks.choose_restore_file = setup.choose_restore_file;
     hooks.show_file_in_folder = setup.show_file_in_folder;
     hooks.choose_start_type_file = setup.choose_start_type_file;
-    hooks.import_reg_file = setup.import_reg_file;
-    editor_ = std::make_unique<RegistryServiceEditor>(GetModuleHandleW(nullptr), std::move(hooks));
+    auto computer = std::make_shared<TestComputer>(TestComputerSetup{
+        setup.admin, setup.scan, setup.snapshot_scan, setup.service_states, false,
+        setup.import_reg_file, setup.reg_tool_time_limit});
+    editor_ = std::make_unique<RegistryServiceEditor>(GetModuleHandleW(nullptr), std::move(hooks),
+                                                      std::move(computer));
     editor_->show(SW_SHOWNORMAL);
     pump_messages_for(30ms);
     return *editor_;

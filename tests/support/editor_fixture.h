@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/dialog_driver.h"
+#include "support/test_computer.h"
 #include "window/main_window.h"
 
 #include <gtest/gtest.h>

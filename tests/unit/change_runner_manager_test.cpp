@@ -3,7 +3,7 @@
 // for each way the manager can take a change.
 #include "core/change_runner.h"
 #include "core/change_texts.h"
-#include "memory_machine.h"
+#include "memory_computer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ const std::wstring UPDATED = L"info Registry updated: " + std::wstring(REGISTRY_
 
 struct ManagerCase {
     const char* name;
-    std::function<void(MemoryMachine&)> arrange;
+    std::function<void(MemoryComputer&)> arrange;
     std::uint32_t start;
     std::optional<std::uint32_t> delayed;
     std::vector<std::wstring> writes;    // the machine's journal of changes
@@ -29,7 +29,7 @@ void PrintTo(const ManagerCase& test, std::ostream* out) {
     *out << test.name;
 }
 
-std::vector<std::wstring> manager_and_registry_writes(const MemoryMachine& machine) {
+std::vector<std::wstring> manager_and_registry_writes(const MemoryComputer& machine) {
     std::vector<std::wstring> entries;
     for (const std::wstring& entry : machine.journal)
         if (entry.starts_with(L"write ") || entry.starts_with(L"manager "))
@@ -59,7 +59,7 @@ std::wstring last_box(const ScriptedFrontEnd& person) {
 
 const std::vector<ManagerCase> CASES = {
     {"manager accepts",
-     [](MemoryMachine&) {},
+     [](MemoryComputer&) {},
      4,
      std::nullopt,
      {L"manager Svc start 4"},
@@ -67,7 +67,7 @@ const std::vector<ManagerCase> CASES = {
      {L"Windows will not start Svc any more."},
      UPDATED},
     {"manager accepts, service running",
-     [](MemoryMachine& m) { m.states[L"Svc"] = ServiceState::running; },
+     [](MemoryComputer& m) { m.states[L"Svc"] = ServiceState::running; },
      4,
      std::nullopt,
      {L"manager Svc start 4"},
@@ -75,7 +75,7 @@ const std::vector<ManagerCase> CASES = {
      {L"Svc keeps running until it is stopped; Windows will not start it again."},
      UPDATED},
     {"manager does not know the key",
-     [](MemoryMachine& m) {
+     [](MemoryComputer& m) {
          m.manager.clear();
          m.states.clear();
      },
@@ -87,7 +87,7 @@ const std::vector<ManagerCase> CASES = {
       L"know this service yet)."},
      UPDATED},
     {"manager refuses",
-     [](MemoryMachine& m) {
+     [](MemoryComputer& m) {
          m.manager_refuses[L"Svc"] =
              L"the Service Control Manager denied the change: access denied";
      },
@@ -99,7 +99,7 @@ const std::vector<ManagerCase> CASES = {
       L"denied the change: access denied); until then Windows uses Manual."},
      UPDATED},
     {"read-back disagrees",
-     [](MemoryMachine& m) { m.manager_misreports.insert(L"Svc"); },
+     [](MemoryComputer& m) { m.manager_misreports.insert(L"Svc"); },
      4,
      std::nullopt,
      {L"manager Svc start 4"},
@@ -109,7 +109,7 @@ const std::vector<ManagerCase> CASES = {
      L"error Write failed: Svc: the Service Control Manager uses Manual after the write, not "
      L"Disabled."},
     {"delayed flag refused",
-     [](MemoryMachine& m) {
+     [](MemoryComputer& m) {
          m.manager_refuses_delayed[L"Svc"] =
              L"the Service Control Manager does not take the delayed start here";
      },
@@ -122,7 +122,7 @@ const std::vector<ManagerCase> CASES = {
       L"Manager does not take the delayed start here)."},
      L"info Start types changed: 1 of 1 changed."},
     {"delayed flag accepted",
-     [](MemoryMachine&) {},
+     [](MemoryComputer&) {},
      2,
      1u,
      {L"manager Svc start 2", L"manager Svc delayed 1"},
@@ -130,7 +130,7 @@ const std::vector<ManagerCase> CASES = {
      {L"Svc is stopped; Windows starts it automatically shortly after Windows starts."},
      L"info Start types changed: 1 of 1 changed."},
     {"no start type the manager takes",
-     [](MemoryMachine&) {},
+     [](MemoryComputer&) {},
      7,
      std::nullopt,
      {L"write " + KEY + L"\\Start"},
@@ -144,7 +144,7 @@ class ManagerTableTest : public ::testing::TestWithParam<ManagerCase> {};
 
 TEST_P(ManagerTableTest, WritesLogsAndTellsWhatHoldsNow) {
     const ManagerCase& test = GetParam();
-    MemoryMachine machine;
+    MemoryComputer machine;
     machine.set_dword(KEY, L"Start", 3);
     machine.manager[L"Svc"] = ManagerStartType{3, false};
     machine.states[L"Svc"] = ServiceState::stopped;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ManagerTableTest, ::testing::ValuesIn(CASES), []
 // Undo, restore and the value editor reach the manager as a start-type
 // command does: what they put back acts at once.
 TEST(ManagerPaths, UndoRestoreAndTheValueEditorGoThroughTheManager) {
-    MemoryMachine machine;
+    MemoryComputer machine;
     machine.set_dword(KEY, L"Start", 3);
     machine.manager[L"Svc"] = ManagerStartType{3, false};
     ScriptedFrontEnd person;
@@ -210,7 +210,7 @@ TEST(ManagerPaths, UndoRestoreAndTheValueEditorGoThroughTheManager) {
 // Manual leaves a trigger-start service to its triggers: the confirmation
 // says so, once for all such services; Disabled, which stops them, says nothing.
 TEST(ManagerPaths, ManualOnATriggerStartServiceNamesItsTriggers) {
-    MemoryMachine machine;
+    MemoryComputer machine;
     const std::wstring other = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Other";
     machine.set_dword(KEY, L"Start", 2);
     machine.set_dword(other, L"Start", 2);

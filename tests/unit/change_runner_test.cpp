@@ -3,7 +3,7 @@
 // and undo of whole commands.
 #include "core/change_runner.h"
 #include "core/change_texts.h"
-#include "memory_machine.h"
+#include "memory_computer.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ class ChangeRunnerTest : public ::testing::Test {
         return value ? static_cast<std::uint32_t>(value->bytes[0]) : 99u;
     }
 
-    MemoryMachine machine_;
+    MemoryComputer machine_;
     ScriptedFrontEnd person_;
     ChangeRunner runner_{machine_, person_};
 };
@@ -135,7 +135,7 @@ TEST_F(ChangeRunnerTest, RefusalsComeBeforeAnyQuestionThatWrites) {
 TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
     struct Case {
         const char* what;
-        std::function<void(MemoryMachine&)> fault;
+        std::function<void(MemoryComputer&)> fault;
         size_t services;
         ChangeStatus status;
         std::vector<std::uint32_t> starts_after; // of A, B, C
@@ -143,26 +143,26 @@ TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
     };
     const std::vector<Case> cases = {
         {"backup of the one key fails",
-         [](MemoryMachine& m) { m.failing_backups.insert(key_of(L"A")); },
+         [](MemoryComputer& m) { m.failing_backups.insert(key_of(L"A")); },
          1,
          ChangeStatus::failed,
          {3, 3, 3},
          L"error Write failed: reg export ended with 1."},
         {"backup of the second key of three fails",
-         [](MemoryMachine& m) { m.failing_backups.insert(key_of(L"B")); },
+         [](MemoryComputer& m) { m.failing_backups.insert(key_of(L"B")); },
          3,
          ChangeStatus::failed,
          {3, 3, 3},
          L"error Write failed: Backup of B failed: reg export ended with 1.\n\nNothing was "
          L"written."},
         {"write fails in the middle of a batch",
-         [](MemoryMachine& m) { m.failing_writes.insert(key_of(L"B") + L"\\Start"); },
+         [](MemoryComputer& m) { m.failing_writes.insert(key_of(L"B") + L"\\Start"); },
          3,
          ChangeStatus::partial,
          {4, 3, 4},
          L"error Start types changed: 2 of 3 changed; failed: B (Access is denied.)"},
         {"every write of a batch fails",
-         [](MemoryMachine& m) {
+         [](MemoryComputer& m) {
              for (const wchar_t* name : {L"A", L"B", L"C"})
                  m.failing_writes.insert(key_of(name) + L"\\Start");
          },
@@ -172,19 +172,19 @@ TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
          L"error Start types changed: 0 of 3 changed; failed: A (Access is denied.), B (Access is "
          L"denied.), C (Access is denied.)"},
         {"read back differs",
-         [](MemoryMachine& m) { m.misreported_writes.insert(key_of(L"A") + L"\\Start"); },
+         [](MemoryComputer& m) { m.misreported_writes.insert(key_of(L"A") + L"\\Start"); },
          1,
          ChangeStatus::failed,
          {3, 3, 3},
          L"error Write failed: " + key_of(L"A") + L"\\Start holds 3 after the write, not 4."},
         {"guard cannot read",
-         [](MemoryMachine& m) { m.guard_fails = true; },
+         [](MemoryComputer& m) { m.guard_fails = true; },
          3,
          ChangeStatus::done,
          {4, 4, 4},
          L"info Start types changed: 3 of 3 changed."},
         {"state query fails",
-         [](MemoryMachine& m) { m.states_fail = true; },
+         [](MemoryComputer& m) { m.states_fail = true; },
          3,
          ChangeStatus::done,
          {4, 4, 4},
@@ -192,7 +192,7 @@ TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        MemoryMachine machine;
+        MemoryComputer machine;
         ScriptedFrontEnd person;
         person.answers = {true, true, true};
         for (const wchar_t* name : {L"A", L"B", L"C"}) {
@@ -268,11 +268,11 @@ TEST_F(ChangeRunnerTest, AValueChangedAfterTheConfirmationIsAskedAboutAgain) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        MemoryMachine machine;
+        MemoryComputer machine;
         ScriptedFrontEnd person;
         for (const wchar_t* name : {L"A", L"B", L"C"})
             machine.set_dword(key_of(name), L"Start", 3);
-        machine.after_backups = [](MemoryMachine& m) { m.set_dword(key_of(L"B"), L"Start", 2); };
+        machine.after_backups = [](MemoryComputer& m) { m.set_dword(key_of(L"B"), L"Start", 2); };
         person.answers = {true, test.write_anyway};
         ChangeRunner runner(machine, person);
         const ChangeOutcome outcome =
@@ -552,27 +552,27 @@ TEST(ChangeRunnerWhatIf, EndsAsTheRunWouldAndWritesNothing) {
     const std::wstring other_key = L"HKEY_CURRENT_USER\\Software\\Probe";
     struct Case {
         const char* what;
-        std::function<void(MemoryMachine&)> setup;
+        std::function<void(MemoryComputer&)> setup;
         ChangePlan plan;
         bool force;
         bool backup;
         ChangeStatus status;
     };
-    auto no_fault = [](MemoryMachine&) {};
+    auto no_fault = [](MemoryComputer&) {};
     auto other_value =
         apply_dword_plan(TypedDword{{other_key, L"Level", PathEnds::exact}, L"5", false});
     const std::vector<Case> cases = {
         {"plain", no_fault, set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), false, true,
          ChangeStatus::done},
-        {"not administrator", [](MemoryMachine& m) { m.admin = false; },
+        {"not administrator", [](MemoryComputer& m) { m.admin = false; },
          set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), true, true,
          ChangeStatus::refused},
         {"dependents warning without --force",
-         [](MemoryMachine& m) { m.warnings[L"Svc"] = {L"Other services depend on it: Dep."}; },
+         [](MemoryComputer& m) { m.warnings[L"Svc"] = {L"Other services depend on it: Dep."}; },
          set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), false, true,
          ChangeStatus::declined},
         {"dependents warning with --force",
-         [](MemoryMachine& m) { m.warnings[L"Svc"] = {L"Other services depend on it: Dep."}; },
+         [](MemoryComputer& m) { m.warnings[L"Svc"] = {L"Other services depend on it: Dep."}; },
          set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), true, true, ChangeStatus::done},
         {"boot without --force", no_fault, set_start_plan({L"Svc"}, WholeNumber::from_unsigned(0)),
          false, true, ChangeStatus::declined},
@@ -585,18 +585,18 @@ TEST(ChangeRunnerWhatIf, EndsAsTheRunWouldAndWritesNothing) {
              TypedDword{{key_of(L"Missing"), L"Start", PathEnds::trimmed}, L"5", true}),
          true, false, ChangeStatus::failed},
         {"no backup possible in the folder",
-         [](MemoryMachine& m) { m.folder_refusal = L"T:\\ is a file."; },
+         [](MemoryComputer& m) { m.folder_refusal = L"T:\\ is a file."; },
          set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), false, true,
          ChangeStatus::failed},
         // The untouched start types are saved into the folder even without backups.
         {"no folder for the untouched start types",
-         [](MemoryMachine& m) { m.folder_refusal = L"T:\\ is a file."; },
+         [](MemoryComputer& m) { m.folder_refusal = L"T:\\ is a file."; },
          set_start_plan({L"Svc"}, WholeNumber::from_unsigned(4)), false, false,
          ChangeStatus::failed},
-        {"no folder needed", [](MemoryMachine& m) { m.folder_refusal = L"T:\\ is a file."; },
+        {"no folder needed", [](MemoryComputer& m) { m.folder_refusal = L"T:\\ is a file."; },
          other_value, false, false, ChangeStatus::done},
         {"a line break in the key",
-         [](MemoryMachine& m) { m.set_dword(key_of(L"Bad\rKey"), L"Start", 3); },
+         [](MemoryComputer& m) { m.set_dword(key_of(L"Bad\rKey"), L"Start", 3); },
          set_start_plan({L"Bad\rKey"}, WholeNumber::from_unsigned(4)), true, true,
          ChangeStatus::failed},
         {"a number no DWORD holds", no_fault,
@@ -615,7 +615,7 @@ TEST(ChangeRunnerWhatIf, EndsAsTheRunWouldAndWritesNothing) {
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);
         auto machine_for_case = [&] {
-            auto machine = std::make_unique<MemoryMachine>();
+            auto machine = std::make_unique<MemoryComputer>();
             machine->set_dword(key_of(L"Svc"), L"Start", 3);
             machine->set_dword(other_key, L"Level", 1);
             item.setup(*machine);

@@ -2,7 +2,7 @@
 // in memory and a scripted person: what is decided from the facts, the one
 // question before anything is done, and how failures and a close are met.
 #include "core/service_commands.h"
-#include "memory_machine.h"
+#include "memory_computer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,16 @@ namespace {
 
 using State = ServiceState;
 
-class MemoryServices : public ServiceController {
+// The computer's services as a command by hand sees them: states, the
+// reasons others depend on a service, and services that never get there.
+class MemoryServices : public MemoryComputer {
   public:
-    bool admin = true;
-    std::map<std::wstring, ServiceState> states;
     std::map<std::wstring, std::vector<std::wstring>> dependents; // service -> reasons
     std::set<std::wstring> stuck;                                 // never reach the state asked
     std::stop_source* leave_during_step = nullptr;                // asked to leave mid-step
-    std::vector<std::wstring> journal;                            // "stop X", "start X"
 
-    bool is_admin() override { return admin; }
-    std::vector<ServiceCommandFacts> facts(const std::vector<std::wstring>& services,
-                                           bool with_dependents) override {
+    std::vector<ServiceCommandFacts> service_command_facts(const std::vector<std::wstring>& services,
+                                                           bool with_dependents) override {
         std::vector<ServiceCommandFacts> facts;
         for (const std::wstring& service : services) {
             ServiceCommandFacts one{service, std::nullopt, std::nullopt};
@@ -36,12 +34,14 @@ class MemoryServices : public ServiceController {
         }
         return facts;
     }
-    ServiceStepOutcome stop(const std::wstring& service, std::chrono::milliseconds limit,
-                            const StopProgressCallback& progress, std::stop_token) override {
-        return step(L"stop", service, State::stopped, limit, progress);
-    }
-    ServiceStepOutcome start(const std::wstring& service, std::chrono::milliseconds limit,
+    StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                              const StopProgressCallback& progress, std::stop_token) override {
+        const ServiceStepOutcome outcome = step(L"stop", service, State::stopped, limit, progress);
+        return {outcome.done, outcome.message};
+    }
+    ServiceStepOutcome start_service(const std::wstring& service, std::chrono::milliseconds limit,
+                                     const StopProgressCallback& progress,
+                                     std::stop_token) override {
         return step(L"start", service, State::running, limit, progress);
     }
 

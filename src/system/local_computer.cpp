@@ -1,4 +1,4 @@
-#include "system/system_machine.h"
+#include "system/local_computer.h"
 
 #include "registry_data/reg_text_writer.h"
 #include "core/change_texts.h"
@@ -11,6 +11,9 @@
 #include "system/reg_import.h"
 #include "system/service_control.h"
 #include "system/service_guard.h"
+#include "system/current_start_types.h"
+#include "system/service_snapshot.h"
+#include "system/service_start.h"
 #include "system/start_type_backup.h"
 #include "system/start_type_names.h"
 #include "system/system_error.h"
@@ -84,7 +87,7 @@ std::wstring key_import_text(const std::wstring& key, const std::vector<Imported
 
 // Several service keys (the same value of each) come from one export of the
 // services key; false when the keys are not such a batch.
-bool SystemMachine::back_up_services_at_once(const std::vector<KeyBackup>& keys,
+bool LocalComputer::back_up_services_at_once(const std::vector<KeyBackup>& keys,
                                              const std::wstring& folder,
                                              const BackupWritten& written) {
     std::vector<std::wstring> services;
@@ -117,41 +120,72 @@ bool SystemMachine::back_up_services_at_once(const std::vector<KeyBackup>& keys,
     return true;
 }
 
-void SystemMachine::run_long_work(const std::function<void()>& work) const {
-    if (hooks_.run_long_work)
-        hooks_.run_long_work(work);
+void LocalComputer::run_long_work(const std::function<void()>& work) const {
+    if (waiting_.run_long_work)
+        waiting_.run_long_work(work);
     else
         work();
 }
 
-ProcessLimits SystemMachine::limits() const {
-    return hooks_.reg_tool_limits ? hooks_.reg_tool_limits() : ProcessLimits{};
+ProcessLimits LocalComputer::limits() const {
+    // Every run of the reg tool is long work: where the front end has a way
+    // to stay alive, it runs the work elsewhere and this wait may block.
+    ProcessLimits limits;
+    limits.time_limit = hooks_.reg_tool_time_limit;
+    return limits;
 }
 
-bool SystemMachine::is_admin() {
+bool LocalComputer::is_admin() {
     return hooks_.is_admin && hooks_.is_admin();
 }
 
-std::optional<StoredValue> SystemMachine::read_value(const ValueTarget& target) {
+std::optional<StoredValue> LocalComputer::read_value(const ValueTarget& target) {
     std::optional<RawValue> value = read_raw_value(target.path, target.name, target.ends);
     if (!value)
         return std::nullopt;
     return stored(*value);
 }
 
-bool SystemMachine::key_exists(const std::wstring& path, PathEnds ends) {
+// The system says "file not found" for a missing key and a missing value
+// alike; the sentence after its words says which one is missing, and where.
+StoredValue LocalComputer::read_existing_value(const ValueTarget& target) {
+    std::optional<StoredValue> value;
+    try {
+        value = read_value(target);
+    } catch (const SystemError& error) {
+        if (error.code() != ERROR_FILE_NOT_FOUND || key_exists_at(target.path, target.ends))
+            throw;
+        throw AppError(error.message() + L" The key " + target.path + L" does not exist.");
+    }
+    if (!value)
+        throw AppError(describe_system_error(ERROR_FILE_NOT_FOUND) + L" The key " + target.path +
+                       L" has no value named \"" + target.name + L"\".");
+    return std::move(*value);
+}
+
+std::optional<std::vector<NamedStoredValue>> LocalComputer::values_of_key(const std::wstring& path,
+                                                                          PathEnds ends) {
+    if (!key_exists_at(path, ends))
+        return std::nullopt;
+    std::vector<NamedStoredValue> values;
+    for (NamedRawValue& value : read_all_raw_values(path, ends))
+        values.push_back({std::move(value.name), stored(value.value)});
+    return values;
+}
+
+bool LocalComputer::key_exists(const std::wstring& path, PathEnds ends) {
     return key_exists_at(path, ends);
 }
 
-void SystemMachine::write_value(const ValueTarget& target, const StoredValue& value) {
+void LocalComputer::write_value(const ValueTarget& target, const StoredValue& value) {
     write_raw_value(target.path, target.name, raw(value), target.ends);
 }
 
-void SystemMachine::delete_value(const ValueTarget& target) {
+void LocalComputer::delete_value(const ValueTarget& target) {
     delete_registry_value(target.path, target.name, target.ends);
 }
 
-void SystemMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
+void LocalComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                                  const BackupWritten& written) {
     if (keys.size() > 1 && back_up_services_at_once(keys, folder, written))
         return;
@@ -173,7 +207,7 @@ void SystemMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::
     }
 }
 
-std::vector<std::wstring> SystemMachine::discard_backups(const std::vector<std::wstring>& files) {
+std::vector<std::wstring> LocalComputer::discard_backups(const std::vector<std::wstring>& files) {
     std::vector<std::wstring> kept;
     for (const std::wstring& file : files)
         if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
@@ -181,13 +215,13 @@ std::vector<std::wstring> SystemMachine::discard_backups(const std::vector<std::
     return kept;
 }
 
-void SystemMachine::check_backups_folder(const std::wstring& folder) {
+void LocalComputer::check_backups_folder(const std::wstring& folder) {
     check_backup_folder(folder);
 }
 
 // The text of a restore of many thousands of values takes a while to build
 // and write, so all of it runs as long work, the reg tool's run included.
-void SystemMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
+void LocalComputer::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
     const ProcessLimits reg_limits = limits();
     run_long_work([&] {
         const TemporaryRegFile file(key_import_text(path, values));
@@ -199,7 +233,7 @@ void SystemMachine::import_key(const std::wstring& path, const std::vector<Impor
 }
 
 std::vector<std::optional<StoredValue>>
-SystemMachine::read_values_of_key(const std::wstring& path, PathEnds ends,
+LocalComputer::read_values_of_key(const std::wstring& path, PathEnds ends,
                                   const std::vector<std::wstring>& names) {
     std::vector<std::optional<StoredValue>> values(names.size());
     run_long_work([&] {
@@ -223,14 +257,14 @@ SystemMachine::read_values_of_key(const std::wstring& path, PathEnds ends,
 }
 
 std::vector<ServiceWarning>
-SystemMachine::service_warnings(const std::vector<StartChange>& changes) {
+LocalComputer::service_warnings(const std::vector<StartChange>& changes) {
     std::vector<ServiceWarning> warnings;
     run_long_work([&] { warnings = service_guard_warnings(changes); });
     return warnings;
 }
 
 std::vector<std::optional<ServiceState>>
-SystemMachine::service_states(const std::vector<std::wstring>& services) {
+LocalComputer::service_states(const std::vector<std::wstring>& services) {
     std::vector<std::optional<DWORD>> words;
     run_long_work([&] { words = query_service_states(services); });
     std::vector<std::optional<ServiceState>> states;
@@ -241,33 +275,56 @@ SystemMachine::service_states(const std::vector<std::wstring>& services) {
     return states;
 }
 
-StopOutcome SystemMachine::stop_service(const std::wstring& service,
+StopProgressCallback LocalComputer::waiting(const StopProgressCallback& progress) const {
+    return [this, &progress](std::chrono::milliseconds waited) {
+        if (progress)
+            progress(waited);
+        if (waiting_.while_waiting)
+            waiting_.while_waiting();
+    };
+}
+
+StopOutcome LocalComputer::stop_service(const std::wstring& service,
                                         std::chrono::milliseconds limit,
                                         const StopProgressCallback& progress,
                                         std::stop_token leave) {
-    return ::stop_service(
-        service, limit,
-        [&](std::chrono::milliseconds waited) {
-            if (progress)
-                progress(waited);
-            if (hooks_.while_waiting)
-                hooks_.while_waiting();
-        },
-        leave);
+    return ::stop_service(service, limit, waiting(progress), leave);
 }
 
-ManagerOutcome SystemMachine::set_start_type_through_manager(const std::wstring& service,
+ServiceStepOutcome LocalComputer::start_service(const std::wstring& service,
+                                                std::chrono::milliseconds limit,
+                                                const StopProgressCallback& progress,
+                                                std::stop_token leave) {
+    return ::start_service(service, limit, waiting(progress), leave);
+}
+
+std::vector<ServiceCommandFacts>
+LocalComputer::service_command_facts(const std::vector<std::wstring>& services,
+                                     bool with_dependents) {
+    return read_service_command_facts(services, with_dependents);
+}
+
+ManagerOutcome LocalComputer::set_start_type_through_manager(const std::wstring& service,
                                                              ManagerSetting setting,
                                                              std::uint32_t number) {
     return ::set_start_type_through_manager(service, setting, number);
 }
 
-std::optional<ManagerStartType> SystemMachine::start_type_in_manager(const std::wstring& service) {
+std::optional<ManagerStartType> LocalComputer::start_type_in_manager(const std::wstring& service) {
     return query_manager_start_type(service);
 }
 
+std::vector<std::optional<std::uint32_t>>
+LocalComputer::start_types_in_manager(const std::vector<std::wstring>& services) {
+    return query_manager_start_types(services);
+}
+
+std::optional<StartTypeExtras> LocalComputer::start_type_extras(const std::wstring& service) {
+    return read_start_type_extras(service);
+}
+
 std::vector<std::wstring>
-SystemMachine::trigger_started(const std::vector<std::wstring>& services) {
+LocalComputer::trigger_started(const std::vector<std::wstring>& services) {
     std::vector<std::wstring> triggered;
     for (const std::wstring& service : services)
         if (std::optional<StartTypeExtras> extras = read_start_type_extras(service);
@@ -277,12 +334,70 @@ SystemMachine::trigger_started(const std::vector<std::wstring>& services) {
 }
 
 std::optional<UntouchedSave>
-SystemMachine::save_untouched_start_types_if_missing(const std::wstring& folder) {
-    const std::shared_ptr<const ServiceSnapshot> snapshot =
-        hooks_.service_snapshot ? hooks_.service_snapshot() : nullptr;
+LocalComputer::save_untouched_start_types_if_missing(const std::wstring& folder) {
+    const std::shared_ptr<const ServiceSnapshot> snapshot = kept_listing();
     std::optional<SavedStartTypes> saved;
     run_long_work([&] { saved = ::save_untouched_start_types_if_missing(snapshot.get(), folder); });
     if (!saved)
         return std::nullopt;
     return UntouchedSave{std::move(saved->file), saved->count};
+}
+
+SavedStartTypes LocalComputer::save_all_start_types(const std::wstring& folder) {
+    const std::shared_ptr<const ServiceSnapshot> snapshot = kept_listing();
+    return save_start_types_of_all_services(snapshot.get(), folder);
+}
+
+std::optional<SnapshotScanResult>
+LocalComputer::scan_since(const std::wstring& query,
+                          std::shared_ptr<const ServiceSnapshot> previous, std::stop_token stop) {
+    return scan_services_since(query, std::move(previous), std::move(stop));
+}
+
+std::optional<std::vector<ServiceMatch>> LocalComputer::find_services(const std::wstring& query,
+                                                                      std::stop_token stop) {
+    std::optional<SnapshotScanResult> result = scan_since(query, kept_listing(), stop);
+    if (!result)
+        return std::nullopt;
+    keep_listing(std::move(result->snapshot));
+    return std::move(result->matches);
+}
+
+void LocalComputer::warm_up_service_listing(std::stop_token stop) {
+    try {
+        find_services(L"", std::move(stop));
+    } catch (const AppError&) {
+        // The first search reads everything again and tells why it failed.
+    }
+}
+
+RegistryNameMap<unsigned long> LocalComputer::all_service_states() {
+    return query_all_service_states();
+}
+
+std::vector<CurrentStartType> LocalComputer::current_start_types() {
+    return read_current_start_types(kept_listing().get());
+}
+
+std::vector<CurrentStartType>
+LocalComputer::start_types_of(const std::vector<std::wstring>& services) {
+    return read_named_start_types(services);
+}
+
+bool LocalComputer::has_service_listing() const {
+    return kept_listing() != nullptr;
+}
+
+std::shared_ptr<const ServiceSnapshot> LocalComputer::kept_listing() const {
+    std::lock_guard lock(listing_mutex_);
+    return listing_;
+}
+
+// Any complete listing is sound (each entry carries the time it was read), so
+// the newest one to end is kept, whichever search it served.
+void LocalComputer::keep_listing(std::shared_ptr<const ServiceSnapshot> snapshot) {
+    if (!snapshot)
+        return;
+    std::lock_guard lock(listing_mutex_);
+    listing_ = std::move(snapshot);
 }

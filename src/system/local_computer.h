@@ -3,43 +3,37 @@
 // the Service Control Manager.
 #pragma once
 
-#include "core/machine.h"
+#include "core/computer.h"
 #include "system/child_process.h"
 #include "system/service_snapshot.h"
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
-struct SystemMachineHooks {
+// What the operating system decides and a test cannot, and the limits tests shorten.
+struct LocalComputerHooks {
     std::function<bool()> is_admin;
-    // Limits (and the waiter) of every reg tool run.
-    std::function<ProcessLimits()> reg_tool_limits;
     // Imports a .reg file within limits; empty: the system's reg tool.
     std::function<void(const std::wstring& file, const ProcessLimits& limits)> import_reg_file;
-    // Called while a service stop is waited for (the window keeps painting).
-    std::function<void()> while_waiting;
-    // The latest snapshot of the service scan (may give null), so that the
-    // untouched start types cost about one enumeration; empty: none.
-    std::function<std::shared_ptr<const ServiceSnapshot>()> service_snapshot;
-    // Runs work that can take a while (the backups, the guard's reads, the
-    // untouched start types, the service states, a restore's reads and
-    // import) and returns when it ends,
-    // rethrowing what it threw; empty: on the calling thread. The window runs
-    // it on a thread of its own and keeps painting. The work calls no hook.
-    std::function<void(const std::function<void()>& work)> run_long_work;
+    // How long the reg tool may run.
+    std::chrono::milliseconds reg_tool_time_limit = REG_TOOL_TIME_LIMIT;
 };
 
-class SystemMachine : public Machine {
+class LocalComputer : public Computer {
   public:
-    explicit SystemMachine(SystemMachineHooks hooks) : hooks_(std::move(hooks)) {}
+    explicit LocalComputer(LocalComputerHooks hooks) : hooks_(std::move(hooks)) {}
 
     bool is_admin() override;
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
     std::vector<std::optional<StoredValue>>
     read_values_of_key(const std::wstring& path, PathEnds ends,
                        const std::vector<std::wstring>& names) override;
+    StoredValue read_existing_value(const ValueTarget& target) override;
     bool key_exists(const std::wstring& path, PathEnds ends) override;
+    std::optional<std::vector<NamedStoredValue>> values_of_key(const std::wstring& path,
+                                                                PathEnds ends) override;
     void write_value(const ValueTarget& target, const StoredValue& value) override;
     void delete_value(const ValueTarget& target) override;
     void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
@@ -57,15 +51,50 @@ class SystemMachine : public Machine {
                                                   std::uint32_t number) override;
     std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) override;
     std::vector<std::wstring> trigger_started(const std::vector<std::wstring>& services) override;
+    std::optional<StartTypeExtras> start_type_extras(const std::wstring& service) override;
+    std::vector<std::optional<std::uint32_t>>
+    start_types_in_manager(const std::vector<std::wstring>& services) override;
+    std::vector<ServiceCommandFacts> service_command_facts(const std::vector<std::wstring>& services,
+                                                           bool with_dependents) override;
+    ServiceStepOutcome start_service(const std::wstring& service, std::chrono::milliseconds limit,
+                                     const StopProgressCallback& progress,
+                                     std::stop_token leave) override;
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
+    SavedStartTypes save_all_start_types(const std::wstring& folder) override;
+    std::optional<std::vector<ServiceMatch>> find_services(const std::wstring& query,
+                                                           std::stop_token stop) override;
+    void warm_up_service_listing(std::stop_token stop) override;
+    RegistryNameMap<unsigned long> all_service_states() override;
+    std::vector<CurrentStartType> current_start_types() override;
+    std::vector<CurrentStartType> start_types_of(const std::vector<std::wstring>& services) override;
+    void wait_with(ComputerWaiting waiting) override { waiting_ = std::move(waiting); }
+
+    // True once a listing has been kept for the next one.
+    bool has_service_listing() const;
+
+  protected:
+    // One listing of the services key that reads again only what `previous`
+    // (may be null) cannot vouch for; tests replace it to watch or script it.
+    virtual std::optional<SnapshotScanResult>
+    scan_since(const std::wstring& query, std::shared_ptr<const ServiceSnapshot> previous,
+               std::stop_token stop);
 
   private:
     ProcessLimits limits() const;
+    // Keeps the front end alive between the looks at a service waited for.
+    StopProgressCallback waiting(const StopProgressCallback& progress) const;
     void run_long_work(const std::function<void()>& work) const;
     bool back_up_services_at_once(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                                   const BackupWritten& written);
-    SystemMachineHooks hooks_;
+    // The newest listing's snapshot; listings run on worker threads.
+    std::shared_ptr<const ServiceSnapshot> kept_listing() const;
+    void keep_listing(std::shared_ptr<const ServiceSnapshot> snapshot);
+
+    LocalComputerHooks hooks_;
+    ComputerWaiting waiting_;
+    mutable std::mutex listing_mutex_;
+    std::shared_ptr<const ServiceSnapshot> listing_;
 };
 
 // The program's own .reg text (without byte-order mark) that sets and removes

@@ -1,9 +1,14 @@
-// The machine a change runs on: registry reads and writes, verified backups,
-// service facts, service state and stop, the administrator check. The system
-// machine talks to Windows; tests use one held in memory.
+// The computer the program works on, and its one door to it: registry reads
+// and writes, verified backups and imports, service facts and states, start
+// and stop, start types through the Service Control Manager, the
+// administrator check. LocalComputer talks to this computer's Windows; tests
+// use one held in memory.
 #pragma once
 
 #include "core/service_facts.h"
+#include "core/service_listing.h"
+#include "core/start_type_file.h"
+#include "text/registry_name.h"
 #include "registry_data/value_target.h"
 #include "registry_data/errors.h"
 
@@ -23,6 +28,24 @@ struct KeyBackup {
 };
 
 // The file of untouched start types, when this call wrote it.
+// How the computer keeps a person's front end alive while it works: a window
+// keeps painting and takes a close; a console needs nothing (empty members:
+// the work runs on the calling thread).
+struct ComputerWaiting {
+    // Runs work that can take a while (backups, the guard's reads, imports,
+    // the service states) and returns when it ends, rethrowing what it threw.
+    // The work calls nothing of the front end.
+    std::function<void(const std::function<void()>& work)> run_long_work;
+    // Called between the looks at a service whose start or stop is waited for.
+    std::function<void()> while_waiting;
+};
+
+// A file of every service's start type, saved and read back.
+struct SavedStartTypes {
+    std::wstring file; // full path
+    size_t count = 0;  // services in the file
+};
+
 struct UntouchedSave {
     std::wstring file;
     size_t count = 0;
@@ -51,9 +74,9 @@ using BackupWritten = std::function<void(const std::wstring& file)>;
 // Called while a stop is waited for, with the time waited so far.
 using StopProgressCallback = std::function<void(std::chrono::milliseconds waited)>;
 
-class Machine {
+class Computer {
   public:
-    virtual ~Machine() = default;
+    virtual ~Computer() = default;
 
     virtual bool is_admin() = 0;
     // The value; nothing when the key has no such value. Throws AppError when
@@ -77,7 +100,15 @@ class Machine {
         }
         return values;
     }
+    // The value a person asked for by path and name. Throws AppError when it
+    // cannot be read; when the key or the value does not exist, the message
+    // gives the system's words and then says which one is missing, and where.
+    virtual StoredValue read_existing_value(const ValueTarget& target) = 0;
     virtual bool key_exists(const std::wstring& path, PathEnds ends) = 0;
+    // Every value of the key, in the registry's order; nothing when the key
+    // does not exist. Throws AppError when it cannot be read.
+    virtual std::optional<std::vector<NamedStoredValue>> values_of_key(const std::wstring& path,
+                                                                        PathEnds ends) = 0;
     // Sets the value to exactly this type and these bytes; throws AppError.
     virtual void write_value(const ValueTarget& target, const StoredValue& value) = 0;
     // Removes the value; throws AppError (also when it does not exist).
@@ -112,6 +143,18 @@ class Machine {
     virtual StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                                      const StopProgressCallback& progress,
                                      std::stop_token leave) = 0;
+    // Starting and stopping by hand: what a command decides on for each
+    // service, in order (dependents only when asked for: they cost a pass
+    // over every service); throws AppError when they cannot be read.
+    virtual std::vector<ServiceCommandFacts>
+    service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) = 0;
+    // Sends the start and waits at most `limit` for the service to run,
+    // calling progress while it waits; a stop request on `leave` ends the
+    // wait early. Never throws.
+    virtual ServiceStepOutcome start_service(const std::wstring& service,
+                                             std::chrono::milliseconds limit,
+                                             const StopProgressCallback& progress,
+                                             std::stop_token leave) = 0;
     // Sets a service's start type (or its delayed flag) through the Service
     // Control Manager, which acts on it at once and writes the registry value
     // itself. Never throws: a service it does not know, or a setting it does
@@ -123,6 +166,13 @@ class Machine {
     // nothing when it does not know the service. Throws AppError when it
     // cannot be asked.
     virtual std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) = 0;
+    // The start type the manager uses for each of these services, in order;
+    // nothing for one it does not know or cannot tell. Never throws.
+    virtual std::vector<std::optional<std::uint32_t>>
+    start_types_in_manager(const std::vector<std::wstring>& services) = 0;
+    // Whether the service's start is delayed and whether it has start
+    // triggers; nothing when its key cannot be read. Never throws.
+    virtual std::optional<StartTypeExtras> start_type_extras(const std::wstring& service) = 0;
     // The services, of these, that have start triggers (a trigger-start
     // service: its trigger events start it unless it is Disabled). Throws
     // AppError when they cannot be read.
@@ -133,4 +183,37 @@ class Machine {
     // that folder holds a save already (or none is kept).
     virtual std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) = 0;
+
+    // Saves every service's start type into folder (empty: the usual backups
+    // folder) and reads the file back; throws AppError.
+    virtual SavedStartTypes save_all_start_types(const std::wstring& folder) = 0;
+
+    // Listing the services: these may run on a worker thread while the front
+    // end's thread uses the computer for anything else.
+    //
+    // The services matching query (already trimmed and folded; empty: every
+    // service) in the registry's order. A listing keeps what it read, so the
+    // next one reads again only the keys that changed. Nothing when `stop` is
+    // requested first; throws AppError (never a partial list).
+    virtual std::optional<std::vector<ServiceMatch>> find_services(const std::wstring& query,
+                                                                   std::stop_token stop) = 0;
+    // Reads every service once, so that the first search reads only what
+    // changed since; a failure is left for that search to tell.
+    virtual void warm_up_service_listing(std::stop_token stop) = 0;
+    // The Service Control Manager's state (SERVICE_RUNNING and the others) of
+    // every service it knows; throws AppError when it cannot be asked.
+    virtual RegistryNameMap<unsigned long> all_service_states() = 0;
+    // Every service's start type and delayed flag now, in the registry's
+    // order; throws AppError.
+    virtual std::vector<CurrentStartType> current_start_types() = 0;
+    // The start types of those of these services that have a key here, in
+    // the order given (Start and DelayedAutostart always read, so that a
+    // comparison with a file is exact); throws AppError when the services
+    // key cannot be read.
+    virtual std::vector<CurrentStartType>
+    start_types_of(const std::vector<std::wstring>& services) = 0;
+
+    // The front end's way of staying alive while this computer works; empty
+    // members: the work runs on the calling thread.
+    virtual void wait_with(ComputerWaiting waiting) = 0;
 };

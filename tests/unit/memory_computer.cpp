@@ -1,5 +1,6 @@
-#include "memory_machine.h"
+#include "memory_computer.h"
 
+#include "registry_data/stored_value.h"
 #include "text/registry_name.h"
 
 #include <algorithm>
@@ -12,18 +13,18 @@ std::wstring where(const ValueTarget& target) {
 
 } // namespace
 
-MemoryMachine::Key* MemoryMachine::find_key(const std::wstring& path) {
+MemoryComputer::Key* MemoryComputer::find_key(const std::wstring& path) {
     for (Key& key : keys_)
         if (same_registry_name(key.path, path))
             return &key;
     return nullptr;
 }
 
-const MemoryMachine::Key* MemoryMachine::find_key(const std::wstring& path) const {
-    return const_cast<MemoryMachine*>(this)->find_key(path);
+const MemoryComputer::Key* MemoryComputer::find_key(const std::wstring& path) const {
+    return const_cast<MemoryComputer*>(this)->find_key(path);
 }
 
-void MemoryMachine::set(const std::wstring& path, const std::wstring& name, StoredValue value) {
+void MemoryComputer::set(const std::wstring& path, const std::wstring& name, StoredValue value) {
     Key* key = find_key(path);
     if (!key) {
         keys_.push_back({path, {}});
@@ -37,7 +38,7 @@ void MemoryMachine::set(const std::wstring& path, const std::wstring& name, Stor
     key->values.emplace_back(name, std::move(value));
 }
 
-std::optional<StoredValue> MemoryMachine::value(const std::wstring& path,
+std::optional<StoredValue> MemoryComputer::value(const std::wstring& path,
                                                 const std::wstring& name) const {
     const Key* key = find_key(path);
     if (!key)
@@ -48,7 +49,7 @@ std::optional<StoredValue> MemoryMachine::value(const std::wstring& path,
     return std::nullopt;
 }
 
-std::vector<std::wstring> MemoryMachine::writes() const {
+std::vector<std::wstring> MemoryComputer::writes() const {
     std::vector<std::wstring> entries;
     for (const std::wstring& entry : journal)
         if (entry.starts_with(L"write ") || entry.starts_with(L"delete ") ||
@@ -57,7 +58,7 @@ std::vector<std::wstring> MemoryMachine::writes() const {
     return entries;
 }
 
-std::vector<std::wstring> MemoryMachine::backups() const {
+std::vector<std::wstring> MemoryComputer::backups() const {
     std::vector<std::wstring> entries;
     for (const std::wstring& entry : journal)
         if (entry.starts_with(L"backup "))
@@ -65,17 +66,17 @@ std::vector<std::wstring> MemoryMachine::backups() const {
     return entries;
 }
 
-std::optional<StoredValue> MemoryMachine::read_value(const ValueTarget& target) {
+std::optional<StoredValue> MemoryComputer::read_value(const ValueTarget& target) {
     if (!find_key(target.path))
         throw AppError(L"The system cannot find the file specified.");
     return value(target.path, target.name);
 }
 
-bool MemoryMachine::key_exists(const std::wstring& path, PathEnds) {
+bool MemoryComputer::key_exists(const std::wstring& path, PathEnds) {
     return find_key(path) != nullptr;
 }
 
-void MemoryMachine::write_value(const ValueTarget& target, const StoredValue& stored) {
+void MemoryComputer::write_value(const ValueTarget& target, const StoredValue& stored) {
     if (!find_key(target.path))
         throw AppError(L"The system cannot find the file specified.");
     if (failing_writes.contains(where(target)))
@@ -85,7 +86,7 @@ void MemoryMachine::write_value(const ValueTarget& target, const StoredValue& st
         set(target.path, target.name, stored);
 }
 
-void MemoryMachine::delete_value(const ValueTarget& target) {
+void MemoryComputer::delete_value(const ValueTarget& target) {
     Key* key = find_key(target.path);
     if (!key)
         throw AppError(L"The system cannot find the file specified.");
@@ -98,7 +99,7 @@ void MemoryMachine::delete_value(const ValueTarget& target) {
     key->values.erase(found);
 }
 
-void MemoryMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring&,
+void MemoryComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring&,
                                  const BackupWritten& written) {
     for (size_t index = 0; index < keys.size(); ++index) {
         if (folder_refusal)
@@ -112,18 +113,18 @@ void MemoryMachine::back_up_keys(const std::vector<KeyBackup>& keys, const std::
         after_backups(*this);
 }
 
-std::vector<std::wstring> MemoryMachine::discard_backups(const std::vector<std::wstring>& files) {
+std::vector<std::wstring> MemoryComputer::discard_backups(const std::vector<std::wstring>& files) {
     for (const std::wstring& file : files)
         journal.push_back(L"discard " + file);
     return {};
 }
 
-void MemoryMachine::check_backups_folder(const std::wstring&) {
+void MemoryComputer::check_backups_folder(const std::wstring&) {
     if (folder_refusal)
         throw AppError(*folder_refusal);
 }
 
-void MemoryMachine::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
+void MemoryComputer::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
     journal.push_back(L"import " + path);
     if (!find_key(path))
         keys_.push_back({path, {}});
@@ -140,7 +141,7 @@ void MemoryMachine::import_key(const std::wstring& path, const std::vector<Impor
 }
 
 std::vector<ServiceWarning>
-MemoryMachine::service_warnings(const std::vector<StartChange>& changes) {
+MemoryComputer::service_warnings(const std::vector<StartChange>& changes) {
     if (guard_fails)
         throw AppError(L"The guard could not read the services key.");
     std::vector<ServiceWarning> found;
@@ -151,7 +152,7 @@ MemoryMachine::service_warnings(const std::vector<StartChange>& changes) {
 }
 
 std::vector<std::optional<ServiceState>>
-MemoryMachine::service_states(const std::vector<std::wstring>& services) {
+MemoryComputer::service_states(const std::vector<std::wstring>& services) {
     if (states_fail)
         throw AppError(L"The Service Control Manager could not be asked.");
     std::vector<std::optional<ServiceState>> found;
@@ -163,7 +164,7 @@ MemoryMachine::service_states(const std::vector<std::wstring>& services) {
     return found;
 }
 
-StopOutcome MemoryMachine::stop_service(const std::wstring& service, std::chrono::milliseconds,
+StopOutcome MemoryComputer::stop_service(const std::wstring& service, std::chrono::milliseconds,
                                         const StopProgressCallback& progress,
                                         std::stop_token leave) {
     journal.push_back(L"stop " + service);
@@ -177,7 +178,30 @@ StopOutcome MemoryMachine::stop_service(const std::wstring& service, std::chrono
     return {true, service + L" stopped."};
 }
 
-ManagerOutcome MemoryMachine::set_start_type_through_manager(const std::wstring& service,
+std::vector<ServiceCommandFacts>
+MemoryComputer::service_command_facts(const std::vector<std::wstring>& services,
+                                      bool with_dependents) {
+    std::vector<ServiceCommandFacts> facts;
+    for (const std::wstring& service : services) {
+        ServiceCommandFacts one{service, std::nullopt, std::nullopt};
+        if (auto found = states.find(service); found != states.end())
+            one.state = found->second;
+        if (auto found = warnings.find(service); with_dependents && found != warnings.end())
+            one.dependents = ServiceWarning{service, found->second, L"", {.dependents = true}};
+        facts.push_back(std::move(one));
+    }
+    return facts;
+}
+
+ServiceStepOutcome MemoryComputer::start_service(const std::wstring& service,
+                                                 std::chrono::milliseconds, const StopProgressCallback&,
+                                                 std::stop_token) {
+    journal.push_back(L"start " + service);
+    states[service] = ServiceState::running;
+    return {true, service + L" started."};
+}
+
+ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring& service,
                                                              ManagerSetting setting,
                                                              std::uint32_t number) {
     auto known = manager.find(service);
@@ -200,7 +224,7 @@ ManagerOutcome MemoryMachine::set_start_type_through_manager(const std::wstring&
     return {ManagerAnswer::applied, L""};
 }
 
-std::optional<ManagerStartType> MemoryMachine::start_type_in_manager(const std::wstring& service) {
+std::optional<ManagerStartType> MemoryComputer::start_type_in_manager(const std::wstring& service) {
     auto known = manager.find(service);
     if (known == manager.end())
         return std::nullopt;
@@ -208,7 +232,7 @@ std::optional<ManagerStartType> MemoryMachine::start_type_in_manager(const std::
 }
 
 std::vector<std::wstring>
-MemoryMachine::trigger_started(const std::vector<std::wstring>& services) {
+MemoryComputer::trigger_started(const std::vector<std::wstring>& services) {
     std::vector<std::wstring> found;
     for (const std::wstring& service : services)
         if (triggered.contains(service))
@@ -217,7 +241,7 @@ MemoryMachine::trigger_started(const std::vector<std::wstring>& services) {
 }
 
 std::optional<UntouchedSave>
-MemoryMachine::save_untouched_start_types_if_missing(const std::wstring& folder) {
+MemoryComputer::save_untouched_start_types_if_missing(const std::wstring& folder) {
     if (folder_refusal && !untouched_saved)
         throw AppError(*folder_refusal);
     journal.push_back(folder.empty() ? L"save untouched" : L"save untouched into " + folder);
@@ -269,4 +293,123 @@ std::vector<std::wstring> ScriptedFrontEnd::events_starting(std::wstring_view pr
         if (event.starts_with(prefix))
             found.push_back(event);
     return found;
+}
+
+SavedStartTypes MemoryComputer::save_all_start_types(const std::wstring& folder) {
+    journal.push_back(folder.empty() ? L"save all" : L"save all into " + folder);
+    return {L"start types.reg", current_start_types().size()};
+}
+
+namespace {
+
+constexpr std::wstring_view SERVICES_PREFIX = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+
+// The service a key path names directly, when it is a service key.
+std::optional<std::wstring> service_of(const std::wstring& path) {
+    if (path.size() <= SERVICES_PREFIX.size() ||
+        !same_registry_name(std::wstring_view(path).substr(0, SERVICES_PREFIX.size()),
+                            SERVICES_PREFIX))
+        return std::nullopt;
+    std::wstring service = path.substr(SERVICES_PREFIX.size());
+    if (service.find(L'\\') != std::wstring::npos)
+        return std::nullopt;
+    return service;
+}
+
+std::optional<std::uint32_t> number_of(const std::optional<StoredValue>& value) {
+    if (!value || value->type != stored_type::dword)
+        return std::nullopt;
+    std::optional<WholeNumber> number = stored_whole_number(*value);
+    return number ? number->to_dword() : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::vector<ServiceMatch>> MemoryComputer::find_services(const std::wstring& query,
+                                                                       std::stop_token stop) {
+    if (stop.stop_requested())
+        return std::nullopt;
+    std::vector<ServiceMatch> matches;
+    for (const CurrentStartType& service : current_start_types()) {
+        if (!query.empty() && service.service.find(query) == std::wstring::npos)
+            continue;
+        ServiceMatch match;
+        match.key = service.service;
+        if (service.start)
+            match.start = WholeNumber::from_unsigned(*service.start);
+        matches.push_back(std::move(match));
+    }
+    return matches;
+}
+
+RegistryNameMap<unsigned long> MemoryComputer::all_service_states() {
+    if (states_fail)
+        throw AppError(L"The Service Control Manager could not be asked.");
+    RegistryNameMap<unsigned long> all;
+    for (const auto& [service, state] : states)
+        all[service] = static_cast<unsigned long>(state);
+    return all;
+}
+
+std::vector<CurrentStartType> MemoryComputer::current_start_types() {
+    std::vector<CurrentStartType> all;
+    for (const Key& key : keys_)
+        if (std::optional<std::wstring> service = service_of(key.path))
+            all.push_back({*service, number_of(value(key.path, L"Start")),
+                           number_of(value(key.path, L"DelayedAutostart"))});
+    return all;
+}
+
+std::optional<StartTypeExtras> MemoryComputer::start_type_extras(const std::wstring& service) {
+    const std::wstring path = std::wstring(SERVICES_PREFIX) + service;
+    if (!find_key(path))
+        return std::nullopt;
+    StartTypeExtras extras;
+    extras.delayed = number_of(value(path, L"Start")) == 2u &&
+                     number_of(value(path, L"DelayedAutostart")) == 1u;
+    extras.triggers = triggered.count(service) > 0;
+    return extras;
+}
+
+std::vector<CurrentStartType>
+MemoryComputer::start_types_of(const std::vector<std::wstring>& services) {
+    std::vector<CurrentStartType> found;
+    const std::vector<CurrentStartType> all = current_start_types();
+    for (const std::wstring& service : services)
+        for (const CurrentStartType& one : all)
+            if (same_registry_name(one.service, service))
+                found.push_back({service, one.start, one.delayed_autostart});
+    return found;
+}
+
+std::optional<std::vector<NamedStoredValue>> MemoryComputer::values_of_key(const std::wstring& path,
+                                                                           PathEnds) {
+    const Key* key = find_key(path);
+    if (!key)
+        return std::nullopt;
+    std::vector<NamedStoredValue> values;
+    for (const auto& [name, value] : key->values)
+        values.push_back({name, value});
+    return values;
+}
+
+StoredValue MemoryComputer::read_existing_value(const ValueTarget& target) {
+    if (!find_key(target.path))
+        throw AppError(L"The key " + target.path + L" does not exist.");
+    std::optional<StoredValue> found = value(target.path, target.name);
+    if (!found)
+        throw AppError(L"The key " + target.path + L" has no value named \"" + target.name +
+                       L"\".");
+    return *found;
+}
+
+std::vector<std::optional<std::uint32_t>>
+MemoryComputer::start_types_in_manager(const std::vector<std::wstring>& services) {
+    std::vector<std::optional<std::uint32_t>> types;
+    for (const std::wstring& service : services) {
+        auto known = manager.find(service);
+        types.push_back(known == manager.end() ? std::nullopt
+                                               : std::optional<std::uint32_t>(known->second.start));
+    }
+    return types;
 }

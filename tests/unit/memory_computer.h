@@ -1,4 +1,4 @@
-// A machine held in memory and a front end that answers from a script: the
+// A computer held in memory and a front end that answers from a script: the
 // change runner driven without Windows, every step recorded in one journal.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class MemoryMachine : public Machine {
+class MemoryComputer : public Computer {
   public:
     struct Key {
         std::wstring path;
@@ -33,7 +33,7 @@ class MemoryMachine : public Machine {
     std::map<std::wstring, ServiceState> states;
     bool untouched_saved = false;
     // Runs once the backups are made, as another program writing meanwhile would.
-    std::function<void(MemoryMachine&)> after_backups;
+    std::function<void(MemoryComputer&)> after_backups;
     // Why backups cannot be made in the folder; nothing: they can.
     std::optional<std::wstring> folder_refusal;
     // The Service Control Manager: the services it knows and what it uses for
@@ -57,6 +57,9 @@ class MemoryMachine : public Machine {
     bool is_admin() override { return admin; }
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
     bool key_exists(const std::wstring& path, PathEnds ends) override;
+    std::optional<std::vector<NamedStoredValue>> values_of_key(const std::wstring& path,
+                                                                PathEnds ends) override;
+    StoredValue read_existing_value(const ValueTarget& target) override;
     void write_value(const ValueTarget& target, const StoredValue& value) override;
     void delete_value(const ValueTarget& target) override;
     void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
@@ -74,6 +77,26 @@ class MemoryMachine : public Machine {
                                                   std::uint32_t number) override;
     std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) override;
     std::vector<std::wstring> trigger_started(const std::vector<std::wstring>& services) override;
+    std::optional<StartTypeExtras> start_type_extras(const std::wstring& service) override;
+    std::vector<std::optional<std::uint32_t>>
+    start_types_in_manager(const std::vector<std::wstring>& services) override;
+    // The states above, and the warnings as the dependents' reasons.
+    std::vector<ServiceCommandFacts> service_command_facts(const std::vector<std::wstring>& services,
+                                                           bool with_dependents) override;
+    ServiceStepOutcome start_service(const std::wstring& service, std::chrono::milliseconds limit,
+                                     const StopProgressCallback& progress,
+                                     std::stop_token leave) override;
+    // "save all" (" into FOLDER") in the journal.
+    SavedStartTypes save_all_start_types(const std::wstring& folder) override;
+    // The services are the keys under the services path; the query matches
+    // a key name that holds it (already folded by the caller).
+    std::optional<std::vector<ServiceMatch>> find_services(const std::wstring& query,
+                                                           std::stop_token stop) override;
+    void warm_up_service_listing(std::stop_token) override {}
+    RegistryNameMap<unsigned long> all_service_states() override;
+    std::vector<CurrentStartType> current_start_types() override;
+    std::vector<CurrentStartType> start_types_of(const std::vector<std::wstring>& services) override;
+    void wait_with(ComputerWaiting) override {}
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
 

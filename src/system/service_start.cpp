@@ -1,4 +1,4 @@
-#include "system/system_service_controller.h"
+#include "system/service_start.h"
 
 #include "system/service_control.h"
 #include "system/service_guard.h"
@@ -103,8 +103,8 @@ ServiceStepOutcome start_service(std::wstring_view service, std::chrono::millise
     }
 }
 
-std::vector<ServiceCommandFacts>
-SystemServiceController::facts(const std::vector<std::wstring>& services, bool with_dependents) {
+std::vector<ServiceCommandFacts> read_service_command_facts(const std::vector<std::wstring>& services,
+                                                           bool with_dependents) {
     const std::vector<std::optional<DWORD>> states = query_service_states(services);
     const std::vector<std::optional<ServiceWarning>> dependents =
         with_dependents ? service_dependents_warnings(services)
@@ -113,28 +113,4 @@ SystemServiceController::facts(const std::vector<std::wstring>& services, bool w
     for (size_t index = 0; index < services.size(); ++index)
         facts.push_back({services[index], state_of(states[index]), dependents[index]});
     return facts;
-}
-
-StopProgressCallback SystemServiceController::waiting(const StopProgressCallback& progress) const {
-    return [this, &progress](std::chrono::milliseconds waited) {
-        if (progress)
-            progress(waited);
-        if (while_waiting_)
-            while_waiting_();
-    };
-}
-
-ServiceStepOutcome SystemServiceController::stop(const std::wstring& service,
-                                                 std::chrono::milliseconds limit,
-                                                 const StopProgressCallback& progress,
-                                                 std::stop_token leave) {
-    const StopOutcome outcome = ::stop_service(service, limit, waiting(progress), leave);
-    return {outcome.stopped, outcome.message};
-}
-
-ServiceStepOutcome SystemServiceController::start(const std::wstring& service,
-                                                  std::chrono::milliseconds limit,
-                                                  const StopProgressCallback& progress,
-                                                  std::stop_token leave) {
-    return start_service(service, limit, waiting(progress), leave);
 }

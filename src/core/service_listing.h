@@ -1,0 +1,73 @@
+// The services as a listing sees them: what a search shows of each, and the
+// memory that lets the next listing read again only the keys that changed.
+#pragma once
+
+#include "registry_data/start_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+inline constexpr int AUTOMATIC_START = 2;
+
+struct ServiceMatch {
+    std::wstring key;
+    std::wstring display;
+    std::optional<WholeNumber> start;
+    std::wstring image;
+    std::wstring description;
+    // Read only with Start 2 (Automatic); it is what makes it delayed.
+    std::optional<WholeNumber> delayed_autostart = {};
+    bool operator==(const ServiceMatch&) const = default;
+};
+
+// The values the scan reads from each service key. DelayedAutostart is read
+// only for an automatic service (Start 2): it changes nothing for any other.
+struct ServiceValues {
+    std::wstring display;
+    std::wstring description;
+    std::wstring image;
+    std::optional<WholeNumber> start;
+    std::optional<WholeNumber> delayed_autostart;
+    bool operator==(const ServiceValues&) const = default;
+};
+
+// Registry times in 100-nanosecond ticks (FILETIME).
+inline constexpr std::uint64_t TICKS_PER_SECOND = 10'000'000;
+// A key written less than this before it was read may have been written again
+// within the same tick of the registry's clock, leaving its time unchanged.
+inline constexpr std::uint64_t UNTRUSTED_WRITE_AGE = 2 * TICKS_PER_SECOND;
+
+// One service's values as read, with the key's last-write time seen in the
+// same enumeration and the moment just before the read.
+struct SnapshotEntry {
+    std::uint64_t last_write = 0;
+    std::uint64_t read_at = 0;
+    ServiceValues values;
+    bool trusted() const noexcept { return read_at >= last_write + UNTRUSTED_WRITE_AGE; }
+    // Whether the entry still gives the key's values, the key now having this last-write time.
+    bool holds_at(std::uint64_t key_last_write) const noexcept {
+        return last_write == key_last_write && trusted();
+    }
+};
+
+class ServiceSnapshot {
+  public:
+    using Entries = std::unordered_map<std::wstring, std::shared_ptr<const SnapshotEntry>>;
+    explicit ServiceSnapshot(Entries entries) : entries_(std::move(entries)) {}
+    // Null when the key was not in the snapshot.
+    std::shared_ptr<const SnapshotEntry> find(const std::wstring& key_name) const;
+    size_t size() const noexcept { return entries_.size(); }
+
+  private:
+    Entries entries_;
+};
+
+struct SnapshotScanResult {
+    std::vector<ServiceMatch> matches;
+    std::shared_ptr<const ServiceSnapshot> snapshot;
+    size_t keys_read = 0; // keys whose values this scan read from the registry
+};

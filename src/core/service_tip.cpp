@@ -1,0 +1,52 @@
+#include "core/service_tip.h"
+
+#include "core/change_plan.h"
+#include "core/in_effect_texts.h"
+#include "registry_data/stored_value.h"
+
+namespace {
+
+// The Start value as Windows reads it: a number, never a big-endian DWORD.
+std::optional<std::uint32_t> registry_start_type(Computer& computer, const std::wstring& service) {
+    try {
+        const std::optional<StoredValue> start =
+            computer.read_value(ValueTarget{service_key_path(service), L"Start", PathEnds::exact});
+        if (!start || start->type == stored_type::dword_big_endian)
+            return std::nullopt;
+        if (std::optional<WholeNumber> number = stored_whole_number(*start))
+            return number->to_dword();
+    } catch (const AppError&) {
+        // A key that cannot be read has no start type to show.
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> manager_start_type(Computer& computer, const std::wstring& service) {
+    try {
+        if (std::optional<ManagerStartType> in_manager = computer.start_type_in_manager(service))
+            return in_manager->start;
+    } catch (const AppError&) {
+        // The manager unreachable: the registry's word stands alone.
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::wstring> service_tip_lines(Computer& computer, const std::wstring& service) {
+    std::vector<std::wstring> lines;
+    try {
+        if (std::optional<ServiceState> state = computer.service_states({service}).front())
+            lines.push_back(L"State: " + service_state_label(*state));
+    } catch (const AppError&) {
+        // The SCM unreachable: the tip simply has no state.
+    }
+    const std::optional<std::uint32_t> registry = registry_start_type(computer, service);
+    if (std::optional<StartTypeExtras> extras = computer.start_type_extras(service))
+        if (std::optional<std::wstring> named = start_type_with_extras(registry, *extras))
+            lines.push_back(L"Start type: " + *named);
+    if (std::optional<std::wstring> differs =
+            start_type_disagreement_line(registry, manager_start_type(computer, service)))
+        lines.push_back(*differs);
+    return lines;
+}
