@@ -97,24 +97,6 @@ void set_clipboard_text(HWND owner, const std::wstring& text) {
     CloseClipboard();
 }
 
-std::wstring_view text_of_choice(StartChoice choice) {
-    switch (choice) {
-    case StartChoice::disabled:
-        return START_TYPE_CHOICES[0];
-    case StartChoice::manual:
-        return START_TYPE_CHOICES[1];
-    case StartChoice::automatic:
-    default:
-        return START_TYPE_CHOICES[2];
-    }
-}
-
-// Any DelayedAutostart but 0 (or none) counts as set: Automatic clears it.
-bool has_delayed_start(const std::wstring& service) {
-    std::optional<WholeNumber> delayed = read_delayed_autostart(service);
-    return delayed && *delayed != WholeNumber::from_unsigned(0);
-}
-
 bool key_down(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
 }
@@ -130,6 +112,9 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     start_types.add_choice(IDM_TABLE_SET_AUTOMATIC, L"&Automatic");
     start_types.add_choice(IDM_TABLE_SET_DELAYED_AUTOMATIC, L"Automatic (D&elayed Start)");
 
+    // The selection's start type is not needed here: the submenu's items are
+    // ticked when it opens.
+    const WindowFacts facts = window_facts(*this, false);
     PopupMenu menu;
     menu.add(IDM_EDIT_COPY, L"&Copy\tCtrl+C");
     menu.add(IDM_TABLE_COPY_KEY_NAME, L"Copy &key name");
@@ -137,7 +122,8 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     menu.add_separator();
     menu.add(IDM_TABLE_READ, L"&Read");
     // Several rows go through the batch change: one warning, one confirmation.
-    menu.add_submenu(start_types, L"Set start &type", !tree_.selected_positions().empty());
+    menu.add_submenu(start_types, L"Set start &type",
+                     availability(Action::set_start_type, facts).enabled);
     menu.add_separator();
     menu.add(IDM_TABLE_START_SERVICES, L"&Start");
     menu.add(IDM_TABLE_STOP_SERVICES, L"St&op");
@@ -146,7 +132,7 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     menu.add(IDM_BACKUPS_OPEN_FOLDER, L"Open &backups folder");
     menu.add(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026");
     menu.add(IDM_FILE_EXPORT_POLICY_TEMPLATE, L"Export as &Group Policy template\u2026");
-    update_menu_items(menu.get(), *this);
+    update_menu_items(menu.get(), facts);
     TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen_point.x,
                      screen_point.y, window_, nullptr);
 }
@@ -224,27 +210,20 @@ void RegistryServiceEditor::copy_selected_registry_paths() const {
         set_clipboard_text(window_, text.substr(0, text.size() - 2));
 }
 
-// A delayed start, and an Automatic that ends one, change two values of each
-// key (Start and DelayedAutostart) in one change; every other choice is the
-// Start value alone, for one row through the value editor's Apply flow.
+// The plan is the core's, from the selected services and what they have
+// now; DelayedAutostart is read only when the choice depends on it.
 void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
-    std::vector<std::wstring> services = selected_services();
+    const bool read_delay = choice_reads_delayed_autostart(start_type_choice(start));
+    std::vector<ChosenService> services;
+    for (std::wstring& name : selected_services()) {
+        std::optional<WholeNumber> delayed;
+        if (read_delay)
+            delayed = read_delayed_autostart(name);
+        services.push_back(ChosenService{std::move(name), std::move(delayed)});
+    }
     if (services.empty())
         return;
-    const WholeNumber automatic =
-        WholeNumber::from_unsigned(static_cast<unsigned>(AUTOMATIC_START));
-    if (start == StartChoice::delayed_automatic) {
-        run_change(set_start_plan(services, automatic, 1));
-        return;
-    }
-    // As Windows' own services tool does, Automatic writes DelayedAutostart 0
-    // rather than removing it, for every selected service alike.
-    if (start == StartChoice::automatic &&
-        std::any_of(services.begin(), services.end(), has_delayed_start)) {
-        run_change(set_start_plan(services, automatic, 0));
-        return;
-    }
-    set_start_type_of_selection(text_of_choice(start));
+    run_start_type_plan(table_start_type_plan(services, start));
 }
 
 std::vector<std::wstring> RegistryServiceEditor::selected_services() const {
@@ -254,18 +233,15 @@ std::vector<std::wstring> RegistryServiceEditor::selected_services() const {
     return services;
 }
 
-void RegistryServiceEditor::set_start_type_of_selection(std::wstring_view choice) {
-    std::vector<size_t> selected = tree_.selected_positions();
-    if (selected.size() > 1) {
-        set_start_type_of_rows(parse_dword_from_text(choice));
-        return;
+// A value editor's Apply shows its key, value name and entry in the editor's
+// fields, as if typed there; the plan itself is never read back from them.
+void RegistryServiceEditor::run_start_type_plan(const ChangePlan& plan) {
+    if (plan.typed) {
+        set_path_var(plan.typed->target.path);
+        set_value_name_var(plan.typed->target.name);
+        set_value_data_var(plan.typed->value_text);
     }
-    if (selected.size() != 1)
-        return;
-    set_path_var(registry_path_of(tree_.rows()[selected[0]].cells[0]));
-    set_value_name_var(L"Start");
-    set_value_data_var(choice);
-    apply_value();
+    run_change(plan);
 }
 
 void RegistryServiceEditor::export_listed_services_to_csv() {
