@@ -9,6 +9,7 @@
 
 #include "core/change_runner.h"
 #include "core/put_back_plan.h"
+#include "core/start_type_choice.h"
 #include "core/start_type_comparison.h"
 #include "registry_data/errors.h"
 #include "system/start_type_file_read.h"
@@ -63,24 +64,15 @@ ExitCode run_set_start(ConsoleContext& context) {
     const std::vector<std::wstring>& services = request.operands;
     const std::vector<CurrentStartType> now = context.computer.start_types_of(services);
     refuse_unknown_services(services, now);
-    const StartChoice& choice = *request.to;
-    ChangePlan plan = set_start_plan(services, WholeNumber::from_unsigned(choice.start));
-    // delayed sets DelayedAutostart everywhere; automatic clears it only where
-    // a delayed start is set, so that no value is created for nothing.
-    if (choice.delayed_autostart) {
-        std::vector<ValueChange> changes;
-        for (size_t index = 0; index < services.size(); ++index) {
-            changes.push_back(plan.changes[index]);
-            if (*choice.delayed_autostart == 1 || now[index].delayed_autostart.value_or(0) != 0)
-                changes.push_back(ValueChange{ValueTarget{service_key_path(services[index]),
-                                                          L"DelayedAutostart", PathEnds::exact},
-                                              dword_value(*choice.delayed_autostart),
-                                              {},
-                                              {}});
-        }
-        plan.changes = std::move(changes);
+    // Each service under the name given, with its DelayedAutostart as read.
+    std::vector<ChosenService> chosen;
+    for (size_t index = 0; index < services.size(); ++index) {
+        const std::optional<std::uint32_t>& delayed = now[index].delayed_autostart;
+        chosen.push_back(ChosenService{services[index],
+                                       delayed ? std::optional(WholeNumber::from_unsigned(*delayed))
+                                               : std::nullopt});
     }
-    return run_plan(context, plan);
+    return run_plan(context, set_start_type_plan(chosen, *request.to));
 }
 
 ExitCode run_set_dword(ConsoleContext& context) {

@@ -467,10 +467,10 @@ class CommandLineReader {
 
 } // namespace
 
-std::optional<StartChoice> parse_start_choice(std::wstring_view text) {
+std::optional<StartTypeChoice> parse_start_choice(std::wstring_view text) {
     struct Named {
         std::wstring_view name;
-        StartChoice choice;
+        StartTypeChoice choice;
     };
     static const Named NAMES[] = {
         {L"boot", {0, std::nullopt}},   {L"system", {1, std::nullopt}},
@@ -487,7 +487,7 @@ std::optional<StartChoice> parse_start_choice(std::wstring_view text) {
     std::optional<std::uint32_t> number = WholeNumber::from_digits(text).to_dword();
     if (!number)
         return std::nullopt;
-    return StartChoice{*number, std::nullopt};
+    return StartTypeChoice{*number, std::nullopt};
 }
 
 std::optional<std::uint32_t> parse_console_dword(std::wstring_view text) {

@@ -2,6 +2,8 @@
 // into one request, and the usage texts. Pure: no console, no registry.
 #pragma once
 
+#include "core/start_type_choice.h"
+
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -22,15 +24,6 @@ enum class ExitCode : int {
 enum class ConsoleCommand { list, get, set_start, set_dword, save, compare, apply, history };
 enum class OutputFormat { text, csv, json, reg, inf };
 
-// A start type as --to names it. delayed_autostart: the DelayedAutostart value
-// the choice implies (delayed: 1, automatic: 0), none when the choice says
-// nothing about it.
-struct StartChoice {
-    std::uint32_t start = 0;
-    std::optional<std::uint32_t> delayed_autostart;
-    bool operator==(const StartChoice&) const = default;
-};
-
 struct ConsoleRequest {
     enum class Action { run, help, version };
     Action action = Action::run;
@@ -42,7 +35,7 @@ struct ConsoleRequest {
     bool force = false;
     bool no_backup = false;
     std::optional<std::wstring> backup_dir;
-    std::optional<StartChoice> to;      // set-start only, always present there
+    std::optional<StartTypeChoice> to;  // set-start only, always present there
     std::optional<std::uint32_t> dword; // set-dword's VALUE, always present there
 };
 
@@ -65,7 +58,7 @@ ConsoleRequest parse_console_arguments(const std::vector<std::wstring>& argument
 
 // "disabled", "manual", "automatic", "delayed", "system", "boot" (any letter
 // case) or a decimal number up to 4294967295; nothing otherwise.
-std::optional<StartChoice> parse_start_choice(std::wstring_view text);
+std::optional<StartTypeChoice> parse_start_choice(std::wstring_view text);
 
 // set-dword's VALUE: decimal digits (0 to 4294967295) or "0x" and hexadecimal
 // digits (up to 0xFFFFFFFF), nothing else: no sign, blank, word or unit. A

@@ -6,19 +6,9 @@
 
 namespace {
 
-// The Start value as Windows reads it: a number, never a big-endian DWORD.
 std::optional<std::uint32_t> registry_start_type(Computer& computer, const std::wstring& service) {
-    try {
-        const std::optional<StoredValue> start =
-            computer.read_value(ValueTarget{service_key_path(service), L"Start", PathEnds::exact});
-        if (!start || start->type == stored_type::dword_big_endian)
-            return std::nullopt;
-        if (std::optional<WholeNumber> number = stored_whole_number(*start))
-            return number->to_dword();
-    } catch (const AppError&) {
-        // A key that cannot be read has no start type to show.
-    }
-    return std::nullopt;
+    const std::optional<WholeNumber> start = service_number(computer, service, L"Start");
+    return start ? start->to_dword() : std::nullopt;
 }
 
 std::optional<std::uint32_t> manager_start_type(Computer& computer, const std::wstring& service) {
@@ -32,6 +22,19 @@ std::optional<std::uint32_t> manager_start_type(Computer& computer, const std::w
 }
 
 } // namespace
+
+std::optional<WholeNumber> service_number(Computer& computer, const std::wstring& service,
+                                          const std::wstring& value_name) {
+    try {
+        const std::optional<StoredValue> value = computer.read_value(
+            ValueTarget{service_key_path(service), value_name, PathEnds::exact});
+        if (!value || value->type == stored_type::dword_big_endian)
+            return std::nullopt;
+        return stored_whole_number(*value);
+    } catch (const AppError&) {
+        return std::nullopt; // an unreadable key has no number to show
+    }
+}
 
 std::vector<std::wstring> service_tip_lines(Computer& computer, const std::wstring& service) {
     std::vector<std::wstring> lines;

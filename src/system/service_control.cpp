@@ -171,22 +171,7 @@ std::wstring service_state_label(DWORD state) {
     }
 }
 
-std::optional<WholeNumber> read_delayed_autostart(std::wstring_view service) {
-    try {
-        const unique_hkey key = open_registry_key(
-            HKEY_LOCAL_MACHINE, std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service),
-            KEY_QUERY_VALUE);
-        return query_dword_safe(key.get(), L"DelayedAutostart");
-    } catch (const SystemError&) {
-        return std::nullopt; // an unreadable key has no delayed start to show
-    }
-}
 
-namespace {
-
-// The registry's Start of the service; nothing when it is missing or unreadable.
-
-} // namespace
 
 
 StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds limit,

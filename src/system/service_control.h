@@ -63,9 +63,6 @@ std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::ws
 // "Running", "Stopped", "Start pending", ...
 std::wstring service_state_label(DWORD state);
 
-// The service's DelayedAutostart number; nothing when the value is missing,
-// no number, or the key cannot be read.
-std::optional<WholeNumber> read_delayed_autostart(std::wstring_view service);
 
 
 // Called while the stop is waited for, with the time waited so far.

@@ -2,21 +2,16 @@
 // confirms and backs up every key before anything is written.
 #include "window/main_window.h"
 
+#include "core/start_type_choice.h"
+
 void RegistryServiceEditor::set_start_type_of_rows(const WholeNumber& value) {
-    std::vector<size_t> positions = tree_.selected_positions();
-    if (positions.empty())
+    std::vector<std::wstring> services = selected_services();
+    if (services.empty())
         return;
-    if (positions.size() == 1) {
-        // One service: exactly the Apply flow, with the choice in the value box.
-        std::wstring choice = value.to_text();
-        for (std::wstring_view entry : START_TYPE_CHOICES)
-            if (parse_dword_from_text(entry) == value)
-                choice = entry;
-        set_start_type_of_selection(choice);
+    if (services.size() == 1) {
+        // One service: exactly the Apply flow, with the number's entry in the value box.
+        run_start_type_plan(service_start_apply_plan(services[0], start_value_entry(value)));
         return;
     }
-    std::vector<std::wstring> services;
-    for (size_t position : positions)
-        services.push_back(tree_.rows()[position].cells[0]);
     run_change(set_start_plan(services, value));
 }

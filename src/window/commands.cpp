@@ -13,33 +13,14 @@ namespace {
 
 using Editor = RegistryServiceEditor;
 
-bool has_rows(const Editor& editor) {
-    return !editor.tree().rows().empty();
-}
-bool has_selection(const Editor& editor) {
-    return !editor.tree().selected_positions().empty();
-}
-bool has_current_value(const Editor& editor) {
-    return !editor.current_value_line().text().empty();
-}
-bool is_sorted(const Editor& editor) {
-    return editor.sort_column().has_value();
-}
-
 template <ServiceColumn column> void sort_by(Editor& editor) {
     editor.sort_by(column);
-}
-template <ServiceColumn column> bool sorted_by(const Editor& editor) {
-    return editor.sort_column() == column;
 }
 template <UINT help_command> void open_help_link(Editor& editor) {
     editor.open_help_link(help_command);
 }
 template <StartChoice choice> void set_start(Editor& editor) {
     editor.set_start_type_of_selection(choice);
-}
-template <StartChoice choice> bool start_is(const Editor& editor) {
-    return editor.selection_start_choice() == choice;
 }
 
 template <ServiceCommand command> void control_services(Editor& editor) {
@@ -54,73 +35,69 @@ constexpr KeyChord control_key(UINT code, KeyScope scope = KeyScope::window) {
 }
 
 const std::array COMMANDS = {
-    Command{IDM_FILE_EXPORT_CSV, [](Editor& e) { e.export_listed_services_to_csv(); }, has_rows,
-            nullptr, std::nullopt},
-    Command{IDM_FILE_EXPORT_POLICY_TEMPLATE, [](Editor& e) { e.export_policy_template(); },
-            has_rows, nullptr, std::nullopt},
-    Command{IDM_FILE_EXIT, [](Editor& e) { PostMessageW(e.window(), WM_CLOSE, 0, 0); }, nullptr,
-            nullptr, std::nullopt},
-    Command{IDM_EDIT_COPY, [](Editor& e) { e.copy_selected_rows(); }, has_selection, nullptr,
+    Command{IDM_FILE_EXPORT_CSV, Action::export_csv,
+            [](Editor& e) { e.export_listed_services_to_csv(); }, std::nullopt},
+    Command{IDM_FILE_EXPORT_POLICY_TEMPLATE, Action::export_policy_template,
+            [](Editor& e) { e.export_policy_template(); }, std::nullopt},
+    Command{IDM_FILE_EXIT, Action::exit,
+            [](Editor& e) { PostMessageW(e.window(), WM_CLOSE, 0, 0); }, std::nullopt},
+    Command{IDM_EDIT_COPY, Action::copy_rows, [](Editor& e) { e.copy_selected_rows(); },
             control_key('C', KeyScope::table)},
-    Command{IDM_EDIT_SELECT_ALL, [](Editor& e) { e.tree().select_all(); }, has_rows, nullptr,
+    Command{IDM_EDIT_SELECT_ALL, Action::select_all, [](Editor& e) { e.tree().select_all(); },
             control_key('A', KeyScope::table)},
-    Command{IDM_EDIT_FIND, [](Editor& e) { e.focus_search_entry(); }, nullptr, nullptr,
+    Command{IDM_EDIT_FIND, Action::find, [](Editor& e) { e.focus_search_entry(); },
             control_key('F')},
-    Command{IDM_EDIT_COPY_CURRENT_VALUE, [](Editor& e) { e.copy_current_value(); },
-            has_current_value, nullptr, std::nullopt},
-    Command{IDM_VIEW_REFRESH, [](Editor& e) { e.repeat_last_search(); }, nullptr, nullptr,
+    Command{IDM_EDIT_COPY_CURRENT_VALUE, Action::copy_current_value,
+            [](Editor& e) { e.copy_current_value(); }, std::nullopt},
+    Command{IDM_VIEW_REFRESH, Action::refresh, [](Editor& e) { e.repeat_last_search(); },
             key(VK_F5)},
-    Command{IDM_VIEW_SORT_BY_KEY, sort_by<ServiceColumn::key>, nullptr,
-            sorted_by<ServiceColumn::key>, std::nullopt},
-    Command{IDM_VIEW_SORT_BY_DISPLAY, sort_by<ServiceColumn::display>, nullptr,
-            sorted_by<ServiceColumn::display>, std::nullopt},
-    Command{IDM_VIEW_SORT_BY_START, sort_by<ServiceColumn::start>, nullptr,
-            sorted_by<ServiceColumn::start>, std::nullopt},
-    Command{IDM_VIEW_SORT_BY_IMAGE, sort_by<ServiceColumn::image>, nullptr,
-            sorted_by<ServiceColumn::image>, std::nullopt},
-    Command{IDM_VIEW_SORT_BY_STATUS, sort_by<ServiceColumn::status>, nullptr,
-            sorted_by<ServiceColumn::status>, std::nullopt},
-    Command{IDM_VIEW_SORT_REVERSE, [](Editor& e) { e.reverse_sort_order(); }, is_sorted,
-            [](const Editor& e) { return e.sort_column().has_value() && e.sort_reverse(); },
+    Command{IDM_VIEW_SORT_BY_KEY, Action::sort_by_key, sort_by<ServiceColumn::key>, std::nullopt},
+    Command{IDM_VIEW_SORT_BY_DISPLAY, Action::sort_by_display, sort_by<ServiceColumn::display>,
             std::nullopt},
-    Command{IDM_BACKUPS_UNDO, [](Editor& e) { e.undo_last_change(); },
-            [](const Editor& e) { return e.can_undo(); }, nullptr,
+    Command{IDM_VIEW_SORT_BY_START, Action::sort_by_start, sort_by<ServiceColumn::start>,
+            std::nullopt},
+    Command{IDM_VIEW_SORT_BY_IMAGE, Action::sort_by_image, sort_by<ServiceColumn::image>,
+            std::nullopt},
+    Command{IDM_VIEW_SORT_BY_STATUS, Action::sort_by_status, sort_by<ServiceColumn::status>,
+            std::nullopt},
+    Command{IDM_VIEW_SORT_REVERSE, Action::sort_reverse, [](Editor& e) { e.reverse_sort_order(); },
+            std::nullopt},
+    Command{IDM_BACKUPS_UNDO, Action::undo, [](Editor& e) { e.undo_last_change(); },
             control_key('Z', KeyScope::outside_text_fields)},
-    Command{IDM_BACKUPS_RESTORE, [](Editor& e) { e.restore_from_backup(); }, nullptr, nullptr,
+    Command{IDM_BACKUPS_RESTORE, Action::restore, [](Editor& e) { e.restore_from_backup(); },
             std::nullopt},
-    Command{IDM_BACKUPS_OPEN_FOLDER, [](Editor& e) { e.open_backups_folder(); },
-            [](const Editor& e) { return e.can_open_backups_folder(); }, nullptr, std::nullopt},
-    Command{IDM_BACKUPS_SAVE_START_TYPES, [](Editor& e) { e.save_start_types(); }, nullptr,
-            nullptr, std::nullopt},
-    Command{IDM_BACKUPS_HISTORY, open_history, nullptr, nullptr, std::nullopt},
-    Command{IDM_BACKUPS_COMPARE_START_TYPES, open_start_type_comparison, nullptr, nullptr,
+    Command{IDM_BACKUPS_OPEN_FOLDER, Action::open_backups_folder,
+            [](Editor& e) { e.open_backups_folder(); }, std::nullopt},
+    Command{IDM_BACKUPS_SAVE_START_TYPES, Action::save_start_types,
+            [](Editor& e) { e.save_start_types(); }, std::nullopt},
+    Command{IDM_BACKUPS_HISTORY, Action::history, open_history, std::nullopt},
+    Command{IDM_BACKUPS_COMPARE_START_TYPES, Action::compare_start_types,
+            open_start_type_comparison, std::nullopt},
+    Command{IDM_HELP_VISIT_WEBSITE, Action::visit_website, open_help_link<IDM_HELP_VISIT_WEBSITE>,
             std::nullopt},
-    Command{IDM_HELP_VISIT_WEBSITE, open_help_link<IDM_HELP_VISIT_WEBSITE>, nullptr, nullptr,
-            std::nullopt},
-    Command{IDM_HELP_USER_MANUAL, open_help_link<IDM_HELP_USER_MANUAL>, nullptr, nullptr,
+    Command{IDM_HELP_USER_MANUAL, Action::user_manual, open_help_link<IDM_HELP_USER_MANUAL>,
             key(VK_F1)},
-    Command{IDM_HELP_DONATE, open_help_link<IDM_HELP_DONATE>, nullptr, nullptr, std::nullopt},
-    Command{IDM_HELP_ABOUT, [](Editor& e) { e.show_about(); }, nullptr, nullptr, std::nullopt},
-    Command{IDM_TABLE_COPY_KEY_NAME, [](Editor& e) { e.copy_selected_key_names(); },
-            has_selection, nullptr, std::nullopt},
-    Command{IDM_TABLE_COPY_REGISTRY_PATH, [](Editor& e) { e.copy_selected_registry_paths(); },
-            has_selection, nullptr, std::nullopt},
-    Command{IDM_TABLE_READ, [](Editor& e) { e.read_topmost_selected_row(); }, has_selection,
-            nullptr, std::nullopt},
-    Command{IDM_TABLE_SET_DISABLED, set_start<StartChoice::disabled>, has_selection,
-            start_is<StartChoice::disabled>, std::nullopt},
-    Command{IDM_TABLE_SET_MANUAL, set_start<StartChoice::manual>, has_selection,
-            start_is<StartChoice::manual>, std::nullopt},
-    Command{IDM_TABLE_SET_AUTOMATIC, set_start<StartChoice::automatic>, has_selection,
-            start_is<StartChoice::automatic>, std::nullopt},
-    Command{IDM_TABLE_SET_DELAYED_AUTOMATIC, set_start<StartChoice::delayed_automatic>,
-            has_selection, start_is<StartChoice::delayed_automatic>, std::nullopt},
-    Command{IDM_TABLE_START_SERVICES, control_services<ServiceCommand::start>, has_selection,
-            nullptr, std::nullopt},
-    Command{IDM_TABLE_STOP_SERVICES, control_services<ServiceCommand::stop>, has_selection,
-            nullptr, std::nullopt},
-    Command{IDM_TABLE_RESTART_SERVICES, control_services<ServiceCommand::restart>, has_selection,
-            nullptr, std::nullopt},
+    Command{IDM_HELP_DONATE, Action::donate, open_help_link<IDM_HELP_DONATE>, std::nullopt},
+    Command{IDM_HELP_ABOUT, Action::about, [](Editor& e) { e.show_about(); }, std::nullopt},
+    Command{IDM_TABLE_COPY_KEY_NAME, Action::copy_key_names,
+            [](Editor& e) { e.copy_selected_key_names(); }, std::nullopt},
+    Command{IDM_TABLE_COPY_REGISTRY_PATH, Action::copy_registry_paths,
+            [](Editor& e) { e.copy_selected_registry_paths(); }, std::nullopt},
+    Command{IDM_TABLE_READ, Action::read_row, [](Editor& e) { e.read_topmost_selected_row(); },
+            std::nullopt},
+    Command{IDM_TABLE_SET_DISABLED, Action::set_disabled, set_start<StartChoice::disabled>,
+            std::nullopt},
+    Command{IDM_TABLE_SET_MANUAL, Action::set_manual, set_start<StartChoice::manual>, std::nullopt},
+    Command{IDM_TABLE_SET_AUTOMATIC, Action::set_automatic, set_start<StartChoice::automatic>,
+            std::nullopt},
+    Command{IDM_TABLE_SET_DELAYED_AUTOMATIC, Action::set_delayed_automatic,
+            set_start<StartChoice::delayed_automatic>, std::nullopt},
+    Command{IDM_TABLE_START_SERVICES, Action::start_services,
+            control_services<ServiceCommand::start>, std::nullopt},
+    Command{IDM_TABLE_STOP_SERVICES, Action::stop_services, control_services<ServiceCommand::stop>,
+            std::nullopt},
+    Command{IDM_TABLE_RESTART_SERVICES, Action::restart_services,
+            control_services<ServiceCommand::restart>, std::nullopt},
 };
 
 bool in_text_field_scope(const KeyChord& chord, bool in_table, bool in_text_field) {
@@ -133,6 +110,15 @@ bool in_text_field_scope(const KeyChord& chord, bool in_table, bool in_text_fiel
     default:
         return true;
     }
+}
+
+// The command of a menu item; nothing for a separator, a submenu or an item
+// that is no command.
+const Command* command_at(HMENU menu, int position) {
+    const UINT id = GetMenuItemID(menu, position);
+    if (id == static_cast<UINT>(-1))
+        return nullptr;
+    return find_command(id);
 }
 
 } // namespace
@@ -148,8 +134,22 @@ const Command* find_command(UINT id) {
     return nullptr;
 }
 
+WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selection_start) {
+    WindowFacts facts;
+    facts.rows = editor.tree().rows().size();
+    facts.selected = editor.tree().selected_positions().size();
+    if (with_selection_start)
+        facts.selection_start = editor.selection_start_choice();
+    facts.sort_column = editor.sort_column();
+    facts.sort_reverse = editor.sort_reverse();
+    facts.can_undo = editor.can_undo();
+    facts.has_current_value = !editor.current_value_line().text().empty();
+    facts.can_open_backups_folder = editor.can_open_backups_folder();
+    return facts;
+}
+
 bool command_enabled(const Command& command, const RegistryServiceEditor& editor) {
-    return !command.enabled || command.enabled(editor);
+    return availability(command.action, window_facts(editor, false)).enabled;
 }
 
 const Command* command_for_key(UINT key, bool control, bool shift, bool alt, bool in_table,
@@ -167,20 +167,26 @@ const Command* command_for_key(UINT key, bool control, bool shift, bool alt, boo
     return nullptr;
 }
 
-void update_menu_items(HMENU menu, const RegistryServiceEditor& editor) {
+void update_menu_items(HMENU menu, const WindowFacts& facts) {
     for (int position = 0; position < GetMenuItemCount(menu); ++position) {
-        UINT id = GetMenuItemID(menu, position);
-        if (id == static_cast<UINT>(-1))
-            continue; // a separator or a submenu
-        const Command* command = find_command(id);
+        const Command* command = command_at(menu, position);
         if (!command)
             continue;
+        const Availability now = availability(command->action, facts);
         EnableMenuItem(menu, static_cast<UINT>(position),
-                       MF_BYPOSITION | (command_enabled(*command, editor) ? MF_ENABLED : MF_GRAYED));
-        if (command->checked)
+                       MF_BYPOSITION | (now.enabled ? MF_ENABLED : MF_GRAYED));
+        if (now.checked)
             CheckMenuItem(menu, static_cast<UINT>(position),
-                          MF_BYPOSITION | (command->checked(editor) ? MF_CHECKED : MF_UNCHECKED));
+                          MF_BYPOSITION | (*now.checked ? MF_CHECKED : MF_UNCHECKED));
     }
+}
+
+void update_menu_items(HMENU menu, const RegistryServiceEditor& editor) {
+    bool ticks_start = false;
+    for (int position = 0; position < GetMenuItemCount(menu); ++position)
+        if (const Command* command = command_at(menu, position))
+            ticks_start = ticks_start || ticks_selection_start(command->action);
+    update_menu_items(menu, window_facts(editor, ticks_start));
 }
 
 namespace {
@@ -218,8 +224,8 @@ class MenuUnderConstruction {
     }
     // Puts this menu into the bar at a position; the bar owns it then.
     void insert_into(HMENU bar, UINT position, const wchar_t* title) {
-        if (!InsertMenuW(bar, position, MF_BYPOSITION | MF_POPUP,
-                         reinterpret_cast<UINT_PTR>(menu_), title))
+        if (!InsertMenuW(bar, position, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(menu_),
+                         title))
             fail();
         release();
     }

@@ -4,16 +4,15 @@
 // from the same table when it opens.
 #pragma once
 
+#include "core/command_availability.h"
+#include "core/start_type_choice.h"
+
 #include <windows.h>
 
 #include <optional>
 #include <span>
 
 class RegistryServiceEditor;
-
-// The start types the table's context menu sets; delayed_automatic is
-// Automatic with DelayedAutostart 1.
-enum class StartChoice { disabled, manual, automatic, delayed_automatic };
 
 enum CommandId : UINT {
     // File
@@ -62,11 +61,8 @@ struct KeyChord {
 
 struct Command {
     UINT id;
+    Action action; // whether it can run and is ticked: core/command_availability
     void (*run)(RegistryServiceEditor& editor);
-    // Empty: always available.
-    bool (*enabled)(const RegistryServiceEditor& editor);
-    // Empty: the menu item carries no tick.
-    bool (*checked)(const RegistryServiceEditor& editor);
     std::optional<KeyChord> key;
 };
 
@@ -75,11 +71,18 @@ std::span<const Command> window_commands();
 const Command* find_command(UINT id);
 bool command_enabled(const Command& command, const RegistryServiceEditor& editor);
 
+// The facts availability() decides from, gathered once. with_selection_start:
+// also the selection's start type, which reads the registry (see
+// ticks_selection_start).
+WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selection_start);
+
 // The command whose key this is, given where the focus is; nothing otherwise.
 const Command* command_for_key(UINT key, bool control, bool shift, bool alt, bool in_table,
                                bool in_text_field);
 
 // Greys, enables and ticks every item of a menu about to open that is a command.
+void update_menu_items(HMENU menu, const WindowFacts& facts);
+// The same, from the editor's facts now.
 void update_menu_items(HMENU menu, const RegistryServiceEditor& editor);
 
 // The menu bar: File, Edit, View, Backups, Help. Throws SystemError.

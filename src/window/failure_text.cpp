@@ -1,7 +1,7 @@
 #include "window/failure_text.h"
 
 #include "registry_data/errors.h"
-#include "system/registry_access.h"
+#include "system/system_error.h"
 
 #include <exception>
 

@@ -3,7 +3,7 @@
 #include "dialogs/admin_relaunch.h"
 #include "dialogs/help_menu.h"
 #include "registry_data/errors.h"
-#include "system/registry_access.h"
+#include "system/system_error.h"
 #include "text/display_text.h"
 #include "window/control_ids.h"
 #include "window/failure_text.h"

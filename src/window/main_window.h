@@ -238,6 +238,9 @@ class RegistryServiceEditor {
     // Every write goes through here: the change runner with the window as
     // its front end.
     ChangeOutcome run_change(const ChangePlan& plan);
+    // A start-type plan: one that is the value editor's Apply shows its target
+    // and entry in the editor's fields first.
+    void run_start_type_plan(const ChangePlan& plan);
     const EditorHooks& hooks() const noexcept { return hooks_; }
     Computer& computer() const noexcept { return *computer_; }
 
@@ -257,7 +260,6 @@ class RegistryServiceEditor {
     void copy_selected_rows() const;
     void copy_selected_key_names() const;
     void copy_selected_registry_paths() const;
-    void set_start_type_of_selection(std::wstring_view choice);
     void set_start_type_of_selection(StartChoice choice);
     // Starts, stops or restarts the selected rows' services, then shows their
     // Status again.

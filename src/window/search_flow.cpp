@@ -2,7 +2,7 @@
 #include "window/main_window.h"
 
 #include "registry_data/errors.h"
-#include "system/service_control.h"
+#include "core/service_facts.h"
 #include "text/unicode_text.h"
 #include "window/failure_text.h"
 

@@ -3,7 +3,7 @@
 // waited for), then the Status cells of those services show the SCM's word.
 #include "window/main_window.h"
 
-#include "system/service_control.h"
+#include "core/service_facts.h"
 #include "text/registry_name.h"
 #include "window/failure_text.h"
 

@@ -1,6 +1,6 @@
 #include "window/service_table.h"
 
-#include "system/registry_access.h"
+#include "system/system_error.h"
 #include "ui/ui_support.h"
 #include "window/window_theme.h"
 

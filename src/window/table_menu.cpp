@@ -6,8 +6,8 @@
 
 #include "registry_data/errors.h"
 #include "system/file_bytes.h"
-#include "system/registry_access.h"
-#include "system/service_control.h"
+#include "core/change_plan.h"
+#include "core/service_tip.h"
 #include "system/system_error.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
@@ -76,10 +76,6 @@ class PopupMenu {
     HMENU menu_;
 };
 
-std::wstring registry_path_of(const std::wstring& key) {
-    return L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_PATH) + L"\\" + key;
-}
-
 void set_clipboard_text(HWND owner, const std::wstring& text) {
     if (!OpenClipboard(owner))
         throw_system_error(static_cast<LONG>(GetLastError()), L"Could not open the clipboard");
@@ -97,24 +93,6 @@ void set_clipboard_text(HWND owner, const std::wstring& text) {
     CloseClipboard();
 }
 
-std::wstring_view text_of_choice(StartChoice choice) {
-    switch (choice) {
-    case StartChoice::disabled:
-        return START_TYPE_CHOICES[0];
-    case StartChoice::manual:
-        return START_TYPE_CHOICES[1];
-    case StartChoice::automatic:
-    default:
-        return START_TYPE_CHOICES[2];
-    }
-}
-
-// Any DelayedAutostart but 0 (or none) counts as set: Automatic clears it.
-bool has_delayed_start(const std::wstring& service) {
-    std::optional<WholeNumber> delayed = read_delayed_autostart(service);
-    return delayed && *delayed != WholeNumber::from_unsigned(0);
-}
-
 bool key_down(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
 }
@@ -130,6 +108,9 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     start_types.add_choice(IDM_TABLE_SET_AUTOMATIC, L"&Automatic");
     start_types.add_choice(IDM_TABLE_SET_DELAYED_AUTOMATIC, L"Automatic (D&elayed Start)");
 
+    // The selection's start type is not needed here: the submenu's items are
+    // ticked when it opens.
+    const WindowFacts facts = window_facts(*this, false);
     PopupMenu menu;
     menu.add(IDM_EDIT_COPY, L"&Copy\tCtrl+C");
     menu.add(IDM_TABLE_COPY_KEY_NAME, L"Copy &key name");
@@ -137,7 +118,8 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     menu.add_separator();
     menu.add(IDM_TABLE_READ, L"&Read");
     // Several rows go through the batch change: one warning, one confirmation.
-    menu.add_submenu(start_types, L"Set start &type", !tree_.selected_positions().empty());
+    menu.add_submenu(start_types, L"Set start &type",
+                     availability(Action::set_start_type, facts).enabled);
     menu.add_separator();
     menu.add(IDM_TABLE_START_SERVICES, L"&Start");
     menu.add(IDM_TABLE_STOP_SERVICES, L"St&op");
@@ -146,7 +128,7 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     menu.add(IDM_BACKUPS_OPEN_FOLDER, L"Open &backups folder");
     menu.add(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026");
     menu.add(IDM_FILE_EXPORT_POLICY_TEMPLATE, L"Export as &Group Policy template\u2026");
-    update_menu_items(menu.get(), *this);
+    update_menu_items(menu.get(), facts);
     TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen_point.x,
                      screen_point.y, window_, nullptr);
 }
@@ -219,32 +201,25 @@ void RegistryServiceEditor::copy_selected_key_names() const {
 void RegistryServiceEditor::copy_selected_registry_paths() const {
     std::wstring text;
     for (size_t position : tree_.selected_positions())
-        text += registry_path_of(tree_.rows()[position].cells[0]) + L"\r\n";
+        text += service_key_path(tree_.rows()[position].cells[0]) + L"\r\n";
     if (!text.empty())
         set_clipboard_text(window_, text.substr(0, text.size() - 2));
 }
 
-// A delayed start, and an Automatic that ends one, change two values of each
-// key (Start and DelayedAutostart) in one change; every other choice is the
-// Start value alone, for one row through the value editor's Apply flow.
+// The plan is the core's, from the selected services and what they have
+// now; DelayedAutostart is read only when the choice depends on it.
 void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
-    std::vector<std::wstring> services = selected_services();
+    const bool read_delay = choice_reads_delayed_autostart(start_type_choice(start));
+    std::vector<ChosenService> services;
+    for (std::wstring& name : selected_services()) {
+        std::optional<WholeNumber> delayed;
+        if (read_delay)
+            delayed = service_number(*computer_, name, L"DelayedAutostart");
+        services.push_back(ChosenService{std::move(name), std::move(delayed)});
+    }
     if (services.empty())
         return;
-    const WholeNumber automatic =
-        WholeNumber::from_unsigned(static_cast<unsigned>(AUTOMATIC_START));
-    if (start == StartChoice::delayed_automatic) {
-        run_change(set_start_plan(services, automatic, 1));
-        return;
-    }
-    // As Windows' own services tool does, Automatic writes DelayedAutostart 0
-    // rather than removing it, for every selected service alike.
-    if (start == StartChoice::automatic &&
-        std::any_of(services.begin(), services.end(), has_delayed_start)) {
-        run_change(set_start_plan(services, automatic, 0));
-        return;
-    }
-    set_start_type_of_selection(text_of_choice(start));
+    run_start_type_plan(table_start_type_plan(services, start));
 }
 
 std::vector<std::wstring> RegistryServiceEditor::selected_services() const {
@@ -254,18 +229,15 @@ std::vector<std::wstring> RegistryServiceEditor::selected_services() const {
     return services;
 }
 
-void RegistryServiceEditor::set_start_type_of_selection(std::wstring_view choice) {
-    std::vector<size_t> selected = tree_.selected_positions();
-    if (selected.size() > 1) {
-        set_start_type_of_rows(parse_dword_from_text(choice));
-        return;
+// A value editor's Apply shows its key, value name and entry in the editor's
+// fields, as if typed there; the plan itself is never read back from them.
+void RegistryServiceEditor::run_start_type_plan(const ChangePlan& plan) {
+    if (plan.typed) {
+        set_path_var(plan.typed->target.path);
+        set_value_name_var(plan.typed->target.name);
+        set_value_data_var(plan.typed->value_text);
     }
-    if (selected.size() != 1)
-        return;
-    set_path_var(registry_path_of(tree_.rows()[selected[0]].cells[0]));
-    set_value_name_var(L"Start");
-    set_value_data_var(choice);
-    apply_value();
+    run_change(plan);
 }
 
 void RegistryServiceEditor::export_listed_services_to_csv() {
@@ -382,9 +354,11 @@ std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const
     // as the menu opens (a few reads), the way the hover tip reads it.
     // Reading stops at the first row that differs from the first one.
     const bool first_delayed =
-        read_delayed_autostart(tree_.rows()[selected[0]].cells[0]) == WholeNumber::from_unsigned(1);
+        service_number(*computer_, tree_.rows()[selected[0]].cells[0], L"DelayedAutostart") ==
+        WholeNumber::from_unsigned(1);
     for (size_t index = 1; index < selected.size(); ++index)
-        if ((read_delayed_autostart(tree_.rows()[selected[index]].cells[0]) ==
+        if ((service_number(*computer_, tree_.rows()[selected[index]].cells[0],
+                            L"DelayedAutostart") ==
              WholeNumber::from_unsigned(1)) != first_delayed)
             return std::nullopt;
     return first_delayed ? StartChoice::delayed_automatic : StartChoice::automatic;

@@ -2,7 +2,7 @@
 // order), and the fonts of the named styles.
 #include "window/main_window.h"
 
-#include "system/registry_access.h"
+#include "system/system_error.h"
 #include "registry_data/start_types.h"
 #include "window/control_behaviour.h"
 #include "window/control_ids.h"

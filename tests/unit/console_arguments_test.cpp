@@ -15,12 +15,12 @@ TEST(ConsoleArguments, ReadsEachCommandWithItsOperandsOptionsAndDefaultFormat) {
     EXPECT_EQ(list.operands, Words{L"spool"});
     EXPECT_EQ(list.format, OutputFormat::csv);
 
-    ConsoleRequest set = parse_console_arguments({L"set-start", L"Spooler", L"BITS", L"--to=Disabled",
-                                                  L"--what-if", L"--yes", L"--force",
-                                                  L"--no-backup", L"--backup-dir", L"C:\\b"});
+    ConsoleRequest set =
+        parse_console_arguments({L"set-start", L"Spooler", L"BITS", L"--to=Disabled", L"--what-if",
+                                 L"--yes", L"--force", L"--no-backup", L"--backup-dir", L"C:\\b"});
     EXPECT_EQ(set.command, ConsoleCommand::set_start);
     EXPECT_EQ(set.operands, (Words{L"Spooler", L"BITS"}));
-    EXPECT_EQ(set.to, (StartChoice{4, std::nullopt}));
+    EXPECT_EQ(set.to, (StartTypeChoice{4, std::nullopt}));
     EXPECT_TRUE(set.what_if && set.yes && set.force && set.no_backup);
     EXPECT_EQ(set.backup_dir, L"C:\\b");
 
@@ -96,17 +96,17 @@ TEST(ConsoleArguments, WrongUsageIsOneMessageAndOneHint) {
 TEST(ConsoleArguments, StartChoicesByNameOrNumber) {
     struct Case {
         std::wstring text;
-        std::optional<StartChoice> choice;
+        std::optional<StartTypeChoice> choice;
     };
     const Case cases[] = {
-        {L"boot", StartChoice{0, std::nullopt}},
-        {L"SYSTEM", StartChoice{1, std::nullopt}},
-        {L"automatic", StartChoice{2, 0u}}, // ends a delayed start
-        {L"Delayed", StartChoice{2, 1u}},
-        {L"manual", StartChoice{3, std::nullopt}},
-        {L"disabled", StartChoice{4, std::nullopt}},
-        {L"2", StartChoice{2, std::nullopt}}, // a number says nothing about the delay
-        {L"4294967295", StartChoice{4294967295u, std::nullopt}},
+        {L"boot", StartTypeChoice{0, std::nullopt}},
+        {L"SYSTEM", StartTypeChoice{1, std::nullopt}},
+        {L"automatic", StartTypeChoice{2, 0u}}, // ends a delayed start
+        {L"Delayed", StartTypeChoice{2, 1u}},
+        {L"manual", StartTypeChoice{3, std::nullopt}},
+        {L"disabled", StartTypeChoice{4, std::nullopt}},
+        {L"2", StartTypeChoice{2, std::nullopt}}, // a number says nothing about the delay
+        {L"4294967295", StartTypeChoice{4294967295u, std::nullopt}},
         {L"4294967296", std::nullopt},
         {L"-1", std::nullopt},
         {L"4 ", std::nullopt},

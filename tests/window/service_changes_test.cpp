@@ -18,6 +18,7 @@
 #include <future>
 #include <thread>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -576,6 +577,40 @@ TEST_F(ServiceChangesTest, DelayedStartIsWrittenBackedUpUndoneAndTicked) {
     EXPECT_EQ(value_of(L"Start"), 2u);
     EXPECT_EQ(value_of(L"DelayedAutostart"), 0u);
     EXPECT_EQ(ticked(), std::vector<UINT>{IDM_TABLE_SET_AUTOMATIC});
+}
+
+// Automatic for several rows ends each delay that is set and creates no
+// DelayedAutostart where there is none: a missing value already means "not
+// delayed".
+TEST_F(ServiceChangesTest, AutomaticClearsOnlyTheDelaysThatAreSet) {
+    const std::vector<std::wstring> names = {L"DorvanelEndDelayA", L"DorvanelEndDelayB",
+                                             L"DorvanelEndDelayC"};
+    service(names[0], 3).set_dword(L"DelayedAutostart", 1);
+    service(names[1], 3);
+    service(names[2], 3).set_dword(L"DelayedAutostart", 0);
+    auto delayed_of = [&](const std::wstring& name) -> std::optional<DWORD> {
+        DWORD value = 99;
+        DWORD size = sizeof(value);
+        if (RegGetValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), L"DelayedAutostart",
+                         RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &value,
+                         &size) != ERROR_SUCCESS)
+            return std::nullopt;
+        return value;
+    };
+    open_editor();
+    search_and_wait(L"DorvanelEndDelay");
+    select_rows(names);
+    auto seen =
+        run_answering([&] { menu_command(IDM_TABLE_SET_AUTOMATIC); },
+                      {{L"Confirm registry write", L"Yes"}, {L"Start types changed", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(seen[1].text, L"3 of 3 changed.");
+    for (const std::wstring& name : names)
+        EXPECT_EQ(start_of(name), 2u) << testing::PrintToString(name);
+    EXPECT_EQ(delayed_of(names[0]), std::optional<DWORD>(0));
+    EXPECT_EQ(delayed_of(names[1]), std::nullopt) << "a DelayedAutostart was created";
+    EXPECT_EQ(delayed_of(names[2]), std::optional<DWORD>(0));
 }
 
 // Closing the window while Stop waits for a slow service leaves the wait at

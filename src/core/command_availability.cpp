@@ -1,0 +1,94 @@
+#include "core/command_availability.h"
+
+namespace {
+
+Availability enabled_when(bool condition) {
+    return Availability{condition, std::nullopt};
+}
+
+Availability ticked_when(bool condition) {
+    return Availability{true, condition};
+}
+
+Availability start_choice(StartChoice choice, const WindowFacts& facts) {
+    return Availability{facts.selected > 0, facts.selection_start == choice};
+}
+
+Availability sorted_by(ServiceColumn column, const WindowFacts& facts) {
+    return ticked_when(facts.sort_column == column);
+}
+
+} // namespace
+
+Availability availability(Action action, const WindowFacts& facts) {
+    const bool has_rows = facts.rows > 0;
+    const bool has_selection = facts.selected > 0;
+    switch (action) {
+    case Action::export_csv:
+    case Action::export_policy_template:
+    case Action::select_all:
+        return enabled_when(has_rows);
+    case Action::copy_rows:
+    case Action::copy_key_names:
+    case Action::copy_registry_paths:
+    case Action::read_row:
+    case Action::set_start_type:
+    case Action::start_services:
+    case Action::stop_services:
+    case Action::restart_services:
+        return enabled_when(has_selection);
+    case Action::copy_current_value:
+        return enabled_when(facts.has_current_value);
+    case Action::sort_by_key:
+        return sorted_by(ServiceColumn::key, facts);
+    case Action::sort_by_display:
+        return sorted_by(ServiceColumn::display, facts);
+    case Action::sort_by_start:
+        return sorted_by(ServiceColumn::start, facts);
+    case Action::sort_by_image:
+        return sorted_by(ServiceColumn::image, facts);
+    case Action::sort_by_status:
+        return sorted_by(ServiceColumn::status, facts);
+    case Action::sort_reverse:
+        // Reversing the order found means nothing: only a sorted table turns.
+        return Availability{facts.sort_column.has_value(),
+                            facts.sort_column.has_value() && facts.sort_reverse};
+    case Action::undo:
+        return enabled_when(facts.can_undo);
+    case Action::open_backups_folder:
+        return enabled_when(facts.can_open_backups_folder);
+    case Action::set_disabled:
+        return start_choice(StartChoice::disabled, facts);
+    case Action::set_manual:
+        return start_choice(StartChoice::manual, facts);
+    case Action::set_automatic:
+        return start_choice(StartChoice::automatic, facts);
+    case Action::set_delayed_automatic:
+        return start_choice(StartChoice::delayed_automatic, facts);
+    case Action::exit:
+    case Action::find:
+    case Action::refresh:
+    case Action::restore:
+    case Action::save_start_types:
+    case Action::history:
+    case Action::compare_start_types:
+    case Action::visit_website:
+    case Action::user_manual:
+    case Action::donate:
+    case Action::about:
+    default:
+        return Availability{};
+    }
+}
+
+bool ticks_selection_start(Action action) {
+    switch (action) {
+    case Action::set_disabled:
+    case Action::set_manual:
+    case Action::set_automatic:
+    case Action::set_delayed_automatic:
+        return true;
+    default:
+        return false;
+    }
+}

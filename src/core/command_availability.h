@@ -1,0 +1,77 @@
+// Whether each of the window's commands can run now, and whether its menu
+// item is ticked: one table of rules over plain facts that the window gathers
+// once, so that the menu bar, the table's menu and the keys agree, and the
+// rules are tested without a window.
+#pragma once
+
+#include "core/sort_keys.h"
+#include "core/start_type_choice.h"
+
+#include <cstddef>
+#include <optional>
+
+// The window's commands, one for each of its menu items.
+enum class Action {
+    export_csv,
+    export_policy_template,
+    exit,
+    copy_rows,
+    select_all,
+    find,
+    copy_current_value,
+    refresh,
+    sort_by_key,
+    sort_by_display,
+    sort_by_start,
+    sort_by_image,
+    sort_by_status,
+    sort_reverse,
+    undo,
+    restore,
+    open_backups_folder,
+    save_start_types,
+    history,
+    compare_start_types,
+    visit_website,
+    user_manual,
+    donate,
+    about,
+    copy_key_names,
+    copy_registry_paths,
+    read_row,
+    set_start_type, // the table menu's submenu of the four choices below
+    set_disabled,
+    set_manual,
+    set_automatic,
+    set_delayed_automatic,
+    start_services,
+    stop_services,
+    restart_services,
+};
+
+// What the window shows and holds now.
+struct WindowFacts {
+    std::size_t rows = 0;     // listed
+    std::size_t selected = 0; // of those, selected
+    // The start type every selected row has; nothing when they differ, when
+    // none is selected, or when it was not gathered (see ticks_selection_start).
+    std::optional<StartChoice> selection_start;
+    std::optional<ServiceColumn> sort_column; // nothing: the order found
+    bool sort_reverse = false;
+    bool can_undo = false;
+    bool has_current_value = false; // the value line shows something to copy
+    bool can_open_backups_folder = false;
+};
+
+struct Availability {
+    bool enabled = true;
+    std::optional<bool> checked; // nothing: the item carries no tick
+    bool operator==(const Availability&) const = default;
+};
+
+Availability availability(Action action, const WindowFacts& facts);
+
+// Whether the action's tick follows the selection's start type. Finding that
+// out reads each selected service's DelayedAutostart, so the window gathers it
+// only for a menu that shows such an item.
+bool ticks_selection_start(Action action);

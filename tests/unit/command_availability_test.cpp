@@ -1,0 +1,149 @@
+#include "core/command_availability.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const Availability ENABLED{true, std::nullopt};
+const Availability GREYED{false, std::nullopt};
+const Availability TICKED{true, true};
+const Availability UNTICKED{true, false};
+const Availability GREYED_UNTICKED{false, false};
+
+// A table of 40 rows, 3 selected, all Manual, sorted by Display Name in
+// reverse, with something to undo, a value shown and a backups folder.
+WindowFacts busy_table() {
+    WindowFacts facts;
+    facts.rows = 40;
+    facts.selected = 3;
+    facts.selection_start = StartChoice::manual;
+    facts.sort_column = ServiceColumn::display;
+    facts.sort_reverse = true;
+    facts.can_undo = true;
+    facts.has_current_value = true;
+    facts.can_open_backups_folder = true;
+    return facts;
+}
+
+// The same table with nothing selected.
+WindowFacts nothing_selected() {
+    WindowFacts facts = busy_table();
+    facts.selected = 0;
+    facts.selection_start.reset();
+    return facts;
+}
+
+// A window with nothing listed, nothing selected, in the order found.
+WindowFacts empty_window() {
+    return WindowFacts{};
+}
+
+} // namespace
+
+void PrintTo(const Availability& availability, std::ostream* out) {
+    *out << (availability.enabled ? "enabled" : "greyed");
+    if (availability.checked)
+        *out << (*availability.checked ? ", ticked" : ", unticked");
+}
+
+namespace {
+
+TEST(CommandAvailability, EachCommandFollowsItsFacts) {
+    struct Case {
+        Action action;
+        Availability with_everything;
+        Availability with_nothing_selected;
+        Availability with_nothing;
+    };
+    const std::vector<Case> cases = {
+        {Action::export_csv, ENABLED, ENABLED, GREYED},
+        {Action::export_policy_template, ENABLED, ENABLED, GREYED},
+        {Action::exit, ENABLED, ENABLED, ENABLED},
+        {Action::copy_rows, ENABLED, GREYED, GREYED},
+        {Action::select_all, ENABLED, ENABLED, GREYED},
+        {Action::find, ENABLED, ENABLED, ENABLED},
+        {Action::copy_current_value, ENABLED, ENABLED, GREYED},
+        {Action::refresh, ENABLED, ENABLED, ENABLED},
+        {Action::sort_by_key, UNTICKED, UNTICKED, UNTICKED},
+        {Action::sort_by_display, TICKED, TICKED, UNTICKED},
+        {Action::sort_by_start, UNTICKED, UNTICKED, UNTICKED},
+        {Action::sort_by_image, UNTICKED, UNTICKED, UNTICKED},
+        {Action::sort_by_status, UNTICKED, UNTICKED, UNTICKED},
+        {Action::sort_reverse, TICKED, TICKED, GREYED_UNTICKED},
+        {Action::undo, ENABLED, ENABLED, GREYED},
+        {Action::restore, ENABLED, ENABLED, ENABLED},
+        {Action::open_backups_folder, ENABLED, ENABLED, GREYED},
+        {Action::save_start_types, ENABLED, ENABLED, ENABLED},
+        {Action::history, ENABLED, ENABLED, ENABLED},
+        {Action::compare_start_types, ENABLED, ENABLED, ENABLED},
+        {Action::visit_website, ENABLED, ENABLED, ENABLED},
+        {Action::user_manual, ENABLED, ENABLED, ENABLED},
+        {Action::donate, ENABLED, ENABLED, ENABLED},
+        {Action::about, ENABLED, ENABLED, ENABLED},
+        {Action::copy_key_names, ENABLED, GREYED, GREYED},
+        {Action::copy_registry_paths, ENABLED, GREYED, GREYED},
+        {Action::read_row, ENABLED, GREYED, GREYED},
+        {Action::set_start_type, ENABLED, GREYED, GREYED},
+        {Action::set_disabled, UNTICKED, GREYED_UNTICKED, GREYED_UNTICKED},
+        {Action::set_manual, TICKED, GREYED_UNTICKED, GREYED_UNTICKED},
+        {Action::set_automatic, UNTICKED, GREYED_UNTICKED, GREYED_UNTICKED},
+        {Action::set_delayed_automatic, UNTICKED, GREYED_UNTICKED, GREYED_UNTICKED},
+        {Action::start_services, ENABLED, GREYED, GREYED},
+        {Action::stop_services, ENABLED, GREYED, GREYED},
+        {Action::restart_services, ENABLED, GREYED, GREYED},
+    };
+    for (const Case& item : cases) {
+        const auto number = static_cast<int>(item.action);
+        EXPECT_EQ(availability(item.action, busy_table()), item.with_everything)
+            << "action " << number;
+        EXPECT_EQ(availability(item.action, nothing_selected()), item.with_nothing_selected)
+            << "action " << number;
+        EXPECT_EQ(availability(item.action, empty_window()), item.with_nothing)
+            << "action " << number;
+    }
+}
+
+// Each fact alone moves only the commands that depend on it.
+TEST(CommandAvailability, OneFactAtATime) {
+    WindowFacts rows_only;
+    rows_only.rows = 5;
+    EXPECT_EQ(availability(Action::select_all, rows_only), ENABLED);
+    EXPECT_EQ(availability(Action::export_csv, rows_only), ENABLED);
+    EXPECT_EQ(availability(Action::copy_rows, rows_only), GREYED);
+    EXPECT_EQ(availability(Action::set_start_type, rows_only), GREYED);
+
+    // Rows that differ in start type: the choices are offered, none ticked.
+    WindowFacts mixed = rows_only;
+    mixed.selected = 2;
+    EXPECT_EQ(availability(Action::set_automatic, mixed), UNTICKED);
+    EXPECT_EQ(availability(Action::set_delayed_automatic, mixed), UNTICKED);
+    mixed.selection_start = StartChoice::delayed_automatic;
+    EXPECT_EQ(availability(Action::set_automatic, mixed), UNTICKED);
+    EXPECT_EQ(availability(Action::set_delayed_automatic, mixed), TICKED);
+
+    // Reverse is remembered while unsorted, but only a sorted table shows it.
+    WindowFacts unsorted_reverse;
+    unsorted_reverse.sort_reverse = true;
+    EXPECT_EQ(availability(Action::sort_reverse, unsorted_reverse), GREYED_UNTICKED);
+    WindowFacts sorted_forward;
+    sorted_forward.sort_column = ServiceColumn::start;
+    EXPECT_EQ(availability(Action::sort_reverse, sorted_forward), UNTICKED);
+    EXPECT_EQ(availability(Action::sort_by_start, sorted_forward), TICKED);
+    EXPECT_EQ(availability(Action::sort_by_key, sorted_forward), UNTICKED);
+}
+
+TEST(CommandAvailability, OnlyTheStartChoicesNeedTheSelectionsStartType) {
+    const std::vector<Action> reading = {Action::set_disabled, Action::set_manual,
+                                         Action::set_automatic, Action::set_delayed_automatic};
+    for (Action action : reading)
+        EXPECT_TRUE(ticks_selection_start(action)) << static_cast<int>(action);
+    for (Action action : {Action::set_start_type, Action::copy_rows, Action::sort_by_start,
+                          Action::undo, Action::export_csv})
+        EXPECT_FALSE(ticks_selection_start(action)) << static_cast<int>(action);
+}
+
+} // namespace
