@@ -112,12 +112,6 @@ std::wstring move_to_text(RegData&& data) {
 
 } // namespace
 
-void unique_hkey::reset(HKEY key) noexcept {
-    if (key_)
-        RegCloseKey(key_);
-    key_ = key;
-}
-
 HKEY root_key_handle(RegistryRoot root) {
     switch (root) {
     case RegistryRoot::LocalMachine:

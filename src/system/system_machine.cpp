@@ -3,6 +3,7 @@
 #include "registry_data/reg_text_writer.h"
 #include "core/change_texts.h"
 #include "system/backup_export.h"
+#include "handles/unique_resource.h"
 #include "system/service_backups.h"
 #include "registry_data/errors.h"
 #include "system/manager_start_type.h"
@@ -40,9 +41,9 @@ class TemporaryRegFile {
         if (!GetTempFileNameW(folder, L"dvr", 0, name))
             throw_system_error(GetLastError(), L"Could not create a temporary file");
         path_ = name;
-        HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                  FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
+        unique_file file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                     FILE_ATTRIBUTE_TEMPORARY, nullptr));
+        if (!file) {
             const DWORD code = GetLastError();
             DeleteFileW(path_.c_str());
             throw_system_error(code, L"Could not write a temporary file");
@@ -50,9 +51,9 @@ class TemporaryRegFile {
         const std::wstring content = L"\uFEFF" + text;
         DWORD written = 0;
         const DWORD size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
-        const BOOL wrote = WriteFile(file, content.data(), size, &written, nullptr);
+        const BOOL wrote = WriteFile(file.get(), content.data(), size, &written, nullptr);
         const DWORD code = GetLastError();
-        CloseHandle(file);
+        file.reset(); // closed before it can be deleted
         if (!wrote || written != size) {
             DeleteFileW(path_.c_str());
             throw_system_error(code, L"Could not write a temporary file");
