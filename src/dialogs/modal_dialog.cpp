@@ -357,7 +357,16 @@ LRESULT CALLBACK ModalDialog::window_procedure(HWND window, UINT message, WPARAM
     auto* dialog = reinterpret_cast<ModalDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!dialog)
         return DefWindowProcW(window, message, wparam, lparam);
-    return dialog->handle_message(message, wparam, lparam);
+    // No exception may cross the window procedure: the dialog ends and
+    // run_modal hands the exception to its caller.
+    try {
+        return dialog->handle_message(message, wparam, lparam);
+    } catch (...) {
+        if (!dialog->failure_)
+            dialog->failure_ = std::current_exception();
+        dialog->finish(nullptr);
+        return 0;
+    }
 }
 
 bool ModalDialog::handle_command(WORD code, HWND control) {

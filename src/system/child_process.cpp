@@ -140,17 +140,28 @@ class StreamReader {
         std::shared_ptr<Capture> capture =
             std::move(*static_cast<std::shared_ptr<Capture>*>(parameter));
         delete static_cast<std::shared_ptr<Capture>*>(parameter);
-        char chunk[4096];
-        DWORD count = 0;
-        while (ReadFile(capture->pipe.get(), chunk, sizeof(chunk), &count, nullptr) && count > 0) {
-            std::lock_guard lock(capture->mutex);
-            size_t room = capture->max_bytes - capture->kept.size();
-            capture->kept.append(chunk, std::min<size_t>(room, count));
-            if (count > room)
-                capture->cut = true;
+        // No exception may leave a thread's entry: one that stops the reading
+        // (out of memory) leaves what was kept so far, and the pipe closed.
+        try {
+            keep_until_end(*capture);
+        } catch (...) {
+            // The run's result shows the output as far as it was kept; a
+            // child still writing then meets a closed pipe, not a full one.
         }
         capture->pipe.reset();
         return 0;
+    }
+
+    static void keep_until_end(Capture& capture) {
+        char chunk[4096];
+        DWORD count = 0;
+        while (ReadFile(capture.pipe.get(), chunk, sizeof(chunk), &count, nullptr) && count > 0) {
+            std::lock_guard lock(capture.mutex);
+            size_t room = capture.max_bytes - capture.kept.size();
+            capture.kept.append(chunk, std::min<size_t>(room, count));
+            if (count > room)
+                capture.cut = true;
+        }
     }
 
     std::shared_ptr<Capture> capture_;

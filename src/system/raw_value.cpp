@@ -104,7 +104,9 @@ bool key_exists_at(std::wstring_view path_text, PathEnds ends) {
     try {
         open_location(path_text, ends, KEY_QUERY_VALUE);
         return true;
-    } catch (...) {
+    } catch (const AppError&) {
+        // No such path or key, or one that cannot be opened: either way there
+        // is no key to read or restore into.
         return false;
     }
 }

@@ -232,7 +232,8 @@ std::wstring query_value_safe(HKEY key, std::wstring_view value_name,
                               const std::wstring& default_value) {
     try {
         return move_to_text(query_registry_value(key, value_name).data);
-    } catch (...) {
+    } catch (const AppError&) {
+        // Missing or unreadable: the caller's default stands for it.
         return default_value;
     }
 }
@@ -247,7 +248,8 @@ std::optional<WholeNumber> query_dword_safe(HKEY key, std::wstring_view value_na
             return default_value;
         std::optional<WholeNumber> number = reg_data_to_whole_number(value.data);
         return number ? number : default_value;
-    } catch (...) {
+    } catch (const AppError&) {
+        // Missing or unreadable: the caller's default stands for it.
         return default_value;
     }
 }

@@ -1,6 +1,7 @@
 #include "system/value_display.h"
 
 #include "core/change_texts.h"
+#include "registry_data/errors.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ bool registry_key_exists(std::wstring_view path) {
         RegistryLocation location = normalize_registry_path(path);
         open_registry_key(root_key_handle(location.root), location.subkey, KEY_QUERY_VALUE);
         return true;
-    } catch (...) {
+    } catch (const AppError&) {
+        // No such path or key, or one that cannot be opened: the caller says
+        // the key is missing.
         return false;
     }
 }

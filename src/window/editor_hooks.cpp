@@ -6,11 +6,7 @@
 #include <shlobj.h>
 
 bool is_admin() {
-    try {
-        return IsUserAnAdmin() != FALSE;
-    } catch (...) {
-        return false;
-    }
+    return IsUserAnAdmin() != FALSE; // a C function: it reports, never throws
 }
 
 EditorHooks EditorHooks::system() {

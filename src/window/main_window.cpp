@@ -56,6 +56,8 @@ bool ask_is_admin(const std::function<bool()>& check) {
     try {
         return check && check();
     } catch (...) {
+        // A check that cannot answer counts as "no": the change then asks for
+        // the rights instead of failing half-way without them.
         return false;
     }
 }

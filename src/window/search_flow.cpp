@@ -40,6 +40,8 @@ std::vector<std::wstring> status_words(const SearchRequest& request,
             if (auto found = states.find(matches[index].key); found != states.end())
                 words[index] = service_status_word(found->second);
     } catch (...) {
+        // Blank beats stale: the column shows nothing rather than a guess, and
+        // the next search asks the SCM again.
     }
     return words;
 }
