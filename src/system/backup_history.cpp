@@ -15,6 +15,7 @@
 
 namespace {
 
+// A file's extension, ".reg" in any case of its ASCII letters.
 bool ends_in_reg(std::wstring_view name) {
     if (name.size() < 4)
         return false;

@@ -240,6 +240,8 @@ int ServiceTable::find_row(const NMLVFINDITEMW& find) const {
         return -1;
     std::wstring_view text = wanted.psz;
     bool partial = (wanted.flags & LVFI_PARTIAL) != 0;
+    // Typed letters against the start of a shown key name, as a list view's
+    // own type-ahead matches them: a search aid, not a look-up of a name.
     auto matches = [&](const std::wstring& key) {
         if (partial && key.size() < text.size())
             return false;

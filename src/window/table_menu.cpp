@@ -26,6 +26,7 @@ namespace {
 
 constexpr wchar_t CSV_DIALOG_TITLE[] = L"Export to CSV";
 
+// Window class names, which the system matches without regard to case.
 bool has_class(HWND window, std::wstring_view name) {
     wchar_t class_name[32] = {};
     int length = GetClassNameW(window, class_name, static_cast<int>(std::size(class_name)));
