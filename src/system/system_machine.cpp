@@ -22,14 +22,6 @@
 
 namespace {
 
-StoredValue stored(const RawValue& value) {
-    return StoredValue{static_cast<std::uint32_t>(value.type), value.bytes};
-}
-
-RawValue raw(const StoredValue& value) {
-    return RawValue{static_cast<DWORD>(value.type), value.bytes};
-}
-
 // A file of this process's own in the temporary folder, removed when done.
 class TemporaryRegFile {
   public:
@@ -134,10 +126,7 @@ bool SystemMachine::is_admin() {
 }
 
 std::optional<StoredValue> SystemMachine::read_value(const ValueTarget& target) {
-    std::optional<RawValue> value = read_raw_value(target.path, target.name, target.ends);
-    if (!value)
-        return std::nullopt;
-    return stored(*value);
+    return read_raw_value(target.path, target.name, target.ends);
 }
 
 bool SystemMachine::key_exists(const std::wstring& path, PathEnds ends) {
@@ -145,7 +134,7 @@ bool SystemMachine::key_exists(const std::wstring& path, PathEnds ends) {
 }
 
 void SystemMachine::write_value(const ValueTarget& target, const StoredValue& value) {
-    write_raw_value(target.path, target.name, raw(value), target.ends);
+    write_raw_value(target.path, target.name, value, target.ends);
 }
 
 void SystemMachine::delete_value(const ValueTarget& target) {
@@ -211,14 +200,14 @@ SystemMachine::read_values_of_key(const std::wstring& path, PathEnds ends,
         } catch (const AppError&) {
             return; // a key that cannot be read holds nothing to compare
         }
-        std::unordered_map<std::wstring_view, const RawValue*, RegistryNameHash, RegistryNameEqual>
+        std::unordered_map<std::wstring_view, const StoredValue*, RegistryNameHash, RegistryNameEqual>
             by_name;
         by_name.reserve(held.size());
         for (const NamedRawValue& value : held)
             by_name.emplace(value.name, &value.value);
         for (size_t index = 0; index < names.size(); ++index)
             if (auto found = by_name.find(names[index]); found != by_name.end())
-                values[index] = stored(*found->second);
+                values[index] = *found->second;
     });
     return values;
 }

@@ -117,7 +117,7 @@ void RegistryServiceEditor::show_changed_value(const ValueTarget& target) {
         if (!same_registry_name(rows[position].cells[0], *service))
             continue;
         try {
-            std::optional<RawValue> start = read_raw_value(target.path, L"Start", target.ends);
+            std::optional<StoredValue> start = read_raw_value(target.path, L"Start", target.ends);
             tree_.set_cell(position, ServiceColumn::start,
                            format_start_value(start ? reg_data_to_whole_number(decode_reg_data(
                                                           start->type, start->bytes.data(),
