@@ -8,6 +8,7 @@
 #include "registry_data/errors.h"
 #include "system/file_bytes.h"
 #include "system/start_type_file_read.h"
+#include "text/registry_name.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<CurrentStartType> services_to_save(Computer& computer,
     for (const std::wstring& name : named) {
         bool here = false;
         for (const CurrentStartType& service : found)
-            here = here || (service.service == name && service.start);
+            here = here || (same_registry_name(service.service, name) && service.start);
         if (!here)
             missing += (missing.empty() ? L"" : L", ") + name;
     }

@@ -13,6 +13,7 @@
 #include "core/start_type_comparison.h"
 #include "registry_data/errors.h"
 #include "system/start_type_file_read.h"
+#include "text/registry_name.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ void refuse_unknown_services(const std::vector<std::wstring>& services,
     std::wstring missing;
     for (const std::wstring& service : services) {
         const bool here =
-            std::any_of(found.begin(), found.end(),
-                        [&](const CurrentStartType& item) { return item.service == service; });
+            std::any_of(found.begin(), found.end(), [&](const CurrentStartType& item) {
+                return same_registry_name(item.service, service);
+            });
         if (!here)
             missing += (missing.empty() ? L"" : L", ") + service;
     }

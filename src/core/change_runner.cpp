@@ -467,7 +467,7 @@ class CommandRun {
         try {
             return with_trigger_start_line(text, machine_.trigger_started(services));
         } catch (...) {
-            return text;
+            return text; // the question stands without the trigger line
         }
     }
 
@@ -638,6 +638,7 @@ class CommandRun {
                 if (std::optional<StoredValue> value = machine_.read_value(change.target))
                     now = stored_value_text(*value);
             } catch (...) {
+                // What cannot be read now is logged as "unknown".
             }
             front_end_.log(L"Would set " + logged_target(change.target) + L": " + now + L" -> " +
                            new_value_text(change));

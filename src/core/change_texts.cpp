@@ -1,6 +1,7 @@
 #include "core/change_texts.h"
 
 #include "core/restore_plan.h"
+#include "registry_data/errors.h"
 #include "registry_data/stored_value.h"
 #include "text/registry_name.h"
 #include "text/display_text.h"
@@ -65,8 +66,8 @@ std::optional<std::wstring> service_of_start_target(const ValueTarget& target) {
     RegistryLocation location;
     try {
         location = normalize_registry_path(target.path, target.ends);
-    } catch (...) {
-        return std::nullopt;
+    } catch (const AppError&) {
+        return std::nullopt; // no registry path, so no service's start type
     }
     if (location.root != RegistryRoot::LocalMachine ||
         location.subkey.size() <= SERVICES_SUBKEY.size() ||

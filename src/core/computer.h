@@ -94,8 +94,8 @@ class Computer {
         for (const std::wstring& name : names) {
             try {
                 values.push_back(read_value(ValueTarget{path, name, ends}));
-            } catch (...) {
-                values.push_back(std::nullopt);
+            } catch (const AppError&) {
+                values.push_back(std::nullopt); // unreadable counts as missing, as promised
             }
         }
         return values;

@@ -13,41 +13,9 @@ namespace {
 constexpr std::wstring_view START_NAME = L"Start";
 constexpr std::wstring_view DELAYED_NAME = L"DelayedAutostart";
 
-bool is_ascii(std::wstring_view text) {
-    for (wchar_t c : text)
-        if (static_cast<std::uint32_t>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-wchar_t ascii_lower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
-}
-
-// Registry names match without regard to case. Nearly every name is ASCII,
-// where folding is lower-casing: thousands of services then cost no
-// allocation per comparison.
-bool same_name(std::wstring_view left, std::wstring_view right) {
-    if (!is_ascii(left) || !is_ascii(right))
-        return same_registry_name(left, right);
-    if (left.size() != right.size())
-        return false;
-    for (size_t i = 0; i < left.size(); ++i)
-        if (ascii_lower(left[i]) != ascii_lower(right[i]))
-            return false;
-    return true;
-}
-
-// One key per name, so that a comparison of thousands of services is one
-// lookup each: the registry's own rule, so that equal keys are exactly the
-// names the registry takes for one key (ZzStraße and ZzSTRASSE stay two).
-std::wstring name_key(std::wstring_view name) {
-    return registry_name_key(name);
-}
-
 const RegFileValue* value_named(const RegFileSection& section, std::wstring_view name) {
     for (const RegFileValue& value : section.values)
-        if (!value.removed && same_name(value.name, name))
+        if (!value.removed && same_registry_name(value.name, name))
             return &value;
     return nullptr;
 }
@@ -77,7 +45,8 @@ std::wstring dword_line(std::wstring_view name, std::uint32_t value) {
 }
 
 bool starts_with_name(std::wstring_view text, std::wstring_view prefix) {
-    return text.size() >= prefix.size() && same_name(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           same_registry_name(text.substr(0, prefix.size()), prefix);
 }
 
 // The service a section names, or nothing for a section of another key or of
@@ -105,8 +74,8 @@ void refuse_deletions(const RegFileSection& section, std::wstring_view service) 
     if (section.removed)
         throw AppError(L"the file deletes the key of " + std::wstring(service));
     for (const RegFileValue& value : section.values)
-        if (value.removed &&
-            (same_name(value.name, START_NAME) || same_name(value.name, DELAYED_NAME)))
+        if (value.removed && (same_registry_name(value.name, START_NAME) ||
+                              same_registry_name(value.name, DELAYED_NAME)))
             throw AppError(L"the file deletes the " + value.name + L" value of " +
                            std::wstring(service));
 }
@@ -142,7 +111,9 @@ bool is_timestamp_and_extension(std::wstring_view rest) {
         if (position == digits_start)
             return false;
     }
-    return same_name(rest.substr(position), L".reg");
+    // File names: Windows tells them apart as the registry does names, each
+    // unit upper-cased on its own.
+    return same_registry_name(rest.substr(position), L".reg");
 }
 
 } // namespace
@@ -168,7 +139,9 @@ std::wstring start_types_file_stem(std::wstring_view computer_name) {
 
 bool is_start_types_file_of(std::wstring_view file_name, std::wstring_view computer_name) {
     const std::wstring stem = start_types_file_stem(computer_name) + L"_";
-    return file_name.size() > stem.size() && same_name(file_name.substr(0, stem.size()), stem) &&
+    // A file name, compared as Windows compares file names: like registry names.
+    return file_name.size() > stem.size() &&
+           same_registry_name(file_name.substr(0, stem.size()), stem) &&
            is_timestamp_and_extension(file_name.substr(stem.size()));
 }
 
@@ -222,7 +195,7 @@ std::vector<ServiceStartType> read_start_types_reg(std::string_view bytes) {
         refuse_deletions(section, *service);
         const RegFileValue* start = value_named(section, START_NAME);
         const RegFileValue* delayed = value_named(section, DELAYED_NAME);
-        std::wstring key = name_key(*service);
+        std::wstring key = registry_name_key(*service);
         auto known = index_of.find(key);
         if (known == index_of.end()) {
             if (!start)
@@ -246,11 +219,11 @@ StartTypeComparison compare_start_types(const std::vector<ServiceStartType>& in_
     std::unordered_map<std::wstring, const CurrentStartType*> now_by_name;
     now_by_name.reserve(now.size());
     for (const CurrentStartType& entry : now)
-        now_by_name.emplace(name_key(entry.service), &entry);
+        now_by_name.emplace(registry_name_key(entry.service), &entry);
 
     StartTypeComparison comparison;
     for (const ServiceStartType& entry : in_file) {
-        auto found = now_by_name.find(name_key(entry.service));
+        auto found = now_by_name.find(registry_name_key(entry.service));
         if (found == now_by_name.end())
             comparison.missing_here.push_back(entry.service);
         else if (differs(entry, *found->second))
@@ -265,7 +238,8 @@ merge_start_types(const std::vector<std::vector<ServiceStartType>>& oldest_first
     std::unordered_map<std::wstring, size_t> position_by_name;
     for (const std::vector<ServiceStartType>& file : oldest_first)
         for (const ServiceStartType& entry : file) {
-            auto [found, added] = position_by_name.emplace(name_key(entry.service), merged.size());
+            auto [found, added] =
+                position_by_name.emplace(registry_name_key(entry.service), merged.size());
             if (added)
                 merged.push_back(entry);
             else

@@ -2,6 +2,7 @@
 
 #include "dialogs/error_text.h"
 #include "dialogs/shell_call.h"
+#include "handles/unique_resource.h"
 #include "registry_data/errors.h"
 #include "system/system_error.h"
 
@@ -11,23 +12,6 @@
 #include <utility>
 
 namespace {
-
-// Destroys a menu unless it was handed on.
-class MenuOwner {
-  public:
-    explicit MenuOwner(HMENU menu) : menu_(menu) {}
-    ~MenuOwner() {
-        if (menu_)
-            DestroyMenu(menu_);
-    }
-    MenuOwner(const MenuOwner&) = delete;
-    MenuOwner& operator=(const MenuOwner&) = delete;
-    HMENU get() const noexcept { return menu_; }
-    HMENU release() noexcept { return std::exchange(menu_, nullptr); }
-
-  private:
-    HMENU menu_;
-};
 
 [[noreturn]] void throw_menu_error() {
     throw_system_error(GetLastError(), L"Could not create the Help menu");
@@ -59,7 +43,7 @@ void open_in_default_browser(const std::wstring& url) {
 }
 
 HMENU create_help_menu_bar() {
-    MenuOwner help(CreatePopupMenu());
+    unique_menu help(CreatePopupMenu());
     if (!help.get())
         throw_menu_error();
     append_item(help.get(), MF_STRING, IDM_HELP_VISIT_WEBSITE, L"&Visit Website");
@@ -68,7 +52,7 @@ HMENU create_help_menu_bar() {
     append_item(help.get(), MF_SEPARATOR, 0, nullptr);
     append_item(help.get(), MF_STRING, IDM_HELP_ABOUT, L"&About\u2026");
 
-    MenuOwner bar(CreateMenu());
+    unique_menu bar(CreateMenu());
     if (!bar.get())
         throw_menu_error();
     append_item(bar.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(help.get()), L"&Help");

@@ -37,25 +37,6 @@ ATOM register_dialog_class(WNDPROC procedure) {
     throw_system_error(GetLastError(), what);
 }
 
-// A device context of a window with a font selected, for measuring text.
-class MeasuringDc {
-  public:
-    MeasuringDc(HWND window, HFONT font)
-        : window_(window), dc_(GetDC(window)), previous_(SelectObject(dc_, font)) {}
-    ~MeasuringDc() {
-        SelectObject(dc_, previous_);
-        ReleaseDC(window_, dc_);
-    }
-    MeasuringDc(const MeasuringDc&) = delete;
-    MeasuringDc& operator=(const MeasuringDc&) = delete;
-    HDC get() const noexcept { return dc_; }
-
-  private:
-    HWND window_;
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
 // Keeps the owner from taking input while a dialog is open; gives it back only
 // if it had it before, so nested dialogs leave their outer dialog blocked.
 class OwnerInputBlocked {
@@ -128,9 +109,8 @@ LRESULT CALLBACK link_keys_procedure(HWND link, UINT message, WPARAM wparam, LPA
         if (GetFocus() == link) {
             RECT box{};
             GetClientRect(link, &box);
-            HDC dc = GetDC(link);
-            DrawFocusRect(dc, &box);
-            ReleaseDC(link, dc);
+            const WindowDc dc(link);
+            DrawFocusRect(dc.get(), &box);
         }
         return result;
     }
@@ -195,7 +175,7 @@ HWND ModalDialog::create_control(const wchar_t* window_class, const std::wstring
 }
 
 SIZE ModalDialog::measure_text(const std::wstring& text, HFONT font, int wrap_width) const {
-    MeasuringDc dc(window_, font);
+    const WindowDc dc(window_, font);
     RECT bounds{0, 0, wrap_width, 0};
     UINT format = DT_CALCRECT |
                   (wrap_width > 0 ? WRAPPED_TEXT_FORMAT : DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
@@ -377,7 +357,16 @@ LRESULT CALLBACK ModalDialog::window_procedure(HWND window, UINT message, WPARAM
     auto* dialog = reinterpret_cast<ModalDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!dialog)
         return DefWindowProcW(window, message, wparam, lparam);
-    return dialog->handle_message(message, wparam, lparam);
+    // No exception may cross the window procedure: the dialog ends and
+    // run_modal hands the exception to its caller.
+    try {
+        return dialog->handle_message(message, wparam, lparam);
+    } catch (...) {
+        if (!dialog->failure_)
+            dialog->failure_ = std::current_exception();
+        dialog->finish(nullptr);
+        return 0;
+    }
 }
 
 bool ModalDialog::handle_command(WORD code, HWND control) {

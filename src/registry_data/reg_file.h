@@ -3,6 +3,7 @@
 // it builds and is tested natively as well.
 #pragma once
 
+#include "registry_data/value_target.h"
 #include "text/registry_name.h"
 
 #include <cstdint>
@@ -12,16 +13,9 @@
 
 inline constexpr std::wstring_view REG_FILE_HEADER = L"Windows Registry Editor Version 5.00";
 
-// Registry type codes, as the registry and hex(N) use them.
-namespace reg_type {
-inline constexpr std::uint32_t none = 0;
-inline constexpr std::uint32_t sz = 1;
-inline constexpr std::uint32_t expand_sz = 2;
-inline constexpr std::uint32_t binary = 3;
-inline constexpr std::uint32_t dword = 4;
-inline constexpr std::uint32_t multi_sz = 7;
-inline constexpr std::uint32_t qword = 11;
-} // namespace reg_type
+// Registry type codes, as the registry and hex(N) use them: one set for
+// stored values and .reg text alike.
+namespace reg_type = stored_type;
 
 struct RegFileValue {
     std::wstring name;    // empty for the default value ("@")

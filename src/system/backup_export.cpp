@@ -9,7 +9,7 @@
 #include "system/registry_access.h"
 #include "registry_data/registry_path.h"
 #include "system/system_error.h"
-#include "system/unique_resource.h"
+#include "handles/unique_resource.h"
 #include "text/unicode_text.h"
 
 #include <windows.h>
@@ -202,19 +202,15 @@ std::wstring system_reg_tool() {
 }
 
 std::string read_whole_file(const std::wstring& file_path) {
-    HANDLE raw = CreateFileW(file_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE)
+    const unique_file file(CreateFileW(file_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         throw_system_error(GetLastError(), L"Could not open " + file_path);
-    struct FileCloser {
-        HANDLE file;
-        ~FileCloser() { CloseHandle(file); }
-    } closer{raw};
     std::string bytes;
     char chunk[65536];
     DWORD count = 0;
     for (;;) {
-        if (!ReadFile(raw, chunk, sizeof(chunk), &count, nullptr))
+        if (!ReadFile(file.get(), chunk, sizeof(chunk), &count, nullptr))
             throw_system_error(GetLastError(), L"Could not read " + file_path);
         if (count == 0)
             return bytes;
@@ -260,15 +256,14 @@ void check_backup_folder(const std::wstring& folder_given) {
     // Opening the folder for the right to add to it is the access check that
     // creating a file (or a folder) there makes, without creating anything.
     const bool folder_exists = existing == folder;
-    HANDLE handle =
+    const unique_file opened(
         CreateFileW(existing.c_str(), folder_exists ? FILE_ADD_FILE : FILE_ADD_SUBDIRECTORY,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened)
         throw_system_error(GetLastError(), folder_exists
                                                ? L"Could not create a backup file in " + existing
                                                : L"Could not create the folder " + folder);
-    CloseHandle(handle);
 }
 
 void run_reg_export(const std::wstring& key_argument, const std::wstring& file_path,
@@ -320,18 +315,18 @@ std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view 
                                   std::optional<std::wstring_view> value_name) {
     const RegistryLocation location = normalize_registry_path(path_text, PathEnds::exact);
     ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
-    HANDLE raw = CreateFileW(file.path().c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE)
-        throw_system_error(GetLastError(), L"Could not write the backup file " + file.path());
-    DWORD written = 0;
-    const BOOL wrote =
-        WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    const DWORD code = GetLastError();
-    CloseHandle(raw);
-    if (!wrote || written != bytes.size())
-        throw_system_error(wrote ? ERROR_WRITE_FAULT : code,
-                           L"Could not write the backup file " + file.path());
+    { // closed before the check reads it back
+        const unique_file output(CreateFileW(file.path().c_str(), GENERIC_WRITE, 0, nullptr,
+                                             TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!output)
+            throw_system_error(GetLastError(), L"Could not write the backup file " + file.path());
+        DWORD written = 0;
+        const BOOL wrote = WriteFile(output.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                     &written, nullptr);
+        if (!wrote || written != bytes.size())
+            throw_system_error(wrote ? ERROR_WRITE_FAULT : GetLastError(),
+                               L"Could not write the backup file " + file.path());
+    }
     return keep_if_verified(file, path_text, value_name, PathEnds::exact);
 }
 

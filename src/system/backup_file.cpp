@@ -1,5 +1,6 @@
 #include "system/backup_file.h"
 
+#include "handles/unique_resource.h"
 #include "registry_data/backup_naming.h"
 #include "registry_data/errors.h"
 #include "system/system_error.h"
@@ -14,12 +15,10 @@ namespace {
 constexpr unsigned MAX_NAME_ATTEMPTS = 1000;
 
 bool try_create(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
+    const unique_file file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file)
         return true;
-    }
     DWORD code = GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
         return false;
@@ -59,21 +58,17 @@ ReservedBackupFile::~ReservedBackupFile() {
 }
 
 void write_whole_file(const std::wstring& file_path, std::string_view bytes) {
-    HANDLE raw = CreateFileW(file_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE)
+    const unique_file file(CreateFileW(file_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         throw_system_error(GetLastError(), L"Could not write " + file_path);
-    struct FileCloser {
-        HANDLE file;
-        ~FileCloser() { CloseHandle(file); }
-    } closer{raw};
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
         DWORD written = 0;
-        if (!WriteFile(raw, bytes.data(), chunk, &written, nullptr) || written == 0)
+        if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0)
             throw_system_error(GetLastError(), L"Could not write " + file_path);
         bytes.remove_prefix(written);
     }
-    if (!FlushFileBuffers(raw))
+    if (!FlushFileBuffers(file.get()))
         throw_system_error(GetLastError(), L"Could not write " + file_path);
 }

@@ -1,5 +1,6 @@
 #include "system/backup_history.h"
 
+#include "handles/unique_resource.h"
 #include "system/backup_export.h"
 #include "registry_data/backup_naming.h"
 #include "system/current_start_types.h"
@@ -14,11 +15,7 @@
 
 namespace {
 
-struct FindCloser {
-    void operator()(HANDLE find) const { FindClose(find); }
-};
-using unique_find = std::unique_ptr<void, FindCloser>;
-
+// A file's extension, ".reg" in any case of its ASCII letters.
 bool ends_in_reg(std::wstring_view name) {
     if (name.size() < 4)
         return false;
@@ -83,8 +80,7 @@ std::vector<HistoryEntry> read_backup_history(const std::wstring& folder, Comput
     WIN32_FIND_DATAW found{};
     unique_find find(FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
                                       FindExSearchNameMatch, nullptr, 0));
-    if (find.get() == INVALID_HANDLE_VALUE) {
-        find.release();
+    if (!find) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return entries;

@@ -1,5 +1,6 @@
 #include "system/child_process.h"
 
+#include "handles/unique_resource.h"
 #include "registry_data/command_line.h"
 #include "registry_data/errors.h"
 #include "system/system_error.h"
@@ -14,40 +15,13 @@
 
 namespace {
 
-// Move-only owner of a kernel handle (process, thread, pipe end).
-class unique_handle {
-  public:
-    unique_handle() = default;
-    explicit unique_handle(HANDLE handle) noexcept : handle_(handle) {}
-    unique_handle(unique_handle&& other) noexcept
-        : handle_(std::exchange(other.handle_, nullptr)) {}
-    unique_handle& operator=(unique_handle&& other) noexcept {
-        if (this != &other)
-            reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    unique_handle(const unique_handle&) = delete;
-    unique_handle& operator=(const unique_handle&) = delete;
-    ~unique_handle() { reset(); }
-
-    HANDLE get() const noexcept { return handle_; }
-    void reset(HANDLE handle = nullptr) noexcept {
-        if (handle_ && handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
-
 [[noreturn]] void throw_last_error(const std::wstring& context) {
     throw_system_error(GetLastError(), context);
 }
 
 struct Pipe {
-    unique_handle read_end;
-    unique_handle write_end;
+    unique_kernel_handle read_end;
+    unique_kernel_handle write_end;
 };
 
 // A pipe whose end for the child (the write end when the child writes) can be
@@ -58,7 +32,7 @@ Pipe create_pipe(bool child_writes) {
     HANDLE write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inheritable, 0))
         throw_last_error(L"Could not create a pipe");
-    Pipe pipe{unique_handle(read_end), unique_handle(write_end)};
+    Pipe pipe{unique_kernel_handle(read_end), unique_kernel_handle(write_end)};
     HANDLE parent_end = child_writes ? read_end : write_end;
     if (!SetHandleInformation(parent_end, HANDLE_FLAG_INHERIT, 0))
         throw_last_error(L"Could not set up a pipe");
@@ -115,7 +89,7 @@ std::wstring decode_tool_output(const std::string& bytes) {
 // end on its own without touching freed memory.
 class StreamReader {
   public:
-    StreamReader(unique_handle pipe, size_t max_bytes)
+    StreamReader(unique_kernel_handle pipe, size_t max_bytes)
         : capture_(std::make_shared<Capture>(std::move(pipe), max_bytes)) {
         auto* shared = new std::shared_ptr<Capture>(capture_);
         thread_.reset(CreateThread(nullptr, 0, &StreamReader::drain, shared, 0, nullptr));
@@ -153,9 +127,9 @@ class StreamReader {
     static constexpr DWORD READ_GRACE_MILLISECONDS = 1000;
 
     struct Capture {
-        Capture(unique_handle read_end, size_t limit)
+        Capture(unique_kernel_handle read_end, size_t limit)
             : pipe(std::move(read_end)), max_bytes(limit) {}
-        unique_handle pipe;
+        unique_kernel_handle pipe;
         size_t max_bytes;
         std::mutex mutex;
         std::string kept;
@@ -166,26 +140,37 @@ class StreamReader {
         std::shared_ptr<Capture> capture =
             std::move(*static_cast<std::shared_ptr<Capture>*>(parameter));
         delete static_cast<std::shared_ptr<Capture>*>(parameter);
-        char chunk[4096];
-        DWORD count = 0;
-        while (ReadFile(capture->pipe.get(), chunk, sizeof(chunk), &count, nullptr) && count > 0) {
-            std::lock_guard lock(capture->mutex);
-            size_t room = capture->max_bytes - capture->kept.size();
-            capture->kept.append(chunk, std::min<size_t>(room, count));
-            if (count > room)
-                capture->cut = true;
+        // No exception may leave a thread's entry: one that stops the reading
+        // (out of memory) leaves what was kept so far, and the pipe closed.
+        try {
+            keep_until_end(*capture);
+        } catch (...) {
+            // The run's result shows the output as far as it was kept; a
+            // child still writing then meets a closed pipe, not a full one.
         }
         capture->pipe.reset();
         return 0;
     }
 
+    static void keep_until_end(Capture& capture) {
+        char chunk[4096];
+        DWORD count = 0;
+        while (ReadFile(capture.pipe.get(), chunk, sizeof(chunk), &count, nullptr) && count > 0) {
+            std::lock_guard lock(capture.mutex);
+            size_t room = capture.max_bytes - capture.kept.size();
+            capture.kept.append(chunk, std::min<size_t>(room, count));
+            if (count > room)
+                capture.cut = true;
+        }
+    }
+
     std::shared_ptr<Capture> capture_;
-    unique_handle thread_;
+    unique_kernel_handle thread_;
 };
 
 // A job whose processes all end when its last handle closes.
-unique_handle create_kill_on_close_job() {
-    unique_handle job(CreateJobObjectW(nullptr, nullptr));
+unique_kernel_handle create_kill_on_close_job() {
+    unique_kernel_handle job(CreateJobObjectW(nullptr, nullptr));
     if (!job.get())
         throw_last_error(L"Could not create a job object");
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -197,15 +182,15 @@ unique_handle create_kill_on_close_job() {
 }
 
 struct StartedProcess {
-    unique_handle job; // declared first: closed last, after the process handle
-    unique_handle process;
-    unique_handle output;
-    unique_handle error;
+    unique_kernel_handle job; // declared first: closed last, after the process handle
+    unique_kernel_handle process;
+    unique_kernel_handle output;
+    unique_kernel_handle error;
 };
 
 StartedProcess start_process(const std::wstring& program,
                              const std::vector<std::wstring>& arguments) {
-    unique_handle job = create_kill_on_close_job();
+    unique_kernel_handle job = create_kill_on_close_job();
     Pipe input = create_pipe(false);
     Pipe output = create_pipe(true);
     Pipe error = create_pipe(true);
@@ -224,8 +209,8 @@ StartedProcess start_process(const std::wstring& program,
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                         CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &info))
         throw_last_error(L"Could not start " + program);
-    unique_handle thread(info.hThread);
-    unique_handle process(info.hProcess);
+    unique_kernel_handle thread(info.hThread);
+    unique_kernel_handle process(info.hProcess);
     if (!AssignProcessToJobObject(job.get(), process.get())) {
         DWORD code = GetLastError();
         TerminateProcess(process.get(), 1);

@@ -3,6 +3,7 @@
 #include "registry_data/reg_text_writer.h"
 #include "core/change_texts.h"
 #include "system/backup_export.h"
+#include "handles/unique_resource.h"
 #include "system/service_backups.h"
 #include "registry_data/errors.h"
 #include "system/manager_start_type.h"
@@ -24,14 +25,6 @@
 
 namespace {
 
-StoredValue stored(const RawValue& value) {
-    return StoredValue{static_cast<std::uint32_t>(value.type), value.bytes};
-}
-
-RawValue raw(const StoredValue& value) {
-    return RawValue{static_cast<DWORD>(value.type), value.bytes};
-}
-
 // A file of this process's own in the temporary folder, removed when done.
 class TemporaryRegFile {
   public:
@@ -43,9 +36,9 @@ class TemporaryRegFile {
         if (!GetTempFileNameW(folder, L"dvr", 0, name))
             throw_system_error(GetLastError(), L"Could not create a temporary file");
         path_ = name;
-        HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                  FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
+        unique_file file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                     FILE_ATTRIBUTE_TEMPORARY, nullptr));
+        if (!file) {
             const DWORD code = GetLastError();
             DeleteFileW(path_.c_str());
             throw_system_error(code, L"Could not write a temporary file");
@@ -53,9 +46,9 @@ class TemporaryRegFile {
         const std::wstring content = L"\uFEFF" + text;
         DWORD written = 0;
         const DWORD size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
-        const BOOL wrote = WriteFile(file, content.data(), size, &written, nullptr);
+        const BOOL wrote = WriteFile(file.get(), content.data(), size, &written, nullptr);
         const DWORD code = GetLastError();
-        CloseHandle(file);
+        file.reset(); // closed before it can be deleted
         if (!wrote || written != size) {
             DeleteFileW(path_.c_str());
             throw_system_error(code, L"Could not write a temporary file");
@@ -140,10 +133,7 @@ bool LocalComputer::is_admin() {
 }
 
 std::optional<StoredValue> LocalComputer::read_value(const ValueTarget& target) {
-    std::optional<RawValue> value = read_raw_value(target.path, target.name, target.ends);
-    if (!value)
-        return std::nullopt;
-    return stored(*value);
+    return read_raw_value(target.path, target.name, target.ends);
 }
 
 // The system says "file not found" for a missing key and a missing value
@@ -167,10 +157,7 @@ std::optional<std::vector<NamedStoredValue>> LocalComputer::values_of_key(const 
                                                                           PathEnds ends) {
     if (!key_exists_at(path, ends))
         return std::nullopt;
-    std::vector<NamedStoredValue> values;
-    for (NamedRawValue& value : read_all_raw_values(path, ends))
-        values.push_back({std::move(value.name), stored(value.value)});
-    return values;
+    return read_all_raw_values(path, ends);
 }
 
 bool LocalComputer::key_exists(const std::wstring& path, PathEnds ends) {
@@ -178,7 +165,7 @@ bool LocalComputer::key_exists(const std::wstring& path, PathEnds ends) {
 }
 
 void LocalComputer::write_value(const ValueTarget& target, const StoredValue& value) {
-    write_raw_value(target.path, target.name, raw(value), target.ends);
+    write_raw_value(target.path, target.name, value, target.ends);
 }
 
 void LocalComputer::delete_value(const ValueTarget& target) {
@@ -244,14 +231,14 @@ LocalComputer::read_values_of_key(const std::wstring& path, PathEnds ends,
         } catch (const AppError&) {
             return; // a key that cannot be read holds nothing to compare
         }
-        std::unordered_map<std::wstring_view, const RawValue*, RegistryNameHash, RegistryNameEqual>
+        std::unordered_map<std::wstring_view, const StoredValue*, RegistryNameHash, RegistryNameEqual>
             by_name;
         by_name.reserve(held.size());
         for (const NamedRawValue& value : held)
             by_name.emplace(value.name, &value.value);
         for (size_t index = 0; index < names.size(); ++index)
             if (auto found = by_name.find(names[index]); found != by_name.end())
-                values[index] = stored(*found->second);
+                values[index] = *found->second;
     });
     return values;
 }

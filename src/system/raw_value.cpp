@@ -12,7 +12,7 @@ unique_hkey open_location(std::wstring_view path_text, PathEnds ends, REGSAM acc
 }
 
 // A value that changes size between the size query and the read is read again.
-std::optional<RawValue> query_raw(HKEY key, std::wstring_view name) {
+std::optional<StoredValue> query_raw(HKEY key, std::wstring_view name) {
     const std::wstring value_name(name);
     for (;;) {
         DWORD type = REG_NONE;
@@ -22,7 +22,7 @@ std::optional<RawValue> query_raw(HKEY key, std::wstring_view name) {
             return std::nullopt;
         if (status != ERROR_SUCCESS)
             throw_system_error(status);
-        RawValue value{type, std::vector<std::uint8_t>(size)};
+        StoredValue value{type, std::vector<std::uint8_t>(size)};
         status =
             RegQueryValueExW(key, value_name.c_str(), nullptr, &type, value.bytes.data(), &size);
         if (status == ERROR_MORE_DATA)
@@ -39,14 +39,14 @@ std::optional<RawValue> query_raw(HKEY key, std::wstring_view name) {
 
 } // namespace
 
-std::optional<RawValue> read_raw_value(std::wstring_view path_text, std::wstring_view value_name,
-                                       PathEnds ends) {
+std::optional<StoredValue> read_raw_value(std::wstring_view path_text, std::wstring_view value_name,
+                                          PathEnds ends) {
     const unique_hkey key = open_location(path_text, ends, KEY_QUERY_VALUE);
     return query_raw(key.get(), value_name);
 }
 
 void write_raw_value(std::wstring_view path_text, std::wstring_view value_name,
-                     const RawValue& value, PathEnds ends) {
+                     const StoredValue& value, PathEnds ends) {
     const unique_hkey key = open_location(path_text, ends, KEY_SET_VALUE);
     const std::wstring name(value_name);
     LONG status = RegSetValueExW(key.get(), name.c_str(), 0, value.type,
@@ -86,25 +86,19 @@ std::vector<NamedRawValue> read_all_raw_values(std::wstring_view path_text, Path
         if (status != ERROR_SUCCESS)
             throw_system_error(status);
         name.resize(name_size);
-        if (std::optional<RawValue> value = query_raw(key.get(), name))
+        if (std::optional<StoredValue> value = query_raw(key.get(), name))
             values.push_back({name, std::move(*value)});
     }
     return values;
-}
-
-std::wstring raw_value_text(const RawValue& value, size_t max_chars) {
-    std::wstring text =
-        reg_data_to_text(decode_reg_data(value.type, value.bytes.data(), value.bytes.size()));
-    if (text.size() > max_chars)
-        text = text.substr(0, max_chars > 0 ? max_chars - 1 : 0) + L"\u2026";
-    return text;
 }
 
 bool key_exists_at(std::wstring_view path_text, PathEnds ends) {
     try {
         open_location(path_text, ends, KEY_QUERY_VALUE);
         return true;
-    } catch (...) {
+    } catch (const AppError&) {
+        // No such path or key, or one that cannot be opened: either way there
+        // is no key to read or restore into.
         return false;
     }
 }

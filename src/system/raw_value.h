@@ -1,9 +1,10 @@
-// A value exactly as the registry holds it (type code and bytes), read, put
-// back and removed: what undo and restore need, where the typed reads of
-// registry_access turn data into text or numbers.
+// A value exactly as the registry holds it (a StoredValue: type code and
+// bytes), read, put back and removed: what undo and restore need, where the
+// typed reads of registry_access turn data into text or numbers.
 #pragma once
 
 #include "registry_data/registry_path.h"
+#include "registry_data/value_target.h"
 
 #include <windows.h>
 
@@ -13,24 +14,15 @@
 #include <string_view>
 #include <vector>
 
-struct RawValue {
-    DWORD type = REG_NONE;
-    std::vector<std::uint8_t> bytes;
-    bool operator==(const RawValue&) const = default;
-};
-
-struct NamedRawValue {
-    std::wstring name; // empty for the default value
-    RawValue value;
-};
+using NamedRawValue = NamedStoredValue;
 
 // The value, or nothing when the key has no value of that name; throws
 // SystemError when the key cannot be opened or the value cannot be read.
-std::optional<RawValue> read_raw_value(std::wstring_view path_text, std::wstring_view value_name,
-                                       PathEnds ends = PathEnds::trimmed);
+std::optional<StoredValue> read_raw_value(std::wstring_view path_text, std::wstring_view value_name,
+                                          PathEnds ends = PathEnds::trimmed);
 // Sets the value to exactly this type and these bytes; throws SystemError.
 void write_raw_value(std::wstring_view path_text, std::wstring_view value_name,
-                     const RawValue& value, PathEnds ends = PathEnds::trimmed);
+                     const StoredValue& value, PathEnds ends = PathEnds::trimmed);
 // Removes the value; throws SystemError (also when it does not exist).
 void delete_registry_value(std::wstring_view path_text, std::wstring_view value_name,
                            PathEnds ends = PathEnds::trimmed);
@@ -38,7 +30,5 @@ void delete_registry_value(std::wstring_view path_text, std::wstring_view value_
 // exist; throws SystemError on other failures.
 std::vector<NamedRawValue> read_all_raw_values(std::wstring_view path_text,
                                                PathEnds ends = PathEnds::trimmed);
-// The data as the log and the boxes show it, cut to at most max_chars.
-std::wstring raw_value_text(const RawValue& value, size_t max_chars = 60);
 // True when the key can be opened for reading.
 bool key_exists_at(std::wstring_view path_text, PathEnds ends = PathEnds::trimmed);

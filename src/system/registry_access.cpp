@@ -112,12 +112,6 @@ std::wstring move_to_text(RegData&& data) {
 
 } // namespace
 
-void unique_hkey::reset(HKEY key) noexcept {
-    if (key_)
-        RegCloseKey(key_);
-    key_ = key;
-}
-
 HKEY root_key_handle(RegistryRoot root) {
     switch (root) {
     case RegistryRoot::LocalMachine:
@@ -238,7 +232,8 @@ std::wstring query_value_safe(HKEY key, std::wstring_view value_name,
                               const std::wstring& default_value) {
     try {
         return move_to_text(query_registry_value(key, value_name).data);
-    } catch (...) {
+    } catch (const AppError&) {
+        // Missing or unreadable: the caller's default stands for it.
         return default_value;
     }
 }
@@ -253,7 +248,8 @@ std::optional<WholeNumber> query_dword_safe(HKEY key, std::wstring_view value_na
             return default_value;
         std::optional<WholeNumber> number = reg_data_to_whole_number(value.data);
         return number ? number : default_value;
-    } catch (...) {
+    } catch (const AppError&) {
+        // Missing or unreadable: the caller's default stands for it.
         return default_value;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "registry_data/registry_path.h"
 #include "registry_data/start_types.h"
+#include "handles/unique_resource.h"
 #include "system/system_error.h"
 
 #include <windows.h>
@@ -19,29 +20,6 @@
 inline constexpr std::wstring_view SERVICES_PATH = L"SYSTEM\\CurrentControlSet\\Services";
 // Added to every open so that the 64-bit view is used, from any process.
 inline constexpr REGSAM KEY_64 = KEY_WOW64_64KEY;
-
-// Move-only owner of an open registry key.
-class unique_hkey {
-  public:
-    unique_hkey() = default;
-    explicit unique_hkey(HKEY key) noexcept : key_(key) {}
-    unique_hkey(unique_hkey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-    unique_hkey& operator=(unique_hkey&& other) noexcept {
-        if (this != &other)
-            reset(std::exchange(other.key_, nullptr));
-        return *this;
-    }
-    unique_hkey(const unique_hkey&) = delete;
-    unique_hkey& operator=(const unique_hkey&) = delete;
-    ~unique_hkey() { reset(); }
-
-    HKEY get() const noexcept { return key_; }
-    explicit operator bool() const noexcept { return key_ != nullptr; }
-    void reset(HKEY key = nullptr) noexcept;
-
-  private:
-    HKEY key_ = nullptr;
-};
 
 // Registry data in its own kind: DWORD, QWORD, text (up to its first NUL),
 // a list of texts, or raw bytes.

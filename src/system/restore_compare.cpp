@@ -21,10 +21,10 @@ std::vector<RestoreDifference> differences(const RegFileSection& section,
                                            const std::vector<NamedRawValue>& now) {
     std::vector<RestoreDifference> found;
     for (const RegFileValue& value : section.values) {
-        std::optional<RawValue> wanted = file_value_data(value);
+        std::optional<StoredValue> wanted = file_value_data(value);
         const NamedRawValue* current = find_now(now, value.name);
-        std::optional<RawValue> held =
-            current ? std::optional<RawValue>(current->value) : std::nullopt;
+        std::optional<StoredValue> held =
+            current ? std::optional<StoredValue>(current->value) : std::nullopt;
         if (held != wanted)
             found.push_back({value.name, held, wanted});
     }
@@ -33,10 +33,10 @@ std::vector<RestoreDifference> differences(const RegFileSection& section,
 
 } // namespace
 
-std::optional<RawValue> file_value_data(const RegFileValue& value) {
+std::optional<StoredValue> file_value_data(const RegFileValue& value) {
     if (value.removed)
         return std::nullopt;
-    return RawValue{value.type, value.data};
+    return StoredValue{value.type, value.data};
 }
 
 RestorePreview preview_restore(const RegFileSection& section) {

@@ -11,8 +11,8 @@
 
 struct RestoreDifference {
     std::wstring name;
-    std::optional<RawValue> now;     // nothing: the key has no such value now
-    std::optional<RawValue> in_file; // nothing: the file removes the value ("name"=-)
+    std::optional<StoredValue> now;     // nothing: the key has no such value now
+    std::optional<StoredValue> in_file; // nothing: the file removes the value ("name"=-)
 };
 
 struct RestorePreview {
@@ -21,7 +21,7 @@ struct RestorePreview {
 };
 
 // The file's value as the registry would hold it after an import.
-std::optional<RawValue> file_value_data(const RegFileValue& value);
+std::optional<StoredValue> file_value_data(const RegFileValue& value);
 
 // Reads the section's key (a missing key has no values) and compares it with the section.
 RestorePreview preview_restore(const RegFileSection& section);

@@ -2,7 +2,7 @@
 
 #include "core/restore_file_limit.h"
 #include "system/system_error.h"
-#include "system/unique_resource.h"
+#include "handles/unique_resource.h"
 
 #include <windows.h>
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/service_facts.h"
+#include "handles/unique_resource.h"
 #include "text/registry_name.h"
 
 #include <windows.h>
@@ -18,33 +19,6 @@
 #include <utility>
 #include <vector>
 
-// Move-only owner of a Service Control Manager or service handle.
-class unique_sc_handle {
-  public:
-    unique_sc_handle() = default;
-    explicit unique_sc_handle(SC_HANDLE handle) noexcept : handle_(handle) {}
-    unique_sc_handle(unique_sc_handle&& other) noexcept
-        : handle_(std::exchange(other.handle_, nullptr)) {}
-    unique_sc_handle& operator=(unique_sc_handle&& other) noexcept {
-        if (this != &other)
-            reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    unique_sc_handle(const unique_sc_handle&) = delete;
-    unique_sc_handle& operator=(const unique_sc_handle&) = delete;
-    ~unique_sc_handle() { reset(); }
-
-    SC_HANDLE get() const noexcept { return handle_; }
-    explicit operator bool() const noexcept { return handle_ != nullptr; }
-    void reset(SC_HANDLE handle = nullptr) noexcept {
-        if (handle_)
-            CloseServiceHandle(handle_);
-        handle_ = handle;
-    }
-
-  private:
-    SC_HANDLE handle_ = nullptr;
-};
 
 // The SCM's current state of the service (SERVICE_RUNNING, SERVICE_STOPPED, ...);
 // nothing when the SCM knows no service of that name. Throws SystemError on

@@ -1,5 +1,6 @@
 #include "system/start_type_backup.h"
 
+#include "handles/unique_resource.h"
 #include "system/backup_export.h"
 #include "system/backup_file.h"
 #include "registry_data/backup_naming.h"
@@ -10,21 +11,6 @@
 #include <windows.h>
 
 namespace {
-
-class FindHandle {
-  public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    ~FindHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            FindClose(handle_);
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 std::wstring without_final_dot(std::wstring text) {
     while (!text.empty() && (text.back() == L'.' || text.back() == L' '))
@@ -54,8 +40,8 @@ SavedStartTypes save_start_types_file(const std::wstring& folder, std::wstring_v
         if (read_start_types_reg(read_whole_file(file.path())) != entries)
             throw AppError(L"the file read back gives other start types than were written");
     } catch (const AppError& error) {
-        throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + without_final_dot(error.message()) +
-                       L". The file was removed.");
+        throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) +
+                       without_final_dot(error.message()) + L". The file was removed.");
     }
     file.keep();
     return SavedStartTypes{file.path(), entries.size()};
@@ -72,8 +58,8 @@ bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view com
     const std::wstring pattern =
         file_in_folder(folder, start_types_file_stem(computer_name) + L"_*.reg");
     WIN32_FIND_DATAW found{};
-    FindHandle search(FindFirstFileW(pattern.c_str(), &found));
-    if (search.get() == INVALID_HANDLE_VALUE)
+    const unique_find search(FindFirstFileW(pattern.c_str(), &found));
+    if (!search)
         return false;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -83,8 +69,8 @@ bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view com
     return false;
 }
 
-std::optional<SavedStartTypes> save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot,
-                                                                     const std::wstring& folder) {
+std::optional<SavedStartTypes>
+save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot, const std::wstring& folder) {
     if (holds_start_types_file_of(folder.empty() ? backup_folder() : folder, this_computer_name()))
         return std::nullopt;
     return save_start_types_of_all_services(snapshot, folder);

@@ -1,24 +1,15 @@
 #include "system/system_error.h"
 
+#include "handles/unique_resource.h"
 #include "registry_data/errors.h"
 #include "text/unicode_text.h"
-
-#include <memory>
-
-namespace {
-
-struct LocalFreeDeleter {
-    void operator()(wchar_t* buffer) const noexcept { LocalFree(buffer); }
-};
-
-} // namespace
 
 std::wstring system_message_text(DWORD code) {
     wchar_t* raw = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
-    const std::unique_ptr<wchar_t, LocalFreeDeleter> buffer(raw);
+    const unique_local_text buffer(raw);
     return length ? trim_white_space(std::wstring_view(buffer.get(), length)) : std::wstring();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/file_dialogs.h"
 
+#include "handles/unique_resource.h"
+
 #include <commdlg.h>
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -10,11 +12,10 @@ namespace {
 
 std::wstring documents_folder() {
     PWSTR path = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)))
-        folder = path;
-    CoTaskMemFree(path);
-    return folder;
+    // The path is the caller's to free, even when the call fails.
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path);
+    const unique_task_text owned(path);
+    return SUCCEEDED(result) ? std::wstring(path) : std::wstring();
 }
 
 } // namespace

@@ -2,14 +2,15 @@
 
 #include <vector>
 
-int scale_for_dpi(int pixels_at_96, UINT dpi) { return MulDiv(pixels_at_96, static_cast<int>(dpi), 96); }
+int scale_for_dpi(int pixels_at_96, UINT dpi) {
+    return MulDiv(pixels_at_96, static_cast<int>(dpi), 96);
+}
 
 UINT window_dpi(HWND window) {
     UINT dpi = window ? GetDpiForWindow(window) : 0;
     if (dpi == 0) {
-        HDC screen = GetDC(nullptr);
-        dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
-        ReleaseDC(nullptr, screen);
+        const WindowDc screen(nullptr);
+        dpi = static_cast<UINT>(GetDeviceCaps(screen.get(), LOGPIXELSY));
     }
     return dpi ? dpi : 96;
 }
@@ -36,9 +37,9 @@ bool font_family_installed(const std::wstring& family) {
     query.lfCharSet = DEFAULT_CHARSET;
     lstrcpynW(query.lfFaceName, family.c_str(), LF_FACESIZE);
     bool found = false;
-    HDC screen = GetDC(nullptr);
-    EnumFontFamiliesExW(screen, &query, note_family_found, reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    EnumFontFamiliesExW(screen.get(), &query, note_family_found, reinterpret_cast<LPARAM>(&found),
+                        0);
     return found;
 }
 
@@ -54,6 +55,10 @@ unique_hfont create_ui_font(int points, UINT dpi, bool underline) {
     return unique_hfont(CreateFontIndirectW(&font));
 }
 
+HFONT control_font(HWND control) {
+    return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+}
+
 void set_control_font(HWND control, HFONT font) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
@@ -67,22 +72,16 @@ std::wstring window_text(HWND window) {
 }
 
 int font_line_height(HWND window, HFONT font) {
-    HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, font);
+    const WindowDc dc(window, font);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
+    GetTextMetricsW(dc.get(), &metrics);
     return metrics.tmHeight;
 }
 
 int text_width(HWND window, HFONT font, const std::wstring& text) {
-    HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, font);
+    const WindowDc dc(window, font);
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
+    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 

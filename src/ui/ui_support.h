@@ -1,6 +1,8 @@
 // Small helpers shared by the main window and the dialogs: DPI scaling, fonts,
-// GDI ownership and window text.
+// and window text.
 #pragma once
+
+#include "handles/unique_resource.h"
 
 #include <windows.h>
 
@@ -11,36 +13,37 @@
 int scale_for_dpi(int pixels_at_96, UINT dpi);
 UINT window_dpi(HWND window);
 
-// Move-only owner of a GDI object (font, brush, bitmap).
-template <typename Handle> class unique_gdi {
-  public:
-    unique_gdi() = default;
-    explicit unique_gdi(Handle handle) noexcept : handle_(handle) {}
-    unique_gdi(unique_gdi&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    unique_gdi& operator=(unique_gdi&& other) noexcept {
-        if (this != &other)
-            reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    unique_gdi(const unique_gdi&) = delete;
-    unique_gdi& operator=(const unique_gdi&) = delete;
-    ~unique_gdi() { reset(); }
-    Handle get() const noexcept { return handle_; }
-    void reset(Handle handle = nullptr) noexcept {
-        if (handle_)
-            DeleteObject(handle_);
-        handle_ = handle;
-    }
-
-  private:
-    Handle handle_ = nullptr;
-};
-using unique_hfont = unique_gdi<HFONT>;
-
 // "Segoe UI" at the given point size, or the system's message font family
 // where Segoe UI is not installed. points <= 0 means the system's own size.
 unique_hfont create_ui_font(int points, UINT dpi, bool underline = false);
 bool font_family_installed(const std::wstring& family);
+
+// The device context of a window (of the screen for nullptr), optionally with
+// a font selected into it for measuring or drawing text; the font is
+// deselected and the context released at the end. The one owner of a GetDC
+// context: ReleaseDC needs the window as well as the context, which
+// unique_resource's one-handle close cannot take.
+class WindowDc {
+  public:
+    explicit WindowDc(HWND window, HFONT font = nullptr) noexcept
+        : window_(window), dc_(GetDC(window)),
+          previous_font_(font ? SelectObject(dc_, font) : nullptr) {}
+    ~WindowDc() {
+        if (previous_font_)
+            SelectObject(dc_, previous_font_);
+        ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const noexcept { return dc_; }
+
+  private:
+    HWND window_;
+    HDC dc_;
+    HGDIOBJ previous_font_;
+};
+// The font a control draws with (WM_GETFONT).
+HFONT control_font(HWND control);
 
 void set_control_font(HWND control, HFONT font);
 std::wstring window_text(HWND window);

@@ -1,5 +1,7 @@
 #include "window/busy_wait.h"
 
+#include "handles/unique_resource.h"
+
 #include <exception>
 #include <thread>
 
@@ -52,7 +54,7 @@ void answer_and_paint() {
 }
 
 void run_while_painting(HWND window, const std::function<void()>& work) {
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const unique_kernel_handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!done) {
         work(); // no event to wait on: the work still runs, on this thread
         return;
@@ -67,11 +69,10 @@ void run_while_painting(HWND window, const std::function<void()>& work) {
         } catch (...) {
             failure = std::current_exception();
         }
-        SetEvent(done);
+        SetEvent(done.get());
     });
-    paint_only_waiter(window)(done, INFINITE);
+    paint_only_waiter(window)(done.get(), INFINITE);
     worker.join();
-    CloseHandle(done);
     if (failure)
         std::rethrow_exception(failure);
 }

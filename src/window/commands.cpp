@@ -198,34 +198,28 @@ class MenuUnderConstruction {
         if (!menu_)
             fail();
     }
-    ~MenuUnderConstruction() {
-        if (menu_)
-            DestroyMenu(menu_);
-    }
-    MenuUnderConstruction(const MenuUnderConstruction&) = delete;
-    MenuUnderConstruction& operator=(const MenuUnderConstruction&) = delete;
-    HMENU get() const noexcept { return menu_; }
-    HMENU release() noexcept { return std::exchange(menu_, nullptr); }
+    HMENU get() const noexcept { return menu_.get(); }
+    HMENU release() noexcept { return menu_.release(); }
     MenuUnderConstruction& item(UINT id, const wchar_t* text) {
-        if (!AppendMenuW(menu_, MF_STRING, id, text))
+        if (!AppendMenuW(menu_.get(), MF_STRING, id, text))
             fail();
         return *this;
     }
     MenuUnderConstruction& separator() {
-        if (!AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr))
+        if (!AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr))
             fail();
         return *this;
     }
     MenuUnderConstruction& submenu(MenuUnderConstruction& inner, const wchar_t* text) {
-        if (!AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(inner.get()), text))
+        if (!AppendMenuW(menu_.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(inner.get()), text))
             fail();
         inner.release();
         return *this;
     }
     // Puts this menu into the bar at a position; the bar owns it then.
     void insert_into(HMENU bar, UINT position, const wchar_t* title) {
-        if (!InsertMenuW(bar, position, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(menu_),
-                         title))
+        if (!InsertMenuW(bar, position, MF_BYPOSITION | MF_POPUP,
+                         reinterpret_cast<UINT_PTR>(menu_.get()), title))
             fail();
         release();
     }
@@ -234,7 +228,7 @@ class MenuUnderConstruction {
     [[noreturn]] static void fail() {
         throw_system_error(static_cast<LONG>(GetLastError()), L"Could not create the menus");
     }
-    HMENU menu_;
+    unique_menu menu_;
 };
 
 } // namespace

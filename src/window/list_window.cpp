@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -214,6 +215,8 @@ void ListWindow::run_modal(HWND focus) {
     if (owner_was_enabled)
         EnableWindow(owner_, TRUE);
     ShowWindow(window_, SW_HIDE);
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void ListWindow::set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows) {
@@ -263,7 +266,16 @@ LRESULT CALLBACK ListWindow::window_procedure(HWND window, UINT message, WPARAM 
     auto* self = reinterpret_cast<ListWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self || !self->window_)
         return DefWindowProcW(window, message, wparam, lparam);
-    return self->handle_message(message, wparam, lparam);
+    // No exception may cross the window procedure: the window closes and
+    // run_modal hands the exception to its caller.
+    try {
+        return self->handle_message(message, wparam, lparam);
+    } catch (...) {
+        if (!self->failure_)
+            self->failure_ = std::current_exception();
+        self->close();
+        return 0;
+    }
 }
 
 LRESULT ListWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {

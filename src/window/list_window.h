@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ class ListWindow {
 
     // Shown centred over the owner with the focus on `focus`; not modal.
     void show(HWND focus);
-    // Shows, blocks the owner and runs until closed.
+    // Shows, blocks the owner and runs until closed. A handler's exception
+    // closes the window and is thrown from here.
     void run_modal(HWND focus);
     // Ends run_modal (also when asked from a message sent by another thread).
     void close() noexcept {
@@ -88,4 +90,5 @@ class ListWindow {
     std::vector<Item> items_;
     int next_id_ = 2000;
     bool closed_ = false;
+    std::exception_ptr failure_; // a handler's, kept from crossing the window procedure
 };

@@ -39,31 +39,6 @@ inline constexpr UINT WM_TABLE_SELECTION_CHANGED = WM_APP + 2;
 std::wstring app_dir();
 std::wstring resource_path(std::wstring_view name);
 
-// Move-only owner of an icon loaded from a file.
-class unique_hicon {
-  public:
-    unique_hicon() = default;
-    explicit unique_hicon(HICON icon) noexcept : icon_(icon) {}
-    unique_hicon(unique_hicon&& other) noexcept : icon_(std::exchange(other.icon_, nullptr)) {}
-    unique_hicon& operator=(unique_hicon&& other) noexcept {
-        if (this != &other)
-            reset(std::exchange(other.icon_, nullptr));
-        return *this;
-    }
-    unique_hicon(const unique_hicon&) = delete;
-    unique_hicon& operator=(const unique_hicon&) = delete;
-    ~unique_hicon() { reset(); }
-    HICON get() const noexcept { return icon_; }
-    void reset(HICON icon = nullptr) noexcept {
-        if (icon_)
-            DestroyIcon(icon_);
-        icon_ = icon;
-    }
-
-  private:
-    HICON icon_ = nullptr;
-};
-
 // What a search worker is given: everything by value, nothing shared but the
 // computer, which takes calls from any thread.
 struct SearchRequest {

@@ -240,6 +240,8 @@ int ServiceTable::find_row(const NMLVFINDITEMW& find) const {
         return -1;
     std::wstring_view text = wanted.psz;
     bool partial = (wanted.flags & LVFI_PARTIAL) != 0;
+    // Typed letters against the start of a shown key name, as a list view's
+    // own type-ahead matches them: a search aid, not a look-up of a name.
     auto matches = [&](const std::wstring& key) {
         if (partial && key.size() < text.size())
             return false;
@@ -313,15 +315,11 @@ void ServiceTable::draw_empty_text_unless_asked(HWND list) {
     if (HWND heading = ListView_GetHeader(list); heading && GetWindowRect(heading, &header))
         area.top += header.bottom - header.top;
     area.top += scale_for_dpi(8, window_dpi(list));
-    HDC dc = GetDC(list);
-    HGDIOBJ old_font =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    DrawTextW(dc, empty_text_.c_str(), static_cast<int>(empty_text_.size()), &area,
+    const WindowDc dc(list, control_font(list));
+    SetBkMode(dc.get(), TRANSPARENT);
+    SetTextColor(dc.get(), GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc.get(), empty_text_.c_str(), static_cast<int>(empty_text_.size()), &area,
               DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old_font);
-    ReleaseDC(list, dc);
 }
 
 void ServiceTable::fill_display_info(NMLVDISPINFOW& info) const {

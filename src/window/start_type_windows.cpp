@@ -7,6 +7,7 @@
 #include "registry_data/stored_value.h"
 #include "system/start_type_file_read.h"
 #include "text/display_text.h"
+#include "text/registry_name.h"
 #include "ui/file_dialogs.h"
 #include "window/failure_text.h"
 
@@ -85,6 +86,8 @@ std::wstring joined(const std::vector<std::wstring>& names) {
     return text;
 }
 
+// The order of a column's shown texts (file names, lists of services), not a
+// look-up: the system's ordinal order without regard to case.
 bool less_ignoring_case(const std::wstring& left, const std::wstring& right) {
     return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
                                 static_cast<int>(right.size()), TRUE) == CSTR_LESS_THAN;
@@ -250,8 +253,7 @@ void HistoryWindow::show_comparison(const StartTypeComparison& comparison) {
         for (size_t row : ListWindow::selected_rows(files_)) {
             const HistoryEntry& entry = entries_[row];
             for (const ServiceStartType& item : entry.contents.start_types)
-                if (CompareStringOrdinal(item.service.c_str(), -1, service.c_str(), -1, TRUE) ==
-                        CSTR_EQUAL &&
+                if (same_registry_name(item.service, service) &&
                     (newest.empty() || entry.written >= newest_time)) {
                     newest = entry.name;
                     newest_time = entry.written;
@@ -444,7 +446,7 @@ void CompareWindow::refresh() {
     std::vector<std::vector<std::wstring>> missing_rows;
     for (const std::wstring& service : comparison_.missing_here)
         for (const ServiceStartType& entry : in_file_)
-            if (entry.service == service) {
+            if (same_registry_name(entry.service, service)) {
                 missing_rows.push_back({service, file_start_text(entry)});
                 break;
             }

@@ -2,9 +2,10 @@
 // the working folder, for libraries that are not among Windows' known DLLs.
 #pragma once
 
+#include "handles/unique_resource.h"
+
 #include <windows.h>
 
-#include <memory>
 #include <type_traits>
 
 class SystemLibrary {
@@ -14,7 +15,7 @@ class SystemLibrary {
     // procedure() is nullptr.
     explicit SystemLibrary(const wchar_t* file_name);
 
-    bool loaded() const { return module_ != nullptr; }
+    bool loaded() const { return static_cast<bool>(module_); }
 
     // The exported function `name` as the function pointer type Function, or
     // nullptr when the library or the export is missing.
@@ -26,8 +27,5 @@ class SystemLibrary {
   private:
     FARPROC raw_procedure(const char* name) const;
 
-    struct ModuleRelease {
-        void operator()(HMODULE module) const { FreeLibrary(module); }
-    };
-    std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleRelease> module_;
+    unique_module module_;
 };

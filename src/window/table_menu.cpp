@@ -26,6 +26,7 @@ namespace {
 
 constexpr wchar_t CSV_DIALOG_TITLE[] = L"Export to CSV";
 
+// Window class names, which the system matches without regard to case.
 bool has_class(HWND window, std::wstring_view name) {
     wchar_t class_name[32] = {};
     int length = GetClassNameW(window, class_name, static_cast<int>(std::size(class_name)));
@@ -46,13 +47,10 @@ class PopupMenu {
         if (!menu_)
             throw_system_error(static_cast<LONG>(GetLastError()));
     }
-    ~PopupMenu() { DestroyMenu(menu_); }
-    PopupMenu(const PopupMenu&) = delete;
-    PopupMenu& operator=(const PopupMenu&) = delete;
-    HMENU get() const noexcept { return menu_; }
-    HMENU release() noexcept { return std::exchange(menu_, nullptr); }
+    HMENU get() const noexcept { return menu_.get(); }
+    HMENU release() noexcept { return menu_.release(); }
     void add(UINT id, const wchar_t* text, bool enabled = true) {
-        if (!AppendMenuW(menu_, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text))
+        if (!AppendMenuW(menu_.get(), MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text))
             throw_system_error(static_cast<LONG>(GetLastError()));
     }
     // An item whose tick is a dot: one of a set of choices.
@@ -62,18 +60,18 @@ class PopupMenu {
         item.cbSize = sizeof(item);
         item.fMask = MIIM_FTYPE;
         item.fType = MFT_STRING | MFT_RADIOCHECK;
-        SetMenuItemInfoW(menu_, id, FALSE, &item);
+        SetMenuItemInfoW(menu_.get(), id, FALSE, &item);
     }
-    void add_separator() { AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr); }
+    void add_separator() { AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr); }
     void add_submenu(PopupMenu& submenu, const wchar_t* text, bool enabled) {
-        if (!AppendMenuW(menu_, MF_POPUP | (enabled ? MF_ENABLED : MF_GRAYED),
+        if (!AppendMenuW(menu_.get(), MF_POPUP | (enabled ? MF_ENABLED : MF_GRAYED),
                          reinterpret_cast<UINT_PTR>(submenu.get()), text))
             throw_system_error(static_cast<LONG>(GetLastError()));
         submenu.release(); // this menu owns it now
     }
 
   private:
-    HMENU menu_;
+    unique_menu menu_;
 };
 
 void set_clipboard_text(HWND owner, const std::wstring& text) {
@@ -81,14 +79,14 @@ void set_clipboard_text(HWND owner, const std::wstring& text) {
         throw_system_error(static_cast<LONG>(GetLastError()), L"Could not open the clipboard");
     EmptyClipboard();
     size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    unique_global memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
     if (memory) {
-        if (void* target = GlobalLock(memory)) {
+        if (void* target = GlobalLock(memory.get())) {
             std::memcpy(target, text.c_str(), bytes);
-            GlobalUnlock(memory);
+            GlobalUnlock(memory.get());
         }
-        if (!SetClipboardData(CF_UNICODETEXT, memory))
-            GlobalFree(memory); // the clipboard took nothing
+        if (SetClipboardData(CF_UNICODETEXT, memory.get()))
+            memory.release(); // the clipboard owns it now
     }
     CloseClipboard();
 }

@@ -25,27 +25,23 @@ void append_menu_item(HMENU menu, UINT flags, UINT_PTR id, const wchar_t* text) 
 } // namespace
 
 void insert_backups_menu(HMENU bar, bool can_open_folder) {
-    HMENU backups = CreatePopupMenu();
+    unique_menu backups(CreatePopupMenu());
     if (!backups)
         throw_system_error(GetLastError(), L"Could not create the Backups menu");
-    try {
-        append_menu_item(backups, MF_STRING, IDM_BACKUPS_UNDO, L"&Undo last change\tCtrl+Z");
-        append_menu_item(backups, MF_STRING, IDM_BACKUPS_RESTORE, L"&Restore from backup\u2026");
-        append_menu_item(backups, MF_STRING | (can_open_folder ? 0u : MF_GRAYED),
-                         IDM_BACKUPS_OPEN_FOLDER, L"&Open backups folder");
-        append_menu_item(backups, MF_SEPARATOR, 0, nullptr);
-        append_menu_item(backups, MF_STRING, IDM_BACKUPS_SAVE_START_TYPES,
-                         L"&Save start types of all services\u2026");
-        append_menu_item(backups, MF_STRING, IDM_BACKUPS_HISTORY, L"&History\u2026");
-        append_menu_item(backups, MF_STRING, IDM_BACKUPS_COMPARE_START_TYPES,
-                         L"&Compare with start types\u2026");
-        if (!InsertMenuW(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(backups),
-                         L"&Backups"))
-            throw_system_error(GetLastError(), L"Could not create the Backups menu");
-    } catch (...) {
-        DestroyMenu(backups);
-        throw;
-    }
+    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_UNDO, L"&Undo last change\tCtrl+Z");
+    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_RESTORE, L"&Restore from backup\u2026");
+    append_menu_item(backups.get(), MF_STRING | (can_open_folder ? 0u : MF_GRAYED),
+                     IDM_BACKUPS_OPEN_FOLDER, L"&Open backups folder");
+    append_menu_item(backups.get(), MF_SEPARATOR, 0, nullptr);
+    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_SAVE_START_TYPES,
+                     L"&Save start types of all services\u2026");
+    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_HISTORY, L"&History\u2026");
+    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_COMPARE_START_TYPES,
+                     L"&Compare with start types\u2026");
+    if (!InsertMenuW(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(backups.get()),
+                     L"&Backups"))
+        throw_system_error(GetLastError(), L"Could not create the Backups menu");
+    backups.release(); // the bar owns it now
 }
 
 void RegistryServiceEditor::undo_last_change() {

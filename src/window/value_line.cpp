@@ -73,42 +73,20 @@ std::wstring_view trim_trailing_blanks(std::wstring_view text) {
     return text;
 }
 
-struct MenuOwner {
-    HMENU menu;
-    ~MenuOwner() { DestroyMenu(menu); }
-};
-
 struct ClipboardOpen {
     ~ClipboardOpen() { CloseClipboard(); }
 };
 
-struct GlobalOwner {
-    HGLOBAL memory;
-    ~GlobalOwner() {
-        if (memory)
-            GlobalFree(memory);
-    }
-};
-
 class LabelMeasure {
   public:
-    explicit LabelMeasure(HWND label)
-        : label_(label), dc_(GetDC(label)),
-          old_font_(
-              SelectObject(dc_, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)))) {
+    explicit LabelMeasure(HWND label) : dc_(label, control_font(label)) {
         RECT box{};
         GetClientRect(label, &box);
         width_ = box.right;
         SIZE ellipsis{};
-        GetTextExtentPoint32W(dc_, ELLIPSIS, 1, &ellipsis);
+        GetTextExtentPoint32W(dc_.get(), ELLIPSIS, 1, &ellipsis);
         ellipsis_width_ = ellipsis.cx;
     }
-    ~LabelMeasure() {
-        SelectObject(dc_, old_font_);
-        ReleaseDC(label_, dc_);
-    }
-    LabelMeasure(const LabelMeasure&) = delete;
-    LabelMeasure& operator=(const LabelMeasure&) = delete;
 
     size_t fit(std::wstring_view line, int width) const {
         if (line.empty())
@@ -116,8 +94,8 @@ class LabelMeasure {
         int count = static_cast<int>(std::min(line.size(), MOST_CHARS_MEASURED));
         int fits = 0;
         SIZE size{};
-        if (!GetTextExtentExPointW(dc_, line.data(), count, std::max(width, 0), &fits, nullptr,
-                                   &size))
+        if (!GetTextExtentExPointW(dc_.get(), line.data(), count, std::max(width, 0), &fits,
+                                   nullptr, &size))
             return line.size();
         return static_cast<size_t>(fits);
     }
@@ -125,9 +103,7 @@ class LabelMeasure {
     int ellipsis_width() const { return ellipsis_width_; }
 
   private:
-    HWND label_;
-    HDC dc_;
-    HGDIOBJ old_font_;
+    WindowDc dc_;
     int width_ = 0;
     int ellipsis_width_ = 0;
 };
@@ -206,18 +182,18 @@ void CurrentValueLine::fit() {
 }
 
 void CurrentValueLine::show_context_menu(HWND owner, POINT screen_point) {
-    MenuOwner menu{CreatePopupMenu()};
-    if (!menu.menu)
+    const unique_menu menu(CreatePopupMenu());
+    if (!menu)
         throw_system_error(static_cast<LONG>(GetLastError()));
-    AppendMenuW(menu.menu, MF_STRING, COPY_VALUE_COMMAND, L"&Copy value");
+    AppendMenuW(menu.get(), MF_STRING, COPY_VALUE_COMMAND, L"&Copy value");
     if (screen_point.x == -1 && screen_point.y == -1) {
         RECT box{};
         GetWindowRect(label_, &box);
         screen_point = POINT{box.left, box.bottom};
     }
     UINT chosen =
-        static_cast<UINT>(TrackPopupMenu(menu.menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen_point.x,
-                                         screen_point.y, 0, owner, nullptr));
+        static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                                         screen_point.x, screen_point.y, 0, owner, nullptr));
     if (chosen == COPY_VALUE_COMMAND)
         copy_to_clipboard(owner);
 }
@@ -228,15 +204,15 @@ void CurrentValueLine::copy_to_clipboard(HWND owner) const {
 
 void copy_text_to_clipboard(HWND owner, std::wstring_view text) {
     const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    GlobalOwner memory{GlobalAlloc(GMEM_MOVEABLE, bytes)};
-    if (!memory.memory)
+    unique_global memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    if (!memory)
         throw_system_error(static_cast<LONG>(GetLastError()));
-    void* target = GlobalLock(memory.memory);
+    void* target = GlobalLock(memory.get());
     if (!target)
         throw_system_error(static_cast<LONG>(GetLastError()));
     std::memcpy(target, text.data(), text.size() * sizeof(wchar_t));
     static_cast<wchar_t*>(target)[text.size()] = L'\0';
-    GlobalUnlock(memory.memory);
+    GlobalUnlock(memory.get());
 
     // Another program may hold the clipboard for a moment.
     bool opened = false;
@@ -249,7 +225,7 @@ void copy_text_to_clipboard(HWND owner, std::wstring_view text) {
         throw_system_error(static_cast<LONG>(GetLastError()));
     ClipboardOpen open;
     EmptyClipboard();
-    if (!SetClipboardData(CF_UNICODETEXT, memory.memory))
+    if (!SetClipboardData(CF_UNICODETEXT, memory.get()))
         throw_system_error(static_cast<LONG>(GetLastError()));
-    memory.memory = nullptr; // the clipboard owns it now
+    memory.release(); // the clipboard owns it now
 }

@@ -7,22 +7,6 @@
 
 namespace {
 
-class unique_file_handle {
-  public:
-    explicit unique_file_handle(HANDLE handle) noexcept : handle_(handle) {}
-    ~unique_file_handle() {
-        if (valid())
-            CloseHandle(handle_);
-    }
-    unique_file_handle(const unique_file_handle&) = delete;
-    unique_file_handle& operator=(const unique_file_handle&) = delete;
-    bool valid() const noexcept { return handle_ && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const noexcept { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
-
 // "\\?\C:\x" -> "C:\x", "\\?\UNC\server\share" -> "\\server\share".
 std::wstring without_long_path_prefix(std::wstring path) {
     constexpr std::wstring_view unc_prefix = L"\\\\?\\UNC\\";
@@ -35,10 +19,10 @@ std::wstring without_long_path_prefix(std::wstring path) {
 }
 
 std::wstring final_path(const std::wstring& path) {
-    unique_file_handle file(
+    const unique_file file(
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.valid())
+    if (!file)
         return {};
     DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
     DWORD needed = GetFinalPathNameByHandleW(file.get(), nullptr, 0, flags);
