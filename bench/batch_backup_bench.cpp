@@ -45,7 +45,8 @@ int main() {
     std::vector<std::wstring> services;
     for (int i = 0; i < BATCH; ++i)
         services.push_back(bench_service_name(i));
-    const std::wstring one_path = L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_KEY) + L"\\" + services[0];
+    const std::wstring one_path =
+        L"HKEY_LOCAL_MACHINE\\" + std::wstring(SERVICES_KEY) + L"\\" + services[0];
 
     std::vector<double> single_backup, single_state, batch_backup, batch_state;
     for (int round = 0; round < ROUNDS; ++round) {

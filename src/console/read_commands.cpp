@@ -18,8 +18,8 @@ namespace {
 
 std::vector<ListedService> listed_services(Computer& computer, const std::wstring& query) {
     std::vector<ServiceMatch> matches =
-        computer.find_services(to_lower_full(trim_white_space(query)), {}).value_or(
-            std::vector<ServiceMatch>{});
+        computer.find_services(to_lower_full(trim_white_space(query)), {})
+            .value_or(std::vector<ServiceMatch>{});
     // The status column is a courtesy: a listing without the SCM still lists.
     std::optional<RegistryNameMap<unsigned long>> states;
     try {
@@ -52,7 +52,8 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
     const std::vector<std::optional<std::uint32_t>> in_effect =
         computer.start_types_in_manager(known);
     const std::vector<std::wstring> triggered = computer.trigger_started(known);
-    const std::set<std::wstring, RegistryNameLess> with_triggers(triggered.begin(), triggered.end());
+    const std::set<std::wstring, RegistryNameLess> with_triggers(triggered.begin(),
+                                                                 triggered.end());
     for (size_t index = 0; index < known_rows.size(); ++index) {
         ListedService& service = services[known_rows[index]];
         service.in_effect = in_effect[index];
@@ -93,8 +94,8 @@ std::wstring chosen_backup_folder(const ConsoleRequest& request) {
 
 ExitCode run_list(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
-    std::vector<ListedService> services =
-        listed_services(context.computer, request.operands.empty() ? L"" : request.operands.front());
+    std::vector<ListedService> services = listed_services(
+        context.computer, request.operands.empty() ? L"" : request.operands.front());
     switch (request.format) {
     case OutputFormat::csv:
         context.out.write(list_csv(services));

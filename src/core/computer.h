@@ -108,7 +108,7 @@ class Computer {
     // Every value of the key, in the registry's order; nothing when the key
     // does not exist. Throws AppError when it cannot be read.
     virtual std::optional<std::vector<NamedStoredValue>> values_of_key(const std::wstring& path,
-                                                                        PathEnds ends) = 0;
+                                                                       PathEnds ends) = 0;
     // Sets the value to exactly this type and these bytes; throws AppError.
     virtual void write_value(const ValueTarget& target, const StoredValue& value) = 0;
     // Removes the value; throws AppError (also when it does not exist).

@@ -147,6 +147,6 @@ std::optional<std::wstring> start_type_disagreement_line(std::optional<std::uint
                                                          std::optional<std::uint32_t> manager) {
     if (!registry || !manager || *registry == *manager)
         return std::nullopt;
-    return L"In effect: " + start_type_name(*manager) + L" until Windows restarts (the registry holds " +
-           start_type_name(*registry) + L")";
+    return L"In effect: " + start_type_name(*manager) +
+           L" until Windows restarts (the registry holds " + start_type_name(*registry) + L")";
 }

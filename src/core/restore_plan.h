@@ -42,7 +42,6 @@ std::optional<std::wstring> restore_section_problem(const RegFileSection& sectio
 // The refusal of such a file, naming the file and the problem.
 std::wstring restore_problem_text(std::wstring_view file, std::wstring_view problem);
 
-
 enum class RestoreChangeKind {
     added,   // the key has no such value now; the file adds it
     changed, // the key holds other type or bytes now

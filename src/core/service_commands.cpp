@@ -69,8 +69,8 @@ ServiceStepOutcome stopped_by_hand(const StopOutcome& outcome) {
     return {outcome.stopped, outcome.message};
 }
 
-ServiceStepOutcome run_step(const ServiceStep& step, Computer& computer,
-                            ChangeFrontEnd& front_end, const ServiceCommandSettings& settings) {
+ServiceStepOutcome run_step(const ServiceStep& step, Computer& computer, ChangeFrontEnd& front_end,
+                            const ServiceCommandSettings& settings) {
     const bool stop = step.kind == ServiceStepKind::stop;
     front_end.log((stop ? L"Stopping " : L"Starting ") + step.service + L"...");
     const auto limit_seconds =
@@ -86,8 +86,8 @@ ServiceStepOutcome run_step(const ServiceStep& step, Computer& computer,
         next_report += PROGRESS_STEP;
     };
     ServiceStepOutcome outcome =
-        stop ? stopped_by_hand(computer.stop_service(step.service, settings.limit, progress,
-                                                     settings.leave))
+        stop ? stopped_by_hand(
+                   computer.stop_service(step.service, settings.limit, progress, settings.leave))
              : computer.start_service(step.service, settings.limit, progress, settings.leave);
     front_end.log(outcome.message);
     return outcome;

@@ -4,4 +4,3 @@ std::shared_ptr<const SnapshotEntry> ServiceSnapshot::find(const std::wstring& k
     auto found = entries_.find(key_name);
     return found == entries_.end() ? nullptr : found->second;
 }
-

@@ -42,4 +42,5 @@ std::string to_utf8(const std::wstring& text) {
 
 } // namespace
 
-AppError::AppError(std::wstring message) : message_(std::move(message)), narrow_(to_utf8(message_)) {}
+AppError::AppError(std::wstring message)
+    : message_(std::move(message)), narrow_(to_utf8(message_)) {}

@@ -21,7 +21,7 @@ class WholeNumber {
 
     bool negative() const noexcept { return negative_; }
     const std::wstring& magnitude_digits() const noexcept { return digits_; }
-    std::wstring to_text() const; // "-12", "0", "4294967300"
+    std::wstring to_text() const;                  // "-12", "0", "4294967300"
     std::optional<std::uint32_t> to_dword() const; // when 0..4294967295
     std::optional<std::int64_t> to_int64() const;
 

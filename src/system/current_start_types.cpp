@@ -1,4 +1,5 @@
 #include "system/current_start_types.h"
+#include "system/computer_roots.h"
 
 #include "registry_data/errors.h"
 #include "system/registry_access.h"
@@ -53,8 +54,9 @@ CurrentStartType from_snapshot(const std::wstring& name, const SnapshotEntry& en
 
 } // namespace
 
-std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* snapshot) {
-    const unique_hkey services = open_registry_key(HKEY_LOCAL_MACHINE, SERVICES_PATH, KEY_READ);
+std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* snapshot,
+                                                       const ComputerRoots& roots) {
+    const unique_hkey services = open_services_key(roots, KEY_READ);
     const DWORD count = count_subkeys(services.get());
     std::vector<CurrentStartType> result;
     result.reserve(count);
@@ -81,8 +83,9 @@ std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* sn
     return result;
 }
 
-std::vector<CurrentStartType> read_named_start_types(const std::vector<std::wstring>& names) {
-    const unique_hkey services = open_registry_key(HKEY_LOCAL_MACHINE, SERVICES_PATH, KEY_READ);
+std::vector<CurrentStartType> read_named_start_types(const std::vector<std::wstring>& names,
+                                                     const ComputerRoots& roots) {
+    const unique_hkey services = open_services_key(roots, KEY_READ);
     std::vector<CurrentStartType> result;
     for (const std::wstring& name : names) {
         if (name.empty() || name.find(L'\\') != std::wstring::npos)
@@ -98,4 +101,3 @@ std::vector<CurrentStartType> read_named_start_types(const std::vector<std::wstr
     }
     return result;
 }
-

@@ -1,5 +1,7 @@
 #include "system/local_computer.h"
 
+#include "system/computer_roots.h"
+
 #include "registry_data/reg_text_writer.h"
 #include "core/change_texts.h"
 #include "system/backup_export.h"
@@ -76,6 +78,13 @@ std::wstring key_import_text(const std::wstring& key, const std::vector<Imported
         section.values.push_back(std::move(value));
     }
     return reg_file_text(RegFile{{std::move(section)}});
+}
+
+// This computer's own registry roots and Service Control Manager: the one
+// place that names them.
+const ComputerRoots& local_roots() {
+    static const ComputerRoots roots{HKEY_LOCAL_MACHINE, HKEY_USERS, L"", true};
+    return roots;
 }
 
 // Several service keys (the same value of each) come from one export of the
@@ -231,7 +240,8 @@ LocalComputer::read_values_of_key(const std::wstring& path, PathEnds ends,
         } catch (const AppError&) {
             return; // a key that cannot be read holds nothing to compare
         }
-        std::unordered_map<std::wstring_view, const StoredValue*, RegistryNameHash, RegistryNameEqual>
+        std::unordered_map<std::wstring_view, const StoredValue*, RegistryNameHash,
+                           RegistryNameEqual>
             by_name;
         by_name.reserve(held.size());
         for (const NamedRawValue& value : held)

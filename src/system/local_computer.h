@@ -33,7 +33,7 @@ class LocalComputer : public Computer {
     StoredValue read_existing_value(const ValueTarget& target) override;
     bool key_exists(const std::wstring& path, PathEnds ends) override;
     std::optional<std::vector<NamedStoredValue>> values_of_key(const std::wstring& path,
-                                                                PathEnds ends) override;
+                                                               PathEnds ends) override;
     void write_value(const ValueTarget& target, const StoredValue& value) override;
     void delete_value(const ValueTarget& target) override;
     void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
@@ -54,8 +54,8 @@ class LocalComputer : public Computer {
     std::optional<StartTypeExtras> start_type_extras(const std::wstring& service) override;
     std::vector<std::optional<std::uint32_t>>
     start_types_in_manager(const std::vector<std::wstring>& services) override;
-    std::vector<ServiceCommandFacts> service_command_facts(const std::vector<std::wstring>& services,
-                                                           bool with_dependents) override;
+    std::vector<ServiceCommandFacts>
+    service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) override;
     ServiceStepOutcome start_service(const std::wstring& service, std::chrono::milliseconds limit,
                                      const StopProgressCallback& progress,
                                      std::stop_token leave) override;
@@ -67,7 +67,8 @@ class LocalComputer : public Computer {
     void warm_up_service_listing(std::stop_token stop) override;
     RegistryNameMap<unsigned long> all_service_states() override;
     std::vector<CurrentStartType> current_start_types() override;
-    std::vector<CurrentStartType> start_types_of(const std::vector<std::wstring>& services) override;
+    std::vector<CurrentStartType>
+    start_types_of(const std::vector<std::wstring>& services) override;
     void wait_with(ComputerWaiting waiting) override { waiting_ = std::move(waiting); }
 
     // True once a listing has been kept for the next one.

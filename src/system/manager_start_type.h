@@ -6,6 +6,8 @@
 // says the same: its starting rules are changed through ChangeServiceConfig).
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "core/service_facts.h"
 
 #include <cstdint>
@@ -19,15 +21,17 @@
 // Never throws: a service the manager does not know and every refusal are
 // told in the outcome, with the reason as a clause.
 ManagerOutcome set_start_type_through_manager(std::wstring_view service, ManagerSetting setting,
-                                              std::uint32_t number);
+                                              std::uint32_t number,
+                                              const ComputerRoots& roots = local_roots());
 
 // QueryServiceConfigW's start type, and QueryServiceConfig2W's delayed flag
 // where the manager answers it; nothing when it does not know the service.
 // Throws SystemError when it cannot be asked.
-std::optional<ManagerStartType> query_manager_start_type(std::wstring_view service);
+std::optional<ManagerStartType>
+query_manager_start_type(std::wstring_view service, const ComputerRoots& roots = local_roots());
 
 // The manager's start type of each service, in order, from one open of the
 // manager; nothing for a service it does not know or cannot tell. Never throws.
 std::vector<std::optional<std::uint32_t>>
-query_manager_start_types(const std::vector<std::wstring>& services);
-
+query_manager_start_types(const std::vector<std::wstring>& services,
+                          const ComputerRoots& roots = local_roots());

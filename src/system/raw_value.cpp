@@ -1,4 +1,5 @@
 #include "system/raw_value.h"
+#include "system/computer_roots.h"
 
 #include "registry_data/errors.h"
 #include "system/registry_access.h"
@@ -6,9 +7,10 @@
 
 namespace {
 
-unique_hkey open_location(std::wstring_view path_text, PathEnds ends, REGSAM access) {
+unique_hkey open_location(std::wstring_view path_text, PathEnds ends, REGSAM access,
+                          const ComputerRoots& roots) {
     const RegistryLocation location = normalize_registry_path(path_text, ends);
-    return open_registry_key(root_key_handle(location.root), location.subkey, access);
+    return open_registry_key(root_key_handle(location.root, roots), location.subkey, access);
 }
 
 // A value that changes size between the size query and the read is read again.
@@ -40,14 +42,14 @@ std::optional<StoredValue> query_raw(HKEY key, std::wstring_view name) {
 } // namespace
 
 std::optional<StoredValue> read_raw_value(std::wstring_view path_text, std::wstring_view value_name,
-                                          PathEnds ends) {
-    const unique_hkey key = open_location(path_text, ends, KEY_QUERY_VALUE);
+                                          PathEnds ends, const ComputerRoots& roots) {
+    const unique_hkey key = open_location(path_text, ends, KEY_QUERY_VALUE, roots);
     return query_raw(key.get(), value_name);
 }
 
 void write_raw_value(std::wstring_view path_text, std::wstring_view value_name,
-                     const StoredValue& value, PathEnds ends) {
-    const unique_hkey key = open_location(path_text, ends, KEY_SET_VALUE);
+                     const StoredValue& value, PathEnds ends, const ComputerRoots& roots) {
+    const unique_hkey key = open_location(path_text, ends, KEY_SET_VALUE, roots);
     const std::wstring name(value_name);
     LONG status = RegSetValueExW(key.get(), name.c_str(), 0, value.type,
                                  value.bytes.empty() ? nullptr : value.bytes.data(),
@@ -56,19 +58,20 @@ void write_raw_value(std::wstring_view path_text, std::wstring_view value_name,
         throw_system_error(status);
 }
 
-void delete_registry_value(std::wstring_view path_text, std::wstring_view value_name,
-                           PathEnds ends) {
-    const unique_hkey key = open_location(path_text, ends, KEY_SET_VALUE);
+void delete_registry_value(std::wstring_view path_text, std::wstring_view value_name, PathEnds ends,
+                           const ComputerRoots& roots) {
+    const unique_hkey key = open_location(path_text, ends, KEY_SET_VALUE, roots);
     const std::wstring name(value_name);
     LONG status = RegDeleteValueW(key.get(), name.c_str());
     if (status != ERROR_SUCCESS)
         throw_system_error(status);
 }
 
-std::vector<NamedRawValue> read_all_raw_values(std::wstring_view path_text, PathEnds ends) {
+std::vector<NamedRawValue> read_all_raw_values(std::wstring_view path_text, PathEnds ends,
+                                               const ComputerRoots& roots) {
     unique_hkey key;
     try {
-        key = open_location(path_text, ends, KEY_QUERY_VALUE);
+        key = open_location(path_text, ends, KEY_QUERY_VALUE, roots);
     } catch (const SystemError& error) {
         if (error.code() == ERROR_FILE_NOT_FOUND)
             return {};
@@ -92,9 +95,9 @@ std::vector<NamedRawValue> read_all_raw_values(std::wstring_view path_text, Path
     return values;
 }
 
-bool key_exists_at(std::wstring_view path_text, PathEnds ends) {
+bool key_exists_at(std::wstring_view path_text, PathEnds ends, const ComputerRoots& roots) {
     try {
-        open_location(path_text, ends, KEY_QUERY_VALUE);
+        open_location(path_text, ends, KEY_QUERY_VALUE, roots);
         return true;
     } catch (const AppError&) {
         // No such path or key, or one that cannot be opened: either way there

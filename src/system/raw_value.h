@@ -3,6 +3,8 @@
 // typed reads of registry_access turn data into text or numbers.
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "registry_data/registry_path.h"
 #include "registry_data/value_target.h"
 
@@ -19,16 +21,21 @@ using NamedRawValue = NamedStoredValue;
 // The value, or nothing when the key has no value of that name; throws
 // SystemError when the key cannot be opened or the value cannot be read.
 std::optional<StoredValue> read_raw_value(std::wstring_view path_text, std::wstring_view value_name,
-                                          PathEnds ends = PathEnds::trimmed);
+                                          PathEnds ends = PathEnds::trimmed,
+                                          const ComputerRoots& roots = local_roots());
 // Sets the value to exactly this type and these bytes; throws SystemError.
 void write_raw_value(std::wstring_view path_text, std::wstring_view value_name,
-                     const StoredValue& value, PathEnds ends = PathEnds::trimmed);
+                     const StoredValue& value, PathEnds ends = PathEnds::trimmed,
+                     const ComputerRoots& roots = local_roots());
 // Removes the value; throws SystemError (also when it does not exist).
 void delete_registry_value(std::wstring_view path_text, std::wstring_view value_name,
-                           PathEnds ends = PathEnds::trimmed);
+                           PathEnds ends = PathEnds::trimmed,
+                           const ComputerRoots& roots = local_roots());
 // Every value of the key in enumeration order; nothing when the key does not
 // exist; throws SystemError on other failures.
 std::vector<NamedRawValue> read_all_raw_values(std::wstring_view path_text,
-                                               PathEnds ends = PathEnds::trimmed);
+                                               PathEnds ends = PathEnds::trimmed,
+                                               const ComputerRoots& roots = local_roots());
 // True when the key can be opened for reading.
-bool key_exists_at(std::wstring_view path_text, PathEnds ends = PathEnds::trimmed);
+bool key_exists_at(std::wstring_view path_text, PathEnds ends = PathEnds::trimmed,
+                   const ComputerRoots& roots = local_roots());

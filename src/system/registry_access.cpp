@@ -112,18 +112,27 @@ std::wstring move_to_text(RegData&& data) {
 
 } // namespace
 
-HKEY root_key_handle(RegistryRoot root) {
+HKEY root_key_handle(RegistryRoot root, const ComputerRoots& roots) {
     switch (root) {
     case RegistryRoot::LocalMachine:
-        return HKEY_LOCAL_MACHINE;
+        return roots.local_machine;
+    case RegistryRoot::Users:
+        return roots.users;
+    default:
+        break;
+    }
+    if (!roots.this_computer)
+        throw AppError(L"Only HKEY_LOCAL_MACHINE and HKEY_USERS can be reached on another "
+                       L"computer.");
+    switch (root) {
     case RegistryRoot::CurrentUser:
         return HKEY_CURRENT_USER;
     case RegistryRoot::ClassesRoot:
         return HKEY_CLASSES_ROOT;
-    case RegistryRoot::Users:
-        return HKEY_USERS;
     case RegistryRoot::CurrentConfig:
         return HKEY_CURRENT_CONFIG;
+    default:
+        break;
     }
     throw AppError(L"Unknown registry root.");
 }

@@ -2,6 +2,8 @@
 // one operation and closed at its end by unique_hkey, on every path.
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "registry_data/registry_path.h"
 #include "registry_data/start_types.h"
 #include "handles/unique_resource.h"
@@ -31,7 +33,7 @@ struct RegValue {
     DWORD type = REG_NONE; // the registry's own type code
 };
 
-HKEY root_key_handle(RegistryRoot root);
+HKEY root_key_handle(RegistryRoot root, const ComputerRoots& roots = local_roots());
 
 // Numbers in decimal, texts as they are, lists and bytes in a printable form.
 std::wstring reg_data_to_text(const RegData& data);

@@ -18,7 +18,8 @@ RestoreReading read_restore_file(const std::wstring& file, Computer& computer) {
         reading.refusal = restore_problem_text(file, *problem);
         return reading;
     }
-    const RestorePlan preview = plan_restore(section, computer.values_of_key(section.key, PathEnds::exact));
+    const RestorePlan preview =
+        plan_restore(section, computer.values_of_key(section.key, PathEnds::exact));
     ChangePlan& plan = reading.plan;
     plan.kind = ChangeKind::restore;
     plan.source_file = file;

@@ -1,4 +1,5 @@
 #include "system/service_control.h"
+#include "system/computer_roots.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,8 +20,8 @@ namespace {
 // Often enough that a quick stop is reported at once, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{200};
 
-unique_sc_handle open_manager(DWORD access) {
-    unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, access));
+unique_sc_handle open_manager(DWORD access, const ComputerRoots& roots) {
+    unique_sc_handle manager = open_service_manager(roots, access);
     if (!manager)
         throw_system_error(GetLastError(), L"Could not open the Service Control Manager");
     return manager;
@@ -106,16 +107,16 @@ StopOutcome wait_for_stop(const std::wstring& name, SC_HANDLE service,
 
 } // namespace
 
-std::optional<DWORD> query_service_state(std::wstring_view service) {
-    const unique_sc_handle manager = open_manager(SC_MANAGER_CONNECT);
+std::optional<DWORD> query_service_state(std::wstring_view service, const ComputerRoots& roots) {
+    const unique_sc_handle manager = open_manager(SC_MANAGER_CONNECT, roots);
     const unique_sc_handle handle = open_service(manager.get(), service, SERVICE_QUERY_STATUS);
     if (!handle)
         return std::nullopt;
     return current_state(handle.get());
 }
 
-RegistryNameMap<DWORD> query_all_service_states() {
-    const unique_sc_handle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE);
+RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots) {
+    const unique_sc_handle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE, roots);
     RegistryNameMap<DWORD> states;
     std::vector<ENUM_SERVICE_STATUS_PROCESSW> buffer(64);
     DWORD resume = 0;
@@ -139,8 +140,9 @@ RegistryNameMap<DWORD> query_all_service_states() {
     }
 }
 
-std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services) {
-    const RegistryNameMap<DWORD> all = query_all_service_states();
+std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services,
+                                                       const ComputerRoots& roots) {
+    const RegistryNameMap<DWORD> all = query_all_service_states(roots);
     std::vector<std::optional<DWORD>> states;
     states.reserve(services.size());
     for (const std::wstring& service : services) {
@@ -171,14 +173,12 @@ std::wstring service_state_label(DWORD state) {
     }
 }
 
-
-
-
 StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds limit,
-                         const StopProgress& progress, std::stop_token leave) {
+                         const StopProgress& progress, std::stop_token leave,
+                         const ComputerRoots& roots) {
     const std::wstring name(service);
     try {
-        unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+        unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
         if (!manager)
             return refused(name, GetLastError(), nullptr);
         unique_sc_handle handle(

@@ -3,6 +3,8 @@
 // the SCM knows what it does now.
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "core/service_facts.h"
 #include "handles/unique_resource.h"
 #include "text/registry_name.h"
@@ -19,25 +21,24 @@
 #include <utility>
 #include <vector>
 
-
 // The SCM's current state of the service (SERVICE_RUNNING, SERVICE_STOPPED, ...);
 // nothing when the SCM knows no service of that name. Throws SystemError on
 // any other failure.
-std::optional<DWORD> query_service_state(std::wstring_view service);
+std::optional<DWORD> query_service_state(std::wstring_view service,
+                                         const ComputerRoots& roots = local_roots());
 
 // The state of every service the SCM knows (drivers included), from one
 // question to the SCM; names compare as the registry compares them. Throws
 // SystemError when the SCM cannot be asked.
-RegistryNameMap<DWORD> query_all_service_states();
+RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots = local_roots());
 
 // The state of each service, in order, from one question to the SCM; nothing
 // for a service it does not know. Throws SystemError when it cannot be asked.
-std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services);
+std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services,
+                                                       const ComputerRoots& roots = local_roots());
 
 // "Running", "Stopped", "Start pending", ...
 std::wstring service_state_label(DWORD state);
-
-
 
 // Called while the stop is waited for, with the time waited so far.
 using StopProgress = std::function<void(std::chrono::milliseconds waited)>;
@@ -47,4 +48,5 @@ using StopProgress = std::function<void(std::chrono::milliseconds waited)>;
 // stopping). Never throws: every failure is told in the outcome's message,
 // naming running dependents or "access denied" when that is the cause.
 StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds limit,
-                         const StopProgress& progress, std::stop_token leave = {});
+                         const StopProgress& progress, std::stop_token leave = {},
+                         const ComputerRoots& roots = local_roots());

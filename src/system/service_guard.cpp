@@ -1,4 +1,5 @@
 #include "system/service_guard.h"
+#include "system/computer_roots.h"
 
 #include "text/registry_name.h"
 #include "registry_data/errors.h"
@@ -17,9 +18,9 @@ constexpr std::uint32_t USER_SERVICE_INSTANCE_BIT = 0x80;
 // Group names inside DependOnService carry this mark (SC_GROUP_IDENTIFIER).
 constexpr wchar_t GROUP_MARK = L'+';
 
-bool key_exists(std::wstring_view subkey) {
+bool key_exists(std::wstring_view subkey, const ComputerRoots& roots) {
     try {
-        open_registry_key(HKEY_LOCAL_MACHINE, subkey, KEY_QUERY_VALUE);
+        open_registry_key(roots.local_machine, subkey, KEY_QUERY_VALUE);
         return true;
     } catch (const SystemError&) {
         return false;
@@ -57,11 +58,10 @@ struct ServiceRecord {
     std::wstring display_name;
 };
 
-ServiceRecord read_service_record(std::wstring_view service) {
+ServiceRecord read_service_record(std::wstring_view service, const ComputerRoots& roots) {
     ServiceRecord record;
     try {
-        const unique_hkey key =
-            open_registry_key(HKEY_LOCAL_MACHINE, services_subkey(service), KEY_QUERY_VALUE);
+        const unique_hkey key = open_service_key(roots, service, KEY_QUERY_VALUE);
         record.exists = true;
         record.start = query_dword_safe(key.get(), L"Start");
         record.error_control = small_number(query_dword_safe(key.get(), L"ErrorControl"));
@@ -81,9 +81,9 @@ struct Dependencies {
     std::vector<std::wstring> on_groups;
 };
 
-std::vector<Dependencies> read_all_dependencies() {
+std::vector<Dependencies> read_all_dependencies(const ComputerRoots& roots) {
     std::vector<Dependencies> all;
-    const unique_hkey services = open_registry_key(HKEY_LOCAL_MACHINE, SERVICES_PATH, KEY_READ);
+    const unique_hkey services = open_services_key(roots, KEY_READ);
     std::array<wchar_t, 256> name{};
     for (DWORD index = 0;; ++index) {
         DWORD length = static_cast<DWORD>(name.size());
@@ -159,11 +159,12 @@ Dependents dependents_of(std::wstring_view service, std::wstring_view group,
 
 // The template a per-user instance was made from: the longest name before an
 // underscore that is itself a service key.
-std::optional<std::wstring> user_service_template(std::wstring_view service) {
+std::optional<std::wstring> user_service_template(std::wstring_view service,
+                                                  const ComputerRoots& roots) {
     for (size_t end = service.rfind(L'_'); end != std::wstring_view::npos && end > 0;
          end = service.rfind(L'_', end - 1)) {
         std::wstring candidate(service.substr(0, end));
-        if (end + 1 < service.size() && key_exists(services_subkey(candidate)))
+        if (end + 1 < service.size() && key_exists(services_subkey(candidate), roots))
             return candidate;
     }
     return std::nullopt;
@@ -183,9 +184,11 @@ std::wstring start_text(const WholeNumber& value) {
 
 // What the service's ErrorControl (3, 2) means for the user's next start.
 const std::wstring ERROR_CONTROL_CRITICAL_TEXT =
-    L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.";
+    L"If it fails to start, Windows abandons this startup and, where it can, starts with the last "
+    L"configuration that worked.";
 const std::wstring ERROR_CONTROL_SEVERE_TEXT =
-    L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues.";
+    L"If it fails to start, Windows abandons this startup and, where it can, starts with the last "
+    L"configuration that worked; when that configuration is already in use, it continues.";
 
 void add_dependents_reasons(const std::wstring& group, const Dependents& dependents,
                             ServiceWarning& warning) {
@@ -199,18 +202,19 @@ void add_dependents_reasons(const std::wstring& group, const Dependents& depende
 }
 
 ServiceWarning warning_for(std::wstring_view service, const ServiceRecord& record,
-                           const WholeNumber& new_value, const Dependents& dependents) {
+                           const WholeNumber& new_value, const Dependents& dependents,
+                           const ComputerRoots& roots) {
     ServiceWarning warning;
     warning.service = std::wstring(service);
     warning.display_name = record.display_name;
     std::vector<std::wstring>& reasons = warning.reasons;
     WarningKinds& kinds = warning.kinds;
     const std::wstring minimal = std::wstring(SAFE_BOOT_MINIMAL_PATH) + L"\\";
-    if (key_exists(minimal + std::wstring(service))) {
+    if (key_exists(minimal + std::wstring(service), roots)) {
         reasons.push_back(L"It is listed under SafeBoot\\Minimal: Windows needs it even in Safe "
                           L"Mode.");
         kinds.critical = true;
-    } else if (!record.group.empty() && key_exists(minimal + record.group)) {
+    } else if (!record.group.empty() && key_exists(minimal + record.group, roots)) {
         reasons.push_back(L"Its group \"" + record.group +
                           L"\" is listed under SafeBoot\\Minimal: Windows needs it even in Safe "
                           L"Mode.");
@@ -236,7 +240,7 @@ ServiceWarning warning_for(std::wstring_view service, const ServiceRecord& recor
         kinds.unusual_value = true;
     }
     if (record.type && (*record.type & USER_SERVICE_INSTANCE_BIT) != 0) {
-        std::optional<std::wstring> template_name = user_service_template(service);
+        std::optional<std::wstring> template_name = user_service_template(service, roots);
         reasons.push_back(
             template_name
                 ? L"It is a per-user service instance: Windows recreates it from the template " +
@@ -271,10 +275,11 @@ std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
     return service;
 }
 
-std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes) {
+std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes,
+                                                   const ComputerRoots& roots) {
     std::vector<std::pair<const StartChange*, ServiceRecord>> changing;
     for (const StartChange& change : changes) {
-        ServiceRecord record = read_service_record(change.service);
+        ServiceRecord record = read_service_record(change.service, roots);
         if (record.exists && record.start != change.new_value)
             changing.emplace_back(&change, std::move(record));
     }
@@ -282,7 +287,7 @@ std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange
         return {};
     std::vector<Dependencies> dependencies;
     try {
-        dependencies = read_all_dependencies();
+        dependencies = read_all_dependencies(roots);
     } catch (const SystemError&) {
         // Without the services key there are no dependents to name.
     }
@@ -290,7 +295,7 @@ std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange
     for (const auto& [change, record] : changing) {
         ServiceWarning warning =
             warning_for(change->service, record, change->new_value,
-                        dependents_of(change->service, record.group, dependencies));
+                        dependents_of(change->service, record.group, dependencies), roots);
         if (!warning.reasons.empty())
             warnings.push_back(std::move(warning));
     }
@@ -298,16 +303,16 @@ std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange
 }
 
 std::vector<std::optional<ServiceWarning>>
-service_dependents_warnings(const std::vector<std::wstring>& services) {
+service_dependents_warnings(const std::vector<std::wstring>& services, const ComputerRoots& roots) {
     std::vector<Dependencies> dependencies;
     try {
-        dependencies = read_all_dependencies();
+        dependencies = read_all_dependencies(roots);
     } catch (const SystemError&) {
         // Without the services key there are no dependents to name.
     }
     std::vector<std::optional<ServiceWarning>> warnings;
     for (const std::wstring& service : services) {
-        const ServiceRecord record = read_service_record(service);
+        const ServiceRecord record = read_service_record(service, roots);
         ServiceWarning warning;
         warning.service = service;
         warning.display_name = record.display_name;

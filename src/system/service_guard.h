@@ -3,6 +3,8 @@
 // The guard only reads; the user decides whether the write goes ahead.
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "core/change_texts.h"
 #include "core/service_facts.h"
 #include "registry_data/registry_path.h"
@@ -23,16 +25,16 @@ std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
                                                    std::wstring_view value_name,
                                                    PathEnds ends = PathEnds::trimmed);
 
-
-
 // The warnings for every change whose new value differs from the service's
 // current Start; services without a reason are left out. One read of a
 // handful of values per service, and one pass over the services key for the
 // dependents of all of them together.
-std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes);
+std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes,
+                                                   const ComputerRoots& roots = local_roots());
 
 // For each service, in order: that other services depend on it (by name or
 // through its group), in the guard's words; nothing when none does. One pass
 // over the services key for all of them.
 std::vector<std::optional<ServiceWarning>>
-service_dependents_warnings(const std::vector<std::wstring>& services);
+service_dependents_warnings(const std::vector<std::wstring>& services,
+                            const ComputerRoots& roots = local_roots());

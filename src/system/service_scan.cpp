@@ -1,4 +1,5 @@
 #include "system/service_scan.h"
+#include "system/computer_roots.h"
 
 #include "registry_data/errors.h"
 #include "system/registry_access.h"
@@ -83,8 +84,8 @@ ServiceMatch service_match(std::wstring_view key_name, ServiceValues values) {
                         std::move(values.description), std::move(values.delayed_autostart)};
 }
 
-std::vector<ServiceMatch> scan_services(std::wstring_view query) {
-    const unique_hkey services = open_registry_key(HKEY_LOCAL_MACHINE, SERVICES_PATH, KEY_READ);
+std::vector<ServiceMatch> scan_services(std::wstring_view query, const ComputerRoots& roots) {
+    const unique_hkey services = open_services_key(roots, KEY_READ);
     const DWORD count = count_subkeys(services.get());
 
     std::vector<ServiceMatch> matches;

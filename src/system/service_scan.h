@@ -1,6 +1,8 @@
 // The scan of the services key that fills the service table.
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "core/service_listing.h"
 
 #include <windows.h>
@@ -13,7 +15,8 @@
 
 // query: already trimmed and lower-cased; empty matches every service.
 // Returns matches in enumeration order, or throws (never a partial list).
-std::vector<ServiceMatch> scan_services(std::wstring_view query);
+std::vector<ServiceMatch> scan_services(std::wstring_view query,
+                                        const ComputerRoots& roots = local_roots());
 
 // Registry key names are at most 255 characters.
 inline constexpr DWORD KEY_NAME_CHARS = 256;

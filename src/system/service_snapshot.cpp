@@ -1,4 +1,5 @@
 #include "system/service_snapshot.h"
+#include "system/computer_roots.h"
 
 #include "registry_data/errors.h"
 #include "system/registry_access.h"
@@ -42,8 +43,8 @@ bool still_holds(const SnapshotEntry* entry, std::uint64_t last_write) {
 
 std::optional<SnapshotScanResult>
 scan_services_since(std::wstring_view query, std::shared_ptr<const ServiceSnapshot> previous,
-                    std::stop_token stop) {
-    const unique_hkey services = open_registry_key(HKEY_LOCAL_MACHINE, SERVICES_PATH, KEY_READ);
+                    std::stop_token stop, const ComputerRoots& roots) {
+    const unique_hkey services = open_services_key(roots, KEY_READ);
     const DWORD count = count_subkeys(services.get());
 
     SnapshotScanResult result;

@@ -4,6 +4,8 @@
 // are new, or whose entry was read too soon after a write to be trusted.
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "core/service_listing.h"
 #include "system/service_scan.h"
 
@@ -23,7 +25,7 @@
 // Throws like scan_services (never a partial list).
 std::optional<SnapshotScanResult>
 scan_services_since(std::wstring_view query, std::shared_ptr<const ServiceSnapshot> previous,
-                    std::stop_token stop = {});
+                    std::stop_token stop = {}, const ComputerRoots& roots = local_roots());
 
 // The snapshot scan as the window runs it.
 using SnapshotServiceScan = std::function<std::optional<SnapshotScanResult>(

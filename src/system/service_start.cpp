@@ -1,4 +1,5 @@
 #include "system/service_start.h"
+#include "system/computer_roots.h"
 
 #include "system/service_control.h"
 #include "system/service_guard.h"
@@ -82,10 +83,11 @@ std::optional<ServiceState> state_of(const std::optional<DWORD>& state) {
 } // namespace
 
 ServiceStepOutcome start_service(std::wstring_view service, std::chrono::milliseconds limit,
-                                 const StopProgressCallback& progress, std::stop_token leave) {
+                                 const StopProgressCallback& progress, std::stop_token leave,
+                                 const ComputerRoots& roots) {
     const std::wstring name(service);
     try {
-        unique_sc_handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+        unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
         if (!manager)
             return not_started(name, GetLastError());
         unique_sc_handle handle(
@@ -103,11 +105,12 @@ ServiceStepOutcome start_service(std::wstring_view service, std::chrono::millise
     }
 }
 
-std::vector<ServiceCommandFacts> read_service_command_facts(const std::vector<std::wstring>& services,
-                                                           bool with_dependents) {
-    const std::vector<std::optional<DWORD>> states = query_service_states(services);
+std::vector<ServiceCommandFacts>
+read_service_command_facts(const std::vector<std::wstring>& services, bool with_dependents,
+                           const ComputerRoots& roots) {
+    const std::vector<std::optional<DWORD>> states = query_service_states(services, roots);
     const std::vector<std::optional<ServiceWarning>> dependents =
-        with_dependents ? service_dependents_warnings(services)
+        with_dependents ? service_dependents_warnings(services, roots)
                         : std::vector<std::optional<ServiceWarning>>(services.size());
     std::vector<ServiceCommandFacts> facts;
     for (size_t index = 0; index < services.size(); ++index)

@@ -2,6 +2,8 @@
 // a command by hand decides on (state, dependents).
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "core/computer.h"
 
 #include <chrono>
@@ -14,9 +16,11 @@
 // Never throws: every failure is told in the outcome's message, with the
 // system's own words.
 ServiceStepOutcome start_service(std::wstring_view service, std::chrono::milliseconds limit,
-                                 const StopProgressCallback& progress, std::stop_token leave = {});
+                                 const StopProgressCallback& progress, std::stop_token leave = {},
+                                 const ComputerRoots& roots = local_roots());
 
 // The facts a command by hand decides on, for each service in order: its state
 // and, when asked for, the reasons others depend on it. Throws AppError.
-std::vector<ServiceCommandFacts> read_service_command_facts(const std::vector<std::wstring>& services,
-                                                           bool with_dependents);
+std::vector<ServiceCommandFacts>
+read_service_command_facts(const std::vector<std::wstring>& services, bool with_dependents,
+                           const ComputerRoots& roots = local_roots());

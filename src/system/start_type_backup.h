@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-
 // The NetBIOS name of this computer; throws SystemError.
 std::wstring this_computer_name();
 
@@ -33,5 +32,5 @@ bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view com
 // The state before this program's first write: saved into folder (empty: the
 // usual backups folder) when it holds no start-type file of this computer
 // yet; nothing when it does.
-std::optional<SavedStartTypes> save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot,
-                                                                     const std::wstring& folder);
+std::optional<SavedStartTypes>
+save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot, const std::wstring& folder);

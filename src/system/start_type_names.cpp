@@ -1,4 +1,5 @@
 #include "system/start_type_names.h"
+#include "system/computer_roots.h"
 
 #include "registry_data/errors.h"
 #include "system/registry_access.h"
@@ -23,11 +24,10 @@ bool has_triggers(HKEY service) {
 
 } // namespace
 
-std::optional<StartTypeExtras> read_start_type_extras(std::wstring_view service) {
+std::optional<StartTypeExtras> read_start_type_extras(std::wstring_view service,
+                                                      const ComputerRoots& roots) {
     try {
-        const unique_hkey key = open_registry_key(
-            HKEY_LOCAL_MACHINE, std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service),
-            KEY_READ);
+        const unique_hkey key = open_service_key(roots, service, KEY_READ);
         StartTypeExtras extras;
         extras.delayed =
             query_dword_safe(key.get(), L"Start") == WholeNumber::from_unsigned(AUTOMATIC) &&
@@ -39,11 +39,9 @@ std::optional<StartTypeExtras> read_start_type_extras(std::wstring_view service)
     }
 }
 
-bool has_start_triggers(std::wstring_view service) {
+bool has_start_triggers(std::wstring_view service, const ComputerRoots& roots) {
     try {
-        const unique_hkey key = open_registry_key(
-            HKEY_LOCAL_MACHINE, std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service),
-            KEY_READ);
+        const unique_hkey key = open_service_key(roots, service, KEY_READ);
         return has_triggers(key.get());
     } catch (const SystemError&) {
         return false;

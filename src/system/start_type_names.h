@@ -5,6 +5,8 @@
 // service's triggers; "Service Trigger Events", learn.microsoft.com).
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "core/service_facts.h"
 
 #include <cstdint>
@@ -13,8 +15,9 @@
 #include <string_view>
 
 // Read from the service's key; nothing when the key cannot be read.
-std::optional<StartTypeExtras> read_start_type_extras(std::wstring_view service);
+std::optional<StartTypeExtras> read_start_type_extras(std::wstring_view service,
+                                                      const ComputerRoots& roots = local_roots());
 
 // Whether the service's key has a TriggerInfo subkey with a trigger in it;
 // false when it cannot be read.
-bool has_start_triggers(std::wstring_view service);
+bool has_start_triggers(std::wstring_view service, const ComputerRoots& roots = local_roots());

@@ -2,8 +2,6 @@
 
 #include "dialogs/backups_folder.h"
 
-
-
 EditorHooks EditorHooks::system() {
     EditorHooks hooks;
     hooks.shell_runas = [](const std::wstring& program_path) {

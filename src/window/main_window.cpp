@@ -52,7 +52,6 @@ UINT timer_milliseconds(std::chrono::milliseconds delay) {
     return static_cast<UINT>(delay.count());
 }
 
-
 } // namespace
 
 RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks,
@@ -68,10 +67,9 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
         dpi_ = window_dpi(window_);
         changes_ = std::make_unique<WindowChanges>(
             window_, *computer_,
-            WindowFrontEndCallbacks{[this](std::wstring_view text) { log(text); },
-                                    [this](const ValueTarget& target) {
-                                        show_changed_value(target);
-                                    }});
+            WindowFrontEndCallbacks{
+                [this](std::wstring_view text) { log(text); },
+                [this](const ValueTarget& target) { show_changed_value(target); }});
         set_window_icon();
         place_at_start_size();
         admin_mode_ = computer_->is_admin();
@@ -265,8 +263,9 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         SIZE minimum = window_size_for_client(scaled(1040), scaled(660));
         RECT work = work_area();
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-        limits->ptMinTrackSize = POINT{std::min<LONG>(minimum.cx, (work.right - work.left) * 3 / 4),
-                                       std::min<LONG>(minimum.cy, (work.bottom - work.top) * 3 / 4)};
+        limits->ptMinTrackSize =
+            POINT{std::min<LONG>(minimum.cx, (work.right - work.left) * 3 / 4),
+                  std::min<LONG>(minimum.cy, (work.bottom - work.top) * 3 / 4)};
         // Maximised: the work area, the sizing border hanging just outside it.
         MONITORINFO monitor{};
         monitor.cbSize = sizeof(monitor);

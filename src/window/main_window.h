@@ -11,6 +11,7 @@
 #include "window/service_table.h"
 #include "window/status_bar.h"
 #include "core/sort_keys.h"
+#include "core/table_sort.h"
 #include "ui/ui_support.h"
 #include "window/value_line.h"
 #include "window/window_changes.h"
@@ -115,7 +116,8 @@ class RegistryServiceEditor {
     // Creates the window (hidden) with all its controls and writes the first log line.
     // Everything the window reads or changes goes through `computer`, which
     // search workers share (they may end after the window).
-    RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks, std::shared_ptr<Computer> computer);
+    RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks,
+                          std::shared_ptr<Computer> computer);
     ~RegistryServiceEditor();
     RegistryServiceEditor(const RegistryServiceEditor&) = delete;
     RegistryServiceEditor& operator=(const RegistryServiceEditor&) = delete;
@@ -150,8 +152,8 @@ class RegistryServiceEditor {
     void set_current_value_var(std::wstring_view text);
     bool backup_var() const;
     void set_backup_var(bool checked);
-    std::optional<ServiceColumn> sort_column() const noexcept { return sort_column_; }
-    bool sort_reverse() const noexcept { return sort_reverse_; }
+    std::optional<ServiceColumn> sort_column() const noexcept { return sort_.column(); }
+    bool sort_reverse() const noexcept { return sort_.descending(); }
 
     // Main window and log.
     void log(std::wstring_view text);
@@ -328,9 +330,8 @@ class RegistryServiceEditor {
     HWND focus_before_deactivation_ = nullptr;
 
     bool admin_mode_ = false;
-    std::optional<ServiceColumn> sort_column_;
-    bool sort_reverse_ = false;
-    std::uint64_t newest_search_ = 0;
+    TableSort sort_;
+    SearchSequence searches_;
     std::stop_source search_stop_;
     std::stop_source warm_up_stop_;
     // Ends when the newest search worker (or the warm-up) has ended.

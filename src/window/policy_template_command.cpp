@@ -13,9 +13,8 @@ namespace {
 // The template's entries, in the order given. Selected services that have no
 // key or no Start here any more refuse the export (AppError naming them);
 // listed ones count as having no start type, which the template leaves out.
-std::vector<TemplateServiceStart> template_entries(Computer& computer,
-                                                   const std::vector<std::wstring>& services,
-                                                   TemplateRows rows) {
+std::vector<TemplateServiceStart>
+template_entries(Computer& computer, const std::vector<std::wstring>& services, TemplateRows rows) {
     const std::vector<CurrentStartType> found = computer.start_types_of(services);
     std::vector<TemplateServiceStart> entries;
     std::wstring missing;
@@ -47,14 +46,14 @@ void refuse(HWND owner, const std::wstring& message,
 } // namespace
 
 void export_policy_template_command(HWND owner, Computer& computer,
-                                    const std::vector<std::wstring>& services,
-                                    TemplateRows rows,
+                                    const std::vector<std::wstring>& services, TemplateRows rows,
                                     const std::function<void(std::wstring_view)>& log) {
     if (services.empty())
         return;
     TemplateOfAll saved;
     try {
-        const std::vector<TemplateServiceStart> entries = template_entries(computer, services, rows);
+        const std::vector<TemplateServiceStart> entries =
+            template_entries(computer, services, rows);
         if (rows == TemplateRows::every_listed)
             saved = template_of_all_it_can_hold(entries);
         else

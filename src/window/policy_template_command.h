@@ -27,6 +27,5 @@ enum class TemplateRows { selected, every_listed };
 // refused only when it could hold none). Otherwise the save dialog is shown
 // and the file written; the outcome is logged. Never throws.
 void export_policy_template_command(HWND owner, Computer& computer,
-                                    const std::vector<std::wstring>& services,
-                                    TemplateRows rows,
+                                    const std::vector<std::wstring>& services, TemplateRows rows,
                                     const std::function<void(std::wstring_view)>& log);

@@ -102,7 +102,7 @@ void RegistryServiceEditor::start_search(const std::wstring& text) {
     EnableWindow(controls_.search_button, FALSE);
     log(L"Searching services registry...");
     SearchRequest request;
-    request.sequence = ++newest_search_;
+    request.sequence = searches_.start();
     request.query = std::move(query);
     try {
         start_search_worker(std::move(request));
@@ -184,7 +184,7 @@ void RegistryServiceEditor::handle_search_outcome(LPARAM lparam) {
     if (!outcome)
         return;
     // The warm-up, or an older search that finished late: the newest one's result decides.
-    if (outcome->warm_up || outcome->sequence != newest_search_)
+    if (outcome->warm_up || !searches_.fills_table(outcome->sequence))
         return;
     if (outcome->failure)
         search_failed(*outcome->failure);

@@ -434,9 +434,9 @@ void CompareWindow::refresh() {
     std::vector<std::vector<std::wstring>> rows;
     for (size_t index = 0; index < comparison_.differing.size(); ++index) {
         const StartTypeDifference& difference = comparison_.differing[index];
-        rows.push_back({difference.now.service, display_name_of(*hooks_.computer, difference.now.service),
-                        file_start_text(difference.in_file), now_start_text(difference),
-                        statuses[index]});
+        rows.push_back(
+            {difference.now.service, display_name_of(*hooks_.computer, difference.now.service),
+             file_start_text(difference.in_file), now_start_text(difference), statuses[index]});
     }
     ListWindow::set_rows(differences_, rows);
     for (size_t row = 0; row < rows.size(); ++row)

@@ -38,11 +38,13 @@ void save_start_types_command(HWND owner, Computer& computer,
         MessageBoxW(owner, shorten_for_display(failure).c_str(), SAVE_TITLE, MB_ICONERROR | MB_OK);
         return;
     } catch (const std::exception&) {
-        const std::wstring failure = L"Saving the start types failed: out of memory or an internal error.";
+        const std::wstring failure =
+            L"Saving the start types failed: out of memory or an internal error.";
         log(failure);
         MessageBoxW(owner, failure.c_str(), SAVE_TITLE, MB_ICONERROR | MB_OK);
         return;
     }
     log(message);
-    MessageBoxW(owner, shorten_for_display(message).c_str(), SAVE_TITLE, MB_ICONINFORMATION | MB_OK);
+    MessageBoxW(owner, shorten_for_display(message).c_str(), SAVE_TITLE,
+                MB_ICONINFORMATION | MB_OK);
 }

@@ -55,8 +55,7 @@ void StatusBar::show_counts(std::size_t listed, std::size_t selected) {
 }
 
 void StatusBar::show_rights(bool administrator) {
-    set_part(RIGHTS, administrator ? L"Running as administrator"
-                                   : L"Not running as administrator");
+    set_part(RIGHTS, administrator ? L"Running as administrator" : L"Not running as administrator");
 }
 
 std::wstring StatusBar::part_text(int part) const {
@@ -68,5 +67,6 @@ std::wstring StatusBar::part_text(int part) const {
 }
 
 void StatusBar::set_part(int part, const std::wstring& text) {
-    SendMessageW(bar_, SB_SETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(bar_, SB_SETTEXTW, static_cast<WPARAM>(part),
+                 reinterpret_cast<LPARAM>(text.c_str()));
 }

@@ -152,8 +152,7 @@ void RegistryServiceEditor::open_backups_folder() {
 }
 
 void RegistryServiceEditor::save_start_types() {
-    save_start_types_command(window_, *computer_,
-                             [this](std::wstring_view text) { log(text); });
+    save_start_types_command(window_, *computer_, [this](std::wstring_view text) { log(text); });
 }
 
 void RegistryServiceEditor::open_help_link(UINT help_command) {
@@ -351,13 +350,11 @@ std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const
     // The cell shows Start only; DelayedAutostart is read for the selected rows
     // as the menu opens (a few reads), the way the hover tip reads it.
     // Reading stops at the first row that differs from the first one.
-    const bool first_delayed =
-        service_number(*computer_, tree_.rows()[selected[0]].cells[0], L"DelayedAutostart") ==
-        WholeNumber::from_unsigned(1);
+    const bool first_delayed = service_number(*computer_, tree_.rows()[selected[0]].cells[0],
+                                              L"DelayedAutostart") == WholeNumber::from_unsigned(1);
     for (size_t index = 1; index < selected.size(); ++index)
         if ((service_number(*computer_, tree_.rows()[selected[index]].cells[0],
-                            L"DelayedAutostart") ==
-             WholeNumber::from_unsigned(1)) != first_delayed)
+                            L"DelayedAutostart") == WholeNumber::from_unsigned(1)) != first_delayed)
             return std::nullopt;
     return first_delayed ? StartChoice::delayed_automatic : StartChoice::automatic;
 }

@@ -63,8 +63,8 @@ void RegistryServiceEditor::refresh_current_value(bool log_read) {
 void RegistryServiceEditor::apply_value() {
     const ValueTarget target = edit_target();
     // A created value only surprises when the path names a selected service.
-    run_change(apply_dword_plan(
-        TypedDword{target, value_data_var(), target.ends == PathEnds::exact}));
+    run_change(
+        apply_dword_plan(TypedDword{target, value_data_var(), target.ends == PathEnds::exact}));
 }
 
 ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {

@@ -2,7 +2,6 @@
 
 #include "window/busy_wait.h"
 
-
 #include <exception>
 
 WindowChanges::WindowChanges(HWND window, Computer& computer, WindowFrontEndCallbacks callbacks)

@@ -101,7 +101,7 @@ struct LayoutContext {
     const MainWindowControls& controls;
     Placements& placements;
     int client_width;
-    int client_height; // above the status bar
+    int client_height;  // above the status bar
     bool tight = false; // smaller paddings everywhere: the window is short
 };
 
@@ -159,8 +159,8 @@ int place_compact_search_area(const LayoutContext& context) {
     out.put_in_row(c.show_all_button, x, row_top, row_height, show_all_width, secondary_height);
     x -= m.scaled(8) + search_width;
     out.put_in_row(c.search_button, x, row_top, row_height, search_width, search_height);
-    out.put_in_row(c.search_entry, inside.left, row_top, row_height,
-                   x - m.scaled(12) - inside.left, entry_height);
+    out.put_in_row(c.search_entry, inside.left, row_top, row_height, x - m.scaled(12) - inside.left,
+                   entry_height);
 
     int help_top = row_top + row_height + m.scaled(4);
     out.put(c.search_help, inside.left, help_top, inside.right - inside.left, help_height);
@@ -282,8 +282,8 @@ int place_edit_area(const LayoutContext& context, int log_top) {
     int column4 = m.scaled(18) + check_width;
     int column5 = m.scaled(18) + std::max(read_width, apply_width);
     auto width_over = [&](int check_column) {
-        return column0 + column2 + check_column + column5 + m.scaled(8) + name_width +
-               m.scaled(8) + combo_width - inside_width;
+        return column0 + column2 + check_column + column5 + m.scaled(8) + name_width + m.scaled(8) +
+               combo_width - inside_width;
     };
     // The two fixed-width fields narrow first; when that is not enough the
     // check box and Apply move to a row of their own.
@@ -292,8 +292,7 @@ int place_edit_area(const LayoutContext& context, int log_top) {
             return 0;
         int combo_gives = std::clamp(too_wide, 0, combo_width - MIN_COMBO_CHARS * digit);
         combo_width -= combo_gives;
-        int name_gives =
-            std::clamp(too_wide - combo_gives, 0, name_width - MIN_NAME_CHARS * digit);
+        int name_gives = std::clamp(too_wide - combo_gives, 0, name_width - MIN_NAME_CHARS * digit);
         name_width -= name_gives;
         return too_wide - combo_gives - name_gives;
     };
@@ -341,8 +340,7 @@ int place_edit_area(const LayoutContext& context, int log_top) {
     int check_row = split ? row1 + row1_height + gap : row1;
     int check_row_height = split ? row1b_height - gap : row1_height;
     int check_x = split ? x1 + m.scaled(8) : x4 + m.scaled(18);
-    out.put_in_row(c.backup_check, check_x, check_row, check_row_height, check_width,
-                   check_height);
+    out.put_in_row(c.backup_check, check_x, check_row, check_row_height, check_width, check_height);
     out.put_in_row(c.apply_button, grid_right - apply_width, check_row, check_row_height,
                    apply_width, button_height);
 

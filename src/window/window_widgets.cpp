@@ -129,9 +129,8 @@ void RegistryServiceEditor::create_widgets() {
     current_value_line_.attach(c.current_value_text, window_);
 
     c.log_frame = create_control(WC_BUTTONW, L"&Log", frame, IDC_STATIC_TEXT);
-    c.log_text =
-        create_control(WC_EDITW, L"", ES_MULTILINE | ES_AUTOVSCROLL | tab_stop,
-                       IDC_LOG_TEXT, WS_EX_CLIENTEDGE);
+    c.log_text = create_control(WC_EDITW, L"", ES_MULTILINE | ES_AUTOVSCROLL | tab_stop,
+                                IDC_LOG_TEXT, WS_EX_CLIENTEDGE);
     // A long session must never stop logging at the edit control's default limit.
     SendMessageW(c.log_text, EM_SETLIMITTEXT, 0, 0);
     let_dialog_keys_leave(c.log_text);

@@ -76,7 +76,7 @@ TEST_F(AboutDialogTest, LaysOutLinesWithTheirFontsAndSpacing) {
     };
     const Expected expected[] = {
         {14, false, 22}, {10, false, 4},  {10, false, 18}, {10, false, 4},
-        {10, true, 0},   {10, false, 16}, {10, true, 0}, {10, false, 16}, // the copyright line
+        {10, true, 0},   {10, false, 16}, {10, true, 0},   {10, false, 16}, // the copyright line
     };
     int previous_bottom = 0;
     for (size_t index = 0; index < lines.size(); ++index) {

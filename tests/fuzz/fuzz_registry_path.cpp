@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              location.root_short == L"HKCC";
     FUZZ_CHECK(known_short);
     if (!location.subkey.empty()) {
-        RegistryLocation again = normalize_registry_path(location.root_short + L"\\" + location.subkey);
+        RegistryLocation again =
+            normalize_registry_path(location.root_short + L"\\" + location.subkey);
         FUZZ_CHECK(again.root == location.root);
         FUZZ_CHECK(again.subkey == location.subkey);
     }

@@ -120,11 +120,14 @@ TEST_F(ServiceGuardTest, EachRecordedFactGivesItsReason) {
          {.unusual_value = true}},
         {L"DorvanelGuardSevere",
          4,
-         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked; when that configuration is already in use, it continues."},
+         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the "
+          L"last configuration that worked; when that configuration is already in use, it "
+          L"continues."},
          critical},
         {L"DorvanelGuardCritical",
          3,
-         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked."},
+         {L"If it fails to start, Windows abandons this startup and, where it can, starts with the "
+          L"last configuration that worked."},
          critical},
         {L"DorvanelGuardCritical", 2, {}}, // unchanged: nothing to warn about
         {L"DorvanelGuardSafe", 4, {L"It" + SAFE_MODE}, critical},
@@ -191,7 +194,8 @@ TEST_F(ServiceGuardTest, EveryReasonThatHoldsIsListedTogether) {
     EXPECT_EQ(warnings[0].reasons,
               (std::vector<std::wstring>{
                   L"It" + SAFE_MODE,
-                  L"If it fails to start, Windows abandons this startup and, where it can, starts with the last configuration that worked.",
+                  L"If it fails to start, Windows abandons this startup and, where it can, starts "
+                  L"with the last configuration that worked.",
                   L"It starts now as a boot driver; set to 4 (Disabled) it would no longer be "
                   L"loaded at startup.",
                   L"Other services depend on it: DorvanelGuardAllUser."}));

@@ -44,7 +44,8 @@ class FreshBackupsFolder {
     FreshBackupsFolder() {
         wchar_t temp[MAX_PATH + 1] = {};
         GetTempPathW(MAX_PATH + 1, temp);
-        profile_ = std::wstring(temp) + L"dorvanel start types " + std::to_wstring(GetCurrentProcessId());
+        profile_ =
+            std::wstring(temp) + L"dorvanel start types " + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(profile_.c_str(), nullptr);
         wchar_t old[MAX_PATH + 1] = {};
         GetEnvironmentVariableW(L"USERPROFILE", old, MAX_PATH + 1);
@@ -68,7 +69,8 @@ class FreshBackupsFolder {
     std::wstring old_profile_;
 };
 
-const CurrentStartType* find_service(const std::vector<CurrentStartType>& all, const std::wstring& name) {
+const CurrentStartType* find_service(const std::vector<CurrentStartType>& all,
+                                     const std::wstring& name) {
     auto found = std::find_if(all.begin(), all.end(),
                               [&](const CurrentStartType& entry) { return entry.service == name; });
     return found == all.end() ? nullptr : &*found;
@@ -87,14 +89,15 @@ TEST(StartTypeBackup, RegImportOfTheSavedFileGivesTheSameStartTypesBack) {
     const std::vector<CurrentStartType> before = read_current_start_types(nullptr);
     const SavedStartTypes saved = save_start_types_of_all_services(nullptr);
     EXPECT_EQ(saved.count, start_types_to_save(before).size());
-    EXPECT_EQ(saved_start_types_message(saved.count, saved.file),
-              L"Saved the start types of all " + std::to_wstring(saved.count) + L" services: " + saved.file);
+    EXPECT_EQ(saved_start_types_message(saved.count, saved.file), L"Saved the start types of all " +
+                                                                      std::to_wstring(saved.count) +
+                                                                      L" services: " + saved.file);
 
     manual.set_dword(L"Start", 4);
     delayed.set_dword(L"Start", 3);
     delayed.set_dword(L"DelayedAutostart", 0);
-    const StartTypeComparison changed =
-        compare_start_types(read_start_types_reg(read_whole_file(saved.file)), read_current_start_types(nullptr));
+    const StartTypeComparison changed = compare_start_types(
+        read_start_types_reg(read_whole_file(saved.file)), read_current_start_types(nullptr));
     ASSERT_EQ(changed.differing.size(), 2u);
     EXPECT_TRUE(changed.missing_here.empty());
 
@@ -109,7 +112,8 @@ TEST(StartTypeBackup, TheSnapshotGivesWhatTheRegistryHoldsAndStaleEntriesAreRead
     service.set_dword(L"Start", 2);
     service.set_dword(L"DelayedAutostart", 1);
     Sleep(2100); // entries read soon after a write are not trusted
-    const std::shared_ptr<const ServiceSnapshot> snapshot = scan_services_since(L"", nullptr)->snapshot;
+    const std::shared_ptr<const ServiceSnapshot> snapshot =
+        scan_services_since(L"", nullptr)->snapshot;
     EXPECT_EQ(read_current_start_types(snapshot.get()), read_current_start_types(nullptr));
 
     service.set_dword(L"Start", 4);
@@ -125,13 +129,14 @@ TEST(StartTypeBackup, TheUntouchedStateIsSavedOnceAndOnlyWhenNoFileOfThisCompute
     const std::wstring folder = ensure_backup_folder();
     // Files of another computer and hand-made ones do not count.
     for (const wchar_t* name : {L"StartTypes_OTHERPC_20260101_120000.reg", L"my services.reg"}) {
-        HANDLE file = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         CloseHandle(file);
     }
     const std::optional<SavedStartTypes> first = save_untouched_start_types_if_missing(nullptr, {});
     ASSERT_TRUE(first.has_value());
-    EXPECT_TRUE(is_start_types_file_of(first->file.substr(folder.size() + 1), this_computer_name()));
+    EXPECT_TRUE(
+        is_start_types_file_of(first->file.substr(folder.size() + 1), this_computer_name()));
     EXPECT_FALSE(save_untouched_start_types_if_missing(nullptr, {}).has_value());
     EXPECT_EQ(reg_files_in(folder).size(), 3u);
 }

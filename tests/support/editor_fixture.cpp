@@ -87,9 +87,9 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     hooks.choose_restore_file = setup.choose_restore_file;
     hooks.show_file_in_folder = setup.show_file_in_folder;
     hooks.choose_start_type_file = setup.choose_start_type_file;
-    auto computer = std::make_shared<TestComputer>(TestComputerSetup{
-        setup.admin, setup.scan, setup.snapshot_scan, setup.service_states, false,
-        setup.import_reg_file, setup.reg_tool_time_limit});
+    auto computer = std::make_shared<TestComputer>(
+        TestComputerSetup{setup.admin, setup.scan, setup.snapshot_scan, setup.service_states, false,
+                          setup.import_reg_file, setup.reg_tool_time_limit});
     editor_ = std::make_unique<RegistryServiceEditor>(GetModuleHandleW(nullptr), std::move(hooks),
                                                       std::move(computer));
     editor_->show(SW_SHOWNORMAL);

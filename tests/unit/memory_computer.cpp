@@ -39,7 +39,7 @@ void MemoryComputer::set(const std::wstring& path, const std::wstring& name, Sto
 }
 
 std::optional<StoredValue> MemoryComputer::value(const std::wstring& path,
-                                                const std::wstring& name) const {
+                                                 const std::wstring& name) const {
     const Key* key = find_key(path);
     if (!key)
         return std::nullopt;
@@ -100,7 +100,7 @@ void MemoryComputer::delete_value(const ValueTarget& target) {
 }
 
 void MemoryComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring&,
-                                 const BackupWritten& written) {
+                                  const BackupWritten& written) {
     for (size_t index = 0; index < keys.size(); ++index) {
         if (folder_refusal)
             throw BackupFailed(index, *folder_refusal);
@@ -124,7 +124,8 @@ void MemoryComputer::check_backups_folder(const std::wstring&) {
         throw AppError(*folder_refusal);
 }
 
-void MemoryComputer::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
+void MemoryComputer::import_key(const std::wstring& path,
+                                const std::vector<ImportedValue>& values) {
     journal.push_back(L"import " + path);
     if (!find_key(path))
         keys_.push_back({path, {}});
@@ -165,8 +166,8 @@ MemoryComputer::service_states(const std::vector<std::wstring>& services) {
 }
 
 StopOutcome MemoryComputer::stop_service(const std::wstring& service, std::chrono::milliseconds,
-                                        const StopProgressCallback& progress,
-                                        std::stop_token leave) {
+                                         const StopProgressCallback& progress,
+                                         std::stop_token leave) {
     journal.push_back(L"stop " + service);
     // The service takes 12 s to stop: progress twice, unless the wait is left.
     for (int seconds = 1; seconds <= 12; ++seconds) {
@@ -194,16 +195,16 @@ MemoryComputer::service_command_facts(const std::vector<std::wstring>& services,
 }
 
 ServiceStepOutcome MemoryComputer::start_service(const std::wstring& service,
-                                                 std::chrono::milliseconds, const StopProgressCallback&,
-                                                 std::stop_token) {
+                                                 std::chrono::milliseconds,
+                                                 const StopProgressCallback&, std::stop_token) {
     journal.push_back(L"start " + service);
     states[service] = ServiceState::running;
     return {true, service + L" started."};
 }
 
 ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring& service,
-                                                             ManagerSetting setting,
-                                                             std::uint32_t number) {
+                                                              ManagerSetting setting,
+                                                              std::uint32_t number) {
     auto known = manager.find(service);
     if (known == manager.end())
         return {ManagerAnswer::not_known,
@@ -302,7 +303,8 @@ SavedStartTypes MemoryComputer::save_all_start_types(const std::wstring& folder)
 
 namespace {
 
-constexpr std::wstring_view SERVICES_PREFIX = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+constexpr std::wstring_view SERVICES_PREFIX =
+    L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
 
 // The service a key path names directly, when it is a service key.
 std::optional<std::wstring> service_of(const std::wstring& path) {
@@ -365,8 +367,8 @@ std::optional<StartTypeExtras> MemoryComputer::start_type_extras(const std::wstr
     if (!find_key(path))
         return std::nullopt;
     StartTypeExtras extras;
-    extras.delayed = number_of(value(path, L"Start")) == 2u &&
-                     number_of(value(path, L"DelayedAutostart")) == 1u;
+    extras.delayed =
+        number_of(value(path, L"Start")) == 2u && number_of(value(path, L"DelayedAutostart")) == 1u;
     extras.triggers = triggered.count(service) > 0;
     return extras;
 }

@@ -58,7 +58,7 @@ class MemoryComputer : public Computer {
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
     bool key_exists(const std::wstring& path, PathEnds ends) override;
     std::optional<std::vector<NamedStoredValue>> values_of_key(const std::wstring& path,
-                                                                PathEnds ends) override;
+                                                               PathEnds ends) override;
     StoredValue read_existing_value(const ValueTarget& target) override;
     void write_value(const ValueTarget& target, const StoredValue& value) override;
     void delete_value(const ValueTarget& target) override;
@@ -81,8 +81,8 @@ class MemoryComputer : public Computer {
     std::vector<std::optional<std::uint32_t>>
     start_types_in_manager(const std::vector<std::wstring>& services) override;
     // The states above, and the warnings as the dependents' reasons.
-    std::vector<ServiceCommandFacts> service_command_facts(const std::vector<std::wstring>& services,
-                                                           bool with_dependents) override;
+    std::vector<ServiceCommandFacts>
+    service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) override;
     ServiceStepOutcome start_service(const std::wstring& service, std::chrono::milliseconds limit,
                                      const StopProgressCallback& progress,
                                      std::stop_token leave) override;
@@ -95,7 +95,8 @@ class MemoryComputer : public Computer {
     void warm_up_service_listing(std::stop_token) override {}
     RegistryNameMap<unsigned long> all_service_states() override;
     std::vector<CurrentStartType> current_start_types() override;
-    std::vector<CurrentStartType> start_types_of(const std::vector<std::wstring>& services) override;
+    std::vector<CurrentStartType>
+    start_types_of(const std::vector<std::wstring>& services) override;
     void wait_with(ComputerWaiting) override {}
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;

@@ -86,8 +86,9 @@ TEST(SecurityTemplate, ATemplateOfAllKeepsWhatItCanHoldAndNamesTheRest) {
 }
 
 TEST(SecurityTemplate, ReadsBackWhatItWrites) {
-    const std::vector<TemplateServiceStart> written = {
-        {L"Spooler", 4u, false}, {L"Odd\"Name, with comma", 3u, false}, {L"\u00C9t\u00E9", 2u, false}};
+    const std::vector<TemplateServiceStart> written = {{L"Spooler", 4u, false},
+                                                       {L"Odd\"Name, with comma", 3u, false},
+                                                       {L"\u00C9t\u00E9", 2u, false}};
     EXPECT_EQ(parse_security_template(security_template_bytes(written)),
               (std::vector<TemplateService>{
                   {L"Spooler", 4}, {L"Odd\"Name, with comma", 3}, {L"\u00C9t\u00E9", 2}}));
@@ -112,13 +113,15 @@ TEST(SecurityTemplate, RefusesWhatItCannotRead) {
     };
     const Case cases[] = {
         {"[Version]\r\n", L"the template has no [Service General Setting] section"},
-        {head + "\"Spooler\",1,\"\"\r\n",
-         L"line 2 of the template gives Spooler the startup mode \"1\"; only 2, 3 and 4 exist there"},
-        {head + "\"Spooler\",,\"\"\r\n",
-         L"line 2 of the template gives Spooler the startup mode \"\"; only 2, 3 and 4 exist there"},
+        {head + "\"Spooler\",1,\"\"\r\n", L"line 2 of the template gives Spooler the startup mode "
+                                          L"\"1\"; only 2, 3 and 4 exist there"},
+        {head + "\"Spooler\",,\"\"\r\n", L"line 2 of the template gives Spooler the startup mode "
+                                         L"\"\"; only 2, 3 and 4 exist there"},
         {head + "\"Spooler,4,\"\"\r\n", L"line 2 of the template is not \"Name\",Mode,\"\""},
-        {head + "\"Spooler\",4\r\n\"spooler\",3\r\n", L"line 3 of the template names spooler a second time"},
-        {"[Service General Setting\r\n", L"line 1 of the template opens a section without closing it"},
+        {head + "\"Spooler\",4\r\n\"spooler\",3\r\n",
+         L"line 3 of the template names spooler a second time"},
+        {"[Service General Setting\r\n",
+         L"line 1 of the template opens a section without closing it"},
         {"\xC3(", L"the file is neither UTF-16 with its byte-order mark nor UTF-8"},
         {"\xFF\xFE[", L"the file ends in the middle of a character"},
     };

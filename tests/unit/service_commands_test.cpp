@@ -13,27 +13,14 @@ namespace {
 
 using State = ServiceState;
 
-// The computer's services as a command by hand sees them: states, the
-// reasons others depend on a service, and services that never get there.
+// The computer's services as a command by hand sees them: the states and the
+// reasons others depend on a service (the warnings) come from the computer in
+// memory; these never get where they are asked to go.
 class MemoryServices : public MemoryComputer {
   public:
-    std::map<std::wstring, std::vector<std::wstring>> dependents; // service -> reasons
-    std::set<std::wstring> stuck;                                 // never reach the state asked
-    std::stop_source* leave_during_step = nullptr;                // asked to leave mid-step
+    std::set<std::wstring> stuck;                  // never reach the state asked
+    std::stop_source* leave_during_step = nullptr; // asked to leave mid-step
 
-    std::vector<ServiceCommandFacts> service_command_facts(const std::vector<std::wstring>& services,
-                                                           bool with_dependents) override {
-        std::vector<ServiceCommandFacts> facts;
-        for (const std::wstring& service : services) {
-            ServiceCommandFacts one{service, std::nullopt, std::nullopt};
-            if (auto found = states.find(service); found != states.end())
-                one.state = found->second;
-            if (auto found = dependents.find(service); with_dependents && found != dependents.end())
-                one.dependents = ServiceWarning{service, found->second, L"", {.dependents = true}};
-            facts.push_back(std::move(one));
-        }
-        return facts;
-    }
     StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                              const StopProgressCallback& progress, std::stop_token) override {
         const ServiceStepOutcome outcome = step(L"stop", service, State::stopped, limit, progress);
@@ -132,7 +119,7 @@ TEST(ServiceCommandDecisionTest, EachCommandActsOnTheStatesItAppliesTo) {
 // service as it was, Yes stops them in order with the progress in the log.
 TEST_F(ServiceCommandsTest, DependentsAreAskedFirstAndNoLeavesEverythingRunning) {
     services_.states = {{L"A", State::running}, {L"B", State::running}};
-    services_.dependents[L"B"] = {L"Other services depend on it: C."};
+    services_.warnings[L"B"] = {L"Other services depend on it: C."};
     EXPECT_EQ(run(ServiceCommand::stop, {L"A", L"B"}, {false}), ServiceCommandStatus::declined);
     ASSERT_EQ(person_.questions.size(), 1u);
     EXPECT_EQ(person_.questions[0].kind, QuestionKind::service_warning);
@@ -172,7 +159,7 @@ TEST_F(ServiceCommandsTest, TimeoutIsLoggedAndTheNextServiceGoesOn) {
 TEST_F(ServiceCommandsTest, WithoutAdministratorRightsNothingIsAskedOrDone) {
     services_.admin = false;
     services_.states = {{L"A", State::running}};
-    services_.dependents[L"A"] = {L"Other services depend on it: C."};
+    services_.warnings[L"A"] = {L"Other services depend on it: C."};
     EXPECT_EQ(run(ServiceCommand::stop, {L"A"}, {true}), ServiceCommandStatus::refused);
     EXPECT_TRUE(person_.questions.empty());
     EXPECT_TRUE(services_.journal.empty());

@@ -196,8 +196,9 @@ TEST_F(EditorTest, HeadingClicksSortAscendingThenExactlyReversed) {
     std::vector<std::wstring> ascending = {L"delta", L"Bravo", L"foxtrot", L"echo",
                                            L"alpha", L"golf",  L"charlie"};
     EXPECT_EQ(column_texts(0), ascending);
-    EXPECT_EQ(heading_texts(), (std::vector<std::wstring>{L"Registry Key", L"Display Name",
-                                                          L"Current Start \u25B2", L"ImagePath", L"Status"}));
+    EXPECT_EQ(heading_texts(),
+              (std::vector<std::wstring>{L"Registry Key", L"Display Name", L"Current Start \u25B2",
+                                         L"ImagePath", L"Status"}));
     EXPECT_EQ(log_entries_without_time().back(), L"Sorted by Current Start ascending.");
 
     click_heading(2);
@@ -211,8 +212,9 @@ TEST_F(EditorTest, HeadingClicksSortAscendingThenExactlyReversed) {
     click_heading(1); // another column starts ascending; the old arrow goes
     EXPECT_EQ(column_texts(0), (std::vector<std::wstring>{L"charlie", L"foxtrot", L"echo", L"golf",
                                                           L"Bravo", L"delta", L"alpha"}));
-    EXPECT_EQ(heading_texts(), (std::vector<std::wstring>{L"Registry Key", L"Display Name \u25B2",
-                                                          L"Current Start", L"ImagePath", L"Status"}));
+    EXPECT_EQ(heading_texts(),
+              (std::vector<std::wstring>{L"Registry Key", L"Display Name \u25B2", L"Current Start",
+                                         L"ImagePath", L"Status"}));
     EXPECT_EQ(log_entries_without_time().back(), L"Sorted by Display Name ascending.");
     // Cells travel with their rows.
     for (const auto& row : table_rows())

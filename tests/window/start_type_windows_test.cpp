@@ -85,6 +85,7 @@ class StartTypeWindowsTest : public EditorTest {
     }
     StartTypeWindowHooks hooks() {
         StartTypeWindowHooks hooks;
+        hooks.computer = &editor().computer();
         hooks.folder = folder_;
         hooks.run_plan = [this](const ChangePlan& plan) { return editor().run_change(plan); };
         return hooks;

@@ -1,0 +1,34 @@
+// Where one computer's registry and Service Control Manager are reached. The
+// building blocks of a computer take these, so that none of them names this
+// computer's own: LocalComputer gives local_roots(); a connection to another
+// computer gives the roots it connected.
+#pragma once
+
+#include "handles/unique_resource.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+struct ComputerRoots {
+    HKEY local_machine = nullptr; // that computer's HKEY_LOCAL_MACHINE
+    HKEY users = nullptr;         // that computer's HKEY_USERS
+    // The name its Service Control Manager is opened with; empty: this computer.
+    std::wstring manager_computer;
+    // The roots only a computer's own processes reach (HKEY_CURRENT_USER,
+    // HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG) exist on this computer only.
+    bool this_computer = true;
+};
+
+// This computer's roots; defined beside LocalComputer, the one place that
+// names them.
+const ComputerRoots& local_roots();
+
+// The services key, opened with access (KEY_WOW64_64KEY added); throws SystemError.
+unique_hkey open_services_key(const ComputerRoots& roots, REGSAM access);
+// One service's key under it; throws SystemError.
+unique_hkey open_service_key(const ComputerRoots& roots, std::wstring_view service, REGSAM access);
+// The Service Control Manager; an empty handle when it cannot be opened
+// (GetLastError says why), as OpenSCManagerW itself answers.
+unique_sc_handle open_service_manager(const ComputerRoots& roots, DWORD access);
