@@ -142,7 +142,7 @@ bool LocalComputer::is_admin() {
 }
 
 std::optional<StoredValue> LocalComputer::read_value(const ValueTarget& target) {
-    return read_raw_value(target.path, target.name, target.ends);
+    return read_raw_value(target.path, target.name, target.ends, roots_);
 }
 
 // The system says "file not found" for a missing key and a missing value
@@ -152,7 +152,7 @@ StoredValue LocalComputer::read_existing_value(const ValueTarget& target) {
     try {
         value = read_value(target);
     } catch (const SystemError& error) {
-        if (error.code() != ERROR_FILE_NOT_FOUND || key_exists_at(target.path, target.ends))
+        if (error.code() != ERROR_FILE_NOT_FOUND || key_exists_at(target.path, target.ends, roots_))
             throw;
         throw AppError(error.message() + L" The key " + target.path + L" does not exist.");
     }
@@ -164,21 +164,21 @@ StoredValue LocalComputer::read_existing_value(const ValueTarget& target) {
 
 std::optional<std::vector<NamedStoredValue>> LocalComputer::values_of_key(const std::wstring& path,
                                                                           PathEnds ends) {
-    if (!key_exists_at(path, ends))
+    if (!key_exists_at(path, ends, roots_))
         return std::nullopt;
-    return read_all_raw_values(path, ends);
+    return read_all_raw_values(path, ends, roots_);
 }
 
 bool LocalComputer::key_exists(const std::wstring& path, PathEnds ends) {
-    return key_exists_at(path, ends);
+    return key_exists_at(path, ends, roots_);
 }
 
 void LocalComputer::write_value(const ValueTarget& target, const StoredValue& value) {
-    write_raw_value(target.path, target.name, value, target.ends);
+    write_raw_value(target.path, target.name, value, target.ends, roots_);
 }
 
 void LocalComputer::delete_value(const ValueTarget& target) {
-    delete_registry_value(target.path, target.name, target.ends);
+    delete_registry_value(target.path, target.name, target.ends, roots_);
 }
 
 void LocalComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
@@ -236,7 +236,7 @@ LocalComputer::read_values_of_key(const std::wstring& path, PathEnds ends,
         // One pass over the key's values, instead of an open and a query per name.
         std::vector<NamedRawValue> held;
         try {
-            held = read_all_raw_values(path, ends);
+            held = read_all_raw_values(path, ends, roots_);
         } catch (const AppError&) {
             return; // a key that cannot be read holds nothing to compare
         }
@@ -256,14 +256,14 @@ LocalComputer::read_values_of_key(const std::wstring& path, PathEnds ends,
 std::vector<ServiceWarning>
 LocalComputer::service_warnings(const std::vector<StartChange>& changes) {
     std::vector<ServiceWarning> warnings;
-    run_long_work([&] { warnings = service_guard_warnings(changes); });
+    run_long_work([&] { warnings = service_guard_warnings(changes, roots_); });
     return warnings;
 }
 
 std::vector<std::optional<ServiceState>>
 LocalComputer::service_states(const std::vector<std::wstring>& services) {
     std::vector<std::optional<DWORD>> words;
-    run_long_work([&] { words = query_service_states(services); });
+    run_long_work([&] { words = query_service_states(services, roots_); });
     std::vector<std::optional<ServiceState>> states;
     states.reserve(services.size());
     for (const std::optional<DWORD>& state : words)
@@ -285,46 +285,46 @@ StopOutcome LocalComputer::stop_service(const std::wstring& service,
                                         std::chrono::milliseconds limit,
                                         const StopProgressCallback& progress,
                                         std::stop_token leave) {
-    return ::stop_service(service, limit, waiting(progress), leave);
+    return ::stop_service(service, limit, waiting(progress), leave, roots_);
 }
 
 ServiceStepOutcome LocalComputer::start_service(const std::wstring& service,
                                                 std::chrono::milliseconds limit,
                                                 const StopProgressCallback& progress,
                                                 std::stop_token leave) {
-    return ::start_service(service, limit, waiting(progress), leave);
+    return ::start_service(service, limit, waiting(progress), leave, roots_);
 }
 
 std::vector<ServiceCommandFacts>
 LocalComputer::service_command_facts(const std::vector<std::wstring>& services,
                                      bool with_dependents) {
-    return read_service_command_facts(services, with_dependents);
+    return read_service_command_facts(services, with_dependents, roots_);
 }
 
 ManagerOutcome LocalComputer::set_start_type_through_manager(const std::wstring& service,
                                                              ManagerSetting setting,
                                                              std::uint32_t number) {
-    return ::set_start_type_through_manager(service, setting, number);
+    return ::set_start_type_through_manager(service, setting, number, roots_);
 }
 
 std::optional<ManagerStartType> LocalComputer::start_type_in_manager(const std::wstring& service) {
-    return query_manager_start_type(service);
+    return query_manager_start_type(service, roots_);
 }
 
 std::vector<std::optional<std::uint32_t>>
 LocalComputer::start_types_in_manager(const std::vector<std::wstring>& services) {
-    return query_manager_start_types(services);
+    return query_manager_start_types(services, roots_);
 }
 
 std::optional<StartTypeExtras> LocalComputer::start_type_extras(const std::wstring& service) {
-    return read_start_type_extras(service);
+    return read_start_type_extras(service, roots_);
 }
 
 std::vector<std::wstring>
 LocalComputer::trigger_started(const std::vector<std::wstring>& services) {
     std::vector<std::wstring> triggered;
     for (const std::wstring& service : services)
-        if (std::optional<StartTypeExtras> extras = read_start_type_extras(service);
+        if (std::optional<StartTypeExtras> extras = read_start_type_extras(service, roots_);
             extras && extras->triggers)
             triggered.push_back(service);
     return triggered;
@@ -348,7 +348,7 @@ SavedStartTypes LocalComputer::save_all_start_types(const std::wstring& folder) 
 std::optional<SnapshotScanResult>
 LocalComputer::scan_since(const std::wstring& query,
                           std::shared_ptr<const ServiceSnapshot> previous, std::stop_token stop) {
-    return scan_services_since(query, std::move(previous), std::move(stop));
+    return scan_services_since(query, std::move(previous), std::move(stop), roots_);
 }
 
 std::optional<std::vector<ServiceMatch>> LocalComputer::find_services(const std::wstring& query,
@@ -369,16 +369,16 @@ void LocalComputer::warm_up_service_listing(std::stop_token stop) {
 }
 
 RegistryNameMap<unsigned long> LocalComputer::all_service_states() {
-    return query_all_service_states();
+    return query_all_service_states(roots_);
 }
 
 std::vector<CurrentStartType> LocalComputer::current_start_types() {
-    return read_current_start_types(kept_listing().get());
+    return read_current_start_types(kept_listing().get(), roots_);
 }
 
 std::vector<CurrentStartType>
 LocalComputer::start_types_of(const std::vector<std::wstring>& services) {
-    return read_named_start_types(services);
+    return read_named_start_types(services, roots_);
 }
 
 bool LocalComputer::has_service_listing() const {

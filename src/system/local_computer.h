@@ -5,6 +5,7 @@
 
 #include "core/computer.h"
 #include "system/child_process.h"
+#include "system/computer_roots.h"
 #include "system/service_snapshot.h"
 
 #include <functional>
@@ -23,7 +24,8 @@ struct LocalComputerHooks {
 
 class LocalComputer : public Computer {
   public:
-    explicit LocalComputer(LocalComputerHooks hooks) : hooks_(std::move(hooks)) {}
+    explicit LocalComputer(LocalComputerHooks hooks)
+        : hooks_(std::move(hooks)), roots_(local_roots()) {}
 
     bool is_admin() override;
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
@@ -75,6 +77,12 @@ class LocalComputer : public Computer {
     bool has_service_listing() const;
 
   protected:
+    // Reads and writes through other roots. The backups and imports still run
+    // this computer's reg tool, so a computer reached by name must replace
+    // them before it is handed to a runner.
+    LocalComputer(LocalComputerHooks hooks, const ComputerRoots& roots)
+        : hooks_(std::move(hooks)), roots_(roots) {}
+
     // One listing of the services key that reads again only what `previous`
     // (may be null) cannot vouch for; tests replace it to watch or script it.
     virtual std::optional<SnapshotScanResult>
@@ -93,6 +101,7 @@ class LocalComputer : public Computer {
     void keep_listing(std::shared_ptr<const ServiceSnapshot> snapshot);
 
     LocalComputerHooks hooks_;
+    ComputerRoots roots_;
     ComputerWaiting waiting_;
     mutable std::mutex listing_mutex_;
     std::shared_ptr<const ServiceSnapshot> listing_;

@@ -1,0 +1,56 @@
+// What a failed connection to another computer says, from the system's error number.
+#include "core/connection_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConnectionTexts, TypedNamesLoseBackslashesAndBlanks) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"SERVER01", L"SERVER01"},
+        {L"\\\\SERVER01", L"SERVER01"},
+        {L"  server01 ", L"server01"},
+        {L"192.168.1.20", L"192.168.1.20"},
+        {L"\\\\", L""},
+        {L"   ", L""},
+    };
+    for (const auto& [typed, shown] : cases)
+        EXPECT_EQ(computer_name_from_typed(typed), shown) << typed;
+}
+
+TEST(ConnectionTexts, EachFailureSaysWhatFailedAndWhatToCheck) {
+    struct Case {
+        ConnectionPart part;
+        unsigned long code;
+        const wchar_t* first_line;
+        const wchar_t* advice;
+    };
+    const Case cases[] = {
+        {ConnectionPart::registry, 53, L"Could not reach the registry of SRV.",
+         L"no computer called SRV answers"},
+        {ConnectionPart::registry, 5, L"Could not reach the registry of SRV.",
+         L"an administrator on SRV"},
+        {ConnectionPart::registry, 1722, L"Could not reach the registry of SRV.",
+         L"Remote Registry service runs on SRV"},
+        {ConnectionPart::service_manager, 1722,
+         L"Could not reach the Service Control Manager of SRV.",
+         L"allows remote service management"},
+        {ConnectionPart::service_manager, 31,
+         L"Could not reach the Service Control Manager of SRV.",
+         L"is reachable, that the Remote Registry service runs there"},
+    };
+    for (const Case& one : cases) {
+        const std::wstring text =
+            connection_failure_text(L"SRV", one.part, one.code, L"Error 9: x");
+        EXPECT_EQ(text.rfind(one.first_line, 0), 0u) << text;
+        EXPECT_NE(text.find(L"Error 9: x"), std::wstring::npos) << text;
+        EXPECT_NE(text.find(one.advice), std::wstring::npos) << text;
+        EXPECT_NE(text.find(L"Nothing was changed."), std::wstring::npos) << text;
+    }
+    // Stopped Remote Registry and a refused manager do not read alike.
+    EXPECT_EQ(connection_failure_text(L"SRV", ConnectionPart::service_manager, 1722, L"e")
+                  .find(L"Remote Registry"),
+              std::wstring::npos);
+}
+
+} // namespace
