@@ -1,11 +1,14 @@
 #include "system/backup_export.h"
 
+#include "system/raw_value.h"
+
 #include "core/reparse_tags.h"
 #include "system/backup_file.h"
 #include "registry_data/backup_naming.h"
 #include "system/child_process.h"
 #include "registry_data/errors.h"
 #include "registry_data/reg_file.h"
+#include "registry_data/reg_text_writer.h"
 #include "system/registry_access.h"
 #include "registry_data/registry_path.h"
 #include "system/system_error.h"
@@ -169,12 +172,12 @@ std::wstring export_failure_message(const ProcessResult& result) {
     return message;
 }
 
-bool value_exists_now(std::wstring_view path_text, std::wstring_view value_name, PathEnds ends) {
+bool value_exists_now(std::wstring_view path_text, std::wstring_view value_name, PathEnds ends,
+                      const ComputerRoots& roots) {
     try {
-        read_reg_value(path_text, value_name, ends);
-        return true;
+        return read_raw_value(path_text, value_name, ends, roots).has_value();
     } catch (const AppError&) {
-        return false;
+        return false; // a key that cannot be read now has no line to insist on
     }
 }
 
@@ -219,14 +222,15 @@ std::string read_whole_file(const std::wstring& file_path) {
 }
 
 void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
-                        std::optional<std::wstring_view> value_name, PathEnds ends) {
+                        std::optional<std::wstring_view> value_name, PathEnds ends,
+                        const ComputerRoots& roots) {
     RegistryLocation location = normalize_registry_path(path_text, ends);
     RegFile file = parse_reg_file_bytes(read_whole_file(file_path));
     const RegFileSection* section = exported_section(file, location);
     if (!section)
         throw AppError(L"it holds no section [" +
                        long_root_key_name(location.root_short, location.subkey) + L"]");
-    if (value_name && value_exists_now(path_text, *value_name, ends) &&
+    if (value_name && value_exists_now(path_text, *value_name, ends, roots) &&
         !find_value(*section, *value_name))
         throw AppError(L"the key's section holds no line " + reg_value_line_start(*value_name) +
                        L" for the value to be written");
@@ -289,9 +293,10 @@ namespace {
 
 // Checks the reserved file's contents and keeps it; a file that fails is removed.
 std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_text,
-                              std::optional<std::wstring_view> value_name, PathEnds ends) {
+                              std::optional<std::wstring_view> value_name, PathEnds ends,
+                              const ComputerRoots& roots = local_roots()) {
     try {
-        verify_backup_file(file.path(), path_text, value_name, ends);
+        verify_backup_file(file.path(), path_text, value_name, ends, roots);
     } catch (const AppError& error) {
         // The reserved file is removed on the way out.
         std::wstring reason = trim_white_space(error.message());
@@ -312,7 +317,8 @@ std::wstring safe_backup_name(const RegistryLocation& location) {
 
 std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view timestamp,
                                   std::wstring_view path_text, std::string_view bytes,
-                                  std::optional<std::wstring_view> value_name) {
+                                  std::optional<std::wstring_view> value_name,
+                                  const ComputerRoots& roots) {
     const RegistryLocation location = normalize_registry_path(path_text, PathEnds::exact);
     ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
     { // closed before the check reads it back
@@ -327,7 +333,7 @@ std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view 
             throw_system_error(wrote ? ERROR_WRITE_FAULT : GetLastError(),
                                L"Could not write the backup file " + file.path());
     }
-    return keep_if_verified(file, path_text, value_name, PathEnds::exact);
+    return keep_if_verified(file, path_text, value_name, PathEnds::exact, roots);
 }
 
 std::wstring export_registry_backup(std::wstring_view path_text,
@@ -343,4 +349,54 @@ std::wstring export_registry_backup(std::wstring_view path_text,
     ReservedBackupFile file(folder, safe_backup_name(location), backup_timestamp_now());
     run_reg_export(location.root_short + L"\\" + location.subkey, file.path(), limits);
     return keep_if_verified(file, path_text, value_name, ends);
+}
+
+namespace {
+
+// The names of a key's direct subkeys, in the registry's own order.
+std::vector<std::wstring> subkey_names(HKEY key) {
+    std::vector<std::wstring> names;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256] = {}; // registry key names are at most 255 characters
+        DWORD length = static_cast<DWORD>(std::size(name));
+        const LONG status =
+            RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            return names;
+        if (status != ERROR_SUCCESS)
+            throw_system_error(status, L"Could not list the subkeys to back up");
+        names.emplace_back(name, length);
+    }
+}
+
+// The key's section, then each subkey's tree in the registry's order: the
+// order in which the reg tool exports them.
+void add_key_tree(const RegistryLocation& location, const std::wstring& subkey, RegFile& file,
+                  const ComputerRoots& roots) {
+    RegFileSection section;
+    section.key = long_root_key_name(location.root_short, subkey);
+    for (NamedStoredValue& value : read_all_raw_values(section.key, PathEnds::exact, roots))
+        section.values.push_back(RegFileValue{std::move(value.name), false, value.value.type,
+                                              std::move(value.value.bytes)});
+    file.sections.push_back(std::move(section));
+    const unique_hkey key =
+        open_registry_key(root_key_handle(location.root, roots), subkey, KEY_ENUMERATE_SUB_KEYS);
+    for (const std::wstring& name : subkey_names(key.get()))
+        add_key_tree(location, subkey + L"\\" + name, file, roots);
+}
+
+} // namespace
+
+std::wstring write_key_backup(std::wstring_view path_text,
+                              std::optional<std::wstring_view> value_name, PathEnds ends,
+                              const std::wstring& folder, const ComputerRoots& roots) {
+    const RegistryLocation location = normalize_registry_path(path_text, ends);
+    if (location.subkey.empty())
+        throw ValidationError(std::wstring(ROOT_EXPORT_MESSAGE));
+    RegFile file;
+    add_key_tree(location, location.subkey, file, roots);
+    return keep_verified_backup(prepared_backup_folder(folder.empty() ? backup_folder() : folder),
+                                backup_timestamp_now(),
+                                long_root_key_name(location.root_short, location.subkey),
+                                reg_file_bytes(file), value_name, roots);
 }

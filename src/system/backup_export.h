@@ -1,6 +1,8 @@
 // Exports a registry key to a .reg file with the system's reg tool.
 #pragma once
 
+#include "system/computer_roots.h"
+
 #include "system/child_process.h"
 #include "registry_data/registry_path.h"
 
@@ -54,15 +56,25 @@ std::wstring backup_timestamp_now();
 // full path of the file; a file that fails is removed (AppError).
 std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view timestamp,
                                   std::wstring_view path_text, std::string_view bytes,
-                                  std::optional<std::wstring_view> value_name);
+                                  std::optional<std::wstring_view> value_name,
+                                  const ComputerRoots& roots = local_roots());
 
 // The checks above, on a file already written; throws AppError with the reason.
 void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
                         std::optional<std::wstring_view> value_name,
-                        PathEnds ends = PathEnds::trimmed);
+                        PathEnds ends = PathEnds::trimmed,
+                        const ComputerRoots& roots = local_roots());
 
 // The system folder's reg.exe, by full path.
 std::wstring system_reg_tool();
+
+// A backup of the key and all its subkeys written by this program from what
+// it reads through roots (for a computer the reg tool cannot reach), byte for
+// byte as the reg tool exports it, into folder, then checked as an export is
+// checked. The full path of the file; throws AppError.
+std::wstring write_key_backup(std::wstring_view path_text,
+                              std::optional<std::wstring_view> value_name, PathEnds ends,
+                              const std::wstring& folder, const ComputerRoots& roots);
 
 // Every byte of a file; throws SystemError.
 std::string read_whole_file(const std::wstring& file_path);

@@ -334,7 +334,8 @@ std::optional<UntouchedSave>
 LocalComputer::save_untouched_start_types_if_missing(const std::wstring& folder) {
     const std::shared_ptr<const ServiceSnapshot> snapshot = kept_listing();
     std::optional<SavedStartTypes> saved;
-    run_long_work([&] { saved = ::save_untouched_start_types_if_missing(snapshot.get(), folder); });
+    run_long_work(
+        [&] { saved = ::save_untouched_start_types_if_missing(snapshot.get(), folder, roots_); });
     if (!saved)
         return std::nullopt;
     return UntouchedSave{std::move(saved->file), saved->count};
@@ -342,7 +343,7 @@ LocalComputer::save_untouched_start_types_if_missing(const std::wstring& folder)
 
 SavedStartTypes LocalComputer::save_all_start_types(const std::wstring& folder) {
     const std::shared_ptr<const ServiceSnapshot> snapshot = kept_listing();
-    return save_start_types_of_all_services(snapshot.get(), folder);
+    return save_start_types_of_all_services(snapshot.get(), folder, roots_);
 }
 
 std::optional<SnapshotScanResult>

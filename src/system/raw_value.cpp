@@ -105,3 +105,30 @@ bool key_exists_at(std::wstring_view path_text, PathEnds ends, const ComputerRoo
         return false;
     }
 }
+
+void import_values(std::wstring_view path_text, const std::vector<ImportedValue>& values,
+                   const ComputerRoots& roots) {
+    const RegistryLocation location = normalize_registry_path(path_text, PathEnds::exact);
+    HKEY created = nullptr;
+    const LONG opened =
+        RegCreateKeyExW(root_key_handle(location.root, roots), location.subkey.c_str(), 0, nullptr,
+                        0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &created, nullptr);
+    if (opened != ERROR_SUCCESS)
+        throw_system_error(opened);
+    const unique_hkey key(created);
+    for (const ImportedValue& value : values) {
+        LONG status = ERROR_SUCCESS;
+        if (value.value) {
+            const std::vector<std::uint8_t>& bytes = value.value->bytes;
+            status = RegSetValueExW(key.get(), value.name.c_str(), 0, value.value->type,
+                                    bytes.empty() ? nullptr : bytes.data(),
+                                    static_cast<DWORD>(bytes.size()));
+        } else {
+            status = RegDeleteValueW(key.get(), value.name.c_str());
+            if (status == ERROR_FILE_NOT_FOUND)
+                status = ERROR_SUCCESS; // already as the import wants it
+        }
+        if (status != ERROR_SUCCESS)
+            throw_system_error(status);
+    }
+}

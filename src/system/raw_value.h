@@ -3,6 +3,7 @@
 // typed reads of registry_access turn data into text or numbers.
 #pragma once
 
+#include "core/computer.h"
 #include "system/computer_roots.h"
 
 #include "registry_data/registry_path.h"
@@ -39,3 +40,9 @@ std::vector<NamedRawValue> read_all_raw_values(std::wstring_view path_text,
 // True when the key can be opened for reading.
 bool key_exists_at(std::wstring_view path_text, PathEnds ends = PathEnds::trimmed,
                    const ComputerRoots& roots = local_roots());
+
+// Sets and removes these values of one key through roots, creating the key
+// when it is missing: an import that needs no reg tool. A value to remove that
+// is not there is no failure. Throws SystemError at the first that fails.
+void import_values(std::wstring_view path_text, const std::vector<ImportedValue>& values,
+                   const ComputerRoots& roots);

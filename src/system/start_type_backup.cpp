@@ -47,11 +47,20 @@ SavedStartTypes save_start_types_file(const std::wstring& folder, std::wstring_v
     return SavedStartTypes{file.path(), entries.size()};
 }
 
+std::wstring computer_name_of(const ComputerRoots& roots) {
+    if (roots.this_computer)
+        return this_computer_name();
+    const size_t start = roots.manager_computer.find_first_not_of(L'\\');
+    return start == std::wstring::npos ? roots.manager_computer
+                                       : roots.manager_computer.substr(start);
+}
+
 SavedStartTypes save_start_types_of_all_services(const ServiceSnapshot* snapshot,
-                                                 const std::wstring& folder) {
+                                                 const std::wstring& folder,
+                                                 const ComputerRoots& roots) {
     const std::vector<ServiceStartType> entries =
-        start_types_to_save(read_current_start_types(snapshot));
-    return save_start_types_file(ensure_backup_folder(folder), this_computer_name(), entries);
+        start_types_to_save(read_current_start_types(snapshot, roots));
+    return save_start_types_file(ensure_backup_folder(folder), computer_name_of(roots), entries);
 }
 
 bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view computer_name) {
@@ -70,8 +79,10 @@ bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view com
 }
 
 std::optional<SavedStartTypes>
-save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot, const std::wstring& folder) {
-    if (holds_start_types_file_of(folder.empty() ? backup_folder() : folder, this_computer_name()))
+save_untouched_start_types_if_missing(const ServiceSnapshot* snapshot, const std::wstring& folder,
+                                      const ComputerRoots& roots) {
+    if (holds_start_types_file_of(folder.empty() ? backup_folder() : folder,
+                                  computer_name_of(roots)))
         return std::nullopt;
-    return save_start_types_of_all_services(snapshot, folder);
+    return save_start_types_of_all_services(snapshot, folder, roots);
 }

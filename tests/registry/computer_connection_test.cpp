@@ -1,5 +1,6 @@
 // Connecting to a computer by name: under Wine the prefix's own name answers
 // through the remote calls, and a name no computer has fails with one message.
+#include "system/backup_export.h"
 #include "system/computer_connection.h"
 #include "system/current_start_types.h"
 #include "system/service_control.h"
@@ -8,6 +9,8 @@
 #include "registry_data/errors.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -45,6 +48,59 @@ TEST(ComputerConnection, UnknownNameFailsWithOneMessage) {
 
 TEST(ComputerConnection, AnEmptyNameIsRefusedBeforeAnyCall) {
     EXPECT_THROW(ComputerConnection connection(L" \\\\ "), ValidationError);
+}
+
+} // namespace
+
+namespace {
+
+std::string file_bytes(const std::wstring& path) {
+    return read_whole_file(path);
+}
+
+// A fresh folder under the temporary folder, removed with what it holds.
+class ScratchFolder {
+  public:
+    ScratchFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                (L"dorvanel connected " + std::to_wstring(GetCurrentProcessId()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored; // a file still open stays behind in the temporary folder
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::wstring path() const { return path_.wstring(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// A backup written through the connection is the file the reg tool exports
+// for the same key, byte for byte: values of every type, a subkey and its own.
+TEST(ComputerConnection, BackupWrittenThroughItEqualsTheRegToolsExport) {
+    const TestKey service = TestKey::service(L"ZzConnectedBackup");
+    service.set_dword(L"Start", 3);
+    service.set_text(L"DisplayName", L"Zz \u00DF\u212A backup");
+    service.set_text(L"ImagePath", L"%SystemRoot%\\zz.exe", REG_EXPAND_SZ);
+    service.set_multi_text(L"DependOnService", {L"RpcSs", L"Tcpip"});
+    service.set_qword(L"Big", 0x0102030405060708ull);
+    service.set_raw(L"Blob", REG_BINARY, std::vector<std::uint8_t>(40, 0xAB));
+    const TestKey parameters(HKEY_LOCAL_MACHINE, service.subkey() + L"\\Parameters");
+    parameters.set_text(L"", L"default value");
+    const TestKey deeper(HKEY_LOCAL_MACHINE, service.subkey() + L"\\Parameters\\Deeper");
+    deeper.set_dword(L"Level", 2);
+    const TestKey other(HKEY_LOCAL_MACHINE, service.subkey() + L"\\Alpha");
+
+    const ScratchFolder scratch;
+    const std::wstring folder = scratch.path();
+    const ComputerConnection connection(this_computer_name());
+    const std::wstring written = write_key_backup(service.path(), std::wstring_view(L"Start"),
+                                                  PathEnds::exact, folder, connection.roots());
+    const std::wstring exported = export_registry_backup(
+        service.path(), std::wstring_view(L"Start"), {}, PathEnds::exact, folder + L"\\exported");
+    EXPECT_EQ(file_bytes(written), file_bytes(exported));
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#include "system/remote_computer.h"
+
+#include "registry_data/backup_naming.h"
+#include "system/backup_export.h"
+#include "system/raw_value.h"
+#include "system/system_error.h"
+
+RemoteComputer::RemoteComputer(std::wstring_view name, LocalComputerHooks hooks)
+    : RemoteConnectionHolder(name), LocalComputer(std::move(hooks), connection.roots()) {}
+
+std::wstring RemoteComputer::backups_folder_of(const std::wstring& folder) const {
+    return file_in_folder(folder.empty() ? backup_folder() : folder,
+                          make_safe_filename(connection.name()));
+}
+
+bool RemoteComputer::is_admin() {
+    try {
+        open_services_key(connection.roots(), KEY_SET_VALUE);
+        return true;
+    } catch (const SystemError&) {
+        return false; // the runner then says that administrator rights are needed there
+    }
+}
+
+void RemoteComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
+                                  const BackupWritten& written) {
+    const std::wstring into = backups_folder_of(folder);
+    for (size_t index = 0; index < keys.size(); ++index) {
+        const KeyBackup& key = keys[index];
+        std::optional<std::wstring_view> value_name;
+        if (key.value_name)
+            value_name = *key.value_name;
+        std::wstring file;
+        try {
+            file = write_key_backup(key.path, value_name, key.ends, into, connection.roots());
+        } catch (const AppError& error) {
+            throw BackupFailed(index, error.message());
+        }
+        written(file);
+    }
+}
+
+void RemoteComputer::check_backups_folder(const std::wstring& folder) {
+    LocalComputer::check_backups_folder(backups_folder_of(folder));
+}
+
+void RemoteComputer::import_key(const std::wstring& path,
+                                const std::vector<ImportedValue>& values) {
+    import_values(path, values, connection.roots());
+}
+
+std::optional<UntouchedSave>
+RemoteComputer::save_untouched_start_types_if_missing(const std::wstring& folder) {
+    return LocalComputer::save_untouched_start_types_if_missing(backups_folder_of(folder));
+}
+
+SavedStartTypes RemoteComputer::save_all_start_types(const std::wstring& folder) {
+    return LocalComputer::save_all_start_types(backups_folder_of(folder));
+}

@@ -1,0 +1,40 @@
+// Another computer, reached by name. Its values and its Service Control
+// Manager go through the connection. The reg tool reaches this computer only,
+// so a backup is written by this program from what it reads there, byte for
+// byte as the tool would export it, and checked the same way; an import is
+// writes through the connection. Its backups go into a folder of its name
+// inside the backups folder.
+#pragma once
+
+#include "system/computer_connection.h"
+#include "system/local_computer.h"
+
+#include <string>
+#include <string_view>
+
+// Made first, so that the computer's roots exist when LocalComputer takes them.
+struct RemoteConnectionHolder {
+    explicit RemoteConnectionHolder(std::wstring_view name) : connection(name) {}
+    ComputerConnection connection;
+};
+
+class RemoteComputer : private RemoteConnectionHolder, public LocalComputer {
+  public:
+    // Connects; throws AppError saying what failed and what to check there.
+    RemoteComputer(std::wstring_view name, LocalComputerHooks hooks);
+
+    const std::wstring& name() const noexcept { return connection.name(); }
+    // The backups of this computer: a folder of its name inside folder
+    // (empty: the usual backups folder).
+    std::wstring backups_folder_of(const std::wstring& folder) const;
+
+    // Whether this account may change the services key there.
+    bool is_admin() override;
+    void back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
+                      const BackupWritten& written) override;
+    void check_backups_folder(const std::wstring& folder) override;
+    void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) override;
+    std::optional<UntouchedSave>
+    save_untouched_start_types_if_missing(const std::wstring& folder) override;
+    SavedStartTypes save_all_start_types(const std::wstring& folder) override;
+};
