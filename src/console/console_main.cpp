@@ -9,6 +9,7 @@
 #include "registry_data/errors.h"
 #include "system/administrator.h"
 #include "system/local_computer.h"
+#include "system/remote_computer.h"
 #include "system/system_error.h"
 
 #include <app_config.h>
@@ -78,6 +79,13 @@ ExitCode run_request(const ConsoleRequest& request, ConsoleStream& out, ConsoleS
     }
     LocalComputerHooks hooks;
     hooks.is_admin = running_as_administrator;
+    if (request.computer) {
+        // Said on standard error, so that the output stays what the command makes.
+        RemoteComputer computer(*request.computer, std::move(hooks));
+        err.write(L"Working on the services of " + computer.name() + L".\n");
+        ConsoleContext context{request, computer, out, err};
+        return run_command(context);
+    }
     LocalComputer computer(std::move(hooks));
     ConsoleContext context{request, computer, out, err};
     return run_command(context);

@@ -4,6 +4,7 @@
 
 #include "core/start_type_file.h"
 #include "system/backup_export.h"
+#include "registry_data/backup_naming.h"
 #include "registry_data/errors.h"
 #include "core/value_display.h"
 #include "registry_data/stored_value.h"
@@ -88,8 +89,11 @@ std::wstring modified_text(const std::filesystem::path& file) {
 
 } // namespace
 
+// Another computer's backups are kept in a folder of its name.
 std::wstring chosen_backup_folder(const ConsoleRequest& request) {
-    return request.backup_dir ? *request.backup_dir : backup_folder();
+    const std::wstring folder = request.backup_dir ? *request.backup_dir : backup_folder();
+    return request.computer ? file_in_folder(folder, make_safe_filename(*request.computer))
+                            : folder;
 }
 
 ExitCode run_list(ConsoleContext& context) {

@@ -1,5 +1,7 @@
 #include "console_text/console_arguments.h"
 
+#include "core/connection_texts.h"
+
 #include "registry_data/errors.h"
 #include "registry_data/registry_path.h"
 #include "registry_data/start_types.h"
@@ -20,6 +22,7 @@ enum Option : unsigned {
     NO_BACKUP = 1u << 4,
     BACKUP_DIR = 1u << 5,
     TO = 1u << 6,
+    COMPUTER = 1u << 7, // every command takes it
 };
 constexpr unsigned WRITING = WHAT_IF | YES | FORCE | NO_BACKUP | BACKUP_DIR;
 
@@ -285,7 +288,15 @@ constexpr OptionName OPTIONS[] = {
     {L"--no-backup", NO_BACKUP, false},
     {L"--backup-dir", BACKUP_DIR, true},
     {L"--to", TO, true},
+    {L"--computer", COMPUTER, true},
 };
+
+constexpr std::wstring_view COMPUTER_OPTION =
+    L"Every command:\n"
+    L"  --computer NAME   work on another computer (SERVER01, \\\\SERVER01 or an\n"
+    L"                    address) through its Remote Registry service and Service\n"
+    L"                    Control Manager, as this account; its backups go into a\n"
+    L"                    folder of its name inside the backups folder\n";
 
 bool is_help_word(std::wstring_view word) {
     return word == L"--help" || word == L"-h" || word == L"/?";
@@ -333,7 +344,7 @@ class CommandLineReader {
     const OptionName* find_option(const std::wstring& name) const {
         for (const OptionName& option : OPTIONS)
             if (option.name == name) {
-                if (!(entry_.options & option.option))
+                if (option.option != COMPUTER && !(entry_.options & option.option))
                     throw UsageError(std::wstring(entry_.name) + L" has no option " + name,
                                      command_hint(entry_));
                 return &option;
@@ -362,6 +373,11 @@ class CommandLineReader {
             if (trim_white_space(value).empty())
                 throw UsageError(L"--backup-dir needs a folder", command_hint(entry_));
             request_.backup_dir = value;
+            break;
+        case COMPUTER:
+            request_.computer = computer_name_from_typed(value);
+            if (request_.computer->empty())
+                throw UsageError(L"--computer needs the name of a computer", command_hint(entry_));
             break;
         case TO:
             request_.to = parse_start_choice(value);
@@ -550,6 +566,8 @@ std::wstring general_help() {
     text += L"  dorvanel --help | COMMAND --help | --version\n\n";
     text += WRITING_OPTIONS;
     text += L"\n";
+    text += COMPUTER_OPTION;
+    text += L"\n";
     text += EXIT_CODES;
     return text;
 }
@@ -562,6 +580,7 @@ std::wstring command_help(ConsoleCommand command) {
         text += L"\n" + std::wstring(WRITING_OPTIONS);
     else if (entry.options & BACKUP_DIR)
         text += L"\n  --backup-dir DIR  list DIR instead of the RegistryBackups folder\n";
+    text += L"\n" + std::wstring(COMPUTER_OPTION);
     text += L"\nExit codes:\n" + std::wstring(entry.exit_codes);
     text += L"\nExample:\n  " + std::wstring(entry.example) + L"\n";
     return text;

@@ -35,6 +35,7 @@ struct ConsoleRequest {
     bool force = false;
     bool no_backup = false;
     std::optional<std::wstring> backup_dir;
+    std::optional<std::wstring> computer; // --computer, as shown: "SERVER01"
     std::optional<StartTypeChoice> to;  // set-start only, always present there
     std::optional<std::uint32_t> dword; // set-dword's VALUE, always present there
 };

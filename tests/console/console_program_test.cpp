@@ -627,3 +627,42 @@ TEST_F(ConsoleProgram, ConsoleDetails) {
 }
 
 } // namespace
+
+namespace {
+
+std::wstring own_computer_name() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD length = static_cast<DWORD>(std::size(name));
+    EXPECT_TRUE(GetComputerNameW(name, &length));
+    return std::wstring(name, length);
+}
+
+// Another computer by name: under Wine the prefix's own name answers through
+// the remote calls, so the whole write is checked against the real registry,
+// its backup written by the program into a folder of the computer's name.
+TEST_F(ConsoleProgram, AnotherComputerIsChangedThroughTheConnection) {
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-remote");
+    const std::wstring name = own_computer_name();
+    ConsoleRun run =
+        run_console_program({L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--computer",
+                             L"\\\\" + name, L"--backup-dir", folder.wstring()},
+                            ConsoleInput::silent_pipe);
+    ASSERT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_NE(run.err.find(utf8(L"Working on the services of " + name + L".")), std::string::npos)
+        << run.err;
+    EXPECT_EQ(service_.dword_value(L"Start"), 4u);
+    size_t backups = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / name))
+        backups += entry.path().filename().wstring().find(PROBE) != std::wstring::npos;
+    EXPECT_EQ(backups, 1u);
+
+    ConsoleRun unknown = run_console_program({L"list", L"--computer", L"nonexistent-host-zz"});
+    EXPECT_EQ(unknown.exit_code, 4u);
+    EXPECT_NE(unknown.err.find("Could not reach the registry of nonexistent-host-zz."),
+              std::string::npos)
+        << unknown.err;
+    EXPECT_TRUE(unknown.out.empty());
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

@@ -35,6 +35,19 @@ TEST(ConsoleArguments, ReadsEachCommandWithItsOperandsOptionsAndDefaultFormat) {
               Words{L"--odd"});
 }
 
+TEST(ConsoleArguments, EveryCommandTakesAnotherComputer) {
+    const std::pair<Words, std::wstring> cases[] = {
+        {{L"list", L"--computer", L"SERVER01"}, L"SERVER01"},
+        {{L"history", L"--computer=\\\\srv"}, L"srv"},
+        {{L"set-start", L"Spooler", L"--to", L"4", L"--computer", L" 10.0.0.7 "}, L"10.0.0.7"},
+        {{L"get", L"HKLM\\X", L"Start", L"--computer", L"Srv"}, L"Srv"},
+    };
+    for (const auto& [words, computer] : cases)
+        EXPECT_EQ(parse_console_arguments(words).computer, computer)
+            << testing::PrintToString(words);
+    EXPECT_FALSE(parse_console_arguments({L"list"}).computer);
+}
+
 TEST(ConsoleArguments, HelpAndVersionWinOverEverythingElse) {
     EXPECT_EQ(parse_console_arguments({}).action, ConsoleRequest::Action::help);
     EXPECT_EQ(parse_console_arguments({L"--help"}).action, ConsoleRequest::Action::help);
@@ -66,6 +79,8 @@ TEST(ConsoleArguments, WrongUsageIsOneMessageAndOneHint) {
         {{L"history", L"extra"}, L"unexpected argument \"extra\""},
         {{L"compare", L"a.reg", L"--backup-dir", L"x"}, L"compare has no option --backup-dir"},
         {{L"apply", L"a.reg", L"--backup-dir", L""}, L"--backup-dir needs a folder"},
+        {{L"list", L"--computer", L" \\\\ "}, L"--computer needs the name of a computer"},
+        {{L"list", L"--computer"}, L"--computer needs a value"},
         // A path without a registry root is a wrong argument, not a failed read.
         {{L"get", L"Spooler", L"Start"}, L"\"Spooler\" is not a registry path"},
         {{L"set-dword", L"Services\\Spooler", L"Start", L"4"},
