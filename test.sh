@@ -15,6 +15,11 @@ fi
 status=0
 REPORTS=$BUILD_DIR/test-reports
 rm -rf "$REPORTS" && mkdir -p "$REPORTS"
+# The native build runs meanwhile, at a lower priority: the Wine tests spend
+# most of their time waiting for windows and timers.
+NATIVE_BUILD_LOG=$BUILD_DIR/native-build.log
+nice -n 10 "$PROJECT_ROOT/scripts/native_tests.sh" --build-only >"$NATIVE_BUILD_LOG" 2>&1 &
+native_build=$!
 start_wine "$BUILD_DIR/test-prefix"
 trap stop_wine EXIT
 # Each GoogleTest program also writes an XML report, for the closing count.
@@ -22,6 +27,10 @@ GTEST_OUTPUT="xml:test-reports/" ctest --test-dir "$BUILD_DIR" --output-on-failu
 stop_wine
 trap - EXIT
 
+if ! wait "$native_build"; then
+    tail -40 "$NATIVE_BUILD_LOG"
+    status=1
+fi
 "$PROJECT_ROOT/scripts/native_tests.sh" || status=1
 
 python3 "$PROJECT_ROOT/tools/count_test_results.py" "$REPORTS" || status=1

@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer: unit tests, then each fuzz target for a short,
 # bounded run from the committed seed corpus (FUZZ_SECONDS each; 0 skips the
 # fuzzing, since libFuzzer reads a total time of 0 as "no limit").
+# With --build-only it configures and builds, and runs nothing.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 NATIVE_DIR=$PROJECT_ROOT/build/native
@@ -11,6 +12,9 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-15}
 CC=clang CXX=clang++ cmake -S "$PROJECT_ROOT" -B "$NATIVE_DIR" -DCMAKE_BUILD_TYPE=Debug \
     -DDORVANEL_SANITIZE=ON -DDORVANEL_FUZZ=ON >/dev/null
 cmake --build "$NATIVE_DIR" -j"$(nproc)"
+if [ "${1:-}" = "--build-only" ]; then
+    exit 0
+fi
 ctest --test-dir "$NATIVE_DIR" --output-on-failure
 
 if [ "$FUZZ_SECONDS" -le 0 ]; then
