@@ -6,6 +6,7 @@
 #include "bench_support.h"
 
 #include "core/restore_file_limit.h"
+#include "system/local_computer.h"
 #include "system/restore_reading.h"
 
 #include <fstream>
@@ -62,11 +63,14 @@ int main() {
     std::printf("file at the limit: %d values, %llu bytes\n", count,
                 static_cast<unsigned long long>(std::filesystem::file_size(file)));
 
+    LocalComputer computer(LocalComputerHooks{});
     size_t changes = 0;
-    double new_key = time_ms([&] { changes = read_restore_file(file).plan.changes.size(); });
+    double new_key =
+        time_ms([&] { changes = read_restore_file(file, computer).plan.changes.size(); });
     std::printf("read and preview, key missing:     %8.0f ms (%zu changes)\n", new_key, changes);
     fill_key(count);
-    double same_key = time_ms([&] { changes = read_restore_file(file).plan.changes.size(); });
+    double same_key =
+        time_ms([&] { changes = read_restore_file(file, computer).plan.changes.size(); });
     std::printf("read and preview, key holds all:   %8.0f ms (%zu changes)\n", same_key, changes);
     RegDeleteTreeW(HKEY_CURRENT_USER, BENCH_KEY);
     DeleteFileW(file.c_str());
