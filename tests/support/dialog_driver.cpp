@@ -274,3 +274,69 @@ DialogAnswerer::~DialogAnswerer() {
 SeenDialog DialogAnswerer::result() {
     return seen_.get();
 }
+
+namespace {
+
+// A message box is a dialog whose text is the static control 0xFFFF.
+BOOL CALLBACK match_message_box(HWND window, LPARAM data) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        class_name(window) == L"#32770" && GetDlgItem(window, 0xFFFF)) {
+        *reinterpret_cast<HWND*>(data) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND find_message_box() {
+    HWND found = nullptr;
+    EnumWindows(match_message_box, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void answer_with_the_safest_button(HWND box) {
+    for (const wchar_t* caption : {L"No", L"Cancel", L"OK"})
+        if (HWND button = find_child_button(box, caption)) {
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
+            return;
+        }
+    PostMessageW(box, WM_CLOSE, 0, 0);
+}
+
+} // namespace
+
+UnansweredBoxCloser::UnansweredBoxCloser(std::chrono::milliseconds patience) {
+    closed_ = std::async(std::launch::async, [patience, stop = stop_.get_future()] {
+        std::vector<SeenDialog> closed;
+        HWND watched = nullptr;
+        auto watched_since = std::chrono::steady_clock::now();
+        while (stop.wait_for(100ms) != std::future_status::ready) {
+            HWND box = find_message_box();
+            if (box != watched) {
+                watched = box;
+                watched_since = std::chrono::steady_clock::now();
+                continue;
+            }
+            if (box && std::chrono::steady_clock::now() - watched_since >= patience) {
+                closed.push_back(describe(box));
+                answer_with_the_safest_button(box);
+                watched = nullptr;
+            }
+        }
+        return closed;
+    });
+}
+
+UnansweredBoxCloser::~UnansweredBoxCloser() {
+    if (closed_.valid()) {
+        stop_.set_value();
+        closed_.wait();
+    }
+}
+
+std::vector<SeenDialog> UnansweredBoxCloser::unanswered() {
+    stop_.set_value();
+    return closed_.get();
+}

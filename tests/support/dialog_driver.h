@@ -43,8 +43,10 @@ struct SeenDialog {
 // with button empty, closes it through its title bar (WM_CLOSE).
 class DialogAnswerer {
   public:
+    // The default wait is long enough for a box that follows a reg.exe run on
+    // a loaded machine; a test that expects no box passes a short one.
     DialogAnswerer(std::wstring title, std::wstring button,
-                   std::chrono::milliseconds timeout = 10s);
+                   std::chrono::milliseconds timeout = 30s);
     ~DialogAnswerer();
     DialogAnswerer(const DialogAnswerer&) = delete;
     DialogAnswerer& operator=(const DialogAnswerer&) = delete;
@@ -68,7 +70,7 @@ struct SeenMenu {
 // person choosing an entry and then one of its submenu's would.
 class MenuAnswerer {
   public:
-    explicit MenuAnswerer(std::wstring keys, std::chrono::milliseconds timeout = 10s);
+    explicit MenuAnswerer(std::wstring keys, std::chrono::milliseconds timeout = 30s);
     ~MenuAnswerer();
     MenuAnswerer(const MenuAnswerer&) = delete;
     MenuAnswerer& operator=(const MenuAnswerer&) = delete;
@@ -76,6 +78,24 @@ class MenuAnswerer {
 
   private:
     std::future<SeenMenu> seen_;
+};
+
+// Keeps a test from hanging on a message box nobody answers: a box that none
+// of the test's watchers claims would hold the test thread in its modal loop
+// for ever. While it lives, any message box of this process that stays
+// visible for `patience` is answered with No, Cancel or OK (the first it has)
+// and recorded; unanswered() returns those boxes after stopping the watch.
+class UnansweredBoxCloser {
+  public:
+    explicit UnansweredBoxCloser(std::chrono::milliseconds patience = 15s);
+    ~UnansweredBoxCloser();
+    UnansweredBoxCloser(const UnansweredBoxCloser&) = delete;
+    UnansweredBoxCloser& operator=(const UnansweredBoxCloser&) = delete;
+    std::vector<SeenDialog> unanswered();
+
+  private:
+    std::promise<void> stop_;
+    std::future<std::vector<SeenDialog>> closed_;
 };
 
 // A visible top-level window of this process with that title, if any.

@@ -403,10 +403,14 @@ std::vector<SeenDialog> EditorTest::run_answering(const std::function<void()>& a
     std::vector<std::unique_ptr<DialogAnswerer>> answerers;
     for (const Answer& answer : answers)
         answerers.push_back(std::make_unique<DialogAnswerer>(answer.title, answer.button));
+    UnansweredBoxCloser closer;
     action();
     std::vector<SeenDialog> seen;
     for (auto& answerer : answerers)
         seen.push_back(answerer->result());
+    for (const SeenDialog& box : closer.unanswered())
+        ADD_FAILURE() << "a box nobody answered: " << testing::PrintToString(box.title) << ": "
+                      << testing::PrintToString(box.text);
     pump_messages_for(20ms);
     return seen;
 }
