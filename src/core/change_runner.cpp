@@ -1,6 +1,7 @@
 #include "core/change_runner.h"
 
 #include "core/change_texts.h"
+#include "core/connection_texts.h"
 #include "core/in_effect_texts.h"
 #include "core/start_type_file.h"
 #include "registry_data/stored_value.h"
@@ -144,13 +145,19 @@ class CommandRun {
         return end(ChangeStatus::failed);
     }
 
+    // A question on another computer names it first; on this one it stays as it is.
+    std::wstring naming_the_computer(const std::wstring& question) const {
+        const std::optional<std::wstring> computer = machine_.remote_name();
+        return computer ? question_on_computer(*computer, question) : question;
+    }
+
     // A question. In what-if mode only the warnings are asked, answered as
     // the real run would answer them; the confirmation of a write that will
     // not happen is not.
     bool ask(QuestionKind kind, std::wstring_view title, const std::wstring& text) {
         if (settings_.what_if && !is_warning(kind))
             return true;
-        if (front_end_.ask(kind, title, text))
+        if (front_end_.ask(kind, title, naming_the_computer(text)))
             return true;
         return end(ChangeStatus::declined);
     }
@@ -686,7 +693,7 @@ class CommandRun {
         if (changed.empty())
             return true;
         if (front_end_.ask(QuestionKind::changed_since_confirmation, CHANGED_SINCE_TITLE,
-                           changed_since_confirmation_question(changed)))
+                           naming_the_computer(changed_since_confirmation_question(changed))))
             return true;
         for (const ChangedSinceConfirmation& item : changed)
             front_end_.log(L"Left as it is (changed since the confirmation): " +
@@ -825,6 +832,9 @@ class CommandRun {
             }
             try {
                 write_one(change, index);
+            } catch (const ConnectionLost& lost) {
+                leave_the_rest_unwritten(index, lost.message());
+                break;
             } catch (...) {
                 const std::wstring message = message_of_current_exception();
                 outcome_.failed.push_back({change.target, message});
@@ -837,6 +847,15 @@ class CommandRun {
         }
         settle_status();
         keep_undo_record();
+    }
+
+    // The computer is gone: this value and every one after it stay unwritten,
+    // each told as failed, and the batch ends as a partial one does.
+    void leave_the_rest_unwritten(size_t from, const std::wstring& message) {
+        front_end_.log(failure_title(plan_.kind) + L": " + message);
+        for (size_t index = from; index < changes_.size(); ++index)
+            outcome_.failed.push_back(
+                {changes_[index].target, index == from ? message : std::wstring(L"not written")});
     }
 
     void settle_status() {
@@ -1067,8 +1086,8 @@ class CommandRun {
     }
 
     void offer_to_stop(const std::vector<std::wstring>& services) {
-        if (services.empty() ||
-            !front_end_.ask(QuestionKind::stop_services, L"Stop service", stop_question(services)))
+        if (services.empty() || !front_end_.ask(QuestionKind::stop_services, L"Stop service",
+                                                naming_the_computer(stop_question(services))))
             return;
         std::wstring outcomes;
         bool all_stopped = true;

@@ -62,6 +62,13 @@ class BackupFailed : public AppError {
     size_t key_index_;
 };
 
+// Another computer stopped answering in the middle of the work: nothing more
+// can be written there, so a batch stops before its next write.
+class ConnectionLost : public AppError {
+  public:
+    using AppError::AppError;
+};
+
 // One value a key import sets (or, with nothing, removes).
 struct ImportedValue {
     std::wstring name;
@@ -77,6 +84,12 @@ using StopProgressCallback = std::function<void(std::chrono::milliseconds waited
 class Computer {
   public:
     virtual ~Computer() = default;
+
+    // The name of another computer as shown ("SERVER01"); nothing for this
+    // computer, whose texts stay as they are.
+    virtual std::optional<std::wstring> remote_name() const { return std::nullopt; }
+    // Where this computer's backups go inside the backups folder `folder`.
+    virtual std::wstring backups_folder_of(const std::wstring& folder) const { return folder; }
 
     virtual bool is_admin() = 0;
     // The value; nothing when the key has no such value. Throws AppError when

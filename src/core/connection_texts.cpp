@@ -10,6 +10,13 @@ constexpr unsigned long BAD_NETPATH = 53; // no computer answers to the name
 constexpr unsigned long BAD_NET_NAME = 67;
 constexpr unsigned long LOGON_FAILURE = 1326;
 constexpr unsigned long RPC_SERVER_UNAVAILABLE = 1722; // service stopped or firewall
+constexpr unsigned long UNEXPECTED_NETWORK_ERROR = 59;
+constexpr unsigned long NETWORK_NAME_DELETED = 64;
+constexpr unsigned long SEMAPHORE_TIMEOUT = 121;
+constexpr unsigned long NETWORK_UNREACHABLE = 1231;
+constexpr unsigned long CONNECTION_ABORTED = 1236;
+constexpr unsigned long RPC_CALL_FAILED = 1726;
+constexpr unsigned long RPC_CALL_FAILED_DID_NOT_EXECUTE = 1727;
 
 std::wstring what_failed(std::wstring_view computer, ConnectionPart part) {
     const std::wstring name(computer);
@@ -53,4 +60,42 @@ std::wstring connection_failure_text(std::wstring_view computer, ConnectionPart 
                                      unsigned long code, std::wstring_view system_words) {
     return what_failed(computer, part) + L" " + std::wstring(system_words) + L"\n\n" +
            what_to_check(computer, part, code) + L" Nothing was changed.";
+}
+
+std::wstring connection_timeout_text(std::wstring_view computer, int seconds) {
+    const std::wstring name(computer);
+    return L"Could not reach " + name + L": no answer within " + std::to_wstring(seconds) +
+           L" seconds.\n\nCheck the name, that " + name +
+           L" is switched on and reachable from here, and that its firewall allows remote "
+           L"service management. Nothing was changed.";
+}
+
+std::wstring question_on_computer(std::wstring_view computer, std::wstring_view question) {
+    return L"On " + std::wstring(computer) + L":\n\n" + std::wstring(question);
+}
+
+std::wstring title_on_computer(std::wstring_view computer, std::wstring_view title) {
+    return std::wstring(computer) + L" - " + std::wstring(title);
+}
+
+bool means_connection_lost(unsigned long code) {
+    switch (code) {
+    case BAD_NETPATH:
+    case UNEXPECTED_NETWORK_ERROR:
+    case NETWORK_NAME_DELETED:
+    case SEMAPHORE_TIMEOUT:
+    case NETWORK_UNREACHABLE:
+    case CONNECTION_ABORTED:
+    case RPC_SERVER_UNAVAILABLE:
+    case RPC_CALL_FAILED:
+    case RPC_CALL_FAILED_DID_NOT_EXECUTE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::wstring connection_lost_text(std::wstring_view computer, std::wstring_view system_words) {
+    return L"The connection to " + std::wstring(computer) + L" was lost: " +
+           std::wstring(system_words);
 }

@@ -20,3 +20,22 @@ std::wstring computer_name_from_typed(std::wstring_view typed);
 // there). Never says that anything was written: nothing is.
 std::wstring connection_failure_text(std::wstring_view computer, ConnectionPart part,
                                      unsigned long code, std::wstring_view system_words);
+
+// A connection that did not end within `seconds` (a name that takes long to
+// resolve, a computer that does not answer): given up, nothing changed.
+std::wstring connection_timeout_text(std::wstring_view computer, int seconds);
+
+// A question about a change, on another computer: its name first, so that
+// no one answers it thinking of this computer.
+std::wstring question_on_computer(std::wstring_view computer, std::wstring_view question);
+
+// The window's title on another computer: its name, then the program's title.
+std::wstring title_on_computer(std::wstring_view computer, std::wstring_view title);
+
+// Whether the system's error number says that the other computer stopped
+// answering (the network path or the remote procedure call is gone), rather
+// than that one value could not be written.
+bool means_connection_lost(unsigned long code);
+
+// What a batch says when the other computer stopped answering in its middle.
+std::wstring connection_lost_text(std::wstring_view computer, std::wstring_view system_words);

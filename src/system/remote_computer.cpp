@@ -1,5 +1,6 @@
 #include "system/remote_computer.h"
 
+#include "core/connection_texts.h"
 #include "registry_data/backup_naming.h"
 #include "system/backup_export.h"
 #include "system/raw_value.h"
@@ -11,6 +12,28 @@ RemoteComputer::RemoteComputer(std::wstring_view name, LocalComputerHooks hooks)
 std::wstring RemoteComputer::backups_folder_of(const std::wstring& folder) const {
     return file_in_folder(folder.empty() ? backup_folder() : folder,
                           make_safe_filename(connection.name()));
+}
+
+template <typename Work> auto RemoteComputer::through_the_connection(Work work) {
+    try {
+        return work();
+    } catch (const SystemError& error) {
+        if (means_connection_lost(error.code()))
+            throw ConnectionLost(connection_lost_text(connection.name(), error.message()));
+        throw;
+    }
+}
+
+std::optional<StoredValue> RemoteComputer::read_value(const ValueTarget& target) {
+    return through_the_connection([&] { return LocalComputer::read_value(target); });
+}
+
+void RemoteComputer::write_value(const ValueTarget& target, const StoredValue& value) {
+    through_the_connection([&] { LocalComputer::write_value(target, value); });
+}
+
+void RemoteComputer::delete_value(const ValueTarget& target) {
+    through_the_connection([&] { LocalComputer::delete_value(target); });
 }
 
 bool RemoteComputer::is_admin() {
@@ -46,7 +69,7 @@ void RemoteComputer::check_backups_folder(const std::wstring& folder) {
 
 void RemoteComputer::import_key(const std::wstring& path,
                                 const std::vector<ImportedValue>& values) {
-    import_values(path, values, connection.roots());
+    through_the_connection([&] { import_values(path, values, connection.roots()); });
 }
 
 std::optional<UntouchedSave>

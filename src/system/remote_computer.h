@@ -24,9 +24,16 @@ class RemoteComputer : private RemoteConnectionHolder, public LocalComputer {
     RemoteComputer(std::wstring_view name, LocalComputerHooks hooks);
 
     const std::wstring& name() const noexcept { return connection.name(); }
+    std::optional<std::wstring> remote_name() const override { return connection.name(); }
     // The backups of this computer: a folder of its name inside folder
     // (empty: the usual backups folder).
-    std::wstring backups_folder_of(const std::wstring& folder) const;
+    std::wstring backups_folder_of(const std::wstring& folder) const override;
+
+    // A value, its change and its removal; a failure that says the computer
+    // stopped answering throws ConnectionLost.
+    std::optional<StoredValue> read_value(const ValueTarget& target) override;
+    void write_value(const ValueTarget& target, const StoredValue& value) override;
+    void delete_value(const ValueTarget& target) override;
 
     // Whether this account may change the services key there.
     bool is_admin() override;
@@ -37,4 +44,7 @@ class RemoteComputer : private RemoteConnectionHolder, public LocalComputer {
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
     SavedStartTypes save_all_start_types(const std::wstring& folder) override;
+
+  private:
+    template <typename Work> auto through_the_connection(Work work);
 };

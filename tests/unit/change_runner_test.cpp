@@ -171,6 +171,16 @@ TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
          {3, 3, 3},
          L"error Start types changed: 0 of 3 changed; failed: A (Access is denied.), B (Access is "
          L"denied.), C (Access is denied.)"},
+        {"another computer stops answering after the first write of three",
+         [](MemoryComputer& m) {
+             m.name = L"SERVER01";
+             m.writes_before_connection_lost = 1;
+         },
+         3,
+         ChangeStatus::partial,
+         {4, 3, 3},
+         L"error Start types changed: 1 of 3 changed; failed: B (The connection to SERVER01 was "
+         L"lost: The RPC server is unavailable.), C (not written)"},
         {"read back differs",
          [](MemoryComputer& m) { m.misreported_writes.insert(key_of(L"A") + L"\\Start"); },
          1,
@@ -234,6 +244,33 @@ TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
         else
             EXPECT_TRUE(discarded.empty());
         EXPECT_EQ(outcome.backup_files.size(), backed_up.size() - discarded.size());
+    }
+}
+
+// On another computer every question names it first; the questions are
+// otherwise those of this computer, word for word.
+TEST_F(ChangeRunnerTest, QuestionsOnAnotherComputerNameIt) {
+    auto questions_of = [](std::optional<std::wstring> name) {
+        MemoryComputer machine;
+        machine.name = std::move(name);
+        for (const wchar_t* service : {L"A", L"B"}) {
+            machine.set_dword(key_of(service), L"Start", 3);
+            machine.states[service] = ServiceState::running;
+        }
+        machine.warnings[L"A"] = {L"Windows needs it"};
+        ScriptedFrontEnd person;
+        person.answers = {true, true, false};
+        ChangeRunner runner(machine, person);
+        runner.run(set_start_plan({L"A", L"B"}, WholeNumber::from_unsigned(4)));
+        return person.questions;
+    };
+    const std::vector<Question> here = questions_of(std::nullopt);
+    const std::vector<Question> there = questions_of(L"SERVER01");
+    ASSERT_EQ(here.size(), 3u); // the warning, the confirmation, the stop
+    ASSERT_EQ(there.size(), here.size());
+    for (size_t index = 0; index < here.size(); ++index) {
+        EXPECT_EQ(there[index].title, here[index].title);
+        EXPECT_EQ(there[index].text, L"On SERVER01:\n\n" + here[index].text);
     }
 }
 

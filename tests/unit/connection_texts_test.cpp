@@ -54,3 +54,16 @@ TEST(ConnectionTexts, EachFailureSaysWhatFailedAndWhatToCheck) {
 }
 
 } // namespace
+
+// A computer that stops answering ends a batch; a value the system refuses
+// (access, a missing key, a bad parameter) is that value's own failure.
+TEST(ConnectionTexts, OnlyNetworkFailuresMeanTheConnectionIsLost) {
+    for (unsigned long gone : {53ul, 59ul, 64ul, 121ul, 1231ul, 1236ul, 1722ul, 1726ul, 1727ul})
+        EXPECT_TRUE(means_connection_lost(gone)) << gone;
+    for (unsigned long own : {0ul, 2ul, 5ul, 87ul, 1326ul, 1060ul})
+        EXPECT_FALSE(means_connection_lost(own)) << own;
+    EXPECT_EQ(connection_lost_text(L"SRV", L"Error 1722: The RPC server is unavailable."),
+              L"The connection to SRV was lost: Error 1722: The RPC server is unavailable.");
+    EXPECT_EQ(question_on_computer(L"SRV", L"Set it?"), L"On SRV:\n\nSet it?");
+    EXPECT_EQ(title_on_computer(L"SRV", L"Program"), L"SRV - Program");
+}

@@ -81,6 +81,9 @@ void MemoryComputer::write_value(const ValueTarget& target, const StoredValue& s
         throw AppError(L"The system cannot find the file specified.");
     if (failing_writes.contains(where(target)))
         throw AppError(L"Access is denied.");
+    if (writes_before_connection_lost && writes().size() >= *writes_before_connection_lost)
+        throw ConnectionLost(L"The connection to " + name.value_or(L"the computer") +
+                             L" was lost: The RPC server is unavailable.");
     journal.push_back(L"write " + where(target));
     if (!misreported_writes.contains(where(target)))
         set(target.path, target.name, stored);

@@ -24,6 +24,11 @@ class MemoryComputer : public Computer {
     std::vector<std::wstring> journal;
 
     bool admin = true;
+    // Another computer by this name; nothing: this computer.
+    std::optional<std::wstring> name;
+    // After this many writes the computer stops answering: every later write
+    // throws ConnectionLost.
+    std::optional<size_t> writes_before_connection_lost;
     std::set<std::wstring> failing_backups;    // key paths whose backup fails
     std::set<std::wstring> failing_writes;     // "KEY\NAME" whose write fails
     std::set<std::wstring> misreported_writes; // "KEY\NAME" that keep their old data
@@ -54,6 +59,7 @@ class MemoryComputer : public Computer {
     std::vector<std::wstring> writes() const;
     std::vector<std::wstring> backups() const;
 
+    std::optional<std::wstring> remote_name() const override { return name; }
     bool is_admin() override { return admin; }
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
     bool key_exists(const std::wstring& path, PathEnds ends) override;
