@@ -2,6 +2,7 @@
 #ifdef _WIN32
 #include "system/administrator.h"
 #include "system/local_computer.h"
+#include "system/remote_computer.h"
 #include "window/main_window.h"
 
 #include <windows.h>
@@ -16,7 +17,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         return EXIT_FAILURE;
     LocalComputerHooks hooks;
     hooks.is_admin = running_as_administrator;
-    return run_registry_service_editor(instance, show, std::make_shared<LocalComputer>(hooks));
+    auto connect = [hooks](const std::wstring& name) -> std::shared_ptr<Computer> {
+        return std::make_shared<RemoteComputer>(name, hooks);
+    };
+    return run_registry_service_editor(instance, show, std::make_shared<LocalComputer>(hooks),
+                                       connect);
 }
 #else
 #include <cstdio>

@@ -39,6 +39,10 @@ Availability availability(Action action, const WindowFacts& facts) {
         return enabled_when(has_selection);
     case Action::copy_current_value:
         return enabled_when(facts.has_current_value);
+    case Action::connect_another:
+        return enabled_when(facts.can_connect);
+    case Action::connect_this:
+        return enabled_when(facts.on_another_computer);
     case Action::sort_by_key:
         return sorted_by(ServiceColumn::key, facts);
     case Action::sort_by_display:

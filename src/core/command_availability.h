@@ -13,6 +13,8 @@
 // The window's commands, one for each of its menu items.
 enum class Action {
     export_csv,
+    connect_another, // File: connect to another computer
+    connect_this,    // File: back to this computer
     export_policy_template,
     exit,
     copy_rows,
@@ -61,6 +63,8 @@ struct WindowFacts {
     bool can_undo = false;
     bool has_current_value = false; // the value line shows something to copy
     bool can_open_backups_folder = false;
+    bool can_connect = false;         // the program can reach other computers
+    bool on_another_computer = false; // the window works on another computer now
 };
 
 struct Availability {

@@ -72,6 +72,7 @@ RECT owner_area(HWND owner) {
 }
 
 constexpr UINT_PTR LINK_KEYS_SUBCLASS_ID = 1;
+constexpr UINT_PTR TICK_TIMER = 1;
 
 bool is_activation_key(const MSG* key) {
     return key && key->message == WM_KEYDOWN &&
@@ -230,6 +231,27 @@ HWND ModalDialog::add_link(const std::wstring& text, std::function<void()> on_cl
     return link;
 }
 
+HWND ModalDialog::add_text_field(const std::wstring& text, int width, RowSpacing spacing) {
+    HFONT font = default_font();
+    HWND field = create_control(L"EDIT", text, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, font);
+    const SIZE line = measure_text(L"Wy", font, 0);
+    add_row_of_one(field, SIZE{scaled(width), line.cy + scaled(8)}, spacing);
+    text_fields_.emplace_back(field, text);
+    return field;
+}
+
+std::wstring ModalDialog::text_entered(HWND field) const {
+    for (const auto& [each, text] : text_fields_)
+        if (each == field)
+            return text;
+    return {};
+}
+
+void ModalDialog::every(std::chrono::milliseconds period, std::function<bool()> tick) {
+    tick_period_ = period;
+    tick_ = std::move(tick);
+}
+
 std::vector<HWND> ModalDialog::add_buttons_from_right(const std::vector<std::wstring>& captions,
                                                       int gap, RowSpacing spacing) {
     HFONT font = default_font();
@@ -312,13 +334,19 @@ void ModalDialog::finish(HWND pressed) {
         return;
     closed_ = true;
     pressed_ = pressed;
+    for (auto& [field, text] : text_fields_)
+        text = window_text(field);
 }
 
-HWND ModalDialog::run_modal(HWND focus) {
+HWND ModalDialog::run_modal(HWND focus, HWND default_button) {
     size_and_centre(lay_out_rows());
-    if (is_button(focus))
+    if (is_button(default_button))
+        mark_default_button(default_button);
+    else if (is_button(focus))
         mark_default_button(focus);
     focus_on_activation_ = focus;
+    if (tick_)
+        SetTimer(window_, TICK_TIMER, static_cast<UINT>(tick_period_.count()), nullptr);
     {
         OwnerInputBlocked blocked(owner_);
         ShowWindow(window_, SW_SHOW);
@@ -464,6 +492,10 @@ LRESULT ModalDialog::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
             return TRUE;
         }
         break;
+    case WM_TIMER:
+        if (wparam == TICK_TIMER && tick_ && !closed_ && tick_())
+            finish(nullptr);
+        return 0;
     case WM_CLOSE: // the title bar's close box
         finish(nullptr);
         return 0;

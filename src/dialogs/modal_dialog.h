@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <string>
@@ -48,12 +49,22 @@ class ModalDialog {
     std::vector<HWND> add_buttons_from_right(const std::vector<std::wstring>& captions, int gap,
                                              RowSpacing spacing = {});
 
+    // A single-line text field `width` pixels (at 96 DPI) wide, holding text.
+    HWND add_text_field(const std::wstring& text, int width, RowSpacing spacing = {});
+    // After run_modal: what the field held when the dialog ended.
+    std::wstring text_entered(HWND field) const;
+
+    // While the dialog runs, calls tick every period; when it returns true the
+    // dialog ends as the close box would end it.
+    void every(std::chrono::milliseconds period, std::function<bool()> tick);
+
     // Shows the dialog centred over its owner with the keyboard focus on
-    // `focus`, blocks the owner and runs until closed. Returns the button that
+    // `focus` (Return presses default_button when given, else a focused
+    // button), blocks the owner and runs until closed. Returns the button that
     // was pressed, or nullptr when the close box or Escape closed the dialog.
     // The window is destroyed on return. An exception thrown by a link's
     // action closes the dialog and is rethrown here.
-    HWND run_modal(HWND focus);
+    HWND run_modal(HWND focus, HWND default_button = nullptr);
 
   private:
     struct Placed {
@@ -104,10 +115,13 @@ class ModalDialog {
     std::vector<HWND> buttons_;
     std::vector<Link> links_;
     std::vector<WrappedText> wrapped_texts_;
+    std::vector<std::pair<HWND, std::wstring>> text_fields_; // and their texts at the end
     int next_control_id_ = 1000; // clear of IDOK and IDCANCEL, which the dialog keys send
     HWND default_button_ = nullptr;
     HWND focus_on_activation_ = nullptr;
     bool closed_ = false;
     HWND pressed_ = nullptr;
     std::exception_ptr failure_;
+    std::chrono::milliseconds tick_period_{0};
+    std::function<bool()> tick_;
 };

@@ -2,6 +2,7 @@
 
 #include "dialogs/help_menu.h"
 #include "system/system_error.h"
+#include "window/computer_switch.h"
 #include "window/control_ids.h"
 #include "window/main_window.h"
 #include "window/start_type_commands.h"
@@ -35,6 +36,9 @@ constexpr KeyChord control_key(UINT code, KeyScope scope = KeyScope::window) {
 }
 
 const std::array COMMANDS = {
+    Command{IDM_FILE_CONNECT_ANOTHER, Action::connect_another, connect_to_another_computer,
+            std::nullopt},
+    Command{IDM_FILE_CONNECT_THIS, Action::connect_this, connect_to_this_computer, std::nullopt},
     Command{IDM_FILE_EXPORT_CSV, Action::export_csv,
             [](Editor& e) { e.export_listed_services_to_csv(); }, std::nullopt},
     Command{IDM_FILE_EXPORT_POLICY_TEMPLATE, Action::export_policy_template,
@@ -145,6 +149,8 @@ WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selectio
     facts.can_undo = editor.can_undo();
     facts.has_current_value = !editor.current_value_line().text().empty();
     facts.can_open_backups_folder = editor.can_open_backups_folder();
+    facts.can_connect = static_cast<bool>(editor.hooks().connect);
+    facts.on_another_computer = editor.on_another_computer();
     return facts;
 }
 
@@ -258,7 +264,10 @@ HMENU create_main_menu_bar(bool can_open_backups_folder) {
     edit.insert_into(bar.get(), 0, L"&Edit");
 
     MenuUnderConstruction file(CreatePopupMenu());
-    file.item(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026")
+    file.item(IDM_FILE_CONNECT_ANOTHER, L"&Connect to another computer\u2026")
+        .item(IDM_FILE_CONNECT_THIS, L"Connect to &this computer")
+        .separator()
+        .item(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026")
         .item(IDM_FILE_EXPORT_POLICY_TEMPLATE, L"Export as &Group Policy template\u2026")
         .separator()
         .item(IDM_FILE_EXIT, L"E&xit");

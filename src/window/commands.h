@@ -17,6 +17,8 @@ class RegistryServiceEditor;
 enum CommandId : UINT {
     // File
     IDM_FILE_EXPORT_CSV = 43001,
+    IDM_FILE_CONNECT_ANOTHER,
+    IDM_FILE_CONNECT_THIS,
     IDM_FILE_EXPORT_POLICY_TEMPLATE,
     IDM_FILE_EXIT,
     // Edit

@@ -9,10 +9,19 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+class Computer;
+
+// Connects to another computer by the name shown ("SERVER01"); throws
+// AppError saying what failed. May take long: it runs off the window's thread.
+using ComputerConnector = std::function<std::shared_ptr<Computer>(const std::wstring& name)>;
+
 struct EditorHooks {
+    // File → "Connect to another computer…"; empty: the item is greyed.
+    ComputerConnector connect;
     ShellRunas shell_runas;
     UrlOpener open_url;
     // The usable part of the screen the window is on; empty: the monitor's

@@ -1,5 +1,6 @@
 #include "window/main_window.h"
 
+#include "core/connection_texts.h"
 #include "dialogs/admin_relaunch.h"
 #include "dialogs/help_menu.h"
 #include "registry_data/errors.h"
@@ -56,7 +57,8 @@ UINT timer_milliseconds(std::chrono::milliseconds delay) {
 
 RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks,
                                              std::shared_ptr<Computer> computer)
-    : instance_(instance), hooks_(std::move(hooks)), computer_(std::move(computer)) {
+    : instance_(instance), hooks_(std::move(hooks)), computer_(std::move(computer)),
+      home_computer_(computer_) {
     register_window_class(instance_, window_procedure);
     window_ = CreateWindowExW(0, WINDOW_CLASS_NAME, WINDOW_TITLE,
                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -65,11 +67,7 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
         throw_system_error(static_cast<LONG>(GetLastError()));
     try {
         dpi_ = window_dpi(window_);
-        changes_ = std::make_unique<WindowChanges>(
-            window_, *computer_,
-            WindowFrontEndCallbacks{
-                [this](std::wstring_view text) { log(text); },
-                [this](const ValueTarget& target) { show_changed_value(target); }});
+        changes_ = make_changes();
         set_window_icon();
         place_at_start_size();
         admin_mode_ = computer_->is_admin();
@@ -89,6 +87,39 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
         DestroyWindow(window_);
         throw;
     }
+}
+
+std::unique_ptr<WindowChanges> RegistryServiceEditor::make_changes() {
+    return std::make_unique<WindowChanges>(
+        window_, *computer_,
+        WindowFrontEndCallbacks{[this](std::wstring_view text) { log(text); },
+                                [this](const ValueTarget& target) { show_changed_value(target); }});
+}
+
+void RegistryServiceEditor::use_computer(std::shared_ptr<Computer> computer, bool administrator) {
+    if (changes_ && changes_->running())
+        return; // the window takes no command while one runs
+    const bool could_undo = can_undo();
+    // The old computer lives on in any search worker still reading it.
+    std::shared_ptr<Computer> previous = std::exchange(computer_, std::move(computer));
+    changes_.reset();
+    changes_ = make_changes();
+    admin_mode_ = administrator;
+    const std::optional<std::wstring> name = computer_->remote_name();
+    SetWindowTextW(window_, name ? title_on_computer(*name, WINDOW_TITLE).c_str() : WINDOW_TITLE);
+    current_value_line_.set_text(L"");
+    update_status_bar();
+    log(name ? L"Connected to " + *name + L": the table, reads, changes and backups are now " +
+                   L"those of " + *name + L"."
+             : std::wstring(L"Back on this computer."));
+    if (could_undo)
+        log(L"The last change can no longer be undone from here; its backups stay in the "
+            L"backups folder.");
+    if (!administrator)
+        log(name ? L"This account is not an administrator on " + *name +
+                       L": changes there will usually fail."
+                 : std::wstring(L"Not running as administrator: changes will usually fail."));
+    show_all_services();
 }
 
 RegistryServiceEditor::~RegistryServiceEditor() {
@@ -163,7 +194,7 @@ void RegistryServiceEditor::update_status_bar() {
     if (!status_bar_.handle())
         return;
     status_bar_.show_counts(tree_.rows().size(), tree_.selected_positions().size());
-    status_bar_.show_rights(admin_mode_);
+    status_bar_.show_rights(admin_mode_, computer_->remote_name());
 }
 
 void RegistryServiceEditor::check_admin_on_startup() {
@@ -428,12 +459,15 @@ bool RegistryServiceEditor::handle_context_menu(HWND target, LPARAM screen_point
     return true;
 }
 
-int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Computer> computer) {
+int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Computer> computer,
+                                ComputerConnector connect) {
     INITCOMMONCONTROLSEX common_controls{sizeof(common_controls),
                                          ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common_controls);
     try {
-        RegistryServiceEditor editor(instance, EditorHooks::system(), std::move(computer));
+        EditorHooks hooks = EditorHooks::system();
+        hooks.connect = std::move(connect);
+        RegistryServiceEditor editor(instance, std::move(hooks), std::move(computer));
         editor.end_program_when_closed();
         editor.show(show);
         MSG message{};

@@ -220,6 +220,14 @@ class RegistryServiceEditor {
     void run_start_type_plan(const ChangePlan& plan);
     const EditorHooks& hooks() const noexcept { return hooks_; }
     Computer& computer() const noexcept { return *computer_; }
+    // From now on everything the window reads or changes goes through
+    // `computer` (another computer, or this one again): the table lists its
+    // services, the title and the status bar name it, and the last change
+    // can no longer be undone from here (its backups stay).
+    void use_computer(std::shared_ptr<Computer> computer, bool administrator);
+    // The computer the program started on.
+    const std::shared_ptr<Computer>& home_computer() const noexcept { return home_computer_; }
+    bool on_another_computer() const noexcept { return computer_ != home_computer_; }
 
     // Menu commands and their keys: runs the command; false for ids that are
     // no command.
@@ -277,6 +285,7 @@ class RegistryServiceEditor {
     // The drop-down list of the value box as wide as its longest entry.
     void fit_value_list_width();
     void update_status_bar();
+    std::unique_ptr<WindowChanges> make_changes();
     void apply_fonts();
     void change_dpi(UINT dpi, const RECT& suggested);
     SIZE window_size_for_client(int client_width, int client_height) const;
@@ -314,6 +323,7 @@ class RegistryServiceEditor {
     HINSTANCE instance_;
     EditorHooks hooks_;
     std::shared_ptr<Computer> computer_;
+    std::shared_ptr<Computer> home_computer_;
     HWND window_ = nullptr;
     UINT dpi_ = 96;
     MainWindowControls controls_;
@@ -353,4 +363,5 @@ class RegistryServiceEditor {
 void insert_backups_menu(HMENU bar, bool can_open_folder);
 
 // Runs the program on that computer: the window and its message loop until it is closed.
-int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Computer> computer);
+int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Computer> computer,
+                                ComputerConnector connect);

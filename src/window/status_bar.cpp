@@ -54,8 +54,13 @@ void StatusBar::show_counts(std::size_t listed, std::size_t selected) {
     set_part(SELECTED, std::to_wstring(selected) + L" selected");
 }
 
-void StatusBar::show_rights(bool administrator) {
-    set_part(RIGHTS, administrator ? L"Running as administrator" : L"Not running as administrator");
+void StatusBar::show_rights(bool administrator, const std::optional<std::wstring>& computer) {
+    if (computer)
+        set_part(RIGHTS,
+                 (administrator ? L"Administrator on " : L"Not an administrator on ") + *computer);
+    else
+        set_part(RIGHTS,
+                 administrator ? L"Running as administrator" : L"Not running as administrator");
 }
 
 std::wstring StatusBar::part_text(int part) const {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class StatusBar {
@@ -20,7 +21,8 @@ class StatusBar {
     int height() const;
     void place(int client_width, int client_height, UINT dpi);
     void show_counts(std::size_t listed, std::size_t selected);
-    void show_rights(bool administrator);
+    // On another computer: the rights there, by its name.
+    void show_rights(bool administrator, const std::optional<std::wstring>& computer = {});
     // A part's text, as shown.
     std::wstring part_text(int part) const;
 

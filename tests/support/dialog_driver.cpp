@@ -240,8 +240,12 @@ SeenMenu MenuAnswerer::result() {
 }
 
 DialogAnswerer::DialogAnswerer(std::wstring title, std::wstring button,
+                               std::chrono::milliseconds timeout)
+    : DialogAnswerer(std::move(title), std::move(button), std::wstring(), timeout) {}
+
+DialogAnswerer::DialogAnswerer(std::wstring title, std::wstring button, std::wstring text,
                                std::chrono::milliseconds timeout) {
-    seen_ = std::async(std::launch::async, [title, button, timeout] {
+    seen_ = std::async(std::launch::async, [title, button, text, timeout] {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         HWND dialog = nullptr;
         while (!(dialog = find_process_window(title))) {
@@ -253,6 +257,13 @@ DialogAnswerer::DialogAnswerer(std::wstring title, std::wstring button,
         std::this_thread::sleep_for(100ms); // let it finish placing and focusing itself
         SeenDialog seen = describe(dialog);
         seen.seen_at = seen_at;
+        if (!text.empty())
+            for (HWND child : direct_children(dialog))
+                if (_wcsicmp(class_name(child).c_str(), L"Edit") == 0) {
+                    // Sent: the dialog's thread sits in its modal loop and takes it.
+                    SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+                    break;
+                }
         if (button.empty()) {
             PostMessageW(dialog, WM_CLOSE, 0, 0);
         } else if (HWND target = find_child_button(dialog, button)) {

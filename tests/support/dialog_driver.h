@@ -47,6 +47,10 @@ class DialogAnswerer {
     // a loaded machine; a test that expects no box passes a short one.
     DialogAnswerer(std::wstring title, std::wstring button,
                    std::chrono::milliseconds timeout = 30s);
+    // The same, typing `text` into the dialog's first text field before
+    // pressing the button.
+    DialogAnswerer(std::wstring title, std::wstring button, std::wstring text,
+                   std::chrono::milliseconds timeout = 30s);
     ~DialogAnswerer();
     DialogAnswerer(const DialogAnswerer&) = delete;
     DialogAnswerer& operator=(const DialogAnswerer&) = delete;

@@ -87,6 +87,7 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     hooks.choose_restore_file = setup.choose_restore_file;
     hooks.show_file_in_folder = setup.show_file_in_folder;
     hooks.choose_start_type_file = setup.choose_start_type_file;
+    hooks.connect = setup.connect;
     auto computer = std::make_shared<TestComputer>(
         TestComputerSetup{setup.admin, setup.scan, setup.snapshot_scan, setup.service_states, false,
                           setup.import_reg_file, setup.reg_tool_time_limit});
@@ -402,7 +403,8 @@ std::vector<SeenDialog> EditorTest::run_answering(const std::function<void()>& a
                                                   const std::vector<Answer>& answers) {
     std::vector<std::unique_ptr<DialogAnswerer>> answerers;
     for (const Answer& answer : answers)
-        answerers.push_back(std::make_unique<DialogAnswerer>(answer.title, answer.button));
+        answerers.push_back(
+            std::make_unique<DialogAnswerer>(answer.title, answer.button, answer.typed));
     UnansweredBoxCloser closer;
     action();
     std::vector<SeenDialog> seen;

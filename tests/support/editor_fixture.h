@@ -19,6 +19,7 @@
 struct Answer {
     std::wstring title;
     std::wstring button;
+    std::wstring typed = {}; // typed into the box's text field first, when given
 };
 
 struct EditorSetup {
@@ -38,6 +39,8 @@ struct EditorSetup {
     std::function<void(HWND, const std::wstring&)> show_file_in_folder;
     // The file "Compare with start types" gets; empty: the system's open dialog.
     std::function<std::optional<std::wstring>(HWND, const std::wstring&)> choose_start_type_file;
+    // File → "Connect to another computer…"; empty: the item is greyed.
+    ComputerConnector connect;
     // Empty: the real reg import.
     std::function<void(const std::wstring&, const ProcessLimits&)> import_reg_file;
 };

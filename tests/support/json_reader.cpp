@@ -19,8 +19,8 @@ class Reader {
         throw std::runtime_error("invalid JSON at byte " + std::to_string(at_) + ": " + what);
     }
     void skip_blanks() {
-        while (at_ < text_.size() &&
-               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
+                                      text_[at_] == '\n' || text_[at_] == '\r'))
             ++at_;
     }
     char peek() {
@@ -42,13 +42,23 @@ class Reader {
     JsonValue next_value() {
         skip_blanks();
         switch (peek()) {
-        case '{': return JsonValue{object()};
-        case '[': return JsonValue{array()};
-        case '"': return JsonValue{string()};
-        case 't': word("true"); return JsonValue{true};
-        case 'f': word("false"); return JsonValue{false};
-        case 'n': word("null"); return JsonValue{nullptr};
-        default: return JsonValue{number()};
+        case '{':
+            return JsonValue{object()};
+        case '[':
+            return JsonValue{array()};
+        case '"':
+            return JsonValue{string()};
+        case 't':
+            word("true");
+            return JsonValue{true};
+        case 'f':
+            word("false");
+            return JsonValue{false};
+        case 'n':
+            word("null");
+            return JsonValue{nullptr};
+        default:
+            return JsonValue{number()};
         }
     }
 
@@ -154,7 +164,9 @@ class Reader {
             code_point = (code_point << 6) | (next & 0x3F);
         }
         if ((code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF ||
-            code_point < (extra == 1 ? 0x80u : extra == 2 ? 0x800u : 0x10000u))
+            code_point < (extra == 1   ? 0x80u
+                          : extra == 2 ? 0x800u
+                                       : 0x10000u))
             fail("invalid UTF-8");
         at_ += extra + 1;
         if (code_point >= 0x10000) {
@@ -189,16 +201,35 @@ class Reader {
             const char escape = peek();
             ++at_;
             switch (escape) {
-            case '"': out += L'"'; break;
-            case '\\': out += L'\\'; break;
-            case '/': out += L'/'; break;
-            case 'b': out += L'\b'; break;
-            case 'f': out += L'\f'; break;
-            case 'n': out += L'\n'; break;
-            case 'r': out += L'\r'; break;
-            case 't': out += L'\t'; break;
-            case 'u': out += static_cast<wchar_t>(hex_unit()); break;
-            default: fail("unknown escape");
+            case '"':
+                out += L'"';
+                break;
+            case '\\':
+                out += L'\\';
+                break;
+            case '/':
+                out += L'/';
+                break;
+            case 'b':
+                out += L'\b';
+                break;
+            case 'f':
+                out += L'\f';
+                break;
+            case 'n':
+                out += L'\n';
+                break;
+            case 'r':
+                out += L'\r';
+                break;
+            case 't':
+                out += L'\t';
+                break;
+            case 'u':
+                out += static_cast<wchar_t>(hex_unit());
+                break;
+            default:
+                fail("unknown escape");
             }
         }
     }

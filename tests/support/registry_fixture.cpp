@@ -52,7 +52,9 @@ std::wstring root_long_name(HKEY root) {
     return L"HKEY_CURRENT_CONFIG";
 }
 
-std::wstring TestKey::path() const { return root_long_name(root_) + L"\\" + subkey_; }
+std::wstring TestKey::path() const {
+    return root_long_name(root_) + L"\\" + subkey_;
+}
 
 void TestKey::set_dword(const std::wstring& name, DWORD value) const {
     set_raw_value(key_, name, REG_DWORD, &value, sizeof(value));
@@ -66,7 +68,8 @@ void TestKey::set_text(const std::wstring& name, const std::wstring& text, DWORD
     set_raw_value(key_, name, type, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
 }
 
-void TestKey::set_multi_text(const std::wstring& name, const std::vector<std::wstring>& items) const {
+void TestKey::set_multi_text(const std::wstring& name,
+                             const std::vector<std::wstring>& items) const {
     std::wstring block;
     for (const auto& item : items) {
         block += item;
@@ -76,18 +79,21 @@ void TestKey::set_multi_text(const std::wstring& name, const std::vector<std::ws
     set_raw_value(key_, name, REG_MULTI_SZ, block.data(), block.size() * sizeof(wchar_t));
 }
 
-void TestKey::set_raw(const std::wstring& name, DWORD type, const std::vector<std::uint8_t>& bytes) const {
+void TestKey::set_raw(const std::wstring& name, DWORD type,
+                      const std::vector<std::uint8_t>& bytes) const {
     set_raw_value(key_, name, type, bytes.data(), bytes.size());
 }
 
 bool TestKey::has_value(const std::wstring& name) const {
-    return RegQueryValueExW(key_, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return RegQueryValueExW(key_, name.c_str(), nullptr, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
 }
 
 std::vector<std::uint8_t> TestKey::raw_value(const std::wstring& name, DWORD* type) const {
     DWORD size = 0;
     DWORD value_type = 0;
-    check(RegQueryValueExW(key_, name.c_str(), nullptr, &value_type, nullptr, &size), "RegQueryValueExW");
+    check(RegQueryValueExW(key_, name.c_str(), nullptr, &value_type, nullptr, &size),
+          "RegQueryValueExW");
     std::vector<std::uint8_t> bytes(size);
     check(RegQueryValueExW(key_, name.c_str(), nullptr, &value_type, bytes.data(), &size),
           "RegQueryValueExW");

@@ -30,7 +30,8 @@ class TestKey {
     void set_qword(const std::wstring& name, std::uint64_t value) const;
     void set_text(const std::wstring& name, const std::wstring& text, DWORD type = REG_SZ) const;
     void set_multi_text(const std::wstring& name, const std::vector<std::wstring>& items) const;
-    void set_raw(const std::wstring& name, DWORD type, const std::vector<std::uint8_t>& bytes) const;
+    void set_raw(const std::wstring& name, DWORD type,
+                 const std::vector<std::uint8_t>& bytes) const;
     bool has_value(const std::wstring& name) const;
     // Raw bytes and type of a value; fails the test when missing.
     std::vector<std::uint8_t> raw_value(const std::wstring& name, DWORD* type = nullptr) const;

@@ -26,6 +26,8 @@ WindowFacts busy_table() {
     facts.can_undo = true;
     facts.has_current_value = true;
     facts.can_open_backups_folder = true;
+    facts.can_connect = true;
+    facts.on_another_computer = true;
     return facts;
 }
 
@@ -61,6 +63,8 @@ TEST(CommandAvailability, EachCommandFollowsItsFacts) {
     };
     const std::vector<Case> cases = {
         {Action::export_csv, ENABLED, ENABLED, GREYED},
+        {Action::connect_another, ENABLED, ENABLED, GREYED},
+        {Action::connect_this, ENABLED, ENABLED, GREYED},
         {Action::export_policy_template, ENABLED, ENABLED, GREYED},
         {Action::exit, ENABLED, ENABLED, ENABLED},
         {Action::copy_rows, ENABLED, GREYED, GREYED},
@@ -134,6 +138,12 @@ TEST(CommandAvailability, OneFactAtATime) {
     EXPECT_EQ(availability(Action::sort_reverse, sorted_forward), UNTICKED);
     EXPECT_EQ(availability(Action::sort_by_start, sorted_forward), TICKED);
     EXPECT_EQ(availability(Action::sort_by_key, sorted_forward), UNTICKED);
+
+    // Back to this computer only from another one.
+    WindowFacts can_connect;
+    can_connect.can_connect = true;
+    EXPECT_EQ(availability(Action::connect_another, can_connect), ENABLED);
+    EXPECT_EQ(availability(Action::connect_this, can_connect), GREYED);
 }
 
 TEST(CommandAvailability, OnlyTheStartChoicesNeedTheSelectionsStartType) {

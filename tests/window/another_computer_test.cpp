@@ -1,0 +1,158 @@
+// File → "Connect to another computer…" with the real connection: under Wine
+// this computer's own name gives a working registry connection and Service
+// Control Manager, so the main task runs through the remote path end to end.
+#include "registry_data/backup_naming.h"
+#include "support/editor_fixture.h"
+#include "support/registry_fixture.h"
+#include "system/remote_computer.h"
+#include "ui/ui_support.h"
+#include "window/control_ids.h"
+
+#include <filesystem>
+#include <future>
+
+namespace {
+
+std::wstring own_name() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    EXPECT_TRUE(GetComputerNameW(name, &length));
+    return name;
+}
+
+// Another computer never imports through the reg tool: one that tried would fail the test.
+ComputerConnector remote_connector() {
+    return [](const std::wstring& name) -> std::shared_ptr<Computer> {
+        LocalComputerHooks hooks;
+        hooks.import_reg_file = [](const std::wstring& file, const ProcessLimits&) {
+            ADD_FAILURE() << "reg import of " << testing::PrintToString(file);
+        };
+        return std::make_shared<RemoteComputer>(name, hooks);
+    };
+}
+
+std::vector<std::wstring> files_in(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    if (std::filesystem::is_directory(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path().wstring());
+    return files;
+}
+
+class AnotherComputerTest : public EditorTest {
+  protected:
+    std::vector<SeenDialog> connect_answering(const std::wstring& typed,
+                                              const std::vector<Answer>& after = {}) {
+        std::vector<Answer> answers = {{L"Connect to another computer", L"Connect", typed}};
+        answers.insert(answers.end(), after.begin(), after.end());
+        return run_answering([this] { menu_command(IDM_FILE_CONNECT_ANOTHER); }, answers);
+    }
+    bool log_has(const std::wstring& entry) {
+        const auto entries = log_entries_without_time();
+        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+    }
+};
+
+TEST_F(AnotherComputerTest, TheMainTaskUndoAndRestoreGoThroughTheConnection) {
+    const TestKey service = TestKey::service(L"ZzConnectTarget");
+    service.set_dword(L"Start", 3);
+    TemporaryProfile profile{UntouchedStartTypes::already_saved};
+    std::wstring restore_file;
+    EditorSetup setup;
+    setup.connect = remote_connector();
+    setup.choose_restore_file = [&](HWND, const std::wstring&) {
+        return std::optional<std::wstring>(restore_file);
+    };
+    open_editor(setup);
+    const std::wstring title_here = window_text(editor().window());
+    const std::wstring name = own_name();
+
+    size_t before = log_line_count();
+    ASSERT_TRUE(connect_answering(L"  \\\\" + name + L" ")[0].found);
+    wait_for_search_end(before);
+    EXPECT_EQ(window_text(editor().window()), name + L" - " + title_here);
+    EXPECT_EQ(editor().status_bar().part_text(2), L"Administrator on " + name);
+    EXPECT_TRUE(log_has(L"Connected to " + name + L": the table, reads, changes and backups are " +
+                        L"now those of " + name + L"."));
+
+    // The change: its question names the computer; the backup is the
+    // program's own, in a folder of the computer's name.
+    search_and_wait(L"ZzConnectTarget");
+    std::optional<int> row = row_of_key(L"ZzConnectTarget");
+    ASSERT_TRUE(row);
+    click_row(*row);
+    const std::wstring computer_folder = profile.backup_folder() + L"\\" + make_safe_filename(name);
+    auto seen =
+        apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(seen[0].text.rfind(L"On " + name + L":\n\n", 0), 0u)
+        << testing::PrintToString(seen[0].text);
+    EXPECT_EQ(service.dword_value(L"Start"), 4u);
+    std::vector<std::wstring> backups;
+    for (const std::wstring& file : files_in(computer_folder))
+        if (file.find(L"ZzConnectTarget") != std::wstring::npos)
+            backups.push_back(file);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_NE(read_utf16_file(backups[0]).find(L"\"Start\"=dword:00000003"), std::wstring::npos);
+    EXPECT_TRUE(log_has(L"Backup exported: " + backups[0]));
+
+    // Undo puts it back through the connection.
+    seen = run_answering([this] { menu_command(IDM_BACKUPS_UNDO); }, {{L"Confirm undo", L"Yes"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(seen[0].text.rfind(L"On " + name + L":\n\n", 0), 0u);
+    EXPECT_EQ(service.dword_value(L"Start"), 3u);
+
+    // Restore of the backup: written value by value, never by reg import.
+    service.set_dword(L"Start", 2);
+    restore_file = backups[0];
+    seen = run_answering([this] { menu_command(IDM_BACKUPS_RESTORE); },
+                         {{L"Restore from backup", L"Yes"}, {L"Restored", L"OK"}});
+    ASSERT_TRUE(seen[1].found) << testing::PrintToString(log_entries_without_time().back());
+    EXPECT_EQ(service.dword_value(L"Start"), 3u);
+
+    // And back to this computer: the spec'd title and rights again.
+    before = log_line_count();
+    menu_command(IDM_FILE_CONNECT_THIS);
+    wait_for_search_end(before);
+    EXPECT_EQ(window_text(editor().window()), title_here);
+    EXPECT_EQ(editor().status_bar().part_text(2), L"Running as administrator");
+    EXPECT_TRUE(log_has(L"Back on this computer."));
+}
+
+TEST_F(AnotherComputerTest, AnUnknownNameEndsInOneMessageAndChangesNothing) {
+    EditorSetup setup;
+    setup.connect = remote_connector();
+    open_editor(setup);
+    const std::wstring title_here = window_text(editor().window());
+    auto seen = connect_answering(L"dorvanel-no-such-host", {{L"Connection failed", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(seen[1].text.rfind(L"Could not reach the registry of dorvanel-no-such-host.", 0), 0u)
+        << testing::PrintToString(seen[1].text);
+    EXPECT_NE(seen[1].text.find(L"Nothing was changed."), std::wstring::npos);
+    EXPECT_EQ(window_text(editor().window()), title_here);
+    EXPECT_FALSE(editor().on_another_computer());
+}
+
+// A computer slow to answer: the wait has a Cancel, and a connection that
+// arrives after it is dropped.
+TEST_F(AnotherComputerTest, CancelLeavesTheWindowOnThisComputer) {
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    EditorSetup setup;
+    setup.connect = [answered, real = remote_connector()](const std::wstring&) {
+        answered.wait();
+        return real(own_name());
+    };
+    open_editor(setup);
+    const std::wstring title_here = window_text(editor().window());
+    auto seen = connect_answering(L"SLOWHOST", {{L"Connecting", L"Cancel"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(seen[1].text, L"Connecting to SLOWHOST\u2026");
+    EXPECT_TRUE(log_has(L"Connection to SLOWHOST cancelled; nothing was changed."));
+    answer.set_value();
+    pump_messages_for(500ms);
+    EXPECT_EQ(window_text(editor().window()), title_here);
+    EXPECT_FALSE(editor().on_another_computer());
+}
+
+} // namespace
