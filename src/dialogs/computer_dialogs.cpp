@@ -21,11 +21,12 @@ std::optional<std::wstring> ask_computer_name(HWND owner, const std::wstring& la
                              L"allow remote service management, and this account must be an "
                              L"administrator there.",
                              font, FIELD_WIDTH, {10, 0});
-    const std::vector<HWND> buttons =
-        dialog.add_buttons_from_right({L"Connect", L"Cancel"}, 8, {14, 0});
+    // Connect, then Cancel at the right end, as Windows' dialogs place OK and Cancel.
+    const HWND connect_button =
+        dialog.add_buttons_from_right({L"Cancel", L"Connect"}, 8, {14, 0})[1];
     SendMessageW(field, EM_SETSEL, 0, -1);
     // Return in the field presses Connect, the default button.
-    if (dialog.run_modal(field, buttons[0]) != buttons[0])
+    if (dialog.run_modal(field, connect_button) != connect_button)
         return std::nullopt;
     const std::wstring typed = dialog.text_entered(field);
     if (typed.find_first_not_of(L" \t\\") == std::wstring::npos)

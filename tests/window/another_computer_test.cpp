@@ -4,6 +4,7 @@
 #include "registry_data/backup_naming.h"
 #include "support/editor_fixture.h"
 #include "support/registry_fixture.h"
+#include "support/screenshot.h"
 #include "system/remote_computer.h"
 #include "ui/ui_support.h"
 #include "window/control_ids.h"
@@ -153,6 +154,44 @@ TEST_F(AnotherComputerTest, CancelLeavesTheWindowOnThisComputer) {
     pump_messages_for(500ms);
     EXPECT_EQ(window_text(editor().window()), title_here);
     EXPECT_FALSE(editor().on_another_computer());
+}
+
+// The name dialog as the screen shows it (connect_dialog.bmp beside the
+// test program), every control inside the dialog's client area.
+TEST_F(AnotherComputerTest, ScreenshotOfTheConnectDialog) {
+    EditorSetup setup;
+    setup.connect = remote_connector();
+    open_editor(setup);
+    auto watcher = std::async(std::launch::async, [] {
+        HWND dialog = nullptr;
+        for (int look = 0; look < 1500 && !dialog; ++look) {
+            dialog = find_process_window(L"Connect to another computer");
+            Sleep(20);
+        }
+        if (!dialog)
+            return std::vector<std::wstring>{L"no dialog"};
+        Sleep(300); // painted
+        RECT client{};
+        GetClientRect(dialog, &client);
+        MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        std::vector<std::wstring> outside;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT box{};
+            GetWindowRect(child, &box);
+            if (box.left < client.left || box.top < client.top || box.right > client.right ||
+                box.bottom > client.bottom)
+                outside.push_back(window_text(child));
+        }
+        RECT frame{};
+        GetWindowRect(dialog, &frame);
+        save_bitmap(capture_screen(frame), L"connect_dialog.bmp");
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+        return outside;
+    });
+    menu_command(IDM_FILE_CONNECT_ANOTHER);
+    EXPECT_EQ(watcher.get(), std::vector<std::wstring>{});
+    EXPECT_TRUE(std::filesystem::exists(beside_test_program(L"connect_dialog.bmp")));
 }
 
 } // namespace
