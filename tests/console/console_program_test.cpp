@@ -88,7 +88,7 @@ TEST_F(ConsoleProgram, ListsTheMatchingServicesInEachFormat) {
     EXPECT_TRUE(text.err.empty()) << text.err;
 }
 
-TEST_F(ConsoleProgram, GetShowsAValueAsTheWindowDoes) {
+TEST_F(ConsoleProgram, GetShowsAValueWithItsTypeAsTheRegistryNamesIt) {
     ConsoleRun text = run_console_program({L"get", probe_path(), L"Start"});
     EXPECT_EQ(text.exit_code, 0u) << text.err;
     EXPECT_EQ(text.out, "3 - Manual (REG_DWORD)\n");
