@@ -1,5 +1,6 @@
 // The commands on start-type files: save and compare.
 #include "console/console_commands.h"
+#include "text/counted_noun.h"
 #include "console_text/console_format.h"
 
 #include "core/security_template.h"
@@ -54,8 +55,8 @@ std::string file_bytes(const std::vector<CurrentStartType>& services, OutputForm
 }
 
 void tell_saved(ConsoleContext& context, size_t count, const std::wstring& file) {
-    context.out.write(L"Saved the start types of " + std::to_wstring(count) + L" services to " +
-                      file + L"\n");
+    context.out.write(L"Saved the start types of " + counted_services(count) + L" to " + file +
+                      L"\n");
 }
 
 // Without names: every service a template can hold, whatever the others are;

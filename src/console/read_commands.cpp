@@ -3,6 +3,7 @@
 #include "console_text/console_format.h"
 
 #include "core/start_type_file.h"
+#include "core/table_text.h"
 #include "system/backup_export.h"
 #include "registry_data/backup_naming.h"
 #include "registry_data/errors.h"
@@ -37,8 +38,10 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
     std::vector<size_t> known_rows;
     for (ServiceMatch& match : matches) {
         std::optional<std::wstring> status;
+        std::optional<unsigned long> state;
         if (states)
             if (const auto found = states->find(match.key); found != states->end()) {
+                state = found->second;
                 status = service_status_word(found->second);
                 known.push_back(match.key);
                 known_rows.push_back(services.size());
@@ -48,7 +51,8 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
                          match.delayed_autostart == WholeNumber::from_unsigned(1);
         services.push_back(ListedService{std::move(match.key), std::move(match.display),
                                          std::move(match.start), std::move(status),
-                                         std::move(match.image), extras, std::nullopt});
+                                         std::move(match.image), extras, std::nullopt,
+                                         std::move(match.description), state});
     }
     const std::vector<std::optional<std::uint32_t>> in_effect =
         computer.start_types_in_manager(known);
@@ -102,7 +106,14 @@ ExitCode run_list(ConsoleContext& context) {
         context.computer, request.operands.empty() ? L"" : request.operands.front());
     switch (request.format) {
     case OutputFormat::csv:
-        context.out.write(list_csv(services));
+        // Into a file or a pipe the bytes are the window's CSV file's: the
+        // byte-order mark first, which spreadsheets need to read names beyond
+        // ASCII. A console shows characters, where a mark would only be a
+        // stray blank at the start of the first heading.
+        if (context.out.is_console())
+            context.out.write(list_csv(services));
+        else
+            context.out.write_utf8(utf8_file_bytes(list_csv(services)));
         break;
     case OutputFormat::json:
         context.out.write_utf8(list_json(services));
@@ -128,9 +139,9 @@ ExitCode run_get(ConsoleContext& context) {
     ValueReading reading{path,
                          name,
                          value.type,
-                         registry_type_label(value.type),
+                         stored_type_name(value.type),
                          stored_value_text(value),
-                         shown_value_text(name, value),
+                         value_text_with_type_name(name, value),
                          integer_of(value)};
     if (context.request.format == OutputFormat::json)
         context.out.write_utf8(value_json(reading));

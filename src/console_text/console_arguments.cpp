@@ -51,7 +51,10 @@ const std::array<CommandEntry, 8> COMMANDS = {{
      L"list [QUERY] [--format text|csv|json]",
      L"The services whose key, display name, description or image path contains QUERY\n"
      L"(any letter case; all services without QUERY): key, display name, start number\n"
-     L"and type, status and image path.",
+     L"and type, status and image path. CSV has the window's export headings first\n"
+     L"(Registry Key, Display Name, ...) and, into a file or a pipe, a UTF-8\n"
+     L"byte-order mark; JSON names the properties as Get-Service does (Name,\n"
+     L"DisplayName, Status, StartType, DelayedAutoStart, BinaryPathName, ...).",
      L"  0  listed (also when no service matches)\n"
      L"  2  wrong usage\n"
      L"  4  failed: the services could not be read, or the output could not be written\n",
@@ -63,7 +66,9 @@ const std::array<CommandEntry, 8> COMMANDS = {{
      FORMAT,
      {OutputFormat::text, OutputFormat::json},
      L"get PATH NAME [--format text|json]",
-     L"One registry value: its data and type as the window shows them.",
+     L"One registry value: its data and its type as the registry names it (REG_SZ,\n"
+     L"REG_DWORD, ...). JSON: Path, Name, Type, TypeNumber, Data, Number (DWORD and\n"
+     L"QWORD), Shown.",
      L"  0  shown\n"
      L"  2  wrong usage, or a PATH that does not start with a registry root\n"
      L"  4  failed: the key or the value cannot be read, or the output could not be\n"
@@ -183,9 +188,9 @@ constexpr std::wstring_view WRITING_OPTIONS =
     L"  --no-backup       write without a .reg backup of each key first\n"
     L"  --backup-dir DIR  keep backups and start-type files in DIR instead of the\n"
     L"                    RegistryBackups folder on the desktop\n"
-    L"  --format json     print one JSON object on standard output: changed (true\n"
-    L"                    only when something was written), status, exit_code,\n"
-    L"                    what_if, written, already_set, failed, backup_files; the\n"
+    L"  --format json     print one JSON object on standard output: Changed (true\n"
+    L"                    only when something was written), Status, ExitCode,\n"
+    L"                    WhatIf, Written, AlreadySet, Failed, BackupFiles; the\n"
     L"                    lines of text go to standard error\n"
     L"Without --yes the program asks y/N when its input is a console, and refuses\n"
     L"(exit code 3) when it is not, so a script never waits for an answer.\n";

@@ -2,6 +2,7 @@
 
 #include "core/in_effect_texts.h"
 #include "core/json_text.h"
+#include "core/service_columns.h"
 #include "core/table_text.h"
 
 #include <algorithm>
@@ -90,44 +91,103 @@ std::wstring list_text(const std::vector<ListedService>& services) {
     return aligned(rows);
 }
 
+// The window's export columns first, each cell as the window's table shows
+// it, then what only the console lists.
 std::wstring list_csv(const std::vector<ListedService>& services) {
     TextRows rows;
     rows.reserve(services.size() + 1);
-    rows.push_back({L"Key", L"Display name", L"Start", L"Start type", L"Status", L"Image path",
-                    L"Delayed", L"Triggers", L"In effect"});
+    rows.push_back(service_csv_headings());
+    rows.front().insert(rows.front().end(),
+                        {L"Start", L"Start Type", L"Delayed", L"Triggers", L"In Effect"});
     for (const ListedService& service : services)
-        rows.push_back(
-            {service.key, service.display, service.start ? service.start->to_text() : L"",
-             listed_start_type(service).value_or(L"Not found"), service.status.value_or(L""),
-             service.image, service.extras.delayed ? L"true" : L"false",
-             service.extras.triggers ? L"true" : L"false",
-             service.in_effect ? std::to_wstring(*service.in_effect) : L""});
+        rows.push_back({service.key, service.display, format_start_value(service.start),
+                        service.image, service.status.value_or(L""), service.description,
+                        service.start ? service.start->to_text() : L"",
+                        listed_start_type(service).value_or(L"Not found"),
+                        service.extras.delayed ? L"true" : L"false",
+                        service.extras.triggers ? L"true" : L"false",
+                        service.in_effect ? std::to_wstring(*service.in_effect) : L""});
     return csv_text(rows);
 }
 
+// Enum names as .NET writes them (Microsoft Learn, "ServiceStartMode Enum" and
+// "ServiceControllerStatus Enum", System.ServiceProcess): the members of
+// ServiceController that PowerShell 7's Get-Service returns (Microsoft Learn,
+// "Get-Service", PowerShell 7).
+std::wstring start_mode_name(std::uint32_t start) {
+    return start_type_name(start); // Boot, System, Automatic, Manual, Disabled, or the digits
+}
+
+std::wstring service_status_name(unsigned long state) {
+    switch (state) {
+    case 1:
+        return L"Stopped";
+    case 2:
+        return L"StartPending";
+    case 3:
+        return L"StopPending";
+    case 4:
+        return L"Running";
+    case 5:
+        return L"ContinuePending";
+    case 6:
+        return L"PausePending";
+    case 7:
+        return L"Paused";
+    default:
+        return std::to_wstring(state);
+    }
+}
+
+namespace {
+
+JsonObject& optional_number(JsonObject& object, std::string_view key,
+                            const std::optional<std::uint32_t>& number) {
+    return number ? object.number(key, *number) : object.null(key);
+}
+
+// A Start that is no DWORD (a text of digits, a negative number) has no
+// ServiceStartMode: its digits stand for it.
+std::optional<std::wstring> start_mode_of(const std::optional<WholeNumber>& start) {
+    if (!start)
+        return std::nullopt;
+    if (const std::optional<std::uint32_t> number = start->to_dword())
+        return start_mode_name(*number);
+    return start->to_text();
+}
+
+std::string listed_service_json(const ListedService& service) {
+    JsonObject object;
+    object.text("Name", service.key)
+        .text("DisplayName", service.display)
+        .optional_text("Status", service.state ? std::optional(service_status_name(*service.state))
+                                               : std::nullopt)
+        .optional_text("StartType", start_mode_of(service.start))
+        .boolean("DelayedAutoStart", service.extras.delayed)
+        .text("BinaryPathName", service.image)
+        .text("Description", service.description);
+    if (service.start) {
+        const std::wstring digits = service.start->to_text(); // ASCII
+        object.raw("Start", std::string(digits.begin(), digits.end()));
+    } else {
+        object.null("Start");
+    }
+    object.optional_text("StartTypeLabel", listed_start_type(service))
+        .boolean("TriggerStart", service.extras.triggers)
+        .optional_text("StartTypeInEffect", service.in_effect
+                                                ? std::optional(start_mode_name(*service.in_effect))
+                                                : std::nullopt);
+    optional_number(object, "StartInEffect", service.in_effect);
+    return object.str();
+}
+
+} // namespace
+
 std::string list_json(const std::vector<ListedService>& services) {
     std::string out = "[";
-    out.reserve(services.size() * 160);
-    for (size_t index = 0; index < services.size(); ++index) {
-        const ListedService& service = services[index];
-        JsonObject object;
-        object.text("key", service.key).text("display_name", service.display);
-        if (service.start) {
-            const std::wstring digits = service.start->to_text(); // ASCII
-            object.raw("start", std::string(digits.begin(), digits.end()));
-        } else {
-            object.null("start");
-        }
-        object.optional_text("start_type", listed_start_type(service))
-            .boolean("delayed", service.extras.delayed)
-            .boolean("triggers", service.extras.triggers);
-        if (service.in_effect)
-            object.number("in_effect", *service.in_effect);
-        else
-            object.null("in_effect");
-        object.optional_text("status", service.status).text("image_path", service.image);
-        out += (index ? ",\n " : "\n ") + object.str();
-    }
+    out.reserve(services.size() * 300);
+    for (size_t index = 0; index < services.size(); ++index)
+        out += (index ? ",\n " : "\n ") + listed_service_json(services[index]);
     return out + "\n]\n";
 }
 
@@ -137,14 +197,14 @@ std::wstring value_text(const ValueReading& reading) {
 
 std::string value_json(const ValueReading& reading) {
     JsonObject object;
-    object.text("path", reading.path)
-        .text("name", reading.name)
-        .number("type", reading.type)
-        .text("type_name", reading.type_name)
-        .text("data", reading.data);
+    object.text("Path", reading.path)
+        .text("Name", reading.name)
+        .text("Type", reading.type_name)
+        .number("TypeNumber", reading.type)
+        .text("Data", reading.data);
     if (reading.number)
-        object.number("number", *reading.number);
-    object.text("shown", reading.shown);
+        object.number("Number", *reading.number);
+    object.text("Shown", reading.shown);
     return object.str() + "\n";
 }
 
@@ -162,12 +222,12 @@ std::string history_json(const std::vector<HistoryFile>& files, const std::wstri
     std::vector<std::string> elements;
     for (const HistoryFile& file : files)
         elements.push_back(JsonObject()
-                               .text("name", file.name)
-                               .text("path", file.path)
-                               .text("kind", file.kind)
-                               .text("modified", file.modified)
+                               .text("Name", file.name)
+                               .text("Path", file.path)
+                               .text("Kind", file.kind)
+                               .text("Modified", file.modified)
                                .str());
-    return JsonObject().text("folder", folder).raw("files", json_array(elements)).str() + "\n";
+    return JsonObject().text("Folder", folder).raw("Files", json_array(elements)).str() + "\n";
 }
 
 std::wstring start_type_text(const std::optional<std::uint32_t>& start,
@@ -203,15 +263,10 @@ namespace {
 std::string start_json(const std::optional<std::uint32_t>& start,
                        const std::optional<std::uint32_t>& delayed_autostart) {
     JsonObject object;
-    if (start)
-        object.number("start", *start);
-    else
-        object.null("start");
-    if (delayed_autostart)
-        object.number("delayed_autostart", *delayed_autostart);
-    else
-        object.null("delayed_autostart");
-    return object.text("start_type", start_type_text(start, delayed_autostart)).str();
+    optional_number(object, "Start", start)
+        .optional_text("StartType", start ? std::optional(start_mode_name(*start)) : std::nullopt)
+        .boolean("DelayedAutoStart", delayed_autostart == 1u);
+    return object.text("Shown", start_type_text(start, delayed_autostart)).str();
 }
 
 } // namespace
@@ -221,18 +276,18 @@ std::string compare_json(const StartTypeComparison& comparison, const std::wstri
     for (const StartTypeDifference& difference : comparison.differing)
         differing.push_back(
             JsonObject()
-                .text("service", difference.now.service)
-                .raw("now", start_json(difference.now.start, difference.now.delayed_autostart))
-                .raw("in_file",
+                .text("Name", difference.now.service)
+                .raw("Now", start_json(difference.now.start, difference.now.delayed_autostart))
+                .raw("InFile",
                      start_json(difference.in_file.start, difference.in_file.delayed_autostart))
                 .str());
     std::vector<std::string> missing;
     for (const std::wstring& service : comparison.missing_here)
         missing.push_back(json_string(service));
     return JsonObject()
-               .text("file", file)
-               .raw("differences", json_array(differing))
-               .raw("not_on_this_computer", json_array(missing))
+               .text("File", file)
+               .raw("Differences", json_array(differing))
+               .raw("NotOnThisComputer", json_array(missing))
                .str() +
            "\n";
 }
@@ -242,23 +297,23 @@ namespace {
 std::string status_name(ChangeStatus status) {
     switch (status) {
     case ChangeStatus::done:
-        return "done";
+        return "Done";
     case ChangeStatus::nothing_to_do:
-        return "nothing_to_do";
+        return "NothingToDo";
     case ChangeStatus::refused:
-        return "refused";
+        return "Refused";
     case ChangeStatus::declined:
-        return "declined";
+        return "Declined";
     case ChangeStatus::failed:
-        return "failed";
+        return "Failed";
     case ChangeStatus::partial:
-        return "partial";
+        return "Partial";
     }
-    return "failed";
+    return "Failed";
 }
 
 std::string target_json(const ValueTarget& target) {
-    return JsonObject().text("key", target.path).text("name", target.name).str();
+    return JsonObject().text("Path", target.path).text("Name", target.name).str();
 }
 
 } // namespace
@@ -273,22 +328,22 @@ std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, boo
     std::vector<std::string> failed;
     for (const FailedTarget& item : outcome.failed)
         failed.push_back(JsonObject()
-                             .text("key", item.target.path)
-                             .text("name", item.target.name)
-                             .text("message", item.message)
+                             .text("Path", item.target.path)
+                             .text("Name", item.target.name)
+                             .text("Message", item.message)
                              .str());
     std::vector<std::string> backups;
     for (const std::wstring& file : outcome.backup_files)
         backups.push_back(json_string(file));
     return JsonObject()
-               .boolean("changed", !what_if && !outcome.written.empty())
-               .raw("status", "\"" + status_name(outcome.status) + "\"")
-               .number("exit_code", static_cast<std::uint64_t>(exit_code))
-               .boolean("what_if", what_if)
-               .raw("written", json_array(written))
-               .raw("already_set", json_array(already))
-               .raw("failed", json_array(failed))
-               .raw("backup_files", json_array(backups))
+               .boolean("Changed", !what_if && !outcome.written.empty())
+               .raw("Status", "\"" + status_name(outcome.status) + "\"")
+               .number("ExitCode", static_cast<std::uint64_t>(exit_code))
+               .boolean("WhatIf", what_if)
+               .raw("Written", json_array(written))
+               .raw("AlreadySet", json_array(already))
+               .raw("Failed", json_array(failed))
+               .raw("BackupFiles", json_array(backups))
                .str() +
            "\n";
 }

@@ -22,27 +22,48 @@ struct ListedService {
     StartTypeExtras extras;
     // The start type the SCM uses now; none when it does not know the service.
     std::optional<std::uint32_t> in_effect;
+    std::wstring description;
+    // The SCM's state number (4 running, ...); none when it does not know the service.
+    std::optional<unsigned long> state;
 };
 
 // Columns key, start (with a delayed or trigger start), status, in effect
 // (the SCM's start type where it is not the registry's), display name, image
 // path; the last one unpadded.
 std::wstring list_text(const std::vector<ListedService>& services);
-// Header and one line per service, RFC 4180, "\r\n" line ends, no byte-order mark.
+// Header and one line per service, RFC 4180, "\r\n" line ends, no byte-order
+// mark (the caller adds it where the text goes into a file or a pipe). The
+// first columns are the window's CSV export, headings and cells alike
+// (service_csv_headings); then Start (the number), Start Type (as the
+// services console names it), Delayed, Triggers and In Effect (the SCM's
+// start type number).
 std::wstring list_csv(const std::vector<ListedService>& services);
-// UTF-8 JSON: an array of objects with key, display_name, start (number or
-// null), start_type (label or null), delayed, triggers, in_effect (the SCM's
-// start type number, or null), status (or null), image_path.
+// UTF-8 JSON: an array of objects named as PowerShell 7's Get-Service names a
+// service's properties, enums as their names (what ConvertTo-Json
+// -EnumsAsStrings writes), so that ConvertFrom-Json gives objects a script
+// handles like Get-Service output: Name, DisplayName, Status, StartType,
+// DelayedAutoStart, BinaryPathName, Description; then the numbers and the
+// program's own facts: Start, StartTypeLabel, TriggerStart,
+// StartTypeInEffect, StartInEffect.
 std::string list_json(const std::vector<ListedService>& services);
+
+// ServiceStartMode's name of a start type: "Boot", "System", "Automatic",
+// "Manual", "Disabled"; the number's digits for any other, as .NET names a
+// value its enum lacks.
+std::wstring start_mode_name(std::uint32_t start);
+// ServiceControllerStatus's name of a service state: "Stopped",
+// "StartPending", "StopPending", "Running", "ContinuePending",
+// "PausePending", "Paused"; the number's digits for any other.
+std::wstring service_status_name(unsigned long state);
 
 // One value read by `get`.
 struct ValueReading {
     std::wstring path;
     std::wstring name;
     std::uint32_t type = 0;
-    std::wstring type_name;              // "REG_DWORD", "Registry type 1", ...
+    std::wstring type_name;              // "REG_DWORD", "REG_SZ", ... (stored_type_name)
     std::wstring data;                   // the data as text
-    std::wstring shown;                  // the window's "Current value:" text
+    std::wstring shown;                  // "3 - Manual (REG_DWORD)", "C:\\x.exe (REG_SZ)"
     std::optional<std::uint64_t> number; // DWORD and QWORD data
 };
 std::wstring value_text(const ValueReading& reading);
@@ -68,7 +89,8 @@ std::wstring start_type_text(const std::optional<std::uint32_t>& start,
 std::wstring compare_text(const StartTypeComparison& comparison);
 std::string compare_json(const StartTypeComparison& comparison, const std::wstring& file);
 
-// What a writing command did, for --format json: "changed" is true only when
+// What a writing command did, for --format json: Changed is true only when
 // a value was written, so that a configuration tool reports a change
-// truthfully; what_if runs write nothing.
+// truthfully; WhatIf runs write nothing. Status is "Done", "NothingToDo",
+// "Refused", "Declined", "Failed" or "Partial".
 std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, bool what_if);

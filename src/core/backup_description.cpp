@@ -1,4 +1,5 @@
 #include "core/backup_description.h"
+#include "text/counted_noun.h"
 
 #include "core/restore_plan.h"
 #include "registry_data/errors.h"
@@ -7,19 +8,15 @@
 
 namespace {
 
-std::wstring count_text(size_t count, std::wstring_view one, std::wstring_view several) {
-    return std::to_wstring(count) + L" " + std::wstring(count == 1 ? one : several);
-}
-
 std::wstring sections_text(const RegFile& file) {
     const RestoreFileContents contents = classify_restore_file(file);
     switch (contents.kind) {
     case RestoreFileKind::one_key:
         return contents.section->key;
     case RestoreFileKind::key_deletions:
-        return L"deletion of " + count_text(contents.deleted_keys.size(), L"key", L"keys");
+        return L"deletion of " + counted(contents.deleted_keys.size(), L"key", L"keys");
     case RestoreFileKind::several_keys:
-        return count_text(contents.section_count, L"registry key", L"registry keys");
+        return counted(contents.section_count, L"registry key", L"registry keys");
     case RestoreFileKind::no_key:
         break;
     }
@@ -52,8 +49,7 @@ BackupContents describe_backup_file(std::string_view bytes) {
         contents.holds =
             std::wstring(SERVICES_SECTION_PREFIX) + contents.start_types.front().service;
     } else if (contents.start_types.size() > 1) {
-        contents.holds =
-            L"start types of " + std::to_wstring(contents.start_types.size()) + L" services";
+        contents.holds = L"start types of " + counted_services(contents.start_types.size());
     } else {
         contents.holds = sections_text(file);
     }

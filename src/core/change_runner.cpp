@@ -1,4 +1,5 @@
 #include "core/change_runner.h"
+#include "text/counted_noun.h"
 
 #include "core/change_texts.h"
 #include "core/connection_texts.h"
@@ -441,7 +442,7 @@ class CommandRun {
     }
 
     std::wstring generic_confirmation() {
-        std::wstring text = L"This will set " + std::to_wstring(changes_.size()) + L" values:\n\n";
+        std::wstring text = L"This will set " + counted_values(changes_.size()) + L":\n\n";
         for (size_t index = 0; index < changes_.size(); ++index) {
             const ValueChange& change = changes_[index];
             const std::optional<StoredValue> now = confirmed_value(index);
@@ -893,8 +894,7 @@ class CommandRun {
         // Nothing for a key the restore creates.
         const std::vector<std::optional<StoredValue>> before =
             machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
-        front_end_.log(L"Importing " + std::to_wstring(values.size()) +
-                       (values.size() == 1 ? L" value into " : L" values into ") +
+        front_end_.log(L"Importing " + counted_values(values.size()) + L" into " +
                        plan_.restored_key + L"...");
         try {
             machine_.import_key(plan_.restored_key, values);

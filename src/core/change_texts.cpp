@@ -1,4 +1,5 @@
 #include "core/change_texts.h"
+#include "text/counted_noun.h"
 
 #include "core/restore_plan.h"
 #include "registry_data/errors.h"
@@ -219,7 +220,7 @@ std::wstring apply_confirmation(const ValueTarget& target, const WholeNumber& va
 
 std::wstring batch_confirmation(const std::vector<StartLine>& services, const WholeNumber& value) {
     std::wstring text =
-        L"This will set the Start value of " + std::to_wstring(services.size()) + L" services:\n\n";
+        L"This will set the Start value of " + counted_services(services.size()) + L":\n\n";
     const size_t shown = std::min(services.size(), MOST_SERVICES_LISTED);
     for (size_t index = 0; index < shown; ++index)
         text += shown_name(services[index].service) + L": " + services[index].current + L" -> " +

@@ -1,4 +1,5 @@
 #include "core/security_template.h"
+#include "text/counted_noun.h"
 
 #include "registry_data/errors.h"
 #include "registry_data/reg_file.h"
@@ -194,9 +195,8 @@ TemplateOfAll template_of_all_it_can_hold(const std::vector<TemplateServiceStart
 }
 
 std::wstring left_out_text(const std::vector<std::wstring>& left_out) {
-    std::wstring text = L"Left out " + std::to_wstring(left_out.size()) +
-                        (left_out.size() == 1 ? L" service" : L" services") +
-                        L" a template cannot hold: ";
+    std::wstring text =
+        L"Left out " + counted_services(left_out.size()) + L" a template cannot hold: ";
     for (size_t index = 0; index < left_out.size(); ++index)
         text += (index ? L", " : L"") + left_out[index];
     return text + L".";

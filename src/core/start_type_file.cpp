@@ -1,4 +1,5 @@
 #include "core/start_type_file.h"
+#include "text/counted_noun.h"
 
 #include "registry_data/backup_naming.h"
 #include "registry_data/errors.h"
@@ -119,8 +120,7 @@ bool is_timestamp_and_extension(std::wstring_view rest) {
 } // namespace
 
 std::wstring saved_start_types_message(size_t count, std::wstring_view file) {
-    return L"Saved the start types of all " + std::to_wstring(count) + L" services: " +
-           std::wstring(file);
+    return L"Saved the start types of all " + counted_services(count) + L": " + std::wstring(file);
 }
 
 std::vector<ServiceStartType> start_types_to_save(const std::vector<CurrentStartType>& now) {

@@ -69,6 +69,10 @@ std::string utf8_from_utf16(std::wstring_view text) {
     return out;
 }
 
+std::string utf8_file_bytes(std::wstring_view text) {
+    return UTF8_BYTE_ORDER_MARK + utf8_from_utf16(text);
+}
+
 std::string csv_file_bytes(const TextRows& rows) {
-    return UTF8_BYTE_ORDER_MARK + utf8_from_utf16(csv_text(rows));
+    return utf8_file_bytes(csv_text(rows));
 }

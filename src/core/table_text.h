@@ -21,5 +21,9 @@ std::wstring csv_text(const TextRows& rows);
 
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf8_from_utf16(std::wstring_view text);
-// The bytes of a CSV file: the UTF-8 byte-order mark, then csv_text in UTF-8.
+// The bytes of a text file that spreadsheets read as UTF-8: the UTF-8
+// byte-order mark (without it they take the bytes for the local code page and
+// garble every name beyond ASCII), then the text in UTF-8.
+std::string utf8_file_bytes(std::wstring_view text);
+// The bytes of a CSV file: utf8_file_bytes of csv_text.
 std::string csv_file_bytes(const TextRows& rows);

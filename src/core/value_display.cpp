@@ -20,13 +20,25 @@ std::optional<std::uint64_t> integer_of(const StoredValue& value) {
     return number;
 }
 
-std::wstring shown_value_text(std::wstring_view value_name, const StoredValue& value) {
+namespace {
+
+std::wstring value_text_with(std::wstring_view value_name, const StoredValue& value,
+                             const std::wstring& type) {
     const std::wstring text = stored_value_text(value);
-    const std::wstring type = registry_type_label(value.type);
     const std::optional<std::uint64_t> number = integer_of(value);
     if (is_start_value_name(value_name) && number) {
         std::optional<std::wstring_view> label = start_label(WholeNumber::from_unsigned(*number));
         return text + L" - " + std::wstring(label ? *label : L"Unknown") + L" (" + type + L")";
     }
     return text + L" (" + type + L")";
+}
+
+} // namespace
+
+std::wstring shown_value_text(std::wstring_view value_name, const StoredValue& value) {
+    return value_text_with(value_name, value, registry_type_label(value.type));
+}
+
+std::wstring value_text_with_type_name(std::wstring_view value_name, const StoredValue& value) {
+    return value_text_with(value_name, value, stored_type_name(value.type));
 }

@@ -10,11 +10,15 @@
 #include <string>
 #include <string_view>
 
-// "REG_DWORD", otherwise "Registry type {code}".
+// The window's type label: "REG_DWORD", otherwise "Registry type {code}".
 std::wstring registry_type_label(std::uint32_t type);
 
-// The data with its start label when the value is a numeric Start, then the type.
+// The data with its start label when the value is a numeric Start, then the
+// window's type label: the "Current value:" line.
 std::wstring shown_value_text(std::wstring_view value_name, const StoredValue& value);
+// The same line with the registry's own type name ("C:\x.exe (REG_SZ)"), as
+// the console program, speaking to scripts and reg.exe users, names it.
+std::wstring value_text_with_type_name(std::wstring_view value_name, const StoredValue& value);
 
 // The number a DWORD or QWORD holds; nothing for any other value.
 std::optional<std::uint64_t> integer_of(const StoredValue& value);

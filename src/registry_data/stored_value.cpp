@@ -132,6 +132,16 @@ std::wstring stored_type_name(std::uint32_t type) {
         return L"REG_MULTI_SZ";
     case stored_type::qword:
         return L"REG_QWORD";
+    case stored_type::dword_big_endian:
+        return L"REG_DWORD_BIG_ENDIAN";
+    case stored_type::link:
+        return L"REG_LINK";
+    case stored_type::resource_list:
+        return L"REG_RESOURCE_LIST";
+    case stored_type::full_resource_descriptor:
+        return L"REG_FULL_RESOURCE_DESCRIPTOR";
+    case stored_type::resource_requirements_list:
+        return L"REG_RESOURCE_REQUIREMENTS_LIST";
     default:
         return L"registry type " + std::to_wstring(type);
     }

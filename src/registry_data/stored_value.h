@@ -18,7 +18,10 @@ std::wstring held_text(const std::optional<StoredValue>& value);
 // A DWORD or QWORD as it is; text (or bytes read as ASCII text) when it spells
 // a whole number; nothing otherwise.
 std::optional<WholeNumber> stored_whole_number(const StoredValue& value);
-// "registry type 9", "REG_SZ", ... as a question names the kind of data.
+// The registry's own name of a value type ("REG_SZ", "REG_EXPAND_SZ", ...,
+// "REG_RESOURCE_REQUIREMENTS_LIST"), as the questions, the log and the
+// console name the kind of data; "registry type 12" for a number the
+// registry gives no name (Microsoft Learn, "Registry Value Types").
 std::wstring stored_type_name(std::uint32_t type);
 // Bytes as two lower-case hex digits each, separated by blanks: "04 00 00 00".
 std::wstring hex_bytes(const std::vector<std::uint8_t>& bytes);

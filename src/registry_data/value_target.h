@@ -26,6 +26,9 @@ inline constexpr std::uint32_t dword = 4;
 inline constexpr std::uint32_t dword_big_endian = 5;
 inline constexpr std::uint32_t link = 6;
 inline constexpr std::uint32_t multi_sz = 7;
+inline constexpr std::uint32_t resource_list = 8;
+inline constexpr std::uint32_t full_resource_descriptor = 9;
+inline constexpr std::uint32_t resource_requirements_list = 10;
 inline constexpr std::uint32_t qword = 11;
 } // namespace stored_type
 

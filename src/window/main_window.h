@@ -10,6 +10,7 @@
 #include "window/editor_hooks.h"
 #include "window/service_table.h"
 #include "window/status_bar.h"
+#include "core/service_columns.h"
 #include "core/sort_keys.h"
 #include "core/table_sort.h"
 #include "ui/ui_support.h"
@@ -104,13 +105,8 @@ struct WindowFonts {
 class RegistryServiceEditor {
   public:
     // Column identifier to heading label, in column order.
-    static constexpr std::array<std::pair<ServiceColumn, std::wstring_view>, 5> heading_labels = {{
-        {ServiceColumn::key, L"Registry Key"},
-        {ServiceColumn::display, L"Display Name"},
-        {ServiceColumn::start, L"Current Start"},
-        {ServiceColumn::image, L"ImagePath"},
-        {ServiceColumn::status, L"Status"},
-    }};
+    // The same headings as the CSV files of both programs.
+    static constexpr auto heading_labels = SERVICE_COLUMN_HEADINGS;
     static std::wstring_view heading_label(ServiceColumn column);
 
     // Creates the window (hidden) with all its controls and writes the first log line.

@@ -1,4 +1,5 @@
 #include "window/policy_template_command.h"
+#include "text/counted_noun.h"
 
 #include "core/security_template.h"
 #include "registry_data/errors.h"
@@ -69,8 +70,8 @@ void export_policy_template_command(HWND owner, Computer& computer,
         return;
     try {
         write_file_bytes(*file, saved.bytes);
-        log(L"Exported " + std::to_wstring(saved.count) +
-            L" services to a Group Policy template: " + *file);
+        log(L"Exported " + counted_services(saved.count) + L" to a Group Policy template: " +
+            *file);
         if (!saved.left_out.empty())
             log(left_out_text(saved.left_out));
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "window/status_bar.h"
 
 #include "system/system_error.h"
+#include "text/counted_noun.h"
 #include "ui/ui_support.h"
 
 #include <commctrl.h>
@@ -11,11 +12,6 @@ namespace {
 
 enum Part { LISTED, SELECTED, RIGHTS, PART_COUNT };
 constexpr std::array<int, PART_COUNT - 1> PART_WIDTHS_AT_96 = {180, 160};
-
-std::wstring count_text(std::size_t count, const wchar_t* one, const wchar_t* many,
-                        const wchar_t* after) {
-    return std::to_wstring(count) + L" " + (count == 1 ? one : many) + after;
-}
 
 } // namespace
 
@@ -50,7 +46,7 @@ void StatusBar::place(int client_width, int client_height, UINT dpi) {
 }
 
 void StatusBar::show_counts(std::size_t listed, std::size_t selected) {
-    set_part(LISTED, count_text(listed, L"service", L"services", L" listed"));
+    set_part(LISTED, counted_services(listed) + L" listed");
     set_part(SELECTED, std::to_wstring(selected) + L" selected");
 }
 

@@ -1,6 +1,7 @@
 // The service table's context menu (right click, Shift+F10, the menu key), its
 // commands, and the window's keyboard shortcuts.
 #include "window/main_window.h"
+#include "text/counted_noun.h"
 #include "window/policy_template_command.h"
 #include "window/start_types_command.h"
 
@@ -245,11 +246,7 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
         return;
     const std::wstring& path = *chosen;
     TextRows rows;
-    std::vector<std::wstring> heading;
-    for (const auto& [column, label] : heading_labels)
-        heading.emplace_back(label);
-    heading.emplace_back(L"Description");
-    rows.push_back(std::move(heading));
+    rows.push_back(service_csv_headings());
     for (const TableRow& row : tree_.rows()) {
         std::vector<std::wstring> fields(row.cells.begin(), row.cells.end());
         fields.push_back(row.description);
@@ -257,7 +254,7 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
     }
     try {
         write_file_bytes(path, csv_file_bytes(rows));
-        log(L"Exported " + std::to_wstring(tree_.rows().size()) + L" services to " + path);
+        log(L"Exported " + counted_services(tree_.rows().size()) + L" to " + path);
     } catch (...) {
         std::wstring message = current_failure_message();
         log(L"Export failed: " + message);

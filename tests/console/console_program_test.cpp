@@ -62,23 +62,25 @@ TEST_F(ConsoleProgram, ListsTheMatchingServicesInEachFormat) {
     JsonValue listed = parse_json(json.out);
     ASSERT_EQ(listed.array().size(), 1u) << json.out;
     const JsonValue& probe = listed.array()[0];
-    EXPECT_EQ(probe[L"key"].text(), PROBE);
-    EXPECT_EQ(probe[L"display_name"].text(), PROBE_DISPLAY);
-    EXPECT_EQ(probe[L"start"].number(), 3);
-    EXPECT_EQ(probe[L"start_type"].text(), L"Manual");
-    EXPECT_TRUE(probe[L"status"].is_null()) << "the SCM does not know a bare registry key";
-    EXPECT_TRUE(probe[L"in_effect"].is_null());
-    EXPECT_EQ(probe[L"image_path"].text(), L"C:\\probe\\probe.exe");
+    EXPECT_EQ(probe[L"Name"].text(), PROBE);
+    EXPECT_EQ(probe[L"DisplayName"].text(), PROBE_DISPLAY);
+    EXPECT_EQ(probe[L"Start"].number(), 3);
+    EXPECT_EQ(probe[L"StartType"].text(), L"Manual");
+    EXPECT_EQ(probe[L"StartTypeLabel"].text(), L"Manual");
+    EXPECT_TRUE(probe[L"Status"].is_null()) << "the SCM does not know a bare registry key";
+    EXPECT_TRUE(probe[L"StartInEffect"].is_null());
+    EXPECT_EQ(probe[L"BinaryPathName"].text(), L"C:\\probe\\probe.exe");
 
-    // Redirected output is UTF-8; CSV cannot carry a lone surrogate, which
-    // becomes U+FFFD there.
+    // Redirected output is UTF-8, a CSV file's bytes with the byte-order mark
+    // and the window's headings first; CSV cannot carry a lone surrogate,
+    // which becomes U+FFFD there.
     ConsoleRun csv = run_console_program({L"list", PROBE_QUERY, L"--format", L"csv"});
     ASSERT_EQ(csv.exit_code, 0u) << csv.err;
-    EXPECT_EQ(csv.out, "Key,Display name,Start,Start type,Status,Image path,Delayed,Triggers,"
-                       "In effect\r\n"
+    EXPECT_EQ(csv.out, "\xEF\xBB\xBFRegistry Key,Display Name,Current Start,ImagePath,Status,"
+                       "Description,Start,Start Type,Delayed,Triggers,In Effect\r\n"
                        "DorvanelConsoleProbe,\"Probe \"\"quoted\"\", back\\slash\ttab "
-                       "\xC3\xA9\xE4\xB8\xAD\xEF\xBF\xBD end\",3,Manual,,C:\\probe\\probe.exe,"
-                       "false,false,\r\n");
+                       "\xC3\xA9\xE4\xB8\xAD\xEF\xBF\xBD end\",3 - Manual,C:\\probe\\probe.exe,,"
+                       "A console probe marker for the console tests,3,Manual,false,false,\r\n");
 
     ConsoleRun text = run_console_program({L"list", PROBE_QUERY});
     ASSERT_EQ(text.exit_code, 0u) << text.err;
@@ -86,7 +88,7 @@ TEST_F(ConsoleProgram, ListsTheMatchingServicesInEachFormat) {
     EXPECT_TRUE(text.err.empty()) << text.err;
 }
 
-TEST_F(ConsoleProgram, GetShowsAValueAsTheWindowDoes) {
+TEST_F(ConsoleProgram, GetShowsAValueWithItsTypeAsTheRegistryNamesIt) {
     ConsoleRun text = run_console_program({L"get", probe_path(), L"Start"});
     EXPECT_EQ(text.exit_code, 0u) << text.err;
     EXPECT_EQ(text.out, "3 - Manual (REG_DWORD)\n");
@@ -94,9 +96,80 @@ TEST_F(ConsoleProgram, GetShowsAValueAsTheWindowDoes) {
     ConsoleRun json = run_console_program({L"get", probe_path(), L"DisplayName", L"--format=json"});
     ASSERT_EQ(json.exit_code, 0u) << json.err;
     JsonValue value = parse_json(json.out);
-    EXPECT_EQ(value[L"data"].text(), PROBE_DISPLAY);
-    EXPECT_EQ(value[L"type"].number(), REG_SZ);
-    EXPECT_EQ(value[L"type_name"].text(), L"Registry type 1");
+    EXPECT_EQ(value[L"Data"].text(), PROBE_DISPLAY);
+    EXPECT_EQ(value[L"TypeNumber"].number(), REG_SZ);
+    EXPECT_EQ(value[L"Type"].text(), L"REG_SZ");
+}
+
+bool is_pascal_case(const std::wstring& name) {
+    return !name.empty() && std::iswupper(name.front()) &&
+           std::all_of(name.begin(), name.end(), [](wchar_t c) { return std::iswalnum(c); });
+}
+
+// Every name in a JSON text, at any depth, is PascalCase.
+void expect_pascal_case_names(const JsonValue& value) {
+    if (std::holds_alternative<std::shared_ptr<JsonMembers>>(value.data)) {
+        for (const auto& [name, member] : value.members()) {
+            EXPECT_TRUE(is_pascal_case(name)) << utf8(name);
+            expect_pascal_case_names(member);
+        }
+    } else if (std::holds_alternative<std::shared_ptr<JsonArray>>(value.data)) {
+        for (const JsonValue& element : value.array())
+            expect_pascal_case_names(element);
+    }
+}
+
+// What a PowerShell script reads: `list` like Get-Service's objects, enums as
+// their names; `get` with the registry's own type names.
+TEST_F(ConsoleProgram, JsonSpeaksPowerShellsAndTheRegistrysWords) {
+    ConsoleRun all = run_console_program({L"list", L"--format", L"json"});
+    ASSERT_EQ(all.exit_code, 0u) << all.err;
+    const JsonValue listed = parse_json(all.out);
+    expect_pascal_case_names(listed);
+    const std::vector<std::wstring> statuses = {L"Stopped", L"StartPending",    L"StopPending",
+                                                L"Running", L"ContinuePending", L"PausePending",
+                                                L"Paused"};
+    const std::vector<std::wstring> modes = {L"Boot", L"System", L"Automatic", L"Manual",
+                                             L"Disabled"};
+    size_t known_to_the_manager = 0;
+    for (const JsonValue& service : listed.array()) {
+        SCOPED_TRACE(utf8(service[L"Name"].text()));
+        for (const wchar_t* name : {L"DisplayName", L"BinaryPathName", L"Description"})
+            EXPECT_NO_THROW(service[name].text()) << utf8(name);
+        EXPECT_NO_THROW(std::get<bool>(service[L"DelayedAutoStart"].data));
+        EXPECT_NO_THROW(std::get<bool>(service[L"TriggerStart"].data));
+        if (!service[L"Status"].is_null()) {
+            ++known_to_the_manager;
+            EXPECT_NE(std::find(statuses.begin(), statuses.end(), service[L"Status"].text()),
+                      statuses.end())
+                << utf8(service[L"Status"].text());
+        }
+        if (!service[L"Start"].is_null() && service[L"Start"].number() <= 4)
+            EXPECT_EQ(service[L"StartType"].text(),
+                      modes[static_cast<size_t>(service[L"Start"].number())]);
+    }
+    EXPECT_GT(known_to_the_manager, 0u) << "the prefix's own services have a status";
+
+    const JsonValue probe =
+        parse_json(run_console_program({L"list", PROBE_QUERY, L"--format", L"json"}).out)
+            .array()
+            .at(0);
+    EXPECT_EQ(probe[L"Description"].text(), L"A " + PROBE_QUERY + L" for the console tests");
+
+    const std::pair<std::wstring, std::wstring> values[] = {
+        {L"DisplayName", L"REG_SZ"}, {L"ImagePath", L"REG_EXPAND_SZ"}, {L"Start", L"REG_DWORD"}};
+    for (const auto& [name, type] : values) {
+        ConsoleRun got = run_console_program({L"get", probe_path(), name, L"--format", L"json"});
+        ASSERT_EQ(got.exit_code, 0u) << got.err;
+        const JsonValue value = parse_json(got.out);
+        expect_pascal_case_names(value);
+        EXPECT_EQ(value[L"Type"].text(), type);
+        EXPECT_EQ(value[L"Name"].text(), name);
+        EXPECT_EQ(value[L"Path"].text(), probe_path());
+        EXPECT_NE(value[L"Shown"].text().find(L"(" + type + L")"), std::wstring::npos);
+    }
+    ConsoleRun text = run_console_program({L"get", probe_path(), L"ImagePath"});
+    EXPECT_EQ(text.out, "C:\\probe\\probe.exe (REG_EXPAND_SZ)\n");
 }
 
 TEST_F(ConsoleProgram, ExitCodesAndMessages) {
@@ -164,11 +237,12 @@ TEST_F(ConsoleProgram, ASavedTemplateReadsBackThroughCompare) {
     ConsoleRun differs = run_console_program({L"compare", file, L"--format", L"json"});
     EXPECT_EQ(differs.exit_code, 1u) << differs.err;
     JsonValue report = parse_json(differs.out);
-    ASSERT_EQ(report[L"differences"].array().size(), 1u);
-    const JsonValue& difference = report[L"differences"].array()[0];
-    EXPECT_EQ(difference[L"service"].text(), PROBE);
-    EXPECT_EQ(difference[L"now"][L"start"].number(), 4);
-    EXPECT_EQ(difference[L"in_file"][L"start"].number(), 3);
+    ASSERT_EQ(report[L"Differences"].array().size(), 1u);
+    const JsonValue& difference = report[L"Differences"].array()[0];
+    EXPECT_EQ(difference[L"Name"].text(), PROBE);
+    EXPECT_EQ(difference[L"Now"][L"Start"].number(), 4);
+    EXPECT_EQ(difference[L"Now"][L"StartType"].text(), L"Disabled");
+    EXPECT_EQ(difference[L"InFile"][L"Start"].number(), 3);
 
     // A delayed automatic start has no place in a template: refused, no file.
     service_.set_dword(L"Start", 2);
@@ -193,8 +267,8 @@ TEST_F(ConsoleProgram, HistoryListsTheBackupsFolder) {
     ASSERT_EQ(run.exit_code, 0u) << run.err;
     JsonValue history = parse_json(run.out);
     std::map<std::wstring, std::wstring> kinds;
-    for (const JsonValue& file : history[L"files"].array())
-        kinds[file[L"name"].text()] = file[L"kind"].text();
+    for (const JsonValue& file : history[L"Files"].array())
+        kinds[file[L"Name"].text()] = file[L"Kind"].text();
     EXPECT_EQ(kinds, (std::map<std::wstring, std::wstring>{
                          {L"HKLM_SYSTEM_Spooler_20240131_235959.reg", L"backup"},
                          {L"StartTypes_PC01_20240131_235959.reg", L"start types"},
@@ -216,9 +290,9 @@ TEST_F(ConsoleProgram, JsonOfAWriteSaysWhetherAnythingChanged) {
         size_t already_set;
     };
     const Case cases[] = {
-        {{L"--what-if"}, false, L"done", 0, 0},
-        {{L"--yes"}, true, L"done", 1, 0},
-        {{L"--yes"}, false, L"nothing_to_do", 0, 1},
+        {{L"--what-if"}, false, L"Done", 0, 0},
+        {{L"--yes"}, true, L"Done", 1, 0},
+        {{L"--yes"}, false, L"NothingToDo", 0, 1},
     };
     for (const Case& item : cases) {
         std::vector<std::wstring> arguments = {L"set-start", PROBE,   L"--to",         L"disabled",
@@ -228,11 +302,11 @@ TEST_F(ConsoleProgram, JsonOfAWriteSaysWhetherAnythingChanged) {
         ConsoleRun run = run_console_program(arguments, ConsoleInput::silent_pipe);
         EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
         JsonValue report = parse_json(run.out);
-        EXPECT_EQ(std::get<bool>(report[L"changed"].data), item.changed);
-        EXPECT_EQ(report[L"status"].text(), item.status);
-        EXPECT_EQ(report[L"exit_code"].number(), 0.0);
-        EXPECT_EQ(report[L"written"].array().size(), item.written);
-        EXPECT_EQ(report[L"already_set"].array().size(), item.already_set);
+        EXPECT_EQ(std::get<bool>(report[L"Changed"].data), item.changed);
+        EXPECT_EQ(report[L"Status"].text(), item.status);
+        EXPECT_EQ(report[L"ExitCode"].number(), 0.0);
+        EXPECT_EQ(report[L"Written"].array().size(), item.written);
+        EXPECT_EQ(report[L"AlreadySet"].array().size(), item.already_set);
     }
     EXPECT_EQ(service_.dword_value(L"Start"), 4u);
     std::filesystem::remove_all(backups);
@@ -410,8 +484,10 @@ TEST_F(ConsoleProgram, StartTypesOfAKnownServiceActAtOnce) {
     ConsoleRun listed = run_console_program({L"list", name, L"--format", L"json"});
     JsonValue rows = parse_json(listed.out);
     ASSERT_EQ(rows.array().size(), 1u) << listed.out;
-    EXPECT_EQ(rows.array()[0][L"start"].number(), 4);
-    EXPECT_EQ(rows.array()[0][L"in_effect"].number(), 3);
+    EXPECT_EQ(rows.array()[0][L"Start"].number(), 4);
+    EXPECT_EQ(rows.array()[0][L"StartType"].text(), L"Disabled");
+    EXPECT_EQ(rows.array()[0][L"StartInEffect"].number(), 3);
+    EXPECT_EQ(rows.array()[0][L"StartTypeInEffect"].text(), L"Manual");
 
     ConsoleRun probe = run_console_program(
         {L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--backup-dir", dir},

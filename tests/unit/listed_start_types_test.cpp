@@ -12,7 +12,7 @@ ListedService listed(std::uint32_t start, StartTypeExtras extras,
                      std::optional<std::uint32_t> in_effect) {
     return ListedService{L"Svc",     L"Shown",   WholeNumber::from_unsigned(start),
                          L"Stopped", L"svc.exe", extras,
-                         in_effect};
+                         in_effect,  L"About",   1ul};
 }
 
 TEST(ListedStartTypes, NamesAsWindowsServicesConsoleDoes) {
@@ -49,21 +49,33 @@ TEST(ListedStartTypes, EachFormatCarriesTheExtrasAndTheStartTypeInEffect) {
               L"Svc  3 - Manual                     Stopped  -          Shown         svc.exe\n");
 
     EXPECT_EQ(list_csv(services),
-              L"Key,Display name,Start,Start type,Status,Image path,Delayed,Triggers,In effect\r\n"
-              L"Svc,Shown,2,Automatic (Delayed Start),Stopped,svc.exe,true,false,2\r\n"
-              L"Svc,Shown,4,Disabled,Stopped,svc.exe,false,true,3\r\n"
-              L"Svc,Shown,3,Manual,Stopped,svc.exe,false,false,\r\n");
+              L"Registry Key,Display Name,Current Start,ImagePath,Status,Description,Start,"
+              L"Start Type,Delayed,Triggers,In Effect\r\n"
+              L"Svc,Shown,2 - Automatic,svc.exe,Stopped,About,2,Automatic (Delayed Start),"
+              L"true,false,2\r\n"
+              L"Svc,Shown,4 - Disabled,svc.exe,Stopped,About,4,Disabled,false,true,3\r\n"
+              L"Svc,Shown,3 - Manual,svc.exe,Stopped,About,3,Manual,false,false,\r\n");
 
     const std::string json = list_json(services);
-    EXPECT_NE(json.find("\"start\":4,\"start_type\":\"Disabled\",\"delayed\":false,"
-                        "\"triggers\":true,\"in_effect\":3"),
+    EXPECT_NE(json.find("\"StartType\":\"Disabled\",\"DelayedAutoStart\":false,"
+                        "\"BinaryPathName\":\"svc.exe\",\"Description\":\"About\",\"Start\":4,"
+                        "\"StartTypeLabel\":\"Disabled\",\"TriggerStart\":true,"
+                        "\"StartTypeInEffect\":\"Manual\",\"StartInEffect\":3"),
               std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"start_type\":\"Automatic (Delayed Start)\",\"delayed\":true,"
-                        "\"triggers\":false,\"in_effect\":2"),
+    EXPECT_NE(json.find("\"StartType\":\"Automatic\",\"DelayedAutoStart\":true,"),
               std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"triggers\":false,\"in_effect\":null"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"StartTypeLabel\":\"Automatic (Delayed Start)\",\"TriggerStart\":false,"
+                        "\"StartTypeInEffect\":\"Automatic\",\"StartInEffect\":2"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"TriggerStart\":false,\"StartTypeInEffect\":null,\"StartInEffect\":null"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"Name\":\"Svc\",\"DisplayName\":\"Shown\",\"Status\":\"Stopped\","),
+              std::string::npos)
+        << json;
 }
 
 } // namespace

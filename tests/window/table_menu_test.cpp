@@ -313,7 +313,7 @@ TEST_F(TableMenuTest, GroupPolicyTemplateHoldsTheChosenServicesOrIsRefused) {
               (std::vector<TemplateService>{{PREFIX + L"A", 3}}));
     const std::vector<std::wstring> lines = log_lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_NE(lines[lines.size() - 2].find(L"Exported 1 services to a Group Policy template: "),
+    EXPECT_NE(lines[lines.size() - 2].find(L"Exported 1 service to a Group Policy template: "),
               std::wstring::npos)
         << lines[lines.size() - 2];
     EXPECT_NE(lines.back().find(L"Left out 1 service a template cannot hold: " + PREFIX +
