@@ -75,3 +75,20 @@ std::wstring service_filter_name(const ServiceFilter& filter) {
     }
     return name.empty() ? L"All" : name;
 }
+
+namespace {
+
+std::wstring services_found(std::size_t found) {
+    return std::to_wstring(found) + (found == 1 ? L" service found" : L" services found");
+}
+
+} // namespace
+
+std::wstring shown_count_line(std::size_t shown, std::size_t found, const ServiceFilter& filter) {
+    return L"Showing " + std::to_wstring(shown) + L" of " + services_found(found) + L" (Show: " +
+           service_filter_name(filter) + L").";
+}
+
+std::wstring nothing_shown_text(std::size_t found, const ServiceFilter& filter) {
+    return L"None of the " + services_found(found) + L" is " + service_filter_name(filter) + L".";
+}

@@ -5,6 +5,7 @@
 
 #include "registry_data/start_types.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -37,3 +38,10 @@ bool passes_service_filter(const ServiceFilter& filter, const std::optional<Whol
 // The filter's name for the log: "Automatic", "Running", "Manual, Stopped";
 // "All" when it lets everything pass.
 std::wstring service_filter_name(const ServiceFilter& filter);
+
+// The log's line after a filter was chosen: "Showing 3 of 25 services found
+// (Show: Running)."
+std::wstring shown_count_line(std::size_t shown, std::size_t found, const ServiceFilter& filter);
+// What the empty table says when the search found services but the filter
+// lets none of them through.
+std::wstring nothing_shown_text(std::size_t found, const ServiceFilter& filter);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class StatusBar {
@@ -19,7 +20,10 @@ class StatusBar {
     // Its height for the present font, and its place along the client's foot.
     int height() const;
     void place(int client_width, int client_height, UINT dpi);
-    void show_counts(std::size_t listed, std::size_t selected);
+    // found: how many the search found while a filter lists only some of
+    // them ("3 of 25 services listed"); nothing: all found are listed.
+    void show_counts(std::size_t listed, std::size_t selected,
+                     std::optional<std::size_t> found = std::nullopt);
     void show_rights(bool administrator);
     // A part's text, as shown.
     std::wstring part_text(int part) const;

@@ -40,6 +40,9 @@ struct EditorSetup {
     std::function<std::optional<std::wstring>(HWND, const std::wstring&)> choose_start_type_file;
     // Empty: the real reg import.
     std::function<void(const std::wstring&, const ProcessLimits&)> import_reg_file;
+    // The key that keeps the window's settings; empty: nothing is remembered,
+    // so no test leaves its size or sort to the next.
+    std::wstring settings_key;
 };
 
 // Modifier keys held while a key is pressed.

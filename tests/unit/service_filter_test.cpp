@@ -75,4 +75,11 @@ TEST(ServiceFilter, NamesTheFilterForTheLog) {
     EXPECT_EQ(service_filter_name(MANUAL_AND_STOPPED), L"Manual, Stopped");
 }
 
+TEST(ServiceFilter, CountsWhatIsShown) {
+    EXPECT_EQ(shown_count_line(3, 25, RUNNING_ONLY),
+              L"Showing 3 of 25 services found (Show: Running).");
+    EXPECT_EQ(shown_count_line(1, 1, ALL), L"Showing 1 of 1 service found (Show: All).");
+    EXPECT_EQ(nothing_shown_text(2, DISABLED), L"None of the 2 services found is Disabled.");
+}
+
 } // namespace
