@@ -105,14 +105,15 @@ TEST_F(ConsoleProgram, ListKeepsTheServicesOfTheStartTypeAndStatusAsked) {
         ConsoleRun run = run_console_program(words);
         EXPECT_EQ(run.exit_code, 0u) << run.err;
         std::vector<std::wstring> keys;
-        for (const JsonValue& row : parse_json(run.out).array())
+        const JsonValue rows = parse_json(run.out);
+        for (const JsonValue& row : rows.array())
             keys.push_back(row[L"key"].text());
         std::sort(keys.begin(), keys.end());
         return keys;
     };
     using Keys = std::vector<std::wstring>;
-    EXPECT_EQ(listed_keys({}), (Keys{PROBE, name}));
-    EXPECT_EQ(listed_keys({L"--start-type", L"manual"}), (Keys{PROBE, name}));
+    EXPECT_EQ(listed_keys({}), (Keys{name, PROBE}));
+    EXPECT_EQ(listed_keys({L"--start-type", L"manual"}), (Keys{name, PROBE}));
     EXPECT_EQ(listed_keys({L"--start-type", L"automatic"}), Keys{});
     EXPECT_EQ(listed_keys({L"--status", L"stopped"}), Keys{name});
     EXPECT_EQ(listed_keys({L"--status", L"running"}), Keys{});

@@ -90,6 +90,34 @@ TEST_F(RememberedSettingsTest, SizeColumnWidthsAndSortComeBackAtTheNextOpen) {
     EXPECT_EQ(place.top, 30);
 }
 
+// Sizes are kept as at 96 DPI: what was taken at 200 % opens at 100 % with the
+// same room for its text, half the pixels.
+TEST_F(RememberedSettingsTest, SizesTakenAtTwiceTheScaleAreKeptAsAt96Dpi) {
+    open_remembering();
+    HWND window = editor().window();
+    RECT now{};
+    GetWindowRect(window, &now);
+    RECT suggested{now.left, now.top, now.left + 2 * (now.right - now.left),
+                   now.top + 2 * (now.bottom - now.top)};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    pump_messages_for(30ms);
+    ASSERT_EQ(editor().dpi(), 192u);
+    SetWindowPos(window, nullptr, 0, 0, 1500, 1100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ListView_SetColumnWidth(controls().tree, 1, 400);
+    pump_messages_for(30ms);
+    const SIZE size = window_size(window);
+    close_editor();
+
+    DWORD width = 0;
+    DWORD bytes = sizeof(width);
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), L"WindowWidth", RRF_RT_REG_DWORD,
+                           nullptr, &width, &bytes),
+              ERROR_SUCCESS);
+    EXPECT_NEAR(static_cast<int>(width), size.cx / 2, 1);
+    open_remembering(); // at 96 DPI again
+    EXPECT_NEAR(column_widths(controls().tree)[1], 200, 1);
+}
+
 TEST_F(RememberedSettingsTest, APositionOnNoScreenIsIgnoredAndTheSizeStillCounts) {
     plant_dword(L"WindowLeft", -30000);
     plant_dword(L"WindowTop", -30000);
