@@ -101,7 +101,8 @@ WindowSettings RegistryServiceEditor::settings_to_remember() const {
 // Called as the window goes; a key that cannot be written costs only the
 // memory of this run.
 void RegistryServiceEditor::remember_settings() const {
-    if (hooks_.settings_key.empty())
+    // A window that failed while it was being made has nothing worth keeping.
+    if (hooks_.settings_key.empty() || !widgets_created_)
         return;
     try {
         write_window_settings(hooks_.settings_key, stored_form(settings_to_remember()));
