@@ -18,7 +18,8 @@
 
 namespace {
 
-std::vector<ListedService> listed_services(Computer& computer, const std::wstring& query) {
+std::vector<ListedService> listed_services(Computer& computer, const std::wstring& query,
+                                           const ServiceFilter& filter) {
     std::vector<ServiceMatch> matches =
         computer.find_services(to_lower_full(trim_white_space(query)), {})
             .value_or(std::vector<ServiceMatch>{});
@@ -37,6 +38,13 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
     std::vector<std::wstring> known;
     std::vector<size_t> known_rows;
     for (ServiceMatch& match : matches) {
+        std::optional<unsigned long> state;
+        if (states)
+            if (const auto found = states->find(match.key); found != states->end())
+                state = found->second;
+        // The same rule as the window's View > Show.
+        if (!passes_service_filter(filter, match.start, state))
+            continue;
         std::optional<std::wstring> status;
         std::optional<unsigned long> state;
         if (states)
@@ -102,8 +110,9 @@ std::wstring chosen_backup_folder(const ConsoleRequest& request) {
 
 ExitCode run_list(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
-    std::vector<ListedService> services = listed_services(
-        context.computer, request.operands.empty() ? L"" : request.operands.front());
+    std::vector<ListedService> services =
+        listed_services(context.computer, request.operands.empty() ? L"" : request.operands.front(),
+                        request.filter);
     switch (request.format) {
     case OutputFormat::csv:
         // Into a file or a pipe the bytes are the window's CSV file's: the

@@ -23,6 +23,8 @@ enum Option : unsigned {
     BACKUP_DIR = 1u << 5,
     TO = 1u << 6,
     COMPUTER = 1u << 7, // every command takes it
+    START_TYPE = 1u << 8,
+    STATUS = 1u << 9,
 };
 constexpr unsigned WRITING = WHAT_IF | YES | FORCE | NO_BACKUP | BACKUP_DIR;
 
@@ -46,15 +48,21 @@ const std::array<CommandEntry, 8> COMMANDS = {{
      L"list",
      0,
      1,
-     FORMAT,
+     FORMAT | START_TYPE | STATUS,
      {OutputFormat::text, OutputFormat::csv, OutputFormat::json},
-     L"list [QUERY] [--format text|csv|json]",
+     L"list [QUERY] [--format text|csv|json] [--start-type TYPE] [--status STATE]",
      L"The services whose key, display name, description or image path contains QUERY\n"
      L"(any letter case; all services without QUERY): key, display name, start number\n"
      L"and type, status and image path. CSV has the window's export headings first\n"
      L"(Registry Key, Display Name, ...) and, into a file or a pipe, a UTF-8\n"
      L"byte-order mark; JSON names the properties as Get-Service does (Name,\n"
-     L"DisplayName, Status, StartType, DelayedAutoStart, BinaryPathName, ...).",
+     L"DisplayName, Status, StartType, DelayedAutoStart, BinaryPathName, ...).\n"
+     L"\n"
+     L"  --start-type TYPE  only the services of that start type: automatic (delayed\n"
+     L"                     ones too), manual, disabled, or boot-system (Start 0 or 1)\n"
+     L"  --status STATE     only the services the Service Control Manager reports\n"
+     L"                     running, or stopped; one it does not know is neither\n"
+     L"  Given both, a service must pass both.",
      L"  0  listed (also when no service matches)\n"
      L"  2  wrong usage\n"
      L"  4  failed: the services could not be read, or the output could not be written\n",
@@ -294,6 +302,8 @@ constexpr OptionName OPTIONS[] = {
     {L"--backup-dir", BACKUP_DIR, true},
     {L"--to", TO, true},
     {L"--computer", COMPUTER, true},
+    {L"--start-type", START_TYPE, true},
+    {L"--status", STATUS, true},
 };
 
 constexpr std::wstring_view COMPUTER_OPTION =
@@ -383,6 +393,18 @@ class CommandLineReader {
             request_.computer = computer_name_from_typed(value);
             if (request_.computer->empty())
                 throw UsageError(L"--computer needs the name of a computer", command_hint(entry_));
+            break;
+        case START_TYPE:
+            request_.filter.start_group = parse_start_group(value);
+            if (!request_.filter.start_group)
+                throw UsageError(L"unknown start type \"" + value + L"\"",
+                                 L"--start-type takes automatic, manual, disabled or boot-system");
+            break;
+        case STATUS:
+            request_.filter.run_state = parse_run_state(value);
+            if (!request_.filter.run_state)
+                throw UsageError(L"unknown status \"" + value + L"\"",
+                                 L"--status takes running or stopped");
             break;
         case TO:
             request_.to = parse_start_choice(value);
@@ -509,6 +531,28 @@ std::optional<StartTypeChoice> parse_start_choice(std::wstring_view text) {
     if (!number)
         return std::nullopt;
     return StartTypeChoice{*number, std::nullopt};
+}
+
+std::optional<StartGroup> parse_start_group(std::wstring_view text) {
+    const std::wstring lower = to_lower_full(text);
+    if (lower == L"automatic")
+        return StartGroup::automatic;
+    if (lower == L"manual")
+        return StartGroup::manual;
+    if (lower == L"disabled")
+        return StartGroup::disabled;
+    if (lower == L"boot-system")
+        return StartGroup::boot_and_system;
+    return std::nullopt;
+}
+
+std::optional<RunState> parse_run_state(std::wstring_view text) {
+    const std::wstring lower = to_lower_full(text);
+    if (lower == L"running")
+        return RunState::running;
+    if (lower == L"stopped")
+        return RunState::stopped;
+    return std::nullopt;
 }
 
 std::optional<std::uint32_t> parse_console_dword(std::wstring_view text) {

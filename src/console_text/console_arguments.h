@@ -2,6 +2,7 @@
 // into one request, and the usage texts. Pure: no console, no registry.
 #pragma once
 
+#include "core/service_filter.h"
 #include "core/start_type_choice.h"
 
 #include <cstdint>
@@ -36,8 +37,9 @@ struct ConsoleRequest {
     bool no_backup = false;
     std::optional<std::wstring> backup_dir;
     std::optional<std::wstring> computer; // --computer, as shown: "SERVER01"
-    std::optional<StartTypeChoice> to;  // set-start only, always present there
-    std::optional<std::uint32_t> dword; // set-dword's VALUE, always present there
+    std::optional<StartTypeChoice> to;    // set-start only, always present there
+    std::optional<std::uint32_t> dword;   // set-dword's VALUE, always present there
+    ServiceFilter filter;                 // list's --start-type and --status
 };
 
 // Wrong usage: a one-line message and a one-line hint for standard error.
@@ -66,6 +68,12 @@ std::optional<StartTypeChoice> parse_start_choice(std::wstring_view text);
 // script passes a number on purpose, so a text the window would search for a
 // number in is refused instead.
 std::optional<std::uint32_t> parse_console_dword(std::wstring_view text);
+
+// --start-type's value: automatic (delayed too), manual, disabled, boot-system
+// (any letter case); nothing otherwise.
+std::optional<StartGroup> parse_start_group(std::wstring_view text);
+// --status's value: running or stopped (any letter case); nothing otherwise.
+std::optional<RunState> parse_run_state(std::wstring_view text);
 
 std::wstring_view command_name(ConsoleCommand command);
 // The usage of every command, the options and every exit code.

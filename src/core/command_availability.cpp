@@ -57,6 +57,14 @@ Availability availability(Action action, const WindowFacts& facts) {
         // Reversing the order found means nothing: only a sorted table turns.
         return Availability{facts.sort_column.has_value(),
                             facts.sort_column.has_value() && facts.sort_reverse};
+    case Action::show_all:
+    case Action::show_automatic:
+    case Action::show_manual:
+    case Action::show_disabled:
+    case Action::show_boot_and_system:
+    case Action::show_running:
+    case Action::show_stopped:
+        return ticked_when(filter_chosen_by(action) == facts.filter);
     case Action::undo:
         return enabled_when(facts.can_undo);
     case Action::open_backups_folder:
@@ -82,6 +90,27 @@ Availability availability(Action action, const WindowFacts& facts) {
     case Action::about:
     default:
         return Availability{};
+    }
+}
+
+std::optional<ServiceFilter> filter_chosen_by(Action action) {
+    switch (action) {
+    case Action::show_all:
+        return ServiceFilter{};
+    case Action::show_automatic:
+        return ServiceFilter{StartGroup::automatic, std::nullopt};
+    case Action::show_manual:
+        return ServiceFilter{StartGroup::manual, std::nullopt};
+    case Action::show_disabled:
+        return ServiceFilter{StartGroup::disabled, std::nullopt};
+    case Action::show_boot_and_system:
+        return ServiceFilter{StartGroup::boot_and_system, std::nullopt};
+    case Action::show_running:
+        return ServiceFilter{std::nullopt, RunState::running};
+    case Action::show_stopped:
+        return ServiceFilter{std::nullopt, RunState::stopped};
+    default:
+        return std::nullopt;
     }
 }
 

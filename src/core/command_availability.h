@@ -4,6 +4,7 @@
 // rules are tested without a window.
 #pragma once
 
+#include "core/service_filter.h"
 #include "core/sort_keys.h"
 #include "core/start_type_choice.h"
 
@@ -28,6 +29,13 @@ enum class Action {
     sort_by_image,
     sort_by_status,
     sort_reverse,
+    show_all, // View > Show: which of the found services the table lists
+    show_automatic,
+    show_manual,
+    show_disabled,
+    show_boot_and_system,
+    show_running,
+    show_stopped,
     undo,
     restore,
     open_backups_folder,
@@ -60,6 +68,7 @@ struct WindowFacts {
     std::optional<StartChoice> selection_start;
     std::optional<ServiceColumn> sort_column; // nothing: the order found
     bool sort_reverse = false;
+    ServiceFilter filter; // which found services are listed
     bool can_undo = false;
     bool has_current_value = false; // the value line shows something to copy
     bool can_open_backups_folder = false;
@@ -74,6 +83,9 @@ struct Availability {
 };
 
 Availability availability(Action action, const WindowFacts& facts);
+
+// The filter a View > Show command chooses; nothing for every other action.
+std::optional<ServiceFilter> filter_chosen_by(Action action);
 
 // Whether the action's tick follows the selection's start type. Finding that
 // out reads each selected service's DelayedAutostart, so the window gathers it

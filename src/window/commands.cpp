@@ -24,6 +24,12 @@ template <StartChoice choice> void set_start(Editor& editor) {
     editor.set_start_type_of_selection(choice);
 }
 
+// View > Show: the filter is the action's own, decided in one place.
+template <Action action> void show_only(Editor& editor) {
+    if (const std::optional<ServiceFilter> filter = filter_chosen_by(action))
+        editor.show_only(*filter);
+}
+
 template <ServiceCommand command> void control_services(Editor& editor) {
     editor.control_selected_services(command);
 }
@@ -65,6 +71,19 @@ const std::array COMMANDS = {
     Command{IDM_VIEW_SORT_BY_STATUS, Action::sort_by_status, sort_by<ServiceColumn::status>,
             std::nullopt},
     Command{IDM_VIEW_SORT_REVERSE, Action::sort_reverse, [](Editor& e) { e.reverse_sort_order(); },
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_ALL, Action::show_all, show_only<Action::show_all>, std::nullopt},
+    Command{IDM_VIEW_SHOW_AUTOMATIC, Action::show_automatic, show_only<Action::show_automatic>,
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_MANUAL, Action::show_manual, show_only<Action::show_manual>,
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_DISABLED, Action::show_disabled, show_only<Action::show_disabled>,
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_BOOT_AND_SYSTEM, Action::show_boot_and_system,
+            show_only<Action::show_boot_and_system>, std::nullopt},
+    Command{IDM_VIEW_SHOW_RUNNING, Action::show_running, show_only<Action::show_running>,
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_STOPPED, Action::show_stopped, show_only<Action::show_stopped>,
             std::nullopt},
     Command{IDM_BACKUPS_UNDO, Action::undo, [](Editor& e) { e.undo_last_change(); },
             control_key('Z', KeyScope::outside_text_fields)},
@@ -146,6 +165,7 @@ WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selectio
         facts.selection_start = editor.selection_start_choice();
     facts.sort_column = editor.sort_column();
     facts.sort_reverse = editor.sort_reverse();
+    facts.filter = editor.service_filter();
     facts.can_undo = editor.can_undo();
     facts.has_current_value = !editor.current_value_line().text().empty();
     facts.can_open_backups_folder = editor.can_open_backups_folder();
@@ -211,6 +231,17 @@ class MenuUnderConstruction {
             fail();
         return *this;
     }
+    // An item of a group of which one is chosen: its tick shows as a dot.
+    MenuUnderConstruction& radio_item(UINT id, const wchar_t* text) {
+        item(id, text);
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE;
+        info.fType = MFT_STRING | MFT_RADIOCHECK;
+        if (!SetMenuItemInfoW(menu_.get(), id, FALSE, &info))
+            fail();
+        return *this;
+    }
     MenuUnderConstruction& separator() {
         if (!AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr))
             fail();
@@ -251,8 +282,20 @@ HMENU create_main_menu_bar(bool can_open_backups_folder) {
         .item(IDM_VIEW_SORT_BY_STATUS, L"S&tatus")
         .separator()
         .item(IDM_VIEW_SORT_REVERSE, L"&Reverse order");
+    MenuUnderConstruction show_menu(CreatePopupMenu());
+    show_menu.radio_item(IDM_VIEW_SHOW_ALL, L"&All")
+        .separator()
+        .radio_item(IDM_VIEW_SHOW_AUTOMATIC, L"A&utomatic")
+        .radio_item(IDM_VIEW_SHOW_MANUAL, L"&Manual")
+        .radio_item(IDM_VIEW_SHOW_DISABLED, L"&Disabled")
+        .radio_item(IDM_VIEW_SHOW_BOOT_AND_SYSTEM, L"&Boot and system")
+        .separator()
+        .radio_item(IDM_VIEW_SHOW_RUNNING, L"&Running")
+        .radio_item(IDM_VIEW_SHOW_STOPPED, L"S&topped");
     MenuUnderConstruction view(CreatePopupMenu());
-    view.item(IDM_VIEW_REFRESH, L"&Refresh\tF5").submenu(sort_by_menu, L"&Sort by");
+    view.item(IDM_VIEW_REFRESH, L"&Refresh\tF5")
+        .submenu(sort_by_menu, L"&Sort by")
+        .submenu(show_menu, L"S&how");
     view.insert_into(bar.get(), 0, L"&View");
 
     MenuUnderConstruction edit(CreatePopupMenu());

@@ -1,9 +1,11 @@
 #include "window/editor_hooks.h"
 
 #include "dialogs/backups_folder.h"
+#include "system/window_settings_store.h"
 
 EditorHooks EditorHooks::system() {
     EditorHooks hooks;
+    hooks.settings_key = WINDOW_SETTINGS_KEY;
     hooks.shell_runas = [](const std::wstring& program_path) {
         return shell_execute_runas(program_path);
     };

@@ -40,6 +40,9 @@ struct EditorHooks {
     // when the user cancels. Empty: the system's open dialog.
     std::function<std::optional<std::wstring>(HWND owner, const std::wstring& folder)>
         choose_start_type_file;
+    // The key (a path such as HKCU\Software\...) that keeps the window's size,
+    // place, column widths and sort between runs; empty: nothing is remembered.
+    std::wstring settings_key;
     // Delay between opening the window and the administrator prompt.
     std::chrono::milliseconds startup_prompt_delay{300};
     static EditorHooks system();

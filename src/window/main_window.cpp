@@ -74,6 +74,7 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
         setup_styles();
         create_menu();
         create_widgets();
+        apply_remembered_settings();
         if (admin_mode_) {
             log(L"Running as administrator.");
         } else {
@@ -193,7 +194,10 @@ void RegistryServiceEditor::create_menu() {
 void RegistryServiceEditor::update_status_bar() {
     if (!status_bar_.handle())
         return;
-    status_bar_.show_counts(tree_.rows().size(), tree_.selected_positions().size());
+    std::optional<std::size_t> found;
+    if (filter_ != ServiceFilter{})
+        found = found_.size();
+    status_bar_.show_counts(tree_.rows().size(), tree_.selected_positions().size(), found);
     status_bar_.show_rights(admin_mode_, computer_->remote_name());
 }
 
@@ -336,6 +340,7 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         handle_activation(wparam);
         return 0;
     case WM_DESTROY:
+        remember_settings();
         KillTimer(window_, STARTUP_PROMPT_TIMER);
         discard_queued_search_outcomes();
         if (end_program_when_closed_)

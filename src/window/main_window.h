@@ -8,11 +8,13 @@
 #include "registry_data/start_types.h"
 #include "window/commands.h"
 #include "window/editor_hooks.h"
+#include "window/found_services.h"
 #include "window/service_table.h"
 #include "window/status_bar.h"
 #include "core/service_columns.h"
 #include "core/sort_keys.h"
 #include "core/table_sort.h"
+#include "core/window_settings.h"
 #include "ui/ui_support.h"
 #include "window/value_line.h"
 #include "window/window_changes.h"
@@ -61,8 +63,8 @@ struct SearchOutcome {
     std::uint64_t sequence = 0;
     bool warm_up = false;
     std::vector<ServiceMatch> matches;
-    // The SCM's words for the matches, in their order; empty for keys it does not know.
-    std::vector<std::wstring> statuses;
+    // The SCM's states of the matches, in their order; nothing for keys it does not know.
+    std::vector<std::optional<unsigned long>> states;
     std::optional<std::wstring> failure;
 };
 
@@ -150,6 +152,11 @@ class RegistryServiceEditor {
     void set_backup_var(bool checked);
     std::optional<ServiceColumn> sort_column() const noexcept { return sort_.column(); }
     bool sort_reverse() const noexcept { return sort_.descending(); }
+    // View > Show: which of the services found the table lists.
+    const ServiceFilter& service_filter() const noexcept { return filter_; }
+    // Lists the services the last search found that pass the filter, without
+    // a new scan, in the present sort order.
+    void show_only(const ServiceFilter& filter);
 
     // Main window and log.
     void log(std::wstring_view text);
@@ -175,7 +182,7 @@ class RegistryServiceEditor {
     static void search_services_worker(HWND window, SearchRequest request);
     void start_chained_worker(SearchRequest request);
     void populate_results(const std::vector<ServiceMatch>& matches,
-                          const std::vector<std::wstring>& statuses = {});
+                          const std::vector<std::optional<unsigned long>>& states = {});
     void search_failed(const std::wstring& message);
 
     // Value editor.
@@ -293,6 +300,13 @@ class RegistryServiceEditor {
                         DWORD ex_style = 0);
 
     void apply_sort();
+    // The remembered size, place, column widths and sort, judged value by value.
+    void apply_remembered_settings();
+    void place_remembered(const WindowSettings& settings);
+    WindowSettings settings_to_remember() const;
+    void remember_settings() const;
+    // Fills the table with the found services that pass the filter.
+    void list_found_services();
     void start_search(const std::wstring& text);
     bool handle_shortcut(const MSG& message);
     void create_row_tips();
@@ -337,6 +351,8 @@ class RegistryServiceEditor {
 
     bool admin_mode_ = false;
     TableSort sort_;
+    ServiceFilter filter_;
+    FoundServices found_;
     SearchSequence searches_;
     std::stop_source search_stop_;
     std::stop_source warm_up_stop_;

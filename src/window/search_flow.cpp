@@ -29,14 +29,14 @@ std::unique_ptr<SearchOutcome> failed_outcome(std::uint64_t sequence, std::wstri
 
 // One enumeration of the SCM for the whole result; a failure there leaves
 // the column empty, the search stands.
-std::vector<std::wstring> status_words(Computer& computer,
-                                       const std::vector<ServiceMatch>& matches) {
-    std::vector<std::wstring> words(matches.size());
+std::vector<std::optional<unsigned long>> service_states(Computer& computer,
+                                                         const std::vector<ServiceMatch>& matches) {
+    std::vector<std::optional<unsigned long>> words(matches.size());
     try {
         const RegistryNameMap<unsigned long> states = computer.all_service_states();
         for (size_t index = 0; index < matches.size(); ++index)
             if (auto found = states.find(matches[index].key); found != states.end())
-                words[index] = service_status_word(found->second);
+                words[index] = found->second;
     } catch (const AppError&) {
         // The Status column stays empty; the search itself stands.
     }
@@ -66,13 +66,8 @@ std::unique_ptr<SearchOutcome> run_scan(const SearchRequest& request) {
     }
     if (request.stop.stop_requested())
         return nullptr;
-    outcome->statuses = status_words(*request.computer, outcome->matches);
+    outcome->states = service_states(*request.computer, outcome->matches);
     return outcome;
-}
-
-RowCells row_cells(const ServiceMatch& match, std::wstring status) {
-    return RowCells{match.key, match.display, format_start_value(match.start), match.image,
-                    std::move(status)};
 }
 
 // Says why a search left the table empty; nothing when it lists everything.
@@ -189,7 +184,7 @@ void RegistryServiceEditor::handle_search_outcome(LPARAM lparam) {
     if (outcome->failure)
         search_failed(*outcome->failure);
     else
-        populate_results(outcome->matches, outcome->statuses);
+        populate_results(outcome->matches, outcome->states);
 }
 
 // Workers still running when the window goes are asked to stop; outcomes
@@ -202,24 +197,36 @@ void RegistryServiceEditor::discard_queued_search_outcomes() {
         std::unique_ptr<SearchOutcome> unwanted(reinterpret_cast<SearchOutcome*>(message.lParam));
 }
 
-void RegistryServiceEditor::populate_results(const std::vector<ServiceMatch>& matches,
-                                             const std::vector<std::wstring>& statuses) {
-    std::vector<RowCells> cells;
-    std::vector<std::wstring> descriptions;
-    cells.reserve(matches.size());
-    descriptions.reserve(matches.size());
-    for (size_t index = 0; index < matches.size(); ++index) {
-        const ServiceMatch& match = matches[index];
-        cells.push_back(row_cells(match, index < statuses.size() ? statuses[index] : L""));
-        descriptions.push_back(match.description);
-    }
-    tree_.set_empty_text(matches.empty() ? no_match_text(last_search_text_.value_or(L"")) : L"");
-    tree_.replace_rows(std::move(cells), std::move(descriptions));
-    tree_.stretch_last_column(dpi_); // a vertical scroll bar may have come or gone
-    update_status_bar();
+void RegistryServiceEditor::populate_results(
+    const std::vector<ServiceMatch>& matches,
+    const std::vector<std::optional<unsigned long>>& states) {
+    found_.replace(matches, states);
+    list_found_services();
     EnableWindow(controls_.search_button, TRUE);
     log(L"Found " + std::to_wstring(matches.size()) + L" matching service entries.");
+    if (filter_ != ServiceFilter{})
+        log(shown_count_line(tree_.rows().size(), found_.size(), filter_));
     apply_sort();
+}
+
+void RegistryServiceEditor::show_only(const ServiceFilter& filter) {
+    filter_ = filter;
+    list_found_services();
+    log(shown_count_line(tree_.rows().size(), found_.size(), filter_));
+    apply_sort();
+}
+
+void RegistryServiceEditor::list_found_services() {
+    ShownRows shown = found_.rows_passing(filter_);
+    if (found_.size() == 0)
+        tree_.set_empty_text(no_match_text(last_search_text_.value_or(L"")));
+    else if (shown.cells.empty())
+        tree_.set_empty_text(nothing_shown_text(found_.size(), filter_));
+    else
+        tree_.set_empty_text(L"");
+    tree_.replace_rows(std::move(shown.cells), std::move(shown.descriptions));
+    tree_.stretch_last_column(dpi_); // a vertical scroll bar may have come or gone
+    update_status_bar();
 }
 
 void RegistryServiceEditor::search_failed(const std::wstring& message) {

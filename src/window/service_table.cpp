@@ -1,5 +1,7 @@
 #include "window/service_table.h"
 
+#include "core/window_settings.h"
+
 #include "system/system_error.h"
 #include "ui/ui_support.h"
 #include "window/window_theme.h"
@@ -18,6 +20,8 @@ int column_index(ServiceColumn column) {
 }
 
 } // namespace
+
+ServiceTable::ServiceTable() : wanted_widths_at_96_(COLUMN_WIDTHS_AT_96) {}
 
 class ServiceTable::SelectionEventsSuppressed {
   public:
@@ -64,7 +68,20 @@ void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
 void ServiceTable::set_column_widths(UINT dpi) {
     for (std::size_t index = 0; index < SERVICE_COLUMN_COUNT; ++index)
         ListView_SetColumnWidth(list_, static_cast<int>(index),
-                                scale_for_dpi(COLUMN_WIDTHS_AT_96[index], dpi));
+                                scale_for_dpi(wanted_widths_at_96_[index], dpi));
+}
+
+void ServiceTable::use_column_widths_at_96(const std::array<int, SERVICE_COLUMN_COUNT>& widths,
+                                           UINT dpi) {
+    wanted_widths_at_96_ = widths;
+    set_column_widths(dpi);
+}
+
+std::array<int, SERVICE_COLUMN_COUNT> ServiceTable::column_widths_at_96(UINT dpi) const {
+    std::array<int, SERVICE_COLUMN_COUNT> widths{};
+    for (std::size_t index = 0; index < SERVICE_COLUMN_COUNT; ++index)
+        widths[index] = to_96_dpi(ListView_GetColumnWidth(list_, static_cast<int>(index)), dpi);
+    return widths;
 }
 
 void ServiceTable::stretch_last_column(UINT dpi) {

@@ -30,7 +30,7 @@ struct TableRow {
 
 class ServiceTable {
   public:
-    ServiceTable() = default;
+    ServiceTable();
     ServiceTable(const ServiceTable&) = delete;
     ServiceTable& operator=(const ServiceTable&) = delete;
 
@@ -38,7 +38,12 @@ class ServiceTable {
     void create(HWND parent, int control_id, HINSTANCE instance);
     HWND handle() const noexcept { return list_; }
 
+    // Every column at its wanted width (the remembered one, or its own) for this DPI.
     void set_column_widths(UINT dpi);
+    // The wanted widths, in ServiceColumn order at 96 DPI, from now on.
+    void use_column_widths_at_96(const std::array<int, SERVICE_COLUMN_COUNT>& widths, UINT dpi);
+    // The widths shown now, in ServiceColumn order, turned to 96 DPI.
+    std::array<int, SERVICE_COLUMN_COUNT> column_widths_at_96(UINT dpi) const;
     // The last column shown (ImagePath; Status stands before it) takes
     // whatever width the others leave, never less than its own width at this DPI.
     void stretch_last_column(UINT dpi);
@@ -90,6 +95,7 @@ class ServiceTable {
                            std::optional<std::uint64_t> focused_id);
 
     HWND list_ = nullptr;
+    std::array<int, SERVICE_COLUMN_COUNT> wanted_widths_at_96_;
     std::vector<TableRow> rows_;
     std::array<std::wstring, SERVICE_COLUMN_COUNT> heading_texts_;
     std::uint64_t next_row_id_ = 1;

@@ -45,8 +45,11 @@ void StatusBar::place(int client_width, int client_height, UINT dpi) {
     SendMessageW(bar_, SB_SETPARTS, PART_COUNT, reinterpret_cast<LPARAM>(edges.data()));
 }
 
-void StatusBar::show_counts(std::size_t listed, std::size_t selected) {
-    set_part(LISTED, counted_services(listed) + L" listed");
+void StatusBar::show_counts(std::size_t listed, std::size_t selected,
+                            std::optional<std::size_t> found) {
+    set_part(LISTED, found ? std::to_wstring(listed) + L" of " +
+                                 counted_services(*found) + L" listed"
+                           : counted_services(listed) + L" listed");
     set_part(SELECTED, std::to_wstring(selected) + L" selected");
 }
 

@@ -20,7 +20,10 @@ class StatusBar {
     // Its height for the present font, and its place along the client's foot.
     int height() const;
     void place(int client_width, int client_height, UINT dpi);
-    void show_counts(std::size_t listed, std::size_t selected);
+    // found: how many the search found while a filter lists only some of
+    // them ("3 of 25 services listed"); nothing: all found are listed.
+    void show_counts(std::size_t listed, std::size_t selected,
+                     std::optional<std::size_t> found = std::nullopt);
     // On another computer: the rights there, by its name.
     void show_rights(bool administrator, const std::optional<std::wstring>& computer = {});
     // A part's text, as shown.

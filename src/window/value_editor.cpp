@@ -92,19 +92,21 @@ void RegistryServiceEditor::show_changed_value(const ValueTarget& target) {
         refresh_current_value(running_kind_ == ChangeKind::apply_dword);
     std::optional<std::wstring> service =
         service_of_start_target(ValueTarget{target.path, L"Start", target.ends});
-    if (!service)
+    // A service the filter hides is kept current too: choosing another
+    // filter lists it by its Start now.
+    if (!service || !found_.contains(*service))
         return;
-    const auto& rows = tree_.rows();
-    for (size_t position = 0; position < rows.size(); ++position) {
-        if (!same_registry_name(rows[position].cells[0], *service))
-            continue;
-        try {
-            const std::optional<StoredValue> start =
-                computer_->read_value(ValueTarget{target.path, L"Start", target.ends});
-            tree_.set_cell(position, ServiceColumn::start,
-                           format_start_value(start ? stored_whole_number(*start) : std::nullopt));
-        } catch (const AppError&) {
-            // A key that cannot be read now: the row keeps its text.
-        }
+    std::optional<WholeNumber> start;
+    try {
+        const std::optional<StoredValue> value =
+            computer_->read_value(ValueTarget{target.path, L"Start", target.ends});
+        start = value ? stored_whole_number(*value) : std::nullopt;
+    } catch (const AppError&) {
+        return; // a key that cannot be read now: the rows keep their text
     }
+    found_.set_start(*service, start);
+    const auto& rows = tree_.rows();
+    for (size_t position = 0; position < rows.size(); ++position)
+        if (same_registry_name(rows[position].cells[0], *service))
+            tree_.set_cell(position, ServiceColumn::start, format_start_value(start));
 }

@@ -88,6 +88,48 @@ TEST_F(ConsoleProgram, ListsTheMatchingServicesInEachFormat) {
     EXPECT_TRUE(text.err.empty()) << text.err;
 }
 
+// list's --start-type and --status: the window's View > Show rule on the
+// services the query finds. The probe is a bare key (Manual, unknown to the
+// Service Control Manager: neither running nor stopped); the registered
+// service is Manual too, and stopped until it is started.
+TEST_F(ConsoleProgram, ListKeepsTheServicesOfTheStartTypeAndStatusAsked) {
+    const std::wstring name = L"DorvanelConsoleFilter";
+    RegisteredService registered(name);
+    const std::wstring description = L"A " + PROBE_QUERY;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE,
+                              (L"SYSTEM\\CurrentControlSet\\Services\\" + name).c_str(),
+                              L"Description", REG_SZ, description.c_str(),
+                              static_cast<DWORD>((description.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    auto listed_keys = [](std::vector<std::wstring> options) {
+        std::vector<std::wstring> words = {L"list", PROBE_QUERY, L"--format", L"json"};
+        words.insert(words.end(), options.begin(), options.end());
+        ConsoleRun run = run_console_program(words);
+        EXPECT_EQ(run.exit_code, 0u) << run.err;
+        std::vector<std::wstring> keys;
+        const JsonValue rows = parse_json(run.out);
+        for (const JsonValue& row : rows.array())
+            keys.push_back(row[L"Name"].text());
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    using Keys = std::vector<std::wstring>;
+    EXPECT_EQ(listed_keys({}), (Keys{name, PROBE}));
+    EXPECT_EQ(listed_keys({L"--start-type", L"manual"}), (Keys{name, PROBE}));
+    EXPECT_EQ(listed_keys({L"--start-type", L"automatic"}), Keys{});
+    EXPECT_EQ(listed_keys({L"--status", L"stopped"}), Keys{name});
+    EXPECT_EQ(listed_keys({L"--status", L"running"}), Keys{});
+    EXPECT_EQ(listed_keys({L"--start-type=Manual", L"--status=stopped"}), Keys{name});
+    EXPECT_EQ(listed_keys({L"--start-type", L"disabled", L"--status", L"stopped"}), Keys{});
+
+    service_.set_dword(L"Start", 1);
+    EXPECT_EQ(listed_keys({L"--start-type", L"boot-system"}), Keys{PROBE});
+
+    ConsoleRun wrong = run_console_program({L"list", L"--status", L"paused"});
+    EXPECT_EQ(wrong.exit_code, 2u);
+    EXPECT_NE(wrong.err.find("unknown status \"paused\""), std::string::npos) << wrong.err;
+}
+
 TEST_F(ConsoleProgram, GetShowsAValueWithItsTypeAsTheRegistryNamesIt) {
     ConsoleRun text = run_console_program({L"get", probe_path(), L"Start"});
     EXPECT_EQ(text.exit_code, 0u) << text.err;

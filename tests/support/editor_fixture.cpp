@@ -88,6 +88,7 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     hooks.show_file_in_folder = setup.show_file_in_folder;
     hooks.choose_start_type_file = setup.choose_start_type_file;
     hooks.connect = setup.connect;
+    hooks.settings_key = setup.settings_key;
     auto computer = std::make_shared<TestComputer>(
         TestComputerSetup{setup.admin, setup.scan, setup.snapshot_scan, setup.service_states, false,
                           setup.import_reg_file, setup.reg_tool_time_limit});

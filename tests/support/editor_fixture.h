@@ -43,6 +43,9 @@ struct EditorSetup {
     ComputerConnector connect;
     // Empty: the real reg import.
     std::function<void(const std::wstring&, const ProcessLimits&)> import_reg_file;
+    // The key that keeps the window's settings; empty: nothing is remembered,
+    // so no test leaves its size or sort to the next.
+    std::wstring settings_key;
 };
 
 // Modifier keys held while a key is pressed.

@@ -15,7 +15,8 @@ const Availability UNTICKED{true, false};
 const Availability GREYED_UNTICKED{false, false};
 
 // A table of 40 rows, 3 selected, all Manual, sorted by Display Name in
-// reverse, with something to undo, a value shown and a backups folder.
+// reverse, only the running services shown, with something to undo, a value shown and a backups
+// folder.
 WindowFacts busy_table() {
     WindowFacts facts;
     facts.rows = 40;
@@ -23,6 +24,7 @@ WindowFacts busy_table() {
     facts.selection_start = StartChoice::manual;
     facts.sort_column = ServiceColumn::display;
     facts.sort_reverse = true;
+    facts.filter = ServiceFilter{std::nullopt, RunState::running};
     facts.can_undo = true;
     facts.has_current_value = true;
     facts.can_open_backups_folder = true;
@@ -78,6 +80,13 @@ TEST(CommandAvailability, EachCommandFollowsItsFacts) {
         {Action::sort_by_image, UNTICKED, UNTICKED, UNTICKED},
         {Action::sort_by_status, UNTICKED, UNTICKED, UNTICKED},
         {Action::sort_reverse, TICKED, TICKED, GREYED_UNTICKED},
+        {Action::show_all, UNTICKED, UNTICKED, TICKED},
+        {Action::show_automatic, UNTICKED, UNTICKED, UNTICKED},
+        {Action::show_manual, UNTICKED, UNTICKED, UNTICKED},
+        {Action::show_disabled, UNTICKED, UNTICKED, UNTICKED},
+        {Action::show_boot_and_system, UNTICKED, UNTICKED, UNTICKED},
+        {Action::show_running, TICKED, TICKED, UNTICKED},
+        {Action::show_stopped, UNTICKED, UNTICKED, UNTICKED},
         {Action::undo, ENABLED, ENABLED, GREYED},
         {Action::restore, ENABLED, ENABLED, ENABLED},
         {Action::open_backups_folder, ENABLED, ENABLED, GREYED},
@@ -144,6 +153,28 @@ TEST(CommandAvailability, OneFactAtATime) {
     can_connect.can_connect = true;
     EXPECT_EQ(availability(Action::connect_another, can_connect), ENABLED);
     EXPECT_EQ(availability(Action::connect_this, can_connect), GREYED);
+}
+
+// The Show items are radio items: whatever filter is in force, exactly its
+// own item is ticked, even on an empty table.
+TEST(CommandAvailability, ExactlyTheChosenFilterIsTicked) {
+    const std::vector<Action> show = {
+        Action::show_all,      Action::show_automatic,       Action::show_manual,
+        Action::show_disabled, Action::show_boot_and_system, Action::show_running,
+        Action::show_stopped};
+    for (Action chosen : show) {
+        ASSERT_TRUE(filter_chosen_by(chosen).has_value());
+        WindowFacts facts;
+        facts.filter = *filter_chosen_by(chosen);
+        for (Action item : show)
+            EXPECT_EQ(availability(item, facts), item == chosen ? TICKED : UNTICKED)
+                << "chosen " << static_cast<int>(chosen) << ", item " << static_cast<int>(item);
+    }
+    EXPECT_FALSE(filter_chosen_by(Action::refresh).has_value());
+    EXPECT_EQ(filter_chosen_by(Action::show_boot_and_system),
+              (ServiceFilter{StartGroup::boot_and_system, std::nullopt}));
+    EXPECT_EQ(filter_chosen_by(Action::show_stopped),
+              (ServiceFilter{std::nullopt, RunState::stopped}));
 }
 
 TEST(CommandAvailability, OnlyTheStartChoicesNeedTheSelectionsStartType) {

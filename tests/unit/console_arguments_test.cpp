@@ -35,6 +35,31 @@ TEST(ConsoleArguments, ReadsEachCommandWithItsOperandsOptionsAndDefaultFormat) {
               Words{L"--odd"});
 }
 
+// list's filters: the same rule as the window's View > Show.
+TEST(ConsoleArguments, ListTakesAStartTypeAndAStatusFilter) {
+    struct Case {
+        Words words;
+        ServiceFilter filter;
+    };
+    const Case cases[] = {
+        {{L"list"}, ServiceFilter{}},
+        {{L"list", L"--start-type", L"automatic"}, {StartGroup::automatic, std::nullopt}},
+        {{L"list", L"--start-type=Manual"}, {StartGroup::manual, std::nullopt}},
+        {{L"list", L"--start-type", L"DISABLED"}, {StartGroup::disabled, std::nullopt}},
+        {{L"list", L"--start-type", L"boot-system"}, {StartGroup::boot_and_system, std::nullopt}},
+        {{L"list", L"--status", L"running"}, {std::nullopt, RunState::running}},
+        {{L"list", L"spool", L"--status=Stopped", L"--start-type", L"manual", L"--format", L"csv"},
+         {StartGroup::manual, RunState::stopped}},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(parse_console_arguments(item.words).filter, item.filter)
+            << testing::PrintToString(item.words);
+    EXPECT_EQ(parse_console_arguments({L"list", L"spool", L"--status", L"running"}).operands,
+              Words{L"spool"});
+    EXPECT_NE(command_help(ConsoleCommand::list).find(L"--start-type TYPE"), std::wstring::npos);
+    EXPECT_NE(general_help().find(L"[--status STATE]"), std::wstring::npos);
+}
+
 TEST(ConsoleArguments, EveryCommandTakesAnotherComputer) {
     const std::pair<Words, std::wstring> cases[] = {
         {{L"list", L"--computer", L"SERVER01"}, L"SERVER01"},
@@ -81,6 +106,13 @@ TEST(ConsoleArguments, WrongUsageIsOneMessageAndOneHint) {
         {{L"apply", L"a.reg", L"--backup-dir", L""}, L"--backup-dir needs a folder"},
         {{L"list", L"--computer", L" \\\\ "}, L"--computer needs the name of a computer"},
         {{L"list", L"--computer"}, L"--computer needs a value"},
+        {{L"list", L"--start-type", L"delayed"}, L"unknown start type \"delayed\""},
+        {{L"list", L"--start-type", L"boot"}, L"unknown start type \"boot\""},
+        {{L"list", L"--start-type"}, L"--start-type needs a value"},
+        {{L"list", L"--status", L"paused"}, L"unknown status \"paused\""},
+        {{L"get", L"HKLM\\X", L"Start", L"--status", L"running"}, L"get has no option --status"},
+        {{L"set-start", L"Spooler", L"--to", L"4", L"--start-type", L"manual"},
+         L"set-start has no option --start-type"},
         // A path without a registry root is a wrong argument, not a failed read.
         {{L"get", L"Spooler", L"Start"}, L"\"Spooler\" is not a registry path"},
         {{L"set-dword", L"Services\\Spooler", L"Start", L"4"},

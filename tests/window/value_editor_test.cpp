@@ -6,6 +6,7 @@
 #include "support/dialog_driver.h"
 #include "support/registry_fixture.h"
 #include "ui/ui_support.h"
+#include "window/commands.h"
 
 #include <commctrl.h>
 
@@ -142,6 +143,31 @@ TEST_F(ValueEditorTest, OnlyAChangeOfTheTopmostSelectedRowReadsAgain) {
     click_row(row_of_key(SERVICE_NAME) == 0 ? 1 : 0);
     ASSERT_TRUE(pump_messages_until([&] { return log_line_count() > before; }, 10s));
     EXPECT_NE(editor().path_var(), SERVICE_PATH);
+}
+
+// View > Show judges a service by the Start the table shows now: one disabled
+// while Manual is shown stays listed until a filter is chosen again, and then
+// counts as Disabled.
+TEST_F(ValueEditorTest, AWrittenStartDecidesTheNextChoiceOfFilter) {
+    open_editor();
+    search_and_wait(SERVICE_NAME);
+    menu_command(IDM_VIEW_SHOW_MANUAL);
+    std::optional<int> row = row_of_key(SERVICE_NAME);
+    ASSERT_TRUE(row.has_value());
+    size_t before = log_line_count();
+    click_row(*row);
+    ASSERT_TRUE(pump_messages_until([&] { return log_line_count() > before; }, 10s));
+    ASSERT_EQ(editor().value_data_var(), L"Disabled (4)");
+    auto seen =
+        apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(start_cell(), L"4 - Disabled"); // still listed until the filter is chosen again
+
+    menu_command(IDM_VIEW_SHOW_MANUAL);
+    EXPECT_FALSE(row_of_key(SERVICE_NAME).has_value());
+    menu_command(IDM_VIEW_SHOW_DISABLED);
+    ASSERT_TRUE(row_of_key(SERVICE_NAME).has_value());
+    EXPECT_EQ(start_cell(), L"4 - Disabled");
 }
 
 TEST_F(ValueEditorTest, BigEndianStartShowsAsBytesAndNotFoundInTheTable) {

@@ -1,0 +1,94 @@
+#include "core/service_filter.h"
+
+#include "core/service_facts.h"
+
+namespace {
+
+bool in_start_group(StartGroup group, const std::optional<WholeNumber>& start) {
+    if (!start)
+        return false;
+    const std::optional<std::uint32_t> number = start->to_dword();
+    if (!number)
+        return false;
+    switch (group) {
+    case StartGroup::automatic:
+        return *number == 2; // the delayed flag only refines an automatic start
+    case StartGroup::manual:
+        return *number == 3;
+    case StartGroup::disabled:
+        return *number == 4;
+    case StartGroup::boot_and_system:
+        return *number == 0 || *number == 1;
+    }
+    return false;
+}
+
+bool in_run_state(RunState wanted, std::optional<unsigned long> state) {
+    if (!state)
+        return false;
+    switch (wanted) {
+    case RunState::running:
+        return *state == static_cast<unsigned long>(ServiceState::running);
+    case RunState::stopped:
+        return *state == static_cast<unsigned long>(ServiceState::stopped);
+    }
+    return false;
+}
+
+const wchar_t* start_group_name(StartGroup group) {
+    switch (group) {
+    case StartGroup::automatic:
+        return L"Automatic";
+    case StartGroup::manual:
+        return L"Manual";
+    case StartGroup::disabled:
+        return L"Disabled";
+    case StartGroup::boot_and_system:
+        return L"Boot and system";
+    }
+    return L"";
+}
+
+const wchar_t* run_state_name(RunState state) {
+    return state == RunState::running ? L"Running" : L"Stopped";
+}
+
+} // namespace
+
+bool passes_service_filter(const ServiceFilter& filter, const std::optional<WholeNumber>& start,
+                           std::optional<unsigned long> state) {
+    if (filter.start_group && !in_start_group(*filter.start_group, start))
+        return false;
+    if (filter.run_state && !in_run_state(*filter.run_state, state))
+        return false;
+    return true;
+}
+
+std::wstring service_filter_name(const ServiceFilter& filter) {
+    std::wstring name;
+    if (filter.start_group)
+        name = start_group_name(*filter.start_group);
+    if (filter.run_state) {
+        if (!name.empty())
+            name += L", ";
+        name += run_state_name(*filter.run_state);
+    }
+    return name.empty() ? L"All" : name;
+}
+
+namespace {
+
+std::wstring services_found(std::size_t found) {
+    return std::to_wstring(found) + (found == 1 ? L" service found" : L" services found");
+}
+
+} // namespace
+
+std::wstring shown_count_line(std::size_t shown, std::size_t found, const ServiceFilter& filter) {
+    return L"Showing " + std::to_wstring(shown) + L" of " + services_found(found) + L" (Show: " +
+           service_filter_name(filter) + L").";
+}
+
+std::wstring nothing_shown_text(std::size_t found, const ServiceFilter& filter) {
+    return L"None of the " + services_found(found) + L" is " + service_filter_name(filter) + L".";
+}

@@ -1,0 +1,47 @@
+// Which found services a listing shows: by start type, by the Service Control
+// Manager's state, or both. The window's View > Show menu and the console's
+// list options share this one rule.
+#pragma once
+
+#include "registry_data/start_types.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+enum class StartGroup {
+    automatic,       // Start 2, delayed or not
+    manual,          // Start 3
+    disabled,        // Start 4
+    boot_and_system, // Start 0 or 1
+};
+
+enum class RunState {
+    running, // the Status column says Running
+    stopped, // the Status column says Stopped
+};
+
+// Nothing in a part: that part lets every service pass.
+struct ServiceFilter {
+    std::optional<StartGroup> start_group;
+    std::optional<RunState> run_state;
+    bool operator==(const ServiceFilter&) const = default;
+};
+
+// start: the Start value as found (nothing when it is missing or no number);
+// state: the Service Control Manager's state number (SERVICE_RUNNING, ...),
+// nothing when it knows no such service. A service whose state is not known,
+// or is pending or paused, is neither running nor stopped.
+bool passes_service_filter(const ServiceFilter& filter, const std::optional<WholeNumber>& start,
+                           std::optional<unsigned long> state);
+
+// The filter's name for the log: "Automatic", "Running", "Manual, Stopped";
+// "All" when it lets everything pass.
+std::wstring service_filter_name(const ServiceFilter& filter);
+
+// The log's line after a filter was chosen: "Showing 3 of 25 services found
+// (Show: Running)."
+std::wstring shown_count_line(std::size_t shown, std::size_t found, const ServiceFilter& filter);
+// What the empty table says when the search found services but the filter
+// lets none of them through.
+std::wstring nothing_shown_text(std::size_t found, const ServiceFilter& filter);

@@ -1,0 +1,50 @@
+#include "window/found_services.h"
+
+#include "core/service_facts.h"
+#include "text/registry_name.h"
+
+void FoundServices::replace(const std::vector<ServiceMatch>& matches,
+                            const std::vector<std::optional<unsigned long>>& states) {
+    found_.clear();
+    found_.reserve(matches.size());
+    for (std::size_t index = 0; index < matches.size(); ++index)
+        found_.push_back(
+            Found{matches[index], index < states.size() ? states[index] : std::nullopt});
+}
+
+bool FoundServices::contains(const std::wstring& service) const {
+    for (const Found& found : found_)
+        if (same_registry_name(found.match.key, service))
+            return true;
+    return false;
+}
+
+void FoundServices::set_start(const std::wstring& service,
+                              const std::optional<WholeNumber>& start) {
+    for (Found& found : found_)
+        if (same_registry_name(found.match.key, service))
+            found.match.start = start;
+}
+
+void FoundServices::set_state(const std::wstring& service, std::optional<unsigned long> state) {
+    for (Found& found : found_)
+        if (same_registry_name(found.match.key, service))
+            found.state = state;
+}
+
+ShownRows FoundServices::rows_passing(const ServiceFilter& filter) const {
+    ShownRows shown;
+    for (const Found& found : found_) {
+        if (!passes_service_filter(filter, found.match.start, found.state))
+            continue;
+        const ServiceMatch& match = found.match;
+        shown.cells.push_back(RowCells{match.key, match.display, format_start_value(match.start),
+                                       match.image, status_word_of(found.state)});
+        shown.descriptions.push_back(match.description);
+    }
+    return shown;
+}
+
+std::wstring status_word_of(std::optional<unsigned long> state) {
+    return state ? service_status_word(*state) : std::wstring();
+}

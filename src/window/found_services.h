@@ -1,0 +1,45 @@
+// Every service the last search found, whether or not View > Show lists it,
+// so that choosing another filter lists them again without a new scan.
+#pragma once
+
+#include "core/service_filter.h"
+#include "core/service_listing.h"
+#include "window/service_table.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The rows a filter lets through, ready for the table.
+struct ShownRows {
+    std::vector<RowCells> cells;
+    std::vector<std::wstring> descriptions;
+};
+
+class FoundServices {
+  public:
+    // states: the Service Control Manager's state of each match, in their
+    // order; nothing where it knows none (a short list leaves the rest unknown).
+    void replace(const std::vector<ServiceMatch>& matches,
+                 const std::vector<std::optional<unsigned long>>& states);
+    std::size_t size() const noexcept { return found_.size(); }
+    bool contains(const std::wstring& service) const;
+
+    // Keeps a found service's Start and state as they are now, so that a
+    // later change of filter judges it by what the table shows.
+    void set_start(const std::wstring& service, const std::optional<WholeNumber>& start);
+    void set_state(const std::wstring& service, std::optional<unsigned long> state);
+
+    ShownRows rows_passing(const ServiceFilter& filter) const;
+
+  private:
+    struct Found {
+        ServiceMatch match;
+        std::optional<unsigned long> state;
+    };
+    std::vector<Found> found_;
+};
+
+// The Status column's word for a state; empty when none is known.
+std::wstring status_word_of(std::optional<unsigned long> state);
