@@ -46,14 +46,11 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
         if (!passes_service_filter(filter, match.start, state))
             continue;
         std::optional<std::wstring> status;
-        std::optional<unsigned long> state;
-        if (states)
-            if (const auto found = states->find(match.key); found != states->end()) {
-                state = found->second;
-                status = service_status_word(found->second);
-                known.push_back(match.key);
-                known_rows.push_back(services.size());
-            }
+        if (state) {
+            status = service_status_word(*state);
+            known.push_back(match.key);
+            known_rows.push_back(services.size());
+        }
         StartTypeExtras extras;
         extras.delayed = match.start == WholeNumber::from_unsigned(2) &&
                          match.delayed_autostart == WholeNumber::from_unsigned(1);
