@@ -15,11 +15,12 @@ fi
 status=0
 REPORTS=$BUILD_DIR/test-reports
 rm -rf "$REPORTS" && mkdir -p "$REPORTS"
-# The native build runs meanwhile, at a lower priority: the Wine tests spend
-# most of their time waiting for windows and timers.
-NATIVE_BUILD_LOG=$BUILD_DIR/native-build.log
-nice -n 10 "$PROJECT_ROOT/scripts/native_tests.sh" --build-only >"$NATIVE_BUILD_LOG" 2>&1 &
-native_build=$!
+# The native build, its tests and the fuzzing run meanwhile, at a lower
+# priority: the Wine tests spend most of their time waiting for windows and
+# timers. Their output is shown once the Wine tests are done.
+NATIVE_LOG=$BUILD_DIR/native-tests.log
+nice -n 10 "$PROJECT_ROOT/scripts/native_tests.sh" >"$NATIVE_LOG" 2>&1 &
+native_tests=$!
 start_wine "$BUILD_DIR/test-prefix"
 trap stop_wine EXIT
 # Each GoogleTest program also writes an XML report, for the closing count.
@@ -27,11 +28,8 @@ GTEST_OUTPUT="xml:test-reports/" ctest --test-dir "$BUILD_DIR" --output-on-failu
 stop_wine
 trap - EXIT
 
-if ! wait "$native_build"; then
-    tail -40 "$NATIVE_BUILD_LOG"
-    status=1
-fi
-"$PROJECT_ROOT/scripts/native_tests.sh" || status=1
+wait "$native_tests" || status=1
+grep -v '^\[ *[0-9]*%\]' "$NATIVE_LOG" | tail -200
 
 python3 "$PROJECT_ROOT/tools/count_test_results.py" "$REPORTS" || status=1
 exit $status
