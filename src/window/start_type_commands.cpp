@@ -18,13 +18,14 @@ StartTypeWindowHooks window_hooks(RegistryServiceEditor& editor, std::wstring fo
 } // namespace
 
 void open_history(RegistryServiceEditor& editor) {
-    show_history_window(editor.window(), window_hooks(editor, backup_folder()));
+    show_history_window(editor.window(),
+                        window_hooks(editor, editor.computer().backups_folder_of(backup_folder())));
 }
 
 void open_start_type_comparison(RegistryServiceEditor& editor) {
-    std::wstring folder = backup_folder();
+    std::wstring folder = editor.computer().backups_folder_of(backup_folder());
     try {
-        folder = ensure_backup_folder();
+        folder = ensure_backup_folder(folder);
     } catch (...) {
         // The open dialog starts wherever the system puts it instead.
     }

@@ -51,9 +51,10 @@ void RegistryServiceEditor::undo_last_change() {
 }
 
 void RegistryServiceEditor::restore_from_backup() {
-    std::wstring folder = backup_folder();
+    // Another computer's backups are in a folder of its name.
+    std::wstring folder = computer_->backups_folder_of(backup_folder());
     try {
-        folder = ensure_backup_folder();
+        folder = ensure_backup_folder(folder);
     } catch (...) {
         // The dialog opens wherever the system puts it instead.
     }

@@ -59,9 +59,11 @@ TEST_F(AnotherComputerTest, TheMainTaskUndoAndRestoreGoThroughTheConnection) {
     service.set_dword(L"Start", 3);
     TemporaryProfile profile{UntouchedStartTypes::already_saved};
     std::wstring restore_file;
+    std::wstring offered_folder;
     EditorSetup setup;
     setup.connect = remote_connector();
-    setup.choose_restore_file = [&](HWND, const std::wstring&) {
+    setup.choose_restore_file = [&](HWND, const std::wstring& folder) {
+        offered_folder = folder;
         return std::optional<std::wstring>(restore_file);
     };
     open_editor(setup);
@@ -110,6 +112,7 @@ TEST_F(AnotherComputerTest, TheMainTaskUndoAndRestoreGoThroughTheConnection) {
                          {{L"Restore from backup", L"Yes"}, {L"Restored", L"OK"}});
     ASSERT_TRUE(seen[1].found) << testing::PrintToString(log_entries_without_time().back());
     EXPECT_EQ(service.dword_value(L"Start"), 3u);
+    EXPECT_EQ(offered_folder, computer_folder); // the chooser opens on that computer's backups
 
     // And back to this computer: the spec'd title and rights again.
     before = log_line_count();
