@@ -172,21 +172,32 @@ std::vector<std::wstring> static_texts(HWND dialog) {
 
 namespace {
 
-BOOL CALLBACK match_menu(HWND window, LPARAM data) {
+struct WindowSearch {
+    std::function<bool(HWND)> matches;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK match_window(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        class_name(window) == L"#32768") {
-        *reinterpret_cast<HWND*>(data) = window; // the topmost: the newest submenu
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && search->matches(window)) {
+        search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
+// The topmost visible top-level window of this process that matches.
+HWND find_top_window_where(std::function<bool(HWND)> matches) {
+    WindowSearch search{std::move(matches)};
+    EnumWindows(match_window, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The topmost popup menu: the newest submenu.
 HWND find_popup_menu() {
-    HWND found = nullptr;
-    EnumWindows(match_menu, reinterpret_cast<LPARAM>(&found));
-    return found;
+    return find_top_window_where([](HWND window) { return class_name(window) == L"#32768"; });
 }
 
 SeenMenu describe_menu(HWND window) {
@@ -289,21 +300,10 @@ SeenDialog DialogAnswerer::result() {
 namespace {
 
 // A message box is a dialog whose text is the static control 0xFFFF.
-BOOL CALLBACK match_message_box(HWND window, LPARAM data) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        class_name(window) == L"#32770" && GetDlgItem(window, 0xFFFF)) {
-        *reinterpret_cast<HWND*>(data) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 HWND find_message_box() {
-    HWND found = nullptr;
-    EnumWindows(match_message_box, reinterpret_cast<LPARAM>(&found));
-    return found;
+    return find_top_window_where([](HWND window) {
+        return class_name(window) == L"#32770" && GetDlgItem(window, 0xFFFF) != nullptr;
+    });
 }
 
 void answer_with_the_safest_button(HWND box) {
