@@ -10,6 +10,8 @@
 #include "system/administrator.h"
 #include "system/local_computer.h"
 #include "system/remote_computer.h"
+#include "core/connection_attempt.h"
+#include "core/connection_texts.h"
 #include "system/system_error.h"
 
 #include <app_config.h>
@@ -80,10 +82,20 @@ ExitCode run_request(const ConsoleRequest& request, ConsoleStream& out, ConsoleS
     LocalComputerHooks hooks;
     hooks.is_admin = running_as_administrator;
     if (request.computer) {
+        // A name that takes long to resolve is given up, as the window gives it up.
+        const ConnectionAttempt attempt(
+            [hooks](const std::wstring& name) -> std::shared_ptr<Computer> {
+                return std::make_shared<RemoteComputer>(name, hooks);
+            },
+            *request.computer);
+        if (!attempt.wait_for(CONNECTION_LIMIT))
+            throw AppError(connection_timeout_text(*request.computer,
+                                                   static_cast<int>(CONNECTION_LIMIT.count())));
+        const ConnectedComputer connected = attempt.result();
         // Said on standard error, so that the output stays what the command makes.
-        RemoteComputer computer(*request.computer, std::move(hooks));
-        err.write(L"Working on the services of " + computer.name() + L".\n");
-        ConsoleContext context{request, computer, out, err};
+        err.write(L"Working on the services of " +
+                  connected.computer->remote_name().value_or(*request.computer) + L".\n");
+        ConsoleContext context{request, *connected.computer, out, err};
         return run_command(context);
     }
     LocalComputer computer(std::move(hooks));

@@ -1,56 +1,14 @@
 #include "window/computer_switch.h"
 
+#include "core/connection_attempt.h"
 #include "core/connection_texts.h"
 #include "dialogs/computer_dialogs.h"
 #include "window/failure_text.h"
 #include "window/main_window.h"
 
-#include <mutex>
-#include <thread>
+#include <optional>
 
 namespace {
-
-// Windows can take long to find out that a name does not resolve; the
-// person is not kept waiting longer than this.
-constexpr int CONNECT_LIMIT_SECONDS = 30;
-
-// Shared by the window and the thread that connects, so that a cancelled or
-// abandoned attempt ends on its own and nothing of it reaches the window.
-struct ConnectAttempt {
-    std::mutex lock;
-    bool ended = false;
-    std::shared_ptr<Computer> computer;
-    bool administrator = false;
-    std::wstring failure;
-
-    bool has_ended() {
-        std::lock_guard guard(lock);
-        return ended;
-    }
-};
-
-std::shared_ptr<ConnectAttempt> start_connecting(const ComputerConnector& connect,
-                                                 const std::wstring& name) {
-    auto attempt = std::make_shared<ConnectAttempt>();
-    std::thread([attempt, connect, name] {
-        std::shared_ptr<Computer> computer;
-        bool administrator = false;
-        std::wstring failure;
-        try {
-            computer = connect(name);
-            administrator = computer->is_admin();
-        } catch (...) {
-            computer.reset();
-            failure = current_failure_message();
-        }
-        std::lock_guard guard(attempt->lock);
-        attempt->computer = std::move(computer);
-        attempt->administrator = administrator;
-        attempt->failure = std::move(failure);
-        attempt->ended = true;
-    }).detach();
-    return attempt;
-}
 
 void tell_connection_failed(RegistryServiceEditor& editor, const std::wstring& message) {
     editor.log(L"Connection failed: " + message);
@@ -69,38 +27,33 @@ void connect_to_another_computer(RegistryServiceEditor& editor) {
     if (!typed)
         return;
     const std::wstring name = computer_name_from_typed(*typed);
-    std::shared_ptr<ConnectAttempt> attempt;
+    std::optional<ConnectionAttempt> attempt;
     try {
-        attempt = start_connecting(connect, name);
+        attempt.emplace(connect, name);
     } catch (...) {
         tell_connection_failed(editor, current_failure_message());
         return;
     }
     const WaitEnd end = wait_with_cancel(
         editor.window(), L"Connecting", L"Connecting to " + name + L"\u2026",
-        [&] { return attempt->has_ended(); }, std::chrono::seconds(CONNECT_LIMIT_SECONDS));
+        [&] { return attempt->ended(); }, CONNECTION_LIMIT);
     if (end == WaitEnd::cancelled) {
         editor.log(L"Connection to " + name + L" cancelled; nothing was changed.");
         return;
     }
     if (end == WaitEnd::timed_out) {
-        tell_connection_failed(editor, connection_timeout_text(name, CONNECT_LIMIT_SECONDS));
+        tell_connection_failed(editor,
+                               connection_timeout_text(name, int(CONNECTION_LIMIT.count())));
         return;
     }
-    std::shared_ptr<Computer> computer;
-    bool administrator = false;
-    std::wstring failure;
-    {
-        std::lock_guard guard(attempt->lock);
-        computer = attempt->computer;
-        administrator = attempt->administrator;
-        failure = attempt->failure;
-    }
-    if (!computer) {
-        tell_connection_failed(editor, failure);
+    ConnectedComputer connected;
+    try {
+        connected = attempt->result();
+    } catch (...) {
+        tell_connection_failed(editor, current_failure_message());
         return;
     }
-    editor.use_computer(std::move(computer), administrator);
+    editor.use_computer(std::move(connected.computer), connected.administrator);
 }
 
 void connect_to_this_computer(RegistryServiceEditor& editor) {

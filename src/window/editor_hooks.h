@@ -4,6 +4,7 @@
 // driven.
 #pragma once
 
+#include "core/connection_attempt.h"
 #include "dialogs/admin_relaunch.h"
 #include "dialogs/help_menu.h"
 
@@ -13,14 +14,9 @@
 #include <optional>
 #include <string>
 
-class Computer;
-
-// Connects to another computer by the name shown ("SERVER01"); throws
-// AppError saying what failed. May take long: it runs off the window's thread.
-using ComputerConnector = std::function<std::shared_ptr<Computer>(const std::wstring& name)>;
-
 struct EditorHooks {
-    // File → "Connect to another computer…"; empty: the item is greyed.
+    // File → "Connect to another computer…" (called off the window's thread);
+    // empty: the item is greyed.
     ComputerConnector connect;
     ShellRunas shell_runas;
     UrlOpener open_url;
