@@ -329,9 +329,14 @@ class CommandRun {
     bool administrator_check() {
         if (machine_.is_admin())
             return true;
+        // Elevating this program does not help on another computer: the
+        // account has to be an administrator there.
+        const std::optional<std::wstring> computer = machine_.remote_name();
         front_end_.tell_error(
             L"Administrator required",
-            L"This change requires administrator rights. Restart the app as administrator.");
+            computer ? administrator_needed_on(*computer)
+                     : L"This change requires administrator rights. Restart the app as "
+                       L"administrator.");
         return end(ChangeStatus::refused);
     }
 

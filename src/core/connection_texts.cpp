@@ -99,3 +99,9 @@ std::wstring connection_lost_text(std::wstring_view computer, std::wstring_view 
     return L"The connection to " + std::wstring(computer) + L" was lost: " +
            std::wstring(system_words);
 }
+
+std::wstring administrator_needed_on(std::wstring_view computer) {
+    const std::wstring name(computer);
+    return L"This change requires administrator rights on " + name +
+           L". Run this program as an account that is an administrator there.";
+}

@@ -39,3 +39,6 @@ bool means_connection_lost(unsigned long code);
 
 // What a batch says when the other computer stopped answering in its middle.
 std::wstring connection_lost_text(std::wstring_view computer, std::wstring_view system_words);
+
+// A change refused on another computer where this account is no administrator.
+std::wstring administrator_needed_on(std::wstring_view computer);

@@ -181,6 +181,16 @@ TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
          {4, 3, 3},
          L"error Start types changed: 1 of 3 changed; failed: B (The connection to SERVER01 was "
          L"lost: The RPC server is unavailable.), C (not written)"},
+        {"another computer where this account is no administrator",
+         [](MemoryComputer& m) {
+             m.name = L"SERVER01";
+             m.admin = false;
+         },
+         1,
+         ChangeStatus::refused,
+         {3, 3, 3},
+         L"error Administrator required: This change requires administrator rights on SERVER01. "
+         L"Run this program as an account that is an administrator there."},
         {"read back differs",
          [](MemoryComputer& m) { m.misreported_writes.insert(key_of(L"A") + L"\\Start"); },
          1,
