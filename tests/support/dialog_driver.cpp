@@ -277,6 +277,9 @@ DialogAnswerer::DialogAnswerer(std::wstring title, std::wstring button, std::wst
                 }
         if (button.empty()) {
             PostMessageW(dialog, WM_CLOSE, 0, 0);
+        } else if (button == RETURN_KEY && seen.focused) {
+            PostMessageW(seen.focused, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            PostMessageW(seen.focused, WM_KEYUP, VK_RETURN, 0xC01C0001);
         } else if (HWND target = find_child_button(dialog, button)) {
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
                          reinterpret_cast<LPARAM>(target));

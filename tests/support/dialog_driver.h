@@ -39,8 +39,10 @@ struct SeenDialog {
 
 // Waits on its own thread for a visible top-level window of this process titled
 // `title`, records what it shows, then acts on it: presses the button whose
-// caption is `button` (message-box captions such as "&Yes" match "Yes"), or,
-// with button empty, closes it through its title bar (WM_CLOSE).
+// caption is `button` (message-box captions such as "&Yes" match "Yes"), with
+// RETURN_KEY presses Return in the focused control, or, with button empty,
+// closes it through its title bar (WM_CLOSE).
+inline const std::wstring RETURN_KEY = L"\r";
 class DialogAnswerer {
   public:
     // The default wait is long enough for a box that follows a reg.exe run on

@@ -128,8 +128,13 @@ TEST_F(AnotherComputerTest, AnUnknownNameEndsInOneMessageAndChangesNothing) {
     setup.connect = remote_connector();
     open_editor(setup);
     const std::wstring title_here = window_text(editor().window());
-    auto seen = connect_answering(L"dorvanel-no-such-host", {{L"Connection failed", L"OK"}});
-    ASSERT_TRUE(seen[1].found);
+    // Typed, then Return in the field: Connect is the default button.
+    auto seen =
+        run_answering([this] { menu_command(IDM_FILE_CONNECT_ANOTHER); },
+                      {{L"Connect to another computer", RETURN_KEY, L"dorvanel-no-such-host"},
+                       {L"Connection failed", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    ASSERT_TRUE(seen[1].found) << "Return in the name field did not connect";
     EXPECT_EQ(seen[1].text.rfind(L"Could not reach the registry of dorvanel-no-such-host.", 0), 0u)
         << testing::PrintToString(seen[1].text);
     EXPECT_NE(seen[1].text.find(L"Nothing was changed."), std::wstring::npos);
