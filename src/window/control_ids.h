@@ -32,3 +32,4 @@ enum BackupsMenuCommand : int {
 
 // The one timer of the window: the administrator prompt shortly after start.
 inline constexpr UINT_PTR STARTUP_PROMPT_TIMER = 1;
+inline constexpr UINT_PTR STATUS_REFRESH_TIMER = 2;

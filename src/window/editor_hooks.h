@@ -39,6 +39,9 @@ struct EditorHooks {
     // The key (a path such as HKCU\Software\...) that keeps the window's size,
     // place, column widths and sort between runs; empty: nothing is remembered.
     std::wstring settings_key;
+    // How often the Status column is read again while the window is active;
+    // zero: never (tests that do not look at it).
+    std::chrono::milliseconds status_refresh_period{0};
     // Delay between opening the window and the administrator prompt.
     std::chrono::milliseconds startup_prompt_delay{300};
     static EditorHooks system();

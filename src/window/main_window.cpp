@@ -84,6 +84,9 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
                      nullptr);
         }
         start_warm_up_scan();
+        if (hooks_.status_refresh_period.count() > 0)
+            SetTimer(window_, STATUS_REFRESH_TIMER,
+                     timer_milliseconds(hooks_.status_refresh_period), nullptr);
     } catch (...) {
         DestroyWindow(window_);
         throw;
@@ -326,7 +329,12 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         if (wparam == STARTUP_PROMPT_TIMER) {
             KillTimer(window_, STARTUP_PROMPT_TIMER);
             check_admin_on_startup();
+        } else if (wparam == STATUS_REFRESH_TIMER) {
+            read_service_states_in_background();
         }
+        return 0;
+    case WM_SERVICE_STATES_READ:
+        show_service_states_read(wparam, lparam);
         return 0;
     case WM_SEARCH_OUTCOME:
         handle_search_outcome(lparam);
@@ -342,7 +350,9 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
     case WM_DESTROY:
         remember_settings();
         KillTimer(window_, STARTUP_PROMPT_TIMER);
+        KillTimer(window_, STATUS_REFRESH_TIMER);
         discard_queued_search_outcomes();
+        discard_queued_service_states();
         if (end_program_when_closed_)
             PostQuitMessage(0);
         return 0;

@@ -38,6 +38,9 @@ inline constexpr std::wstring_view APP_ICON_FILE = L"dorvanel-logo.ico";
 inline constexpr UINT WM_SEARCH_OUTCOME = WM_APP + 1;
 // Posted once for a burst of selection notifications of the service table.
 inline constexpr UINT WM_TABLE_SELECTION_CHANGED = WM_APP + 2;
+// Posted by a status reader; WPARAM is the computer read, LPARAM owns a heap
+// map of service states, or is null when they could not be read.
+inline constexpr UINT WM_SERVICE_STATES_READ = WM_APP + 3;
 
 // Folder of the program's own file, absolute, with links resolved.
 std::wstring app_dir();
@@ -276,6 +279,16 @@ class RegistryServiceEditor {
     void start_search_worker(SearchRequest request);
     void start_warm_up_scan();
     void discard_queued_search_outcomes();
+    // The Status column follows the services by itself: every few seconds
+    // while the window is active, the states are read off the window's
+    // thread and the cells that changed are updated in place.
+    void read_service_states_in_background();
+    void show_service_states_read(WPARAM computer, LPARAM states);
+    // Sets the Status cell of every listed row (only: just these services)
+    // and what the filter judges by; cells that did not change are left alone.
+    void show_service_states(const RegistryNameMap<unsigned long>& states,
+                             const std::vector<std::wstring>* only);
+    void discard_queued_service_states();
     void note_table_selection_changed();
     void handle_activation(WPARAM wparam);
     HWND default_button_for_focus() const;
@@ -334,6 +347,7 @@ class RegistryServiceEditor {
     EditorHooks hooks_;
     std::shared_ptr<Computer> computer_;
     std::shared_ptr<Computer> home_computer_;
+    bool service_states_reading_ = false;
     HWND window_ = nullptr;
     UINT dpi_ = 96;
     MainWindowControls controls_;

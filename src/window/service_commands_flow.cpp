@@ -30,22 +30,5 @@ void RegistryServiceEditor::refresh_status_cells(const std::vector<std::wstring>
     } catch (const AppError&) {
         return; // the SCM unreachable: the cells keep what they showed
     }
-    for (const std::wstring& service : services) {
-        auto found = states.find(service);
-        found_.set_state(service, found == states.end()
-                                      ? std::nullopt
-                                      : std::optional<unsigned long>(found->second));
-    }
-    const std::vector<TableRow>& rows = tree_.rows();
-    for (size_t position = 0; position < rows.size(); ++position) {
-        const std::wstring& key = rows[position].cells[0];
-        bool wanted = false;
-        for (const std::wstring& service : services)
-            wanted = wanted || same_registry_name(key, service);
-        if (!wanted)
-            continue;
-        auto found = states.find(key);
-        tree_.set_cell(position, ServiceColumn::status,
-                       found == states.end() ? std::wstring() : service_status_word(found->second));
-    }
+    show_service_states(states, &services);
 }

@@ -214,7 +214,10 @@ void ServiceTable::restore_selection(const std::unordered_set<std::uint64_t>& se
 }
 
 void ServiceTable::set_cell(std::size_t row, ServiceColumn column, std::wstring text) {
-    rows_.at(row).cells[static_cast<std::size_t>(column_index(column))] = std::move(text);
+    std::wstring& cell = rows_.at(row).cells[static_cast<std::size_t>(column_index(column))];
+    if (cell == text)
+        return; // unchanged: no redraw, no flicker
+    cell = std::move(text);
     ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
 }
 

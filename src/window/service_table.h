@@ -61,6 +61,7 @@ class ServiceTable {
     // Moves the rows into the given order (order[i] = current position of the
     // row that goes to position i). Selected rows and the focused row stay so.
     void reorder(const std::vector<std::size_t>& order);
+    // Redraws the row only when the text changes.
     void set_cell(std::size_t row, ServiceColumn column, std::wstring text);
 
     std::vector<std::size_t> selected_positions() const;

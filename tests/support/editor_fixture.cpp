@@ -81,6 +81,7 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
         setup.open_url ? setup.open_url
                        : UrlOpener([](const std::wstring&) { ADD_FAILURE() << "unexpected link"; });
     hooks.startup_prompt_delay = setup.startup_prompt_delay;
+    hooks.status_refresh_period = setup.status_refresh_period;
     if (setup.work_area)
         hooks.work_area = [area = *setup.work_area](HWND) { return area; };
     hooks.open_backups_folder = setup.open_backups_folder;

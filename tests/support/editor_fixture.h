@@ -30,6 +30,7 @@ struct EditorSetup {
     ShellRunas shell_runas;            // empty: a relaunch fails the test
     UrlOpener open_url;                // empty: opening a link fails the test
     std::chrono::milliseconds startup_prompt_delay = std::chrono::hours(1);
+    std::chrono::milliseconds status_refresh_period{0}; // zero: the Status column is not re-read
     std::chrono::milliseconds reg_tool_time_limit = REG_TOOL_TIME_LIMIT;
     std::optional<RECT> work_area;                 // empty: the monitor's own
     std::function<void(HWND)> open_backups_folder; // empty: the menu item is greyed

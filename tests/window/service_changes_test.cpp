@@ -635,3 +635,21 @@ TEST_F(ServiceChangesTest, ClosingDuringAStopOfTheTableMenuEndsTheWaitAndCloses)
     EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 4s) << "the close waited for the stop";
     EXPECT_FALSE(not_stopped.result().found);
 }
+
+// A service started by someone else shows Running in its row by itself, the
+// row still selected, with no search.
+TEST_F(ServiceChangesTest, TheStatusColumnFollowsAServiceStartedElsewhere) {
+    const std::wstring name = L"DorvanelTestSvcFollow";
+    RegisteredService registered(name);
+    open_editor({.status_refresh_period = std::chrono::milliseconds(200)});
+    select_service(name);
+    std::optional<int> row = row_of_key(name);
+    ASSERT_TRUE(row.has_value());
+    auto status_cell = [&] { return column_texts(4)[static_cast<size_t>(*row)]; };
+    ASSERT_EQ(status_cell(), L"Stopped");
+
+    ASSERT_TRUE(registered.start());
+    EXPECT_TRUE(pump_messages_until([&] { return status_cell() == L"Running"; }, 10s))
+        << testing::PrintToString(status_cell());
+    EXPECT_EQ(selected_keys(), std::vector<std::wstring>{name});
+}
