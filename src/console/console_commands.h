@@ -21,6 +21,7 @@ struct ConsoleContext {
 
 ExitCode run_list(ConsoleContext& context);
 ExitCode run_get(ConsoleContext& context);
+ExitCode run_get_service(ConsoleContext& context);
 ExitCode run_history(ConsoleContext& context);
 ExitCode run_save(ConsoleContext& context);
 ExitCode run_compare(ConsoleContext& context);

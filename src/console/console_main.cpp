@@ -35,6 +35,8 @@ ExitCode run_command(ConsoleContext& context) {
         return run_list(context);
     case ConsoleCommand::get:
         return run_get(context);
+    case ConsoleCommand::get_service:
+        return run_get_service(context);
     case ConsoleCommand::history:
         return run_history(context);
     case ConsoleCommand::save:
@@ -60,6 +62,7 @@ bool output_is_the_result(const ConsoleRequest& request) {
     switch (*request.command) {
     case ConsoleCommand::list:
     case ConsoleCommand::get:
+    case ConsoleCommand::get_service:
     case ConsoleCommand::history:
     case ConsoleCommand::compare:
         return true;

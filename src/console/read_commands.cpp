@@ -156,6 +156,24 @@ ExitCode run_get(ConsoleContext& context) {
     return ExitCode::done;
 }
 
+ExitCode run_get_service(ConsoleContext& context) {
+    const std::wstring& service = context.request.operands[0];
+    std::optional<ServiceDetails> details;
+    try {
+        details = context.computer.service_details(service);
+    } catch (const AppError& error) {
+        throw AppError(L"Could not read the service " + service + L": " + error.message());
+    }
+    if (!details)
+        throw AppError(L"There is no service named \"" + service +
+                       L"\": the services key has no key of that name.");
+    if (context.request.format == OutputFormat::json)
+        context.out.write_utf8(service_details_json(*details));
+    else
+        context.out.write(service_details_text(*details));
+    return ExitCode::done;
+}
+
 ExitCode run_history(ConsoleContext& context) {
     const std::wstring folder = chosen_backup_folder(context.request);
     std::vector<HistoryFile> files;

@@ -43,7 +43,7 @@ struct CommandEntry {
 
 constexpr size_t MANY = static_cast<size_t>(-1);
 
-const std::array<CommandEntry, 8> COMMANDS = {{
+const std::array<CommandEntry, 9> COMMANDS = {{
     {ConsoleCommand::list,
      L"list",
      0,
@@ -82,6 +82,26 @@ const std::array<CommandEntry, 8> COMMANDS = {{
      L"  4  failed: the key or the value cannot be read, or the output could not be\n"
      L"     written\n",
      L"dorvanel get HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler Start"},
+    {ConsoleCommand::get_service,
+     L"get-service",
+     1,
+     1,
+     FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"get-service NAME [--format text|json]",
+     L"One service's properties, as Windows' services console shows them: its names,\n"
+     L"description, path to executable, log-on account, startup type, status and\n"
+     L"process id, dependencies both ways, recovery actions, service SID type,\n"
+     L"required privileges, per-user kind and protection; NAME is its key's name.\n"
+     L"Text: one \"Label: value\" line each. JSON names the properties as Get-Service\n"
+     L"and Win32_Service do (Name, DisplayName, Description, BinaryPathName,\n"
+     L"UserName, StartType, DelayedAutoStart, Status, ProcessId, ServicesDependedOn,\n"
+     L"DependentServices, ...).",
+     L"  0  shown\n"
+     L"  2  wrong usage\n"
+     L"  4  failed: there is no such service, its key cannot be read, or the output\n"
+     L"     could not be written\n",
+     L"dorvanel get-service Spooler --format json"},
     {ConsoleCommand::set_start,
      L"set-start",
      1,

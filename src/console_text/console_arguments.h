@@ -22,7 +22,17 @@ enum class ExitCode : int {
     partial = 5,     // some services set, some failed
 };
 
-enum class ConsoleCommand { list, get, set_start, set_dword, save, compare, apply, history };
+enum class ConsoleCommand {
+    list,
+    get,
+    get_service,
+    set_start,
+    set_dword,
+    save,
+    compare,
+    apply,
+    history
+};
 enum class OutputFormat { text, csv, json, reg, inf };
 
 struct ConsoleRequest {

@@ -191,6 +191,103 @@ std::string list_json(const std::vector<ListedService>& services) {
     return out + "\n]\n";
 }
 
+namespace {
+
+std::string names_json(const std::vector<std::wstring>& names) {
+    std::vector<std::string> elements;
+    for (const std::wstring& name : names)
+        elements.push_back(json_string(name));
+    return json_array(elements);
+}
+
+std::string groups_json(const std::vector<GroupMembers>& groups) {
+    std::vector<std::string> elements;
+    for (const GroupMembers& group : groups)
+        elements.push_back(
+            JsonObject().text("Name", group.group).raw("Members", names_json(group.members)).str());
+    return json_array(elements);
+}
+
+std::string failure_actions_json(const RecoveryActions& recovery) {
+    std::vector<std::string> actions;
+    for (const FailureAction& action : recovery.actions)
+        actions.push_back(JsonObject()
+                              .number("Type", action.type)
+                              .text("Action", failure_action_name(action.type))
+                              .number("DelayMilliseconds", action.delay_ms)
+                              .str());
+    return JsonObject()
+        .number("ResetPeriod", recovery.reset_seconds)
+        .raw("Actions", json_array(actions))
+        .str();
+}
+
+std::wstring per_user_word(const std::optional<std::uint32_t>& type) {
+    switch (type ? per_user_kind(*type) : PerUserKind::none) {
+    case PerUserKind::template_service:
+        return L"Template";
+    case PerUserKind::instance:
+        return L"Instance";
+    case PerUserKind::none:
+        break;
+    }
+    return L"None";
+}
+
+template <typename Name>
+std::optional<std::wstring> name_of(const std::optional<std::uint32_t>& number, Name name) {
+    return number ? std::optional(name(*number)) : std::nullopt;
+}
+
+} // namespace
+
+std::wstring service_details_text(const ServiceDetails& details) {
+    std::wstring text;
+    for (const DetailRow& row : service_detail_rows(details))
+        text += row.label + L": " + on_one_line(row.value) + L"\n";
+    return text;
+}
+
+std::string service_details_json(const ServiceDetails& details) {
+    JsonObject object;
+    object.text("Name", details.key_name)
+        .text("DisplayName", details.display_name)
+        .text("Description", details.description)
+        .text("BinaryPathName", details.image_path)
+        .text("UserName", details.object_name)
+        .optional_text("StartType", name_of(details.start, start_mode_name));
+    optional_number(object, "Start", details.start)
+        .boolean("DelayedAutoStart", details.delayed)
+        .boolean("TriggerStart", details.triggers)
+        .text("StartTypeLabel",
+              services_console_start_type(details.start, details.delayed, details.triggers))
+        .optional_text("Status", details.state ? std::optional(service_status_name(
+                                                     static_cast<unsigned long>(*details.state)))
+                                               : std::nullopt);
+    optional_number(object, "ProcessId", details.process_id);
+    optional_number(object, "ServiceType", details.type)
+        .optional_text("ServiceTypeText", name_of(details.type, service_type_text))
+        .text("PerUserService", per_user_word(details.type))
+        .text("Group", details.group)
+        .raw("ServicesDependedOn", names_json(details.depends_on_services))
+        .raw("GroupsDependedOn", groups_json(details.depends_on_groups))
+        .raw("DependentServices", names_json(details.dependents))
+        .raw("DependentServicesThroughGroup", names_json(details.dependents_through_group));
+    if (details.recovery)
+        object.raw("FailureActions", failure_actions_json(*details.recovery));
+    else
+        object.null("FailureActions");
+    object.boolean("FailureActionsUnreadable", details.recovery_unreadable)
+        .text("FailureCommand", details.failure_command);
+    optional_number(object, "ServiceSidType", details.sid_type)
+        .optional_text("ServiceSidTypeName", name_of(details.sid_type, service_sid_type_name))
+        .raw("RequiredPrivileges", names_json(details.required_privileges));
+    optional_number(object, "LaunchProtected", details.launch_protected)
+        .optional_text("LaunchProtectedName",
+                       name_of(details.launch_protected, launch_protected_name));
+    return object.str() + "\n";
+}
+
 std::wstring value_text(const ValueReading& reading) {
     return on_one_line(reading.shown) + L"\n";
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/change_runner.h"
+#include "core/service_details.h"
 #include "core/service_facts.h"
 #include "core/start_type_file.h"
 #include "registry_data/start_types.h"
@@ -66,6 +67,14 @@ struct ValueReading {
     std::wstring shown;                  // "3 - Manual (REG_DWORD)", "C:\\x.exe (REG_SZ)"
     std::optional<std::uint64_t> number; // DWORD and QWORD data
 };
+// get-service: one "Label: value" line for each of the properties' rows.
+std::wstring service_details_text(const ServiceDetails& details);
+// get-service --format json: one object, the properties named as Get-Service
+// and Win32_Service name them where they have them (Name, DisplayName,
+// BinaryPathName, UserName, StartType, Status, ProcessId, ServicesDependedOn,
+// DependentServices, ...), each number beside its name.
+std::string service_details_json(const ServiceDetails& details);
+
 std::wstring value_text(const ValueReading& reading);
 std::string value_json(const ValueReading& reading);
 

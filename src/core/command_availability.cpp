@@ -37,6 +37,8 @@ Availability availability(Action action, const WindowFacts& facts) {
     case Action::stop_services:
     case Action::restart_services:
         return enabled_when(has_selection);
+    case Action::properties:
+        return enabled_when(facts.selected == 1);
     case Action::copy_current_value:
         return enabled_when(facts.has_current_value);
     case Action::connect_another:

@@ -57,6 +57,7 @@ enum class Action {
     start_services,
     stop_services,
     restart_services,
+    properties, // one service's properties: one row selected
 };
 
 // What the window shows and holds now.

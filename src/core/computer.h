@@ -5,6 +5,7 @@
 // use one held in memory.
 #pragma once
 
+#include "core/service_details.h"
 #include "core/service_facts.h"
 #include "core/service_listing.h"
 #include "core/start_type_file.h"
@@ -191,6 +192,11 @@ class Computer {
     // AppError when they cannot be read.
     virtual std::vector<std::wstring>
     trigger_started(const std::vector<std::wstring>& services) = 0;
+    // Everything Windows records about one service, as its properties show
+    // it: the key's values, the services that depend on it (one pass over the
+    // services key) and the Service Control Manager's state and process id.
+    // Nothing when the service has no key; throws AppError when it cannot be read.
+    virtual std::optional<ServiceDetails> service_details(const std::wstring& service) = 0;
     // Saves every service's start type once into folder (empty: the usual
     // backups folder), before this program first changes one; nothing when
     // that folder holds a save already (or none is kept).

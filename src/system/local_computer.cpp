@@ -13,6 +13,7 @@
 #include "registry_data/reg_file.h"
 #include "system/reg_import.h"
 #include "system/service_control.h"
+#include "system/service_details_read.h"
 #include "system/service_guard.h"
 #include "system/current_start_types.h"
 #include "system/service_snapshot.h"
@@ -314,6 +315,10 @@ std::optional<ManagerStartType> LocalComputer::start_type_in_manager(const std::
 std::vector<std::optional<std::uint32_t>>
 LocalComputer::start_types_in_manager(const std::vector<std::wstring>& services) {
     return query_manager_start_types(services, roots_);
+}
+
+std::optional<ServiceDetails> LocalComputer::service_details(const std::wstring& service) {
+    return read_service_details(service, roots_);
 }
 
 std::optional<StartTypeExtras> LocalComputer::start_type_extras(const std::wstring& service) {

@@ -61,6 +61,7 @@ class LocalComputer : public Computer {
     ServiceStepOutcome start_service(const std::wstring& service, std::chrono::milliseconds limit,
                                      const StopProgressCallback& progress,
                                      std::stop_token leave) override;
+    std::optional<ServiceDetails> service_details(const std::wstring& service) override;
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
     SavedStartTypes save_all_start_types(const std::wstring& folder) override;

@@ -5,6 +5,7 @@
 #include "window/computer_switch.h"
 #include "window/control_ids.h"
 #include "window/main_window.h"
+#include "window/service_properties.h"
 #include "window/start_type_commands.h"
 
 #include <array>
@@ -36,6 +37,9 @@ template <ServiceCommand command> void control_services(Editor& editor) {
 
 constexpr KeyChord key(UINT code, KeyScope scope = KeyScope::window) {
     return KeyChord{code, false, false, scope};
+}
+constexpr KeyChord alt_key(UINT code, KeyScope scope) {
+    return KeyChord{code, false, false, scope, true};
 }
 constexpr KeyChord control_key(UINT code, KeyScope scope = KeyScope::window) {
     return KeyChord{code, true, false, scope};
@@ -121,6 +125,9 @@ const std::array COMMANDS = {
             std::nullopt},
     Command{IDM_TABLE_RESTART_SERVICES, Action::restart_services,
             control_services<ServiceCommand::restart>, std::nullopt},
+    // Alt+Enter opens an item's properties throughout Windows.
+    Command{IDM_TABLE_PROPERTIES, Action::properties, open_service_properties,
+            alt_key(VK_RETURN, KeyScope::table)},
 };
 
 bool in_text_field_scope(const KeyChord& chord, bool in_table, bool in_text_field) {
@@ -180,14 +187,12 @@ bool command_enabled(const Command& command, const RegistryServiceEditor& editor
 
 const Command* command_for_key(UINT key, bool control, bool shift, bool alt, bool in_table,
                                bool in_text_field) {
-    if (alt)
-        return nullptr;
     for (const Command& command : COMMANDS) {
         if (!command.key)
             continue;
         const KeyChord& chord = *command.key;
         if (chord.key == key && chord.control == control && chord.shift == shift &&
-            in_text_field_scope(chord, in_table, in_text_field))
+            chord.alt == alt && in_text_field_scope(chord, in_table, in_text_field))
             return &command;
     }
     return nullptr;

@@ -52,6 +52,7 @@ enum CommandId : UINT {
     IDM_TABLE_START_SERVICES,
     IDM_TABLE_STOP_SERVICES,
     IDM_TABLE_RESTART_SERVICES,
+    IDM_TABLE_PROPERTIES,
 };
 
 // Where a key counts.
@@ -66,6 +67,7 @@ struct KeyChord {
     bool control = false;
     bool shift = false;
     KeyScope scope = KeyScope::window;
+    bool alt = false;
 };
 
 struct Command {

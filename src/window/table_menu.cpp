@@ -124,6 +124,9 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
     menu.add(IDM_TABLE_STOP_SERVICES, L"St&op");
     menu.add(IDM_TABLE_RESTART_SERVICES, L"Rest&art");
     menu.add_separator();
+    // "P" is Copy registry path's; "i" is free in this menu.
+    menu.add(IDM_TABLE_PROPERTIES, L"Propert&ies\u2026\tAlt+Enter");
+    menu.add_separator();
     menu.add(IDM_BACKUPS_OPEN_FOLDER, L"Open &backups folder");
     menu.add(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026");
     menu.add(IDM_FILE_EXPORT_POLICY_TEMPLATE, L"Export as &Group Policy template\u2026");

@@ -4,6 +4,7 @@
 #include "support/json_reader.h"
 #include "support/registered_service.h"
 #include "support/registry_fixture.h"
+#include "support/service_story.h"
 
 #include "core/security_template.h"
 
@@ -141,6 +142,86 @@ TEST_F(ConsoleProgram, GetShowsAValueWithItsTypeAsTheRegistryNamesIt) {
     EXPECT_EQ(value[L"Data"].text(), PROBE_DISPLAY);
     EXPECT_EQ(value[L"TypeNumber"].number(), REG_SZ);
     EXPECT_EQ(value[L"Type"].text(), L"REG_SZ");
+}
+
+std::vector<std::wstring> texts_of(const JsonValue& array) {
+    std::vector<std::wstring> texts;
+    for (const JsonValue& element : array.array())
+        texts.push_back(element.text());
+    return texts;
+}
+
+// get-service tells every fact of a seeded service, named as Get-Service and
+// Win32_Service name them; text gives one "Label: value" line each.
+TEST_F(ConsoleProgram, GetServiceTellsTheWholeStoryOfAService) {
+    const ServiceStory story;
+    ConsoleRun json =
+        run_console_program({L"get-service", ServiceStory::MAIN, L"--format", L"json"});
+    ASSERT_EQ(json.exit_code, 0u) << json.err;
+    const JsonValue value = parse_json(json.out);
+    EXPECT_EQ(value[L"Name"].text(), ServiceStory::MAIN);
+    EXPECT_EQ(value[L"DisplayName"].text(), ServiceStory::DISPLAY);
+    EXPECT_EQ(value[L"Description"].text(), ServiceStory::DESCRIPTION);
+    EXPECT_EQ(value[L"BinaryPathName"].text(), ServiceStory::IMAGE);
+    EXPECT_EQ(value[L"UserName"].text(), ServiceStory::ACCOUNT);
+    EXPECT_EQ(value[L"StartType"].text(), L"Automatic");
+    EXPECT_EQ(value[L"Start"].number(), 2);
+    EXPECT_TRUE(std::get<bool>(value[L"DelayedAutoStart"].data));
+    EXPECT_FALSE(std::get<bool>(value[L"TriggerStart"].data));
+    EXPECT_EQ(value[L"StartTypeLabel"].text(), L"Automatic (Delayed Start)");
+    EXPECT_TRUE(value[L"Status"].is_null()); // the manager does not know a key made by hand
+    EXPECT_TRUE(value[L"ProcessId"].is_null());
+    EXPECT_EQ(value[L"ServiceType"].number(), ServiceStory::TYPE);
+    EXPECT_EQ(value[L"PerUserService"].text(), L"Template");
+    EXPECT_EQ(value[L"Group"].text(), ServiceStory::GROUP);
+    EXPECT_EQ(texts_of(value[L"ServicesDependedOn"]),
+              std::vector<std::wstring>{ServiceStory::BASE});
+    const JsonArray& groups = value[L"GroupsDependedOn"].array();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0][L"Name"].text(), ServiceStory::BASE_GROUP);
+    EXPECT_EQ(texts_of(groups[0][L"Members"]), std::vector<std::wstring>{ServiceStory::BASE});
+    EXPECT_EQ(texts_of(value[L"DependentServices"]),
+              std::vector<std::wstring>{ServiceStory::SIBLING});
+    EXPECT_EQ(texts_of(value[L"DependentServicesThroughGroup"]),
+              std::vector<std::wstring>{ServiceStory::BY_GROUP});
+    const JsonValue& failure = value[L"FailureActions"];
+    EXPECT_EQ(failure[L"ResetPeriod"].number(), ServiceStory::RESET_SECONDS);
+    const JsonArray& actions = failure[L"Actions"].array();
+    ASSERT_EQ(actions.size(), 3u);
+    for (size_t index = 0; index < actions.size(); ++index) {
+        EXPECT_EQ(actions[index][L"Type"].number(), ServiceStory::ACTIONS[index][0]);
+        EXPECT_EQ(actions[index][L"DelayMilliseconds"].number(), ServiceStory::ACTIONS[index][1]);
+    }
+    EXPECT_EQ(actions[0][L"Action"].text(), L"Restart the Service");
+    EXPECT_EQ(actions[2][L"Action"].text(), L"Take No Action");
+    EXPECT_EQ(value[L"FailureCommand"].text(), ServiceStory::COMMAND);
+    EXPECT_EQ(value[L"ServiceSidType"].number(), 3);
+    EXPECT_EQ(value[L"ServiceSidTypeName"].text(), L"Restricted");
+    EXPECT_EQ(texts_of(value[L"RequiredPrivileges"]), ServiceStory::PRIVILEGES);
+    EXPECT_EQ(value[L"LaunchProtected"].number(), 0);
+    EXPECT_EQ(value[L"LaunchProtectedName"].text(), L"None");
+
+    ConsoleRun text = run_console_program({L"get-service", ServiceStory::MAIN});
+    ASSERT_EQ(text.exit_code, 0u) << text.err;
+    for (const std::string line :
+         {"Service name: DorvanelStoryMain\n", "Startup type: Automatic (Delayed Start)\n",
+          "Dependents: DorvanelStorySibling\n",
+          "Dependents through its group: DorvanelStoryByGroup\n",
+          "Second failure: Restart the Service after 120 seconds\n",
+          "Service type: 0x00000050: own process, per-user template (USER_SERVICE)\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+
+    ConsoleRun missing = run_console_program({L"get-service", L"DorvanelNoSuchService"});
+    EXPECT_EQ(missing.exit_code, 4u);
+    EXPECT_TRUE(missing.out.empty()) << missing.out;
+    EXPECT_NE(missing.err.find("There is no service named \"DorvanelNoSuchService\""),
+              std::string::npos)
+        << missing.err;
+    for (const std::vector<std::wstring>& wrong :
+         {std::vector<std::wstring>{L"get-service"},
+          std::vector<std::wstring>{L"get-service", L"A", L"B"},
+          std::vector<std::wstring>{L"get-service", ServiceStory::MAIN, L"--format", L"csv"}})
+        EXPECT_EQ(run_console_program(wrong).exit_code, 2u) << utf8(wrong.back());
 }
 
 bool is_pascal_case(const std::wstring& name) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -108,6 +109,7 @@ TEST(CommandAvailability, EachCommandFollowsItsFacts) {
         {Action::start_services, ENABLED, GREYED, GREYED},
         {Action::stop_services, ENABLED, GREYED, GREYED},
         {Action::restart_services, ENABLED, GREYED, GREYED},
+        {Action::properties, GREYED, GREYED, GREYED}, // busy_table selects several rows
     };
     for (const Case& item : cases) {
         const auto number = static_cast<int>(item.action);
@@ -117,6 +119,20 @@ TEST(CommandAvailability, EachCommandFollowsItsFacts) {
             << "action " << number;
         EXPECT_EQ(availability(item.action, empty_window()), item.with_nothing)
             << "action " << number;
+    }
+}
+
+// Properties tell one service: exactly one row selected, however many are listed.
+TEST(CommandAvailability, PropertiesNeedExactlyOneSelectedRow) {
+    for (const auto& [rows, selected, enabled] :
+         {std::tuple{size_t{1}, size_t{1}, true}, std::tuple{size_t{50}, size_t{1}, true},
+          std::tuple{size_t{50}, size_t{2}, false}, std::tuple{size_t{50}, size_t{0}, false},
+          std::tuple{size_t{0}, size_t{0}, false}}) {
+        WindowFacts facts;
+        facts.rows = rows;
+        facts.selected = selected;
+        EXPECT_EQ(availability(Action::properties, facts).enabled, enabled)
+            << rows << " rows, " << selected << " selected";
     }
 }
 

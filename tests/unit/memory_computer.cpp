@@ -376,6 +376,29 @@ std::optional<StartTypeExtras> MemoryComputer::start_type_extras(const std::wstr
     return extras;
 }
 
+std::optional<ServiceDetails> MemoryComputer::service_details(const std::wstring& service) {
+    const Key* own = find_key(std::wstring(SERVICES_PREFIX) + service);
+    if (!own)
+        return std::nullopt;
+    auto named_values = [](const Key& key) {
+        std::vector<NamedStoredValue> values;
+        for (const auto& [name, value] : key.values)
+            values.push_back({name, value});
+        return values;
+    };
+    std::vector<ServiceLinks> links;
+    for (const Key& key : keys_)
+        if (std::optional<std::wstring> name = service_of(key.path))
+            links.push_back(service_links_from_values(*name, named_values(key)));
+    ServiceDetails details = service_details_from_values(service, named_values(*own), links);
+    details.triggers = triggered.contains(service);
+    if (auto state = states.find(service); state != states.end())
+        details.state = state->second;
+    if (auto id = process_ids.find(service); id != process_ids.end())
+        details.process_id = id->second;
+    return details;
+}
+
 std::vector<CurrentStartType>
 MemoryComputer::start_types_of(const std::vector<std::wstring>& services) {
     std::vector<CurrentStartType> found;

@@ -48,7 +48,8 @@ class MemoryComputer : public Computer {
     std::map<std::wstring, std::wstring> manager_refuses_delayed; // service -> reason
     // Services whose setting it says it took (the registry changes) but keeps using the old.
     std::set<std::wstring> manager_misreports;
-    std::set<std::wstring> triggered; // services with start triggers
+    std::set<std::wstring> triggered;                  // services with start triggers
+    std::map<std::wstring, std::uint32_t> process_ids; // of running services
 
     void set(const std::wstring& path, const std::wstring& name, StoredValue value);
     void set_dword(const std::wstring& path, const std::wstring& name, std::uint32_t number) {
@@ -84,6 +85,9 @@ class MemoryComputer : public Computer {
     std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) override;
     std::vector<std::wstring> trigger_started(const std::vector<std::wstring>& services) override;
     std::optional<StartTypeExtras> start_type_extras(const std::wstring& service) override;
+    // From the key's values, the links of every service key, the states
+    // above and process_ids.
+    std::optional<ServiceDetails> service_details(const std::wstring& service) override;
     std::vector<std::optional<std::uint32_t>>
     start_types_in_manager(const std::vector<std::wstring>& services) override;
     // The states above, and the warnings as the dependents' reasons.

@@ -136,6 +136,8 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
                                                L"Stop",
                                                L"Restart",
                                                L"",
+                                               L"Properties\u2026\tAlt+Enter",
+                                               L"",
                                                L"Open backups folder",
                                                L"Export to CSV\u2026",
                                                L"Export as Group Policy template\u2026"};
@@ -151,8 +153,9 @@ TEST_F(TableMenuTest, MenuOpensByRightClickShiftF10AndMenuKeyWithItsEntries) {
         ASSERT_TRUE(seen.found) << "right click";
         EXPECT_EQ(seen.items, entries);
         // One row: everything but the backups folder, which has no opener here.
-        EXPECT_EQ(seen.enabled, (std::vector<bool>{true, true, true, false, true, true, false, true,
-                                                   true, true, false, false, true, true}));
+        EXPECT_EQ(seen.enabled,
+                  (std::vector<bool>{true, true, true, false, true, true, false, true, true, true,
+                                     false, true, false, false, true, true}));
     }
     for (WPARAM key : {WPARAM{VK_APPS}, WPARAM{VK_F10}}) {
         MenuAnswerer menu(L"\x1B");
