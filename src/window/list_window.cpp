@@ -105,6 +105,8 @@ HWND ListWindow::add_list(const std::vector<ListColumn>& columns, DWORD extra_st
         ListView_InsertColumn(list, static_cast<int>(index), &column);
     }
     items_.push_back({Kind::list, list, weight, columns});
+    if (!home_focus_)
+        home_focus_ = list; // until show() names another
     return list;
 }
 
@@ -186,6 +188,57 @@ void ListWindow::apply_dpi(UINT dpi) {
     }
 }
 
+void ListWindow::enable(HWND control, bool enabled) {
+    if (!enabled && GetFocus() == control)
+        SetFocus(home_focus_);
+    EnableWindow(control, enabled);
+}
+
+bool ListWindow::can_take_focus(HWND control) const {
+    return control && IsWindow(control) && IsChild(window_, control) && IsWindowVisible(control) &&
+           IsWindowEnabled(control);
+}
+
+void ListWindow::remember_focus() {
+    HWND focus = GetFocus();
+    if (focus && IsChild(window_, focus))
+        last_focus_ = focus;
+}
+
+// As a dialog box does: the control that had the focus gets it back, or the
+// first list when that one went or was greyed meanwhile. The frame itself
+// never keeps it: on the frame, Tab and the access keys reach no control.
+bool ListWindow::restore_focus() {
+    HWND target = can_take_focus(last_focus_) ? last_focus_ : home_focus_;
+    if (!can_take_focus(target))
+        return false;
+    SetFocus(target);
+    return true;
+}
+
+// After a button's command (its boxes closed, its work done) the keys go on
+// in the first list, as they do after a put-back.
+void ListWindow::focus_home() {
+    last_focus_ = home_focus_;
+    restore_focus();
+}
+
+ListWindow::InputPause::InputPause(ListWindow& frame) : frame_(frame) {
+    frame_.remember_focus();
+    EnableWindow(frame_.window_, FALSE);
+}
+
+// The runner's boxes belong to the owner, which is disabled while this window
+// runs: when the last one closes, the system finds no enabled window of ours
+// to give the activation back to, so the window takes it back itself.
+ListWindow::InputPause::~InputPause() {
+    EnableWindow(frame_.window_, TRUE);
+    if (IsWindowVisible(frame_.window_))
+        SetForegroundWindow(frame_.window_);
+    SetActiveWindow(frame_.window_);
+    frame_.focus_home();
+}
+
 void ListWindow::show(HWND focus) {
     const SIZE outer = outer_size(SIZE{scaled(start_size_.cx), scaled(start_size_.cy)},
                                   WINDOW_STYLE, WINDOW_EX_STYLE, dpi_);
@@ -196,6 +249,8 @@ void ListWindow::show(HWND focus) {
     SetWindowPos(window_, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     layout();
     ShowWindow(window_, SW_SHOW);
+    home_focus_ = focus;
+    last_focus_ = focus;
     SetForegroundWindow(window_);
     SetFocus(focus);
 }
@@ -299,9 +354,23 @@ LRESULT ListWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         layout();
         return 0;
     }
+    case WM_ACTIVATE:
+        // A message box of this window, or another program, takes the
+        // activation; the focus comes back to the control that had it.
+        if (LOWORD(wparam) == WA_INACTIVE)
+            remember_focus();
+        else if (!HIWORD(wparam) && restore_focus())
+            return 0;
+        break;
+    case WM_SETFOCUS:
+        restore_focus();
+        return 0;
     case WM_COMMAND:
-        if (handlers_.command && (lparam == 0 || HIWORD(wparam) == BN_CLICKED))
+        if (handlers_.command && (lparam == 0 || HIWORD(wparam) == BN_CLICKED)) {
             handlers_.command(LOWORD(wparam));
+            if (!closed_ && IsWindowEnabled(window_))
+                focus_home();
+        }
         return 0;
     case WM_NOTIFY:
         if (handlers_.notify)

@@ -57,6 +57,24 @@ class ListWindow {
     }
     bool closed() const noexcept { return closed_; }
 
+    // Enables or greys a control; one that had the keyboard focus hands it to
+    // the first list first, so that the focus never stays on a greyed control.
+    void enable(HWND control, bool enabled);
+
+    // While it lives the window takes no input (a run of the owner's runner,
+    // whose boxes belong to the owner); when it ends, the window comes back to
+    // the front with the keyboard focus on a control that can take it.
+    class InputPause {
+      public:
+        explicit InputPause(ListWindow& frame);
+        ~InputPause();
+        InputPause(const InputPause&) = delete;
+        InputPause& operator=(const InputPause&) = delete;
+
+      private:
+        ListWindow& frame_;
+    };
+
     // The rows of a list: set the whole content, read the selected/checked rows.
     static void set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows);
     static std::vector<size_t> selected_rows(HWND list);
@@ -79,6 +97,10 @@ class ListWindow {
     void layout();
     void apply_dpi(UINT dpi);
     int scaled(int pixels_at_96) const { return scale_for_dpi(pixels_at_96, dpi_); }
+    bool can_take_focus(HWND control) const;
+    void remember_focus();
+    bool restore_focus();
+    void focus_home();
 
     HWND owner_;
     ListWindowHandlers handlers_;
@@ -90,5 +112,7 @@ class ListWindow {
     std::vector<Item> items_;
     int next_id_ = 2000;
     bool closed_ = false;
+    HWND home_focus_ = nullptr;  // the control shown with the focus
+    HWND last_focus_ = nullptr;  // the control that had it when the window was left
     std::exception_ptr failure_; // a handler's, kept from crossing the window procedure
 };

@@ -107,32 +107,6 @@ void mark_sorted_heading(HWND list, int column, bool ascending) {
     }
 }
 
-// The runner's boxes belong to the main window, which this modal window has
-// disabled; while a put-back runs this window takes no input either, so no
-// second put-back can start from under its question. When the last box
-// closes, Windows finds no enabled owner to give the activation back to: the
-// window takes it back itself and puts the focus on its list, whatever
-// happened meanwhile (a put-back, a No, an error box), so that Tab, Escape
-// and the arrows work at once.
-class InputPaused {
-  public:
-    InputPaused(HWND window, HWND list) : window_(window), list_(list) {
-        EnableWindow(window_, FALSE);
-    }
-    ~InputPaused() {
-        EnableWindow(window_, TRUE);
-        if (IsWindowVisible(window_))
-            SetForegroundWindow(window_);
-        SetFocus(list_);
-    }
-    InputPaused(const InputPaused&) = delete;
-    InputPaused& operator=(const InputPaused&) = delete;
-
-  private:
-    HWND window_;
-    HWND list_;
-};
-
 } // namespace
 
 // ---- History ----
@@ -223,10 +197,10 @@ std::vector<std::wstring> HistoryWindow::selected_paths() const {
 
 void HistoryWindow::update_buttons() {
     const bool any = !ListWindow::selected_rows(files_).empty();
-    EnableWindow(compare_button_, any);
-    EnableWindow(put_back_button_, any);
-    EnableWindow(delete_button_, any);
-    EnableWindow(folder_button_, any && hooks_.show_in_folder);
+    frame_.enable(compare_button_, any);
+    frame_.enable(put_back_button_, any);
+    frame_.enable(delete_button_, any);
+    frame_.enable(folder_button_, any && hooks_.show_in_folder);
 }
 
 // The selected files oldest first, so that the newest one's entry wins.
@@ -297,10 +271,10 @@ void HistoryWindow::put_back_selected() {
                         HISTORY_TITLE, MB_ICONINFORMATION | MB_OK);
             return;
         }
-        {
-            InputPaused paused(frame_.window(), files_);
-            hooks_.run_plan(plan);
-        }
+        // What the window shows afterwards is read while it still takes no
+        // input: a key typed after its focus came back is never lost to a read.
+        ListWindow::InputPause paused(frame_);
+        hooks_.run_plan(plan);
         reload();
         show_comparison(selected_comparison());
     } catch (...) {
@@ -455,7 +429,7 @@ void CompareWindow::refresh() {
                               std::to_wstring(rows.size()) + L" of " +
                               std::to_wstring(in_file_.size()) + L"):")
                                  .c_str());
-    EnableWindow(put_back_button_, !rows.empty());
+    frame_.enable(put_back_button_, !rows.empty());
 }
 
 void CompareWindow::set_checked(const std::vector<size_t>& rows) {
@@ -477,10 +451,10 @@ void CompareWindow::put_back_checked() {
                         MB_ICONINFORMATION | MB_OK);
             return;
         }
-        {
-            InputPaused paused(frame_.window(), differences_);
-            hooks_.run_plan(put_back_plan(chosen, file_));
-        }
+        // Refreshed while the window still takes no input: a key typed after
+        // its focus came back is never lost to the reads of the refresh.
+        ListWindow::InputPause paused(frame_);
+        hooks_.run_plan(put_back_plan(chosen, file_));
         refresh();
     } catch (...) {
         show_failure(frame_.window(), COMPARE_TITLE);

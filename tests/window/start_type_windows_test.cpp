@@ -205,6 +205,7 @@ TEST_F(StartTypeWindowsTest, CompareWithAnotherComputersFilePutsBackTheTickedOnl
                                                      {L"DorvanelHistElsewhere", L"4 (Disabled)"}}));
 
     compare.set_checked({0});
+    compare.frame().show(compare.differences_list()); // only a shown window takes the keyboard
     ASSERT_NO_FATAL_FAILURE(put_back_only([&] { compare.put_back_checked(); }, L"DorvanelHistAlpha",
                                           L"DorvanelHistBeta",
                                           GetParent(compare.differences_list())));
@@ -338,5 +339,189 @@ TEST_F(StartTypeWindowsTest, DeleteAsksAndTakesTheFileOutOfTheFolder) {
         EXPECT_EQ(std::filesystem::exists(file), kept);
         const auto after = column(history.files_list(), 1);
         EXPECT_EQ(std::find(after.begin(), after.end(), L"unwanted.reg") != after.end(), kept);
+    }
+}
+
+namespace {
+
+// The keyboard focus of the thread that owns `window`, as the system sees it.
+HWND thread_focus(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus
+                                                                              : nullptr;
+}
+
+// Types a key as a person does, through the system's input queue: it reaches
+// whichever window has the focus then (with none, the active window gets it
+// as a system key, and a dialog's keys do nothing).
+void type_key(WORD key, bool alt = false) {
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (alt)
+        add(VK_MENU, false);
+    add(key, false);
+    add(key, true);
+    if (alt)
+        add(VK_MENU, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+template <typename Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A visible top-level window of this process with that title other than `except`.
+HWND find_other_window(const std::wstring& title, HWND except) {
+    struct Search {
+        const std::wstring& title;
+        HWND except;
+        HWND found = nullptr;
+    } search{title, except};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(data);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process != GetCurrentProcessId() || window == search.except ||
+                !IsWindowVisible(window) || window_text(window) != search.title)
+                return TRUE;
+            search.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring class_name_of(HWND window) {
+    wchar_t name[64] = {};
+    if (window)
+        GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return name;
+}
+
+HWND wait_for_window(const std::wstring& title) {
+    HWND found = nullptr;
+    wait_until([&] { return (found = find_process_window(title)) != nullptr; }, 30s);
+    return found;
+}
+
+// What the keyboard did in the Compare window after its boxes closed.
+struct KeysAfterBoxes {
+    std::wstring failure; // the first step that did not happen
+    HWND list = nullptr;
+    HWND focus_after_boxes = nullptr;
+    bool tab_left_the_list = false;
+    bool tab_reached_a_button = false;
+    bool escape_closed = false;
+};
+
+} // namespace
+
+// A put-back, a No to its question and a box that only informs: after each,
+// closed with the keyboard, the list has the focus again, Tab moves on to a
+// button and Escape closes the window.
+TEST_F(StartTypeWindowsTest, KeyboardWorksInTheCompareWindowAfterItsBoxes) {
+    const std::wstring file = folder_ + L"\\chosen.reg";
+    write_bytes(file, write_start_types_reg({{L"DorvanelHistAlpha", 2, std::nullopt},
+                                             {L"DorvanelHistBeta", 2, std::nullopt}}));
+    open_editor({.choose_start_type_file = [&](HWND, const std::wstring&) {
+        return std::optional<std::wstring>(file);
+    }});
+    struct Case {
+        const char* name;
+        std::vector<int> ticked;                          // none: Alt+P only says what to do first
+        std::vector<std::pair<std::wstring, WORD>> boxes; // title, key that closes it
+        DWORD alpha_after;
+    };
+    const Case cases[] = {
+        {"No to the question", {0, 1}, {{L"Confirm registry write", 'N'}}, 3},
+        {"nothing ticked", {}, {{L"Compare with start types", VK_RETURN}}, 3},
+        {"put back", {0}, {{L"Confirm registry write", 'Y'}, {L"Registry updated", VK_RETURN}}, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        UnansweredBoxCloser closer(20s);
+        auto watcher = std::async(std::launch::async, [&test] {
+            KeysAfterBoxes seen;
+            HWND window = wait_for_window(L"Compare with start types");
+            if (!window)
+                return KeysAfterBoxes{L"no Compare window"};
+            seen.list = FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr);
+            auto fail = [&](const std::wstring& step) {
+                seen.failure = step;
+                PostMessageW(window, WM_CLOSE, 0, 0);
+                return seen;
+            };
+            if (!wait_until([&] { return thread_focus(window) == seen.list; }, 5s))
+                return fail(L"the list had no focus at the start");
+            for (int row = 0; row < ListView_GetItemCount(seen.list); ++row)
+                ListView_SetCheckState(seen.list, row,
+                                       std::find(test.ticked.begin(), test.ticked.end(), row) !=
+                                           test.ticked.end());
+            type_key('P', true);
+            for (const auto& [title, key] : test.boxes) {
+                HWND box = nullptr;
+                if (!wait_until([&] { return (box = find_other_window(title, window)) != nullptr; },
+                                30s))
+                    return fail(L"no box " + title);
+                // Its keys go where its focus is: on one of its buttons.
+                if (!wait_until([&] { return IsChild(box, thread_focus(box)) != FALSE; }, 5s))
+                    return fail(L"no focus in the box " + title);
+                type_key(key);
+                if (!wait_until([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10s))
+                    return fail(L"the key left the box open: " + title);
+            }
+            // Until it takes input again, keys are dropped on purpose (no typing
+            // ahead into a busy window); from then on they must work.
+            if (!wait_until([&] { return IsWindowEnabled(window) != FALSE; }, 10s))
+                return fail(L"the window stayed disabled");
+            wait_until([&] { return thread_focus(window) == seen.list; }, 2s);
+            seen.focus_after_boxes = thread_focus(window);
+            // The second list comes next, then the buttons.
+            type_key(VK_TAB);
+            seen.tab_left_the_list = wait_until(
+                [&] {
+                    HWND focus = thread_focus(window);
+                    return focus && focus != seen.list && IsChild(window, focus);
+                },
+                2s);
+            for (int presses = 0; presses < 3 && !seen.tab_reached_a_button; ++presses) {
+                seen.tab_reached_a_button = wait_until(
+                    [&] { return class_name_of(thread_focus(window)) == L"Button"; }, 1s);
+                if (!seen.tab_reached_a_button)
+                    type_key(VK_TAB);
+            }
+            type_key(VK_ESCAPE);
+            seen.escape_closed = wait_until([&] { return !IsWindowVisible(window); }, 3s);
+            if (!seen.escape_closed)
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            return seen;
+        });
+        menu_command(IDM_BACKUPS_COMPARE_START_TYPES);
+        const KeysAfterBoxes seen = watcher.get();
+        EXPECT_EQ(seen.failure, L"");
+        EXPECT_EQ(seen.focus_after_boxes, seen.list);
+        EXPECT_TRUE(seen.tab_left_the_list);
+        EXPECT_TRUE(seen.tab_reached_a_button);
+        EXPECT_TRUE(seen.escape_closed);
+        for (const SeenDialog& box : closer.unanswered())
+            ADD_FAILURE() << "unanswered: " << testing::PrintToString(box.title) << " "
+                          << testing::PrintToString(box.text);
+        EXPECT_EQ(alpha_.dword_value(L"Start"), test.alpha_after);
     }
 }
