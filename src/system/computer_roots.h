@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ const ComputerRoots& local_roots();
 
 // The services key, opened with access (KEY_WOW64_64KEY added); throws SystemError.
 unique_hkey open_services_key(const ComputerRoots& roots, REGSAM access);
+// Calls visit with each service's name and its key, opened for reading its
+// values, in the registry's order; a name or a key that cannot be read is
+// passed over. Throws SystemError when the services key cannot be opened.
+void for_each_service_key(const ComputerRoots& roots,
+                          const std::function<void(const std::wstring& service, HKEY key)>& visit);
 // One service's key under it; throws SystemError.
 unique_hkey open_service_key(const ComputerRoots& roots, std::wstring_view service, REGSAM access);
 // The Service Control Manager; an empty handle when it cannot be opened

@@ -187,6 +187,15 @@ void LocalComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std::
     if (keys.size() > 1 && back_up_services_at_once(keys, folder, written))
         return;
     const ProcessLimits reg_limits = limits();
+    back_up_one_by_one(
+        keys, written, [&](const KeyBackup& key, std::optional<std::wstring_view> value_name) {
+            return export_registry_backup(key.path, value_name, reg_limits, key.ends, folder);
+        });
+}
+
+void LocalComputer::back_up_one_by_one(const std::vector<KeyBackup>& keys,
+                                       const BackupWritten& written,
+                                       const KeyBackupWriter& write_one) const {
     for (size_t index = 0; index < keys.size(); ++index) {
         const KeyBackup& key = keys[index];
         std::optional<std::wstring_view> value_name;
@@ -194,9 +203,7 @@ void LocalComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std::
             value_name = *key.value_name;
         std::wstring file;
         try {
-            run_long_work([&] {
-                file = export_registry_backup(key.path, value_name, reg_limits, key.ends, folder);
-            });
+            run_long_work([&] { file = write_one(key, value_name); });
         } catch (const AppError& error) {
             throw BackupFailed(index, error.message());
         }

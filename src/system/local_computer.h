@@ -90,6 +90,15 @@ class LocalComputer : public Computer {
     scan_since(const std::wstring& query, std::shared_ptr<const ServiceSnapshot> previous,
                std::stop_token stop);
 
+    // Backs up each key in turn with `write_one` (given the key and the value
+    // about to change; returns the verified file), as long work that keeps the
+    // front end alive, telling each file; throws BackupFailed for the first
+    // key that fails.
+    using KeyBackupWriter = std::function<std::wstring(
+        const KeyBackup& key, std::optional<std::wstring_view> value_name)>;
+    void back_up_one_by_one(const std::vector<KeyBackup>& keys, const BackupWritten& written,
+                            const KeyBackupWriter& write_one) const;
+
   private:
     ProcessLimits limits() const;
     // Keeps the front end alive between the looks at a service waited for.

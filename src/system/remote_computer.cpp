@@ -48,19 +48,11 @@ bool RemoteComputer::is_admin() {
 void RemoteComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                                   const BackupWritten& written) {
     const std::wstring into = backups_folder_of(folder);
-    for (size_t index = 0; index < keys.size(); ++index) {
-        const KeyBackup& key = keys[index];
-        std::optional<std::wstring_view> value_name;
-        if (key.value_name)
-            value_name = *key.value_name;
-        std::wstring file;
-        try {
-            file = write_key_backup(key.path, value_name, key.ends, into, connection.roots());
-        } catch (const AppError& error) {
-            throw BackupFailed(index, error.message());
-        }
-        written(file);
-    }
+    // Read through the network: as long work, so that a window keeps painting.
+    back_up_one_by_one(
+        keys, written, [&](const KeyBackup& key, std::optional<std::wstring_view> value_name) {
+            return write_key_backup(key.path, value_name, key.ends, into, connection.roots());
+        });
 }
 
 void RemoteComputer::check_backups_folder(const std::wstring& folder) {

@@ -61,25 +61,10 @@ std::vector<NamedStoredValue> all_values_of(HKEY key) {
 // What every service says about dependencies, from one pass over the services key.
 std::vector<ServiceLinks> read_all_links(const ComputerRoots& roots) {
     std::vector<ServiceLinks> all;
-    const unique_hkey services = open_services_key(roots, KEY_READ);
-    std::array<wchar_t, 256> name{};
-    for (DWORD index = 0;; ++index) {
-        DWORD length = static_cast<DWORD>(name.size());
-        const LONG status = RegEnumKeyExW(services.get(), index, name.data(), &length, nullptr,
-                                          nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS)
-            break;
-        if (status != ERROR_SUCCESS)
-            continue;
-        const std::wstring service(name.data(), length);
-        HKEY opened = nullptr;
-        if (RegOpenKeyExW(services.get(), service.c_str(), 0, KEY_QUERY_VALUE, &opened) !=
-            ERROR_SUCCESS)
-            continue; // a key that cannot be read names no dependency
-        const unique_hkey key(opened);
+    for_each_service_key(roots, [&](const std::wstring& service, HKEY key) {
         all.push_back(service_links_from_values(
-            service, values_named(key.get(), {L"Group", L"DependOnService", L"DependOnGroup"})));
-    }
+            service, values_named(key, {L"Group", L"DependOnService", L"DependOnGroup"})));
+    });
     return all;
 }
 

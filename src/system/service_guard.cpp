@@ -83,28 +83,17 @@ struct Dependencies {
 
 std::vector<Dependencies> read_all_dependencies(const ComputerRoots& roots) {
     std::vector<Dependencies> all;
-    const unique_hkey services = open_services_key(roots, KEY_READ);
-    std::array<wchar_t, 256> name{};
-    for (DWORD index = 0;; ++index) {
-        DWORD length = static_cast<DWORD>(name.size());
-        const LONG status = RegEnumKeyExW(services.get(), index, name.data(), &length, nullptr,
-                                          nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS)
-            break;
-        if (status != ERROR_SUCCESS)
-            continue; // a name that cannot be read names no dependent either
-        Dependencies entry{std::wstring(name.data(), length), {}, {}};
+    for_each_service_key(roots, [&](const std::wstring& service, HKEY key) {
+        Dependencies entry{service, {}, {}};
         try {
-            const unique_hkey service =
-                open_registry_key(services.get(), entry.service, KEY_QUERY_VALUE);
-            entry.on_services = text_items(service.get(), L"DependOnService");
-            entry.on_groups = text_items(service.get(), L"DependOnGroup");
+            entry.on_services = text_items(key, L"DependOnService");
+            entry.on_groups = text_items(key, L"DependOnGroup");
         } catch (const SystemError&) {
-            continue;
+            return; // a key that cannot be read names no dependent either
         }
         if (!entry.on_services.empty() || !entry.on_groups.empty())
             all.push_back(std::move(entry));
-    }
+    });
     return all;
 }
 

@@ -114,7 +114,7 @@ TEST_F(AnotherComputerTest, TheMainTaskUndoAndRestoreGoThroughTheConnection) {
     EXPECT_EQ(service.dword_value(L"Start"), 3u);
     EXPECT_EQ(offered_folder, computer_folder); // the chooser opens on that computer's backups
 
-    // And back to this computer: the spec'd title and rights again.
+    // And back to this computer: its own title and rights again.
     before = log_line_count();
     menu_command(IDM_FILE_CONNECT_THIS);
     wait_for_search_end(before);
