@@ -5,6 +5,7 @@
 // (virtual) display; not a test. Usage: search_repeat_bench [rounds]   (default 7)
 #include "bench_support.h"
 
+#include "system/local_computer.h"
 #include "system/service_snapshot.h"
 #include "support/dialog_driver.h"
 #include "support/process_memory.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int SERVICE_COUNT = 5000;
 constexpr double TARGET_RATIO = 0.25;
+// With the services key followed and quiet, a listing is a filter over memory.
+constexpr double FOLLOWED_TARGET_RATIO = 0.05;
 
 const wchar_t* const VALUE_NAMES[] = {L"DisplayName", L"Description", L"ImagePath", L"Start"};
 
@@ -99,10 +102,10 @@ double timed_search(RegistryServiceEditor& editor, const std::wstring& query, in
     });
 }
 
-void print_ratio(const char* what, double ms, double floor) {
+void print_ratio(const char* what, double ms, double floor, double target = TARGET_RATIO) {
     double ratio = ms / floor;
-    std::printf("  %-44s median %8.1f ms  %5.2fx floor   (target <= %.2f: %s)\n", what, ms, ratio,
-                TARGET_RATIO, ratio <= TARGET_RATIO ? "met" : "MISSED");
+    std::printf("  %-44s median %8.1f ms  %5.3fx floor  (target <= %.2f: %s)\n", what, ms, ratio,
+                target, ratio <= target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -128,6 +131,19 @@ int main(int argc, char** argv) {
         floors.push_back(time_on_new_thread([] { floor_loop(); }));
         enumerations.push_back(time_on_new_thread([] { enumeration_loop(); }));
         rescans.push_back(time_on_new_thread([&] { scan_services_since(L"", snapshot); }));
+    }
+    // The listing itself, as the search worker asks for it, with the key
+    // followed and nothing changed since the first listing.
+    std::vector<double> followed_all, followed_some;
+    {
+        LocalComputer followed(LocalComputerHooks{});
+        followed.follow_service_changes([] {});
+        followed.find_services(L"", {});
+        for (int round = 0; round < rounds; ++round) {
+            followed_all.push_back(time_on_new_thread([&] { followed.find_services(L"", {}); }));
+            followed_some.push_back(
+                time_on_new_thread([&] { followed.find_services(L"zqxbench", {}); }));
+        }
     }
 
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
@@ -180,6 +196,10 @@ int main(int argc, char** argv) {
     print_ratio("first search after a warm start, all rows", median(first_searches), floor);
     print_ratio("repeated search, all rows", median(repeated_all), floor);
     print_ratio("repeated search, ~1% query", median(repeated_some), floor);
+    print_ratio("listing, key followed and quiet, all", median(followed_all), floor,
+                FOLLOWED_TARGET_RATIO);
+    print_ratio("listing, key followed and quiet, ~1% query", median(followed_some), floor,
+                FOLLOWED_TARGET_RATIO);
     if (with_status) {
         const double with_ms = median(with_column);
         const double without_ms = median(without_column);

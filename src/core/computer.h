@@ -219,6 +219,18 @@ class Computer {
     // Reads every service once, so that the first search reads only what
     // changed since; a failure is left for that search to tell.
     virtual void warm_up_service_listing(std::stop_token stop) = 0;
+    // Starts following the services key for changes made by anyone (another
+    // tool, Windows, this program); `changed` runs on a thread of the
+    // computer's after each change, never on the caller's. While it follows,
+    // a listing with nothing changed since the last one reads nothing.
+    // Replaces an earlier `changed`. False where the key cannot be followed
+    // (a computer reached by name): the caller reads again by itself.
+    virtual bool follow_service_changes(std::function<void()> changed) {
+        (void)changed;
+        return false;
+    }
+    // Ends the following; `changed` is not called after this returns.
+    virtual void stop_following_service_changes() {}
     // The Service Control Manager's state (SERVICE_RUNNING and the others) of
     // every service it knows; throws AppError when it cannot be asked.
     virtual RegistryNameMap<unsigned long> all_service_states() = 0;

@@ -57,13 +57,18 @@ struct SnapshotEntry {
 class ServiceSnapshot {
   public:
     using Entries = std::unordered_map<std::wstring, std::shared_ptr<const SnapshotEntry>>;
-    explicit ServiceSnapshot(Entries entries) : entries_(std::move(entries)) {}
+    // order: the keys in the order the registry listed them (may be empty
+    // when nobody needs it).
+    explicit ServiceSnapshot(Entries entries, std::vector<std::wstring> order = {})
+        : entries_(std::move(entries)), order_(std::move(order)) {}
     // Null when the key was not in the snapshot.
     std::shared_ptr<const SnapshotEntry> find(const std::wstring& key_name) const;
     size_t size() const noexcept { return entries_.size(); }
+    const std::vector<std::wstring>& order() const noexcept { return order_; }
 
   private:
     Entries entries_;
+    std::vector<std::wstring> order_;
 };
 
 struct SnapshotScanResult {

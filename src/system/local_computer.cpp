@@ -364,13 +364,38 @@ LocalComputer::scan_since(const std::wstring& query,
     return scan_services_since(query, std::move(previous), std::move(stop), roots_);
 }
 
+// With the services key followed and quiet since the kept listing was read,
+// a search is a filter over memory; otherwise it reads what changed.
 std::optional<std::vector<ServiceMatch>> LocalComputer::find_services(const std::wstring& query,
                                                                       std::stop_token stop) {
+    if (const std::shared_ptr<const ServiceSnapshot> current = kept_listing_if_current())
+        return matches_in_snapshot(*current, query, stop);
+    const std::optional<std::uint64_t> mark = watch_quiet_mark();
     std::optional<SnapshotScanResult> result = scan_since(query, kept_listing(), stop);
     if (!result)
         return std::nullopt;
-    keep_listing(std::move(result->snapshot));
+    keep_listing(std::move(result->snapshot), mark);
     return std::move(result->matches);
+}
+
+bool LocalComputer::follow_service_changes(std::function<void()> changed) {
+    if (remote_name())
+        return false; // the registry follows local keys only
+    stop_following_service_changes();
+    auto watch = std::make_unique<ServicesKeyWatch>(roots_, std::move(changed));
+    std::lock_guard lock(listing_mutex_);
+    watch_ = std::move(watch);
+    return true;
+}
+
+void LocalComputer::stop_following_service_changes() {
+    std::unique_ptr<ServicesKeyWatch> ended;
+    {
+        std::lock_guard lock(listing_mutex_);
+        ended = std::move(watch_);
+        listing_quiet_mark_.reset();
+    }
+    // Ended outside the lock: its thread may be telling of a change now.
 }
 
 void LocalComputer::warm_up_service_listing(std::stop_token stop) {
@@ -405,9 +430,23 @@ std::shared_ptr<const ServiceSnapshot> LocalComputer::kept_listing() const {
 
 // Any complete listing is sound (each entry carries the time it was read), so
 // the newest one to end is kept, whichever search it served.
-void LocalComputer::keep_listing(std::shared_ptr<const ServiceSnapshot> snapshot) {
+void LocalComputer::keep_listing(std::shared_ptr<const ServiceSnapshot> snapshot,
+                                 std::optional<std::uint64_t> quiet_mark) {
     if (!snapshot)
         return;
     std::lock_guard lock(listing_mutex_);
     listing_ = std::move(snapshot);
+    listing_quiet_mark_ = quiet_mark;
+}
+
+std::shared_ptr<const ServiceSnapshot> LocalComputer::kept_listing_if_current() const {
+    std::lock_guard lock(listing_mutex_);
+    if (!listing_ || !listing_quiet_mark_ || !watch_ || watch_->quiet_mark() != listing_quiet_mark_)
+        return nullptr;
+    return listing_;
+}
+
+std::optional<std::uint64_t> LocalComputer::watch_quiet_mark() const {
+    std::lock_guard lock(listing_mutex_);
+    return watch_ ? watch_->quiet_mark() : std::nullopt;
 }

@@ -7,10 +7,12 @@
 #include "system/child_process.h"
 #include "system/computer_roots.h"
 #include "system/service_snapshot.h"
+#include "system/services_key_watch.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // What the operating system decides and a test cannot, and the limits tests shorten.
@@ -68,6 +70,8 @@ class LocalComputer : public Computer {
     std::optional<std::vector<ServiceMatch>> find_services(const std::wstring& query,
                                                            std::stop_token stop) override;
     void warm_up_service_listing(std::stop_token stop) override;
+    bool follow_service_changes(std::function<void()> changed) override;
+    void stop_following_service_changes() override;
     RegistryNameMap<unsigned long> all_service_states() override;
     std::vector<CurrentStartType> current_start_types() override;
     std::vector<CurrentStartType>
@@ -108,13 +112,21 @@ class LocalComputer : public Computer {
                                   const BackupWritten& written);
     // The newest listing's snapshot; listings run on worker threads.
     std::shared_ptr<const ServiceSnapshot> kept_listing() const;
-    void keep_listing(std::shared_ptr<const ServiceSnapshot> snapshot);
+    // quiet_mark: the watch's mark taken before the listing began reading.
+    void keep_listing(std::shared_ptr<const ServiceSnapshot> snapshot,
+                      std::optional<std::uint64_t> quiet_mark = std::nullopt);
+    // The kept listing when the watch vouches that nothing changed since it
+    // was read; null otherwise.
+    std::shared_ptr<const ServiceSnapshot> kept_listing_if_current() const;
+    std::optional<std::uint64_t> watch_quiet_mark() const;
 
     LocalComputerHooks hooks_;
     ComputerRoots roots_;
     ComputerWaiting waiting_;
     mutable std::mutex listing_mutex_;
     std::shared_ptr<const ServiceSnapshot> listing_;
+    std::optional<std::uint64_t> listing_quiet_mark_;
+    std::unique_ptr<ServicesKeyWatch> watch_;
 };
 
 // The program's own .reg text (without byte-order mark) that sets and removes

@@ -50,6 +50,8 @@ scan_services_since(std::wstring_view query, std::shared_ptr<const ServiceSnapsh
     SnapshotScanResult result;
     ServiceSnapshot::Entries entries;
     entries.reserve(count);
+    std::vector<std::wstring> order;
+    order.reserve(count);
     std::array<wchar_t, KEY_NAME_CHARS> name_buffer;
     std::wstring key_name;
     std::wstring search_text;
@@ -72,8 +74,24 @@ scan_services_since(std::wstring_view query, std::shared_ptr<const ServiceSnapsh
         }
         if (service_matches(query, key_name, entry->values, search_text))
             result.matches.push_back(service_match(key_name, entry->values));
+        order.push_back(key_name);
         entries.emplace(key_name, std::move(entry));
     }
-    result.snapshot = std::make_shared<const ServiceSnapshot>(std::move(entries));
+    result.snapshot = std::make_shared<const ServiceSnapshot>(std::move(entries), std::move(order));
     return result;
+}
+
+std::optional<std::vector<ServiceMatch>> matches_in_snapshot(const ServiceSnapshot& snapshot,
+                                                             std::wstring_view query,
+                                                             std::stop_token stop) {
+    std::vector<ServiceMatch> matches;
+    std::wstring search_text;
+    for (const std::wstring& key_name : snapshot.order()) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        const std::shared_ptr<const SnapshotEntry> entry = snapshot.find(key_name);
+        if (entry && service_matches(query, key_name, entry->values, search_text))
+            matches.push_back(service_match(key_name, entry->values));
+    }
+    return matches;
 }

@@ -27,6 +27,13 @@ std::optional<SnapshotScanResult>
 scan_services_since(std::wstring_view query, std::shared_ptr<const ServiceSnapshot> previous,
                     std::stop_token stop = {}, const ComputerRoots& roots = local_roots());
 
+// The matches the scan that made `snapshot` would give for query, in the
+// same order, from memory alone: for a snapshot known to be current. Nothing
+// once `stop` is requested.
+std::optional<std::vector<ServiceMatch>> matches_in_snapshot(const ServiceSnapshot& snapshot,
+                                                             std::wstring_view query,
+                                                             std::stop_token stop = {});
+
 // The snapshot scan as the window runs it.
 using SnapshotServiceScan = std::function<std::optional<SnapshotScanResult>(
     const std::wstring& query, std::shared_ptr<const ServiceSnapshot> previous,

@@ -30,6 +30,10 @@ enum BackupsMenuCommand : int {
     IDM_BACKUPS_COMPARE_START_TYPES,
 };
 
-// The one timer of the window: the administrator prompt shortly after start.
+// The window's timers. The administrator prompt shortly after start:
 inline constexpr UINT_PTR STARTUP_PROMPT_TIMER = 1;
 inline constexpr UINT_PTR STATUS_REFRESH_TIMER = 2;
+// A change made elsewhere is read at most once per half second.
+inline constexpr UINT_PTR LISTING_FOLLOW_TIMER = 3;
+// Rows another hand changed stay marked for a moment.
+inline constexpr UINT_PTR CHANGED_ROWS_MARK_TIMER = 4;

@@ -32,6 +32,20 @@ void FoundServices::set_state(const std::wstring& service, std::optional<unsigne
             found.state = state;
 }
 
+void FoundServices::update(const ServiceMatch& service) {
+    for (Found& found : found_)
+        if (same_registry_name(found.match.key, service.key))
+            found.match = service;
+}
+
+std::vector<ServiceMatch> FoundServices::matches() const {
+    std::vector<ServiceMatch> matches;
+    matches.reserve(found_.size());
+    for (const Found& found : found_)
+        matches.push_back(found.match);
+    return matches;
+}
+
 ShownRows FoundServices::rows_passing(const ServiceFilter& filter) const {
     ShownRows shown;
     for (const Found& found : found_) {

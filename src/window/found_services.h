@@ -31,6 +31,10 @@ class FoundServices {
     void set_start(const std::wstring& service, const std::optional<WholeNumber>& start);
     void set_state(const std::wstring& service, std::optional<unsigned long> state);
 
+    // Takes the service's values as read now (its state stays).
+    void update(const ServiceMatch& service);
+    std::vector<ServiceMatch> matches() const;
+
     ShownRows rows_passing(const ServiceFilter& filter) const;
 
   private:

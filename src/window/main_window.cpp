@@ -83,6 +83,7 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
             SetTimer(window_, STARTUP_PROMPT_TIMER, timer_milliseconds(hooks_.startup_prompt_delay),
                      nullptr);
         }
+        start_following_service_changes();
         start_warm_up_scan();
         if (hooks_.status_refresh_period.count() > 0)
             SetTimer(window_, STATUS_REFRESH_TIMER,
@@ -108,6 +109,7 @@ void RegistryServiceEditor::use_computer(std::shared_ptr<Computer> computer, boo
     std::shared_ptr<Computer> previous = std::exchange(computer_, std::move(computer));
     changes_.reset();
     changes_ = make_changes();
+    start_following_service_changes();
     admin_mode_ = administrator;
     const std::optional<std::wstring> name = computer_->remote_name();
     SetWindowTextW(window_, name ? title_on_computer(*name, WINDOW_TITLE).c_str() : WINDOW_TITLE);
@@ -331,7 +333,19 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
             check_admin_on_startup();
         } else if (wparam == STATUS_REFRESH_TIMER) {
             read_service_states_in_background();
+        } else if (wparam == LISTING_FOLLOW_TIMER && follower_) {
+            follower_->on_timer(!(changes_ && changes_->running()));
+        } else if (wparam == CHANGED_ROWS_MARK_TIMER) {
+            KillTimer(window_, CHANGED_ROWS_MARK_TIMER);
+            tree_.clear_marks();
         }
+        return 0;
+    case WM_SERVICES_CHANGED:
+        if (follower_)
+            follower_->on_changed();
+        return 0;
+    case WM_SERVICE_LISTING_READ:
+        show_listing_read(wparam, lparam);
         return 0;
     case WM_SERVICE_STATES_READ:
         show_service_states_read(wparam, lparam);
@@ -351,6 +365,11 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         remember_settings();
         KillTimer(window_, STARTUP_PROMPT_TIMER);
         KillTimer(window_, STATUS_REFRESH_TIMER);
+        KillTimer(window_, CHANGED_ROWS_MARK_TIMER);
+        if (follower_) {
+            follower_->stop();
+            follower_->discard_queued();
+        }
         discard_queued_search_outcomes();
         discard_queued_service_states();
         if (end_program_when_closed_)
@@ -407,6 +426,8 @@ LRESULT RegistryServiceEditor::handle_notify(const NMHDR& header, LPARAM lparam)
     case LVN_GETDISPINFOW:
         tree_.fill_display_info(*reinterpret_cast<NMLVDISPINFOW*>(lparam));
         return 0;
+    case NM_CUSTOMDRAW:
+        return tree_.custom_draw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lparam));
     case LVN_GETEMPTYMARKUP:
         return tree_.fill_empty_markup(*reinterpret_cast<NMLVEMPTYMARKUP*>(lparam)) ? TRUE : FALSE;
     case LVN_ODFINDITEMW:

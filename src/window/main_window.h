@@ -9,6 +9,7 @@
 #include "window/commands.h"
 #include "window/editor_hooks.h"
 #include "window/found_services.h"
+#include "window/service_changes_follower.h"
 #include "window/service_table.h"
 #include "window/status_bar.h"
 #include "core/service_columns.h"
@@ -289,6 +290,10 @@ class RegistryServiceEditor {
     void show_service_states(const RegistryNameMap<unsigned long>& states,
                              const std::vector<std::wstring>* only);
     void discard_queued_service_states();
+    // The rows follow changes made elsewhere (another tool, Windows).
+    void start_following_service_changes();
+    void show_listing_read(WPARAM computer, LPARAM listing);
+    void show_changes_made_elsewhere(const std::vector<ServiceMatch>& listing);
     void note_table_selection_changed();
     void handle_activation(WPARAM wparam);
     HWND default_button_for_focus() const;
@@ -380,6 +385,7 @@ class RegistryServiceEditor {
     std::optional<std::pair<size_t, ServiceColumn>> tip_cell_;
     std::wstring tip_text_;
     std::unique_ptr<WindowChanges> changes_;
+    std::unique_ptr<ServiceChangesFollower> follower_;
     // The kind of the command running now (the value line logs its own write's read).
     std::optional<ChangeKind> running_kind_;
     std::wstring selection_path_; // the path text the last table selection wrote

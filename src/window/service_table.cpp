@@ -123,6 +123,7 @@ void ServiceTable::set_item_state(int item, UINT state, UINT mask) {
 void ServiceTable::replace_rows(std::vector<RowCells> cells,
                                 std::vector<std::wstring> descriptions) {
     SelectionEventsSuppressed quiet(*this);
+    marked_ids_.clear();
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     if (ListView_GetSelectedCount(list_) > 0)
         set_item_state(-1, 0, LVIS_SELECTED);
@@ -219,6 +220,40 @@ void ServiceTable::set_cell(std::size_t row, ServiceColumn column, std::wstring 
         return; // unchanged: no redraw, no flicker
     cell = std::move(text);
     ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
+}
+
+void ServiceTable::set_description(std::size_t row, std::wstring text) {
+    rows_.at(row).description = std::move(text);
+}
+
+void ServiceTable::mark_row(std::size_t row) {
+    if (marked_ids_.insert(rows_.at(row).id).second)
+        ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
+}
+
+void ServiceTable::clear_marks() {
+    if (marked_ids_.empty())
+        return;
+    marked_ids_.clear();
+    InvalidateRect(list_, nullptr, FALSE);
+}
+
+LRESULT ServiceTable::custom_draw(NMLVCUSTOMDRAW& draw) const {
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return marked_ids_.empty() ? CDRF_DODEFAULT : CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT: {
+        const std::size_t row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
+        if (row < rows_.size() && marked_ids_.contains(rows_[row].id)) {
+            draw.clrText = GetSysColor(COLOR_INFOTEXT);
+            draw.clrTextBk = GetSysColor(COLOR_INFOBK);
+            return CDRF_NEWFONT;
+        }
+        return CDRF_DODEFAULT;
+    }
+    default:
+        return CDRF_DODEFAULT;
+    }
 }
 
 void ServiceTable::select_all() {

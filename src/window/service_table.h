@@ -63,6 +63,14 @@ class ServiceTable {
     void reorder(const std::vector<std::size_t>& order);
     // Redraws the row only when the text changes.
     void set_cell(std::size_t row, ServiceColumn column, std::wstring text);
+    // The text of the row's hover tip.
+    void set_description(std::size_t row, std::wstring text);
+    // Draws the row in the system's info colours until clear_marks (the mark
+    // follows the row through a sort; a refill drops it).
+    void mark_row(std::size_t row);
+    void clear_marks();
+    // NM_CUSTOMDRAW of the list view.
+    LRESULT custom_draw(NMLVCUSTOMDRAW& draw) const;
 
     std::vector<std::size_t> selected_positions() const;
     // The selected row that stands highest in the table's current order.
@@ -103,4 +111,5 @@ class ServiceTable {
     bool suppress_selection_events_ = false;
     std::wstring empty_text_;
     bool markup_asked_ = false; // the list view has asked for the empty markup
+    std::unordered_set<std::uint64_t> marked_ids_;
 };

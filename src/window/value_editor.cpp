@@ -69,9 +69,14 @@ void RegistryServiceEditor::apply_value() {
 
 ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {
     running_kind_ = plan.kind;
+    // A listing read beside this change may have been read before its writes.
+    if (follower_)
+        follower_->own_change_made();
     try {
         ChangeOutcome outcome = changes_->run(plan, backup_var());
         running_kind_.reset();
+        if (follower_)
+            follower_->own_change_made();
         return outcome;
     } catch (...) {
         running_kind_.reset();
@@ -86,6 +91,8 @@ ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {
 // line follows when it shows a value of that key (the value editor's own
 // write logs the read, as a read by hand does).
 void RegistryServiceEditor::show_changed_value(const ValueTarget& target) {
+    if (follower_)
+        follower_->own_change_made();
     const ValueTarget shown = edit_target();
     if (!shown.path.empty() && same_key(shown, target) &&
         same_registry_name(shown.name, target.name))

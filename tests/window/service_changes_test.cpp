@@ -3,10 +3,13 @@
 // several services set at once.
 #include "support/editor_fixture.h"
 
+#include "system/backup_export.h"
+#include "system/child_process.h"
 #include "system/service_control.h"
 #include "support/dialog_driver.h"
 #include "support/registered_service.h"
 #include "support/registry_fixture.h"
+#include "ui/ui_support.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
 
@@ -652,4 +655,56 @@ TEST_F(ServiceChangesTest, TheStatusColumnFollowsAServiceStartedElsewhere) {
     EXPECT_TRUE(pump_messages_until([&] { return status_cell() == L"Running"; }, 10s))
         << testing::PrintToString(status_cell());
     EXPECT_EQ(selected_keys(), std::vector<std::wstring>{name});
+}
+
+// Another process sets a start type and starts the service: the row shows
+// both by itself, marked, the selection kept, and the log says what happened
+// elsewhere; the program's own change of the same row is not reported so.
+TEST_F(ServiceChangesTest, ARowFollowsAStartTypeAndAStartMadeByAnotherProcess) {
+    const std::wstring name = L"DorvanelTestSvcElsewhere";
+    RegisteredService registered(name);
+    open_editor({.status_refresh_period = std::chrono::milliseconds(200)});
+    select_service(name);
+    std::optional<int> row = row_of_key(name);
+    ASSERT_TRUE(row.has_value());
+    auto cell = [&](int column) { return column_texts(column)[static_cast<size_t>(*row)]; };
+    ASSERT_EQ(cell(2), expected_start_text(3));
+    const size_t lines_before = log_line_count();
+
+    const ProcessResult reg = run_process(
+        system_reg_tool(), {L"reg", L"add", L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + name,
+                            L"/v", L"Start", L"/t", L"REG_DWORD", L"/d", L"4", L"/f"});
+    ASSERT_EQ(reg.exit_code, 0u) << testing::PrintToString(reg.standard_error);
+    const auto written = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pump_messages_until([&] { return cell(2) == expected_start_text(4); }, 10s))
+        << testing::PrintToString(cell(2));
+    std::printf("[ figures  ] start type shown %lld ms after the other process wrote it\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - written)
+                                           .count()));
+    ASSERT_TRUE(registered.start());
+    EXPECT_TRUE(pump_messages_until([&] { return cell(4) == L"Running"; }, 10s))
+        << testing::PrintToString(cell(4));
+
+    EXPECT_EQ(selected_keys(), std::vector<std::wstring>{name});
+    const std::vector<std::wstring> entries = log_entries_without_time();
+    ASSERT_GT(entries.size(), lines_before);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(),
+                         name + L": start type changed elsewhere to Disabled"),
+              1);
+    EXPECT_EQ(window_text(controls().current_value_text), L"4 - Disabled (REG_DWORD)")
+        << "the value line shows the value as it is now";
+
+    auto seen = run_answering([&] { menu_command(IDM_TABLE_SET_MANUAL); },
+                              {{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(cell(2), expected_start_text(3));
+    // Long enough for the listing the write set off to arrive (about 0.1 s here).
+    pump_messages_until([] { return false; }, 1500ms);
+    const std::vector<std::wstring> after = log_entries_without_time();
+    EXPECT_EQ(
+        std::count(after.begin(), after.end(), name + L": start type changed elsewhere to Manual"),
+        0)
+        << "the program's own change was taken for another's";
+    EXPECT_EQ(cell(2), expected_start_text(3));
 }
