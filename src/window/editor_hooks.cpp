@@ -14,6 +14,6 @@ EditorHooks EditorHooks::system() {
     hooks.show_file_in_folder = [](HWND owner, const std::wstring& file) {
         ::show_file_in_folder(owner, file);
     };
-    hooks.status_refresh_period = std::chrono::seconds(3);
+    hooks.status_refresh_period = std::chrono::milliseconds(1500);
     return hooks;
 }
