@@ -238,6 +238,35 @@ void ServiceTable::clear_marks() {
     InvalidateRect(list_, nullptr, FALSE);
 }
 
+namespace {
+
+struct MarkColours {
+    COLORREF text;
+    COLORREF background;
+};
+
+BYTE blend(BYTE from, BYTE to, int percent) {
+    return static_cast<BYTE>(from + (to - from) * percent / 100);
+}
+
+// A quarter of the way from the window's colour to the selection's: seen at
+// once, never taken for the selection. High contrast keeps its own pair.
+MarkColours mark_colours() {
+    HIGHCONTRASTW contrast{sizeof(contrast)};
+    if (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+        (contrast.dwFlags & HCF_HIGHCONTRASTON))
+        return {GetSysColor(COLOR_INFOTEXT), GetSysColor(COLOR_INFOBK)};
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    constexpr int PERCENT = 25;
+    return {GetSysColor(COLOR_WINDOWTEXT),
+            RGB(blend(GetRValue(window), GetRValue(highlight), PERCENT),
+                blend(GetGValue(window), GetGValue(highlight), PERCENT),
+                blend(GetBValue(window), GetBValue(highlight), PERCENT))};
+}
+
+} // namespace
+
 LRESULT ServiceTable::custom_draw(NMLVCUSTOMDRAW& draw) const {
     switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
@@ -245,8 +274,9 @@ LRESULT ServiceTable::custom_draw(NMLVCUSTOMDRAW& draw) const {
     case CDDS_ITEMPREPAINT: {
         const std::size_t row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
         if (row < rows_.size() && marked_ids_.contains(rows_[row].id)) {
-            draw.clrText = GetSysColor(COLOR_INFOTEXT);
-            draw.clrTextBk = GetSysColor(COLOR_INFOBK);
+            const MarkColours colours = mark_colours();
+            draw.clrText = colours.text;
+            draw.clrTextBk = colours.background;
             return CDRF_NEWFONT;
         }
         return CDRF_DODEFAULT;

@@ -65,7 +65,7 @@ class ServiceTable {
     void set_cell(std::size_t row, ServiceColumn column, std::wstring text);
     // The text of the row's hover tip.
     void set_description(std::size_t row, std::wstring text);
-    // Draws the row in the system's info colours until clear_marks (the mark
+    // Draws the row tinted until clear_marks (the mark
     // follows the row through a sort; a refill drops it).
     void mark_row(std::size_t row);
     void clear_marks();
