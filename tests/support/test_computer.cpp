@@ -27,6 +27,12 @@ void TestComputer::warm_up_service_listing(std::stop_token stop) {
         LocalComputer::warm_up_service_listing(std::move(stop));
 }
 
+bool TestComputer::follow_service_changes(std::function<void()> changed) {
+    if (setup_.scan)
+        return false;
+    return LocalComputer::follow_service_changes(std::move(changed));
+}
+
 RegistryNameMap<unsigned long> TestComputer::all_service_states() {
     if (setup_.without_states)
         return {};

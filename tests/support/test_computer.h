@@ -30,6 +30,8 @@ class TestComputer : public LocalComputer {
     std::optional<std::vector<ServiceMatch>> find_services(const std::wstring& query,
                                                            std::stop_token stop) override;
     void warm_up_service_listing(std::stop_token stop) override;
+    // A scripted listing is not the services key: nothing to follow.
+    bool follow_service_changes(std::function<void()> changed) override;
     RegistryNameMap<unsigned long> all_service_states() override;
 
   protected:
