@@ -68,7 +68,7 @@ void fill_now(std::vector<HistoryEntry>& entries, Computer& computer) {
         if (!entry.contents.one_service)
             continue;
         const auto found = now_of.find(entry.contents.one_service->service);
-        entry.now = !failure.empty()         ? failure
+        entry.now = !failure.empty()        ? failure
                     : found != now_of.end() ? found->second
                                             : L"no such service here";
     }

@@ -196,7 +196,8 @@ void ListWindow::fit_columns(const Item& item) const {
             continue;
         int width = scaled(item.columns[index].width_at_96);
         for (const std::wstring& text : item.longest[index])
-            width = std::max(width, ListView_GetStringWidth(item.control, text.c_str()) + scaled(16));
+            width =
+                std::max(width, ListView_GetStringWidth(item.control, text.c_str()) + scaled(16));
         ListView_SetColumnWidth(item.control, static_cast<int>(index), width);
     }
 }
@@ -219,9 +220,8 @@ void ListWindow::show_rows(HWND list, const std::vector<std::vector<std::wstring
                     continue;
                 kept.push_back(row[index]);
                 if (kept.size() > MEASURED) {
-                    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
-                        return a.size() > b.size();
-                    });
+                    std::sort(kept.begin(), kept.end(),
+                              [](const auto& a, const auto& b) { return a.size() > b.size(); });
                     kept.resize(MEASURED);
                 }
             }

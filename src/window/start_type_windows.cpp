@@ -153,12 +153,9 @@ HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
     frame_.add_label(L"&Backups in " + hooks_.folder + L", by change:");
     // The services come first and the file names last: a long name never
     // pushes the service out of sight, and its column widens to it.
-    files_ = frame_.add_list({{L"Time", 135},
-                              {L"Change", 330},
-                              {L"In file", 95},
-                              {L"Now", 95},
-                              {L"Files", 200, true}},
-                             0, LVS_EX_HEADERDRAGDROP, 3);
+    files_ = frame_.add_list(
+        {{L"Time", 135}, {L"Change", 330}, {L"In file", 95}, {L"Now", 95}, {L"Files", 200, true}},
+        0, LVS_EX_HEADERDRAGDROP, 3);
     differences_label_ = frame_.add_label(L"&Services of the selected changes:");
     differences_ = frame_.add_list({{L"Service", 160},
                                     {L"Display name", 200},
@@ -179,9 +176,8 @@ HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
 void HistoryWindow::reload() {
     const std::vector<std::wstring> selected = selected_paths();
     std::vector<HistoryChange> changes;
-    run_while_painting(frame_.window(), [&] {
-        changes = read_history_changes(hooks_.folder, *hooks_.computer);
-    });
+    run_while_painting(frame_.window(),
+                       [&] { changes = read_history_changes(hooks_.folder, *hooks_.computer); });
     changes_ = std::move(changes);
     show_changes(selected);
 }
@@ -272,9 +268,9 @@ void HistoryWindow::show_services_of_selection() {
             for (const ServiceStartType& entry : file->contents.start_types)
                 rows.push_back({entry.service, L"", file_start_text(entry), L"", file->name});
     frame_.show_rows(differences_, rows);
-    SetWindowTextW(differences_label_, (L"&Services of the selected changes (" +
-                                        grouped_number(rows.size()) + L"):")
-                                           .c_str());
+    SetWindowTextW(
+        differences_label_,
+        (L"&Services of the selected changes (" + grouped_number(rows.size()) + L"):").c_str());
 }
 
 void HistoryWindow::update_buttons() {
@@ -477,11 +473,14 @@ CompareWindow::CompareWindow(HWND owner, std::wstring file, StartTypeWindowHooks
 
 void CompareWindow::refresh() {
     // A service the user unticked stays unticked; new ones come ticked.
-    std::vector<std::wstring> unticked;
-    const std::vector<size_t> ticked = ListWindow::checked_rows(differences_);
+    RegistryNameMap<bool> unticked;
+    std::vector<bool> ticked(comparison_.differing.size());
+    for (size_t row : ListWindow::checked_rows(differences_))
+        if (row < ticked.size())
+            ticked[row] = true;
     for (size_t row = 0; row < comparison_.differing.size(); ++row)
-        if (std::find(ticked.begin(), ticked.end(), row) == ticked.end())
-            unticked.push_back(comparison_.differing[row].now.service);
+        if (!ticked[row])
+            unticked.emplace(comparison_.differing[row].now.service, true);
     // A file of ten thousand services and their names and states take
     // seconds to read: off the window's thread, which keeps answering.
     std::vector<std::wstring> display_names;
@@ -509,8 +508,7 @@ void CompareWindow::refresh() {
     ListWindow::set_rows(differences_, rows);
     for (size_t row = 0; row < rows.size(); ++row)
         ListView_SetCheckState(differences_, static_cast<int>(row),
-                               std::find(unticked.begin(), unticked.end(), rows[row][0]) ==
-                                   unticked.end());
+                               !unticked.contains(rows[row][0]));
     RegistryNameMap<const ServiceStartType*> in_file_by_name;
     for (const ServiceStartType& entry : in_file_)
         in_file_by_name.emplace(entry.service, &entry);

@@ -80,10 +80,10 @@ TEST(BackupDescription, ServiceWordsPreferThePlainDisplayName) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        const BackupContents contents =
-            describe_backup_file(utf16le(HEADER + L"[" + SERVICES + L"Svc]\r\n" + test.display_line +
-                                         L"\"Start\"=dword:00000004\r\n\r\n[" + SERVICES +
-                                         L"Svc\\Sub]\r\n\"DisplayName\"=\"Not this\"\r\n"));
+        const BackupContents contents = describe_backup_file(
+            utf16le(HEADER + L"[" + SERVICES + L"Svc]\r\n" + test.display_line +
+                    L"\"Start\"=dword:00000004\r\n\r\n[" + SERVICES +
+                    L"Svc\\Sub]\r\n\"DisplayName\"=\"Not this\"\r\n"));
         EXPECT_EQ(service_words(contents), test.words);
     }
     EXPECT_EQ(service_words(describe_backup_file(utf16le(HEADER))), L"");

@@ -28,12 +28,12 @@ TEST(HistoryChanges, StampIsReadFromTheBackupNamesOnly) {
 // files of a line by name; a file of many keys never joins a line.
 TEST(HistoryChanges, FilesOfOneStampAreOneLine) {
     const std::vector<HistoryFileFacts> files = {
-        {L"B_20240101_100000.reg", 10, true},          // 0: first batch
+        {L"B_20240101_100000.reg", 10, true},           // 0: first batch
         {L"StartTypes_20240101_100000.reg", 50, false}, // 1: many keys, same stamp
-        {L"A_20240101_100000.reg", 11, true},          // 2: first batch
-        {L"A_20240102_090000.reg", 30, true},          // 3: second change
-        {L"hand made.reg", 20, true},                  // 4: no stamp
-        {L"A_20240101_100000_2.reg", 12, true},        // 5: first batch, same key again
+        {L"A_20240101_100000.reg", 11, true},           // 2: first batch
+        {L"A_20240102_090000.reg", 30, true},           // 3: second change
+        {L"hand made.reg", 20, true},                   // 4: no stamp
+        {L"A_20240101_100000_2.reg", 12, true},         // 5: first batch, same key again
     };
     const std::vector<std::vector<size_t>> lines = group_into_changes(files);
     EXPECT_EQ(lines, (std::vector<std::vector<size_t>>{{1}, {3}, {4}, {2, 5, 0}}));
