@@ -87,7 +87,7 @@ HWND ListWindow::create_control(const wchar_t* window_class, const std::wstring&
 
 HWND ListWindow::add_label(const std::wstring& text) {
     HWND label = create_control(WC_STATICW, text, SS_LEFT | SS_ENDELLIPSIS);
-    items_.push_back({Kind::label, label, 0, {}});
+    items_.push_back({Kind::label, label, 0, {}, {}});
     return label;
 }
 
@@ -118,7 +118,7 @@ HWND ListWindow::add_button(const std::wstring& caption, int id) {
     if (!button)
         throw_system_error(GetLastError(), L"Could not create a button");
     set_control_font(button, font_.get());
-    items_.push_back({Kind::button, button, 0, {}});
+    items_.push_back({Kind::button, button, 0, {}, {}});
     return button;
 }
 

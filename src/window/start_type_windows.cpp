@@ -154,7 +154,7 @@ HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
     // The services come first and the file names last: a long name never
     // pushes the service out of sight, and its column widens to it.
     files_ = frame_.add_list(
-        {{L"Time", 135}, {L"Change", 330}, {L"In file", 95}, {L"Now", 95}, {L"Files", 200, true}},
+        {{L"Time", 145}, {L"Change", 330}, {L"In file", 95}, {L"Now", 95}, {L"Files", 200, true}},
         0, LVS_EX_HEADERDRAGDROP, 3);
     differences_label_ = frame_.add_label(L"&Services of the selected changes:");
     differences_ = frame_.add_list({{L"Service", 160},
@@ -281,22 +281,28 @@ void HistoryWindow::update_buttons() {
     frame_.enable(folder_button_, any && hooks_.show_in_folder);
 }
 
+// A batch's thousands of start types are read off the window's thread.
 StartTypeComparison HistoryWindow::selected_comparison() const {
-    return compare_with_now(*hooks_.computer,
-                            merge_start_types(start_types_oldest_first(selected_files())));
+    const std::vector<ServiceStartType> merged =
+        merge_start_types(start_types_oldest_first(selected_files()));
+    StartTypeComparison comparison;
+    run_while_painting(frame_.window(),
+                       [&] { comparison = compare_with_now(*hooks_.computer, merged); });
+    return comparison;
 }
 
 void HistoryWindow::show_comparison(const StartTypeComparison& comparison) {
     // The file each shown start type comes from: the newest selected one naming it.
-    const std::vector<const HistoryEntry*> files = selected_files();
-    auto file_of = [&files](const std::wstring& service) {
-        const HistoryEntry* newest = nullptr;
-        for (const HistoryEntry* file : files)
-            for (const ServiceStartType& item : file->contents.start_types)
-                if (same_registry_name(item.service, service) &&
-                    (!newest || file->written >= newest->written))
-                    newest = file;
-        return newest;
+    RegistryNameMap<const HistoryEntry*> newest_of;
+    for (const HistoryEntry* file : selected_files())
+        for (const ServiceStartType& item : file->contents.start_types) {
+            const HistoryEntry*& newest = newest_of[item.service];
+            if (!newest || file->written >= newest->written)
+                newest = file;
+        }
+    auto file_of = [&newest_of](const std::wstring& service) -> const HistoryEntry* {
+        const auto found = newest_of.find(service);
+        return found == newest_of.end() ? nullptr : found->second;
     };
     auto row_of = [&](const std::wstring& service, std::wstring in_file, std::wstring now) {
         const HistoryEntry* file = file_of(service);
@@ -456,7 +462,7 @@ void HistoryWindow::run_modal() {
 CompareWindow::CompareWindow(HWND owner, std::wstring file, StartTypeWindowHooks hooks)
     : hooks_(std::move(hooks)), file_(std::move(file)),
       frame_(owner, COMPARE_TITLE, SIZE{760, 460}, SIZE{480, 300},
-             ListWindowHandlers{[this](int id) { handle_command(id); }, {}}) {
+             ListWindowHandlers{[this](int id) { handle_command(id); }, {}, {}}) {
     summary_ = frame_.add_label(L"");
     differences_ = frame_.add_list({{L"Service", 160},
                                     {L"Display name", 220},
