@@ -331,7 +331,7 @@ TEST_F(StartTypeWindowsTest, DeleteAsksAndTakesTheFileOutOfTheFolder) {
     HistoryWindow history(editor().window(), hooks());
     for (const auto& [answer, kept] : {std::pair{L"No", true}, std::pair{L"Yes", false}}) {
         SCOPED_TRACE(testing::Message() << "answer " << answer);
-        const auto rows = column(history.files_list(), 1);
+        const auto rows = column(history.files_list(), 4);
         const auto row = std::find(rows.begin(), rows.end(), L"unwanted.reg");
         ASSERT_NE(row, rows.end());
         history.select_rows({static_cast<size_t>(row - rows.begin())});
@@ -340,7 +340,7 @@ TEST_F(StartTypeWindowsTest, DeleteAsksAndTakesTheFileOutOfTheFolder) {
         ASSERT_TRUE(seen.found);
         EXPECT_EQ(seen.text, L"Move this file to the Recycle Bin?\n\n" + file);
         EXPECT_EQ(std::filesystem::exists(file), kept);
-        const auto after = column(history.files_list(), 1);
+        const auto after = column(history.files_list(), 4);
         EXPECT_EQ(std::find(after.begin(), after.end(), L"unwanted.reg") != after.end(), kept);
     }
 }
@@ -643,27 +643,27 @@ class AnswerWatchingComputer : public TestComputer {
 // the window's thread: the window answers while they read.
 TEST_F(StartTypeWindowsTest, TheWindowAnswersWhileTheListsAreRead) {
     back_up_as_a_batch(folder_, {L"DorvanelHistAlpha", L"DorvanelHistBeta"});
-    const std::wstring file = folder_ + L"\\chosen.reg";
+    const std::wstring file = profile_.folder() + L"\\chosen.reg";
     write_bytes(file, write_start_types_reg({{L"DorvanelHistAlpha", 2, std::nullopt}}));
     open_editor();
-    AnswerWatchingComputer computer(editor().window());
-    StartTypeWindowHooks watched = hooks();
-    watched.computer = &computer;
-    const std::pair<const char*, std::function<void()>> cases[] = {
+    const std::pair<const char*, std::function<void(const StartTypeWindowHooks&)>> cases[] = {
         {"History",
-         [&] {
+         [&](const StartTypeWindowHooks& watched) {
              HistoryWindow history(editor().window(), watched);
              EXPECT_EQ(list_rows(history.files_list()).size(), 2u);
          }},
         {"Compare",
-         [&] {
+         [&](const StartTypeWindowHooks& watched) {
              CompareWindow compare(editor().window(), file, watched);
              EXPECT_EQ(list_rows(compare.differences_list()).size(), 1u);
          }},
     };
     for (const auto& [name, open] : cases) {
         SCOPED_TRACE(name);
-        open();
+        AnswerWatchingComputer computer(editor().window());
+        StartTypeWindowHooks watched = hooks();
+        watched.computer = &computer;
+        open(watched);
         EXPECT_TRUE(computer.every_read_answered());
     }
 }
