@@ -316,7 +316,8 @@ void ListWindow::run_modal(HWND focus) {
         std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-void ListWindow::set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows) {
+void ListWindow::set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows,
+                          const std::vector<bool>* ticks) {
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ListView_DeleteAllItems(list);
     ListView_SetItemCount(list, static_cast<int>(rows.size()));
@@ -336,6 +337,12 @@ void ListWindow::set_rows(HWND list, const std::vector<std::vector<std::wstring>
             else
                 ListView_SetItem(list, &item);
         }
+    }
+    // Ticked once the rows are in (Wine's list takes no tick with a new row).
+    for (size_t row = 0; ticks && row < rows.size() && row < ticks->size(); ++row) {
+        if (row % 256 == 255)
+            answer_and_paint();
+        ListView_SetCheckState(list, static_cast<int>(row), (*ticks)[row]);
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);

@@ -81,7 +81,10 @@ class ListWindow {
     };
 
     // The rows of a list: set the whole content, read the selected/checked rows.
-    static void set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows);
+    // A list with check boxes gets each row's tick (ticks: one per row); the
+    // window answers between every few hundred rows.
+    static void set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows,
+                         const std::vector<bool>* ticks = nullptr);
     // set_rows, then the columns that fit their text widen to it.
     void show_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows);
     static std::vector<size_t> selected_rows(HWND list);

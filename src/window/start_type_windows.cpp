@@ -511,10 +511,10 @@ void CompareWindow::refresh() {
                         file_start_text(difference.in_file), now_start_text(difference),
                         statuses[index]});
     }
-    ListWindow::set_rows(differences_, rows);
+    std::vector<bool> ticks(rows.size());
     for (size_t row = 0; row < rows.size(); ++row)
-        ListView_SetCheckState(differences_, static_cast<int>(row),
-                               !unticked.contains(rows[row][0]));
+        ticks[row] = !unticked.contains(rows[row][0]);
+    ListWindow::set_rows(differences_, rows, &ticks);
     RegistryNameMap<const ServiceStartType*> in_file_by_name;
     for (const ServiceStartType& entry : in_file_)
         in_file_by_name.emplace(entry.service, &entry);
