@@ -2,7 +2,8 @@
 // window a message every 10 ms and records the longest wait, while a
 // 200,000-character value is read, while 20,000 services are listed, and
 // while the log holds 10,000 entries. Run under Wine on a (virtual) display;
-// not a test. Usage: stall_bench [services]   (default 20000)
+// not a test. Usage: stall_bench [services [backups]]   (default 20000;
+// "backups": the History and the comparison only)
 #include "bench_support.h"
 
 #include "support/dialog_driver.h"
@@ -11,6 +12,7 @@
 #include "window/commands.h"
 #include "window/control_ids.h"
 #include "window/main_window.h"
+#include "core/start_type_file.h"
 #include "support/test_computer.h"
 
 #include <commctrl.h>
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <future>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -204,10 +207,91 @@ double measure_batch(RegistryServiceEditor& editor, int services, int count, con
     return batch;
 }
 
+// One backup file of a service key as a batch writes it.
+std::string service_backup_bytes(const std::wstring& service) {
+    const std::wstring text = L"Windows Registry Editor Version 5.00\r\n\r\n"
+                              L"[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" +
+                              service + L"]\r\n\"DisplayName\"=\"" + service +
+                              L" display\"\r\n\"Start\"=dword:00000003\r\n\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+void write_file(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// Two batches' backups of `count` services each half, as the runner names them.
+void write_history_files(const std::wstring& folder, int count) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (int i = 0; i < count; ++i) {
+        const std::wstring service = bench_service_name(i % (count / 2));
+        const wchar_t* stamp = i < count / 2 ? L"20260101_090000" : L"20260102_090000";
+        write_file(folder + L"\\HKLM_SYSTEM_CurrentControlSet_Services_" + service + L"_" + stamp +
+                       L".reg",
+                   service_backup_bytes(service));
+    }
+}
+
+// A window of the Backups menu opened through its menu command and closed as
+// soon as it shows; the time until it showed and the worst stall meanwhile.
+void measure_window_opening(RegistryServiceEditor& editor, UINT command, const wchar_t* title,
+                            const char* what) {
+    DialogAnswerer closer(title, L"Close", 600s);
+    StallProbe probe(editor.window());
+    std::future<SeenDialog> seen = std::async(std::launch::async, [&] { return closer.result(); });
+    const double opening = time_ms([&] {
+        PostMessageW(editor.window(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        pump_messages_until([&] { return seen.wait_for(0s) == std::future_status::ready; }, 600s);
+    });
+    pump_messages_for(200ms);
+    const double stall = probe.stop();
+    std::printf("  %s: open to shown %8.1f ms%s\n", what, opening,
+                seen.get().found ? "" : " [the window did not come]");
+    std::printf("  worst stall while it opened                        %8.1f ms   (target <= 250 "
+                "ms: %s)\n",
+                stall, stall <= 250.0 ? "met" : "MISSED");
+}
+
+void measure_backup_windows(EditorHooks hooks, int services) {
+    constexpr int FILES = 10000;
+    const int compared = std::min(services, FILES);
+    TemporaryProfile profile;
+    write_history_files(profile.backup_folder(), FILES);
+    std::vector<ServiceStartType> disabled;
+    for (int i = 0; i < compared; ++i)
+        disabled.push_back({bench_service_name(i), 4, std::nullopt});
+    const std::wstring start_types = profile.folder() + L"\\bench-start-types.reg";
+    write_file(start_types, write_start_types_reg(disabled));
+    hooks.choose_start_type_file = [&](HWND, const std::wstring&) {
+        return std::optional<std::wstring>(start_types);
+    };
+    RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
+                                 std::make_shared<TestComputer>(TestComputerSetup{}));
+    editor.show(SW_SHOWNORMAL);
+    pump_messages_for(300ms);
+    measure_window_opening(editor, IDM_BACKUPS_HISTORY, L"History",
+                           "History of 10,000 backup files (two batches)");
+    measure_window_opening(
+        editor, IDM_BACKUPS_COMPARE_START_TYPES, L"Compare with start types",
+        ("Compare with a file of " + std::to_string(compared) + " start types, all differing")
+            .c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int services = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_SERVICE_COUNT;
+    // "backups": only the History and the comparison.
+    const bool backups_only = argc > 2 && std::string(argv[2]) == "backups";
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("stall benchmark: %d synthetic services\n", services);
     std::printf("adding services... %.0f ms\n", time_ms([&] { add_bench_services(services); }));
@@ -217,6 +301,11 @@ int main(int argc, char** argv) {
     InitCommonControlsEx(&common);
     EditorHooks hooks = EditorHooks::system();
     hooks.startup_prompt_delay = std::chrono::hours(24);
+    measure_backup_windows(hooks, services);
+    if (backups_only) {
+        remove_bench_services(services);
+        return 0;
+    }
     {
         RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
                                      std::make_shared<TestComputer>(TestComputerSetup{}));

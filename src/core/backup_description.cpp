@@ -23,7 +23,37 @@ std::wstring sections_text(const RegFile& file) {
     return L"no registry key";
 }
 
+// A REG_SZ's text: UTF-16LE up to its first NUL.
+std::wstring text_of(const RegFileValue& value) {
+    std::wstring text;
+    for (size_t at = 0; at + 1 < value.data.size(); at += 2) {
+        const wchar_t unit = static_cast<wchar_t>(value.data[at] | value.data[at + 1] << 8);
+        if (unit == 0)
+            break;
+        text += unit;
+    }
+    return text;
+}
+
+std::wstring display_name_in(const RegFile& file, const std::wstring& service) {
+    const RegFileSection* section =
+        find_section(file, std::wstring(SERVICES_SECTION_PREFIX) + service);
+    if (!section)
+        return L"";
+    const RegFileValue* value = find_value(*section, L"DisplayName");
+    if (!value || value->removed || value->type != reg_type::sz)
+        return L"";
+    std::wstring text = text_of(*value);
+    return text.starts_with(L'@') ? L"" : text;
+}
+
 } // namespace
+
+std::wstring service_words(const BackupContents& contents) {
+    if (!contents.one_service)
+        return L"";
+    return contents.display_name.empty() ? contents.one_service->service : contents.display_name;
+}
 
 std::wstring start_number_text(std::uint32_t start) {
     const std::optional<std::wstring_view> label = start_label(WholeNumber::from_unsigned(start));
@@ -48,6 +78,7 @@ BackupContents describe_backup_file(std::string_view bytes) {
         contents.one_service = contents.start_types.front();
         contents.holds =
             std::wstring(SERVICES_SECTION_PREFIX) + contents.start_types.front().service;
+        contents.display_name = display_name_in(file, contents.one_service->service);
     } else if (contents.start_types.size() > 1) {
         contents.holds = L"start types of " + counted_services(contents.start_types.size());
     } else {

@@ -19,7 +19,15 @@ struct BackupContents {
     std::vector<ServiceStartType> start_types;
     // A backup of one service key (with or without its subkeys).
     std::optional<ServiceStartType> one_service;
+    // That service's DisplayName as the file holds it, when it is plain text
+    // (not a "@file,-id" resource reference); otherwise empty.
+    std::wstring display_name;
 };
+
+// The name a person knows the service of a one-service backup by: its
+// display name when the file holds one, else its key name; empty for any
+// other file.
+std::wstring service_words(const BackupContents& contents);
 
 // Never throws for bad bytes: a file that is no .reg file says so in `holds`.
 BackupContents describe_backup_file(std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "system/backup_history.h"
 
+#include "core/history_changes.h"
 #include "handles/unique_resource.h"
 #include "system/backup_export.h"
 #include "registry_data/backup_naming.h"
@@ -28,21 +29,7 @@ std::uint64_t ticks_of(const FILETIME& time) {
     return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
 
-std::wstring now_text(Computer& computer, const std::wstring& service) {
-    try {
-        const std::vector<CurrentStartType> now = computer.start_types_of({service});
-        if (now.empty())
-            return L"no such service here";
-        if (!now.front().start)
-            return L"no Start value";
-        return start_number_text(*now.front().start);
-    } catch (const AppError& error) {
-        return L"not readable: " + error.message();
-    }
-}
-
-HistoryEntry entry_for(const std::wstring& folder, const WIN32_FIND_DATAW& found,
-                       Computer& computer) {
+HistoryEntry entry_for(const std::wstring& folder, const WIN32_FIND_DATAW& found) {
     HistoryEntry entry;
     entry.name = found.cFileName;
     entry.path = file_in_folder(folder, entry.name);
@@ -53,11 +40,59 @@ HistoryEntry entry_for(const std::wstring& folder, const WIN32_FIND_DATAW& found
     } catch (const AppError& error) {
         entry.contents.holds = L"not readable: " + error.message();
     }
-    if (entry.contents.one_service) {
+    if (entry.contents.one_service)
         entry.in_file = start_number_text(entry.contents.one_service->start);
-        entry.now = now_text(computer, entry.contents.one_service->service);
-    }
+    entry.service_words = service_words(entry.contents);
     return entry;
+}
+
+// Each one-service backup's "now", from one read of all their services.
+void fill_now(std::vector<HistoryEntry>& entries, Computer& computer) {
+    std::vector<std::wstring> services;
+    RegistryNameMap<bool> asked;
+    for (const HistoryEntry& entry : entries)
+        if (entry.contents.one_service &&
+            asked.emplace(entry.contents.one_service->service, true).second)
+            services.push_back(entry.contents.one_service->service);
+    if (services.empty())
+        return;
+    RegistryNameMap<std::wstring> now_of;
+    std::wstring failure;
+    try {
+        for (const CurrentStartType& now : computer.start_types_of(services))
+            now_of[now.service] = now.start ? start_number_text(*now.start) : L"no Start value";
+    } catch (const AppError& error) {
+        failure = L"not readable: " + error.message();
+    }
+    for (HistoryEntry& entry : entries) {
+        if (!entry.contents.one_service)
+            continue;
+        const auto found = now_of.find(entry.contents.one_service->service);
+        entry.now = !failure.empty()        ? failure
+                    : found != now_of.end() ? found->second
+                                            : L"no such service here";
+    }
+}
+
+HistoryChange change_of(std::vector<HistoryEntry> files) {
+    HistoryChange change;
+    std::vector<std::wstring> services, in_file, now, names;
+    for (const HistoryEntry& file : files) {
+        change.written = std::max(change.written, file.written);
+        if (!file.service_words.empty())
+            services.push_back(file.service_words);
+        in_file.push_back(file.in_file);
+        now.push_back(file.now);
+        names.push_back(file.name);
+    }
+    change.written_text = local_time_text(change.written);
+    change.what = files.size() == 1 && services.empty() ? files.front().contents.holds
+                                                        : change_services_text(services);
+    change.in_file = shared_or_mixed(in_file);
+    change.now = shared_or_mixed(now);
+    change.files_text = change_files_text(names);
+    change.files = std::move(files);
+    return change;
 }
 
 } // namespace
@@ -88,8 +123,9 @@ std::vector<HistoryEntry> read_backup_history(const std::wstring& folder, Comput
     }
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ends_in_reg(found.cFileName))
-            entries.push_back(entry_for(folder, found, computer));
+            entries.push_back(entry_for(folder, found));
     } while (FindNextFileW(find.get(), &found));
+    fill_now(entries, computer);
     std::sort(entries.begin(), entries.end(),
               [](const HistoryEntry& left, const HistoryEntry& right) {
                   if (left.written != right.written)
@@ -97,4 +133,20 @@ std::vector<HistoryEntry> read_backup_history(const std::wstring& folder, Comput
                   return left.name < right.name;
               });
     return entries;
+}
+
+std::vector<HistoryChange> read_history_changes(const std::wstring& folder, Computer& computer) {
+    std::vector<HistoryEntry> entries = read_backup_history(folder, computer);
+    std::vector<HistoryFileFacts> facts;
+    facts.reserve(entries.size());
+    for (const HistoryEntry& entry : entries)
+        facts.push_back({entry.name, entry.written, entry.contents.one_service.has_value()});
+    std::vector<HistoryChange> changes;
+    for (const std::vector<size_t>& line : group_into_changes(facts)) {
+        std::vector<HistoryEntry> files;
+        for (size_t index : line)
+            files.push_back(std::move(entries[index]));
+        changes.push_back(change_of(std::move(files)));
+    }
+    return changes;
 }

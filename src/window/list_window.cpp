@@ -1,6 +1,7 @@
 #include "window/list_window.h"
 
 #include "system/system_error.h"
+#include "window/busy_wait.h"
 
 #include <commctrl.h>
 
@@ -86,7 +87,7 @@ HWND ListWindow::create_control(const wchar_t* window_class, const std::wstring&
 
 HWND ListWindow::add_label(const std::wstring& text) {
     HWND label = create_control(WC_STATICW, text, SS_LEFT | SS_ENDELLIPSIS);
-    items_.push_back({Kind::label, label, 0, {}});
+    items_.push_back({Kind::label, label, 0, {}, {}});
     return label;
 }
 
@@ -104,7 +105,7 @@ HWND ListWindow::add_list(const std::vector<ListColumn>& columns, DWORD extra_st
         column.iSubItem = static_cast<int>(index);
         ListView_InsertColumn(list, static_cast<int>(index), &column);
     }
-    items_.push_back({Kind::list, list, weight, columns});
+    items_.push_back({Kind::list, list, weight, columns, {}});
     if (!home_focus_)
         home_focus_ = list; // until show() names another
     return list;
@@ -117,7 +118,7 @@ HWND ListWindow::add_button(const std::wstring& caption, int id) {
     if (!button)
         throw_system_error(GetLastError(), L"Could not create a button");
     set_control_font(button, font_.get());
-    items_.push_back({Kind::button, button, 0, {}});
+    items_.push_back({Kind::button, button, 0, {}, {}});
     return button;
 }
 
@@ -185,6 +186,47 @@ void ListWindow::apply_dpi(UINT dpi) {
         for (size_t index = 0; index < item.columns.size(); ++index)
             ListView_SetColumnWidth(item.control, static_cast<int>(index),
                                     scaled(item.columns[index].width_at_96));
+        fit_columns(item);
+    }
+}
+
+void ListWindow::fit_columns(const Item& item) const {
+    for (size_t index = 0; index < item.columns.size() && index < item.longest.size(); ++index) {
+        if (!item.columns[index].fits_text)
+            continue;
+        int width = scaled(item.columns[index].width_at_96);
+        for (const std::wstring& text : item.longest[index])
+            width =
+                std::max(width, ListView_GetStringWidth(item.control, text.c_str()) + scaled(16));
+        ListView_SetColumnWidth(item.control, static_cast<int>(index), width);
+    }
+}
+
+void ListWindow::show_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows) {
+    set_rows(list, rows);
+    for (Item& item : items_) {
+        if (item.control != list)
+            continue;
+        // Measuring every text of thousands of rows would stall the window;
+        // the widest text is among the longest few (a proportional font).
+        constexpr size_t MEASURED = 12;
+        item.longest.assign(item.columns.size(), {});
+        for (size_t index = 0; index < item.columns.size(); ++index) {
+            if (!item.columns[index].fits_text)
+                continue;
+            std::vector<std::wstring>& kept = item.longest[index];
+            for (const auto& row : rows) {
+                if (index >= row.size())
+                    continue;
+                kept.push_back(row[index]);
+                if (kept.size() > MEASURED) {
+                    std::sort(kept.begin(), kept.end(),
+                              [](const auto& a, const auto& b) { return a.size() > b.size(); });
+                    kept.resize(MEASURED);
+                }
+            }
+        }
+        fit_columns(item);
     }
 }
 
@@ -274,10 +316,16 @@ void ListWindow::run_modal(HWND focus) {
         std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-void ListWindow::set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows) {
+void ListWindow::set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows,
+                          const std::vector<bool>* ticks) {
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ListView_DeleteAllItems(list);
+    ListView_SetItemCount(list, static_cast<int>(rows.size()));
     for (size_t row = 0; row < rows.size(); ++row) {
+        // Thousands of rows take a while: messages sent to the window's
+        // thread meanwhile are answered between every few hundred.
+        if (row % 256 == 255)
+            answer_and_paint();
         for (size_t column = 0; column < rows[row].size(); ++column) {
             LVITEMW item{};
             item.mask = LVIF_TEXT;
@@ -289,6 +337,12 @@ void ListWindow::set_rows(HWND list, const std::vector<std::vector<std::wstring>
             else
                 ListView_SetItem(list, &item);
         }
+    }
+    // Ticked once the rows are in (Wine's list takes no tick with a new row).
+    for (size_t row = 0; ticks && row < rows.size() && row < ticks->size(); ++row) {
+        if (row % 256 == 255)
+            answer_and_paint();
+        ListView_SetCheckState(list, static_cast<int>(row), (*ticks)[row]);
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
@@ -383,6 +437,10 @@ LRESULT ListWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             closed_ = true;
         return 0;
     default:
+        if (message >= WM_APP && message <= 0xBFFF && handlers_.app_message) {
+            handlers_.app_message(message, wparam, lparam);
+            return 0;
+        }
         break;
     }
     return DefWindowProcW(window_, message, wparam, lparam);

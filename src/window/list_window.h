@@ -17,6 +17,9 @@
 struct ListColumn {
     std::wstring heading;
     int width_at_96;
+    // Widens to its longest text (rows shown with show_rows), at any DPI, so
+    // that a long file name is never cut; the list scrolls sideways instead.
+    bool fits_text = false;
 };
 
 struct ListWindowHandlers {
@@ -24,6 +27,8 @@ struct ListWindowHandlers {
     std::function<void(int id)> command;
     // A notification from one of the lists.
     std::function<void(const NMHDR& header, LPARAM lparam)> notify;
+    // Any message of WM_APP and above, posted by the window's owner of this frame.
+    std::function<void(UINT message, WPARAM wparam, LPARAM lparam)> app_message;
 };
 
 class ListWindow {
@@ -76,7 +81,12 @@ class ListWindow {
     };
 
     // The rows of a list: set the whole content, read the selected/checked rows.
-    static void set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows);
+    // A list with check boxes gets each row's tick (ticks: one per row); the
+    // window answers between every few hundred rows.
+    static void set_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows,
+                         const std::vector<bool>* ticks = nullptr);
+    // set_rows, then the columns that fit their text widen to it.
+    void show_rows(HWND list, const std::vector<std::vector<std::wstring>>& rows);
     static std::vector<size_t> selected_rows(HWND list);
     static std::vector<size_t> checked_rows(HWND list);
 
@@ -87,7 +97,10 @@ class ListWindow {
         HWND control;
         int weight = 0;
         std::vector<ListColumn> columns;
+        // Of a column that fits its text: its longest texts shown, by length.
+        std::vector<std::vector<std::wstring>> longest;
     };
+    void fit_columns(const Item& item) const;
 
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam);

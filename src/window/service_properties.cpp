@@ -36,6 +36,7 @@ ServicePropertiesWindow::ServicePropertiesWindow(HWND owner, const ServiceDetail
                                     if (id == IDCANCEL || id == IDOK)
                                         frame_.close();
                                 },
+                                {},
                                 {}}) {
     frame_.add_label(L"&Properties of " + details.key_name + L":");
     list_ = frame_.add_list({{L"Property", 190}, {L"Value", 540}}, LVS_NOSORTHEADER | LVS_SINGLESEL,

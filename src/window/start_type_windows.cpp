@@ -2,6 +2,7 @@
 
 #include "core/put_back_plan.h"
 #include "core/change_plan.h"
+#include "core/history_changes.h"
 #include "core/start_type_comparison.h"
 #include "registry_data/errors.h"
 #include "registry_data/stored_value.h"
@@ -9,6 +10,7 @@
 #include "text/display_text.h"
 #include "text/registry_name.h"
 #include "ui/file_dialogs.h"
+#include "window/busy_wait.h"
 #include "window/failure_text.h"
 
 #include <commctrl.h>
@@ -78,11 +80,15 @@ void show_failure(HWND owner, const wchar_t* title) {
                 MB_ICONERROR | MB_OK);
 }
 
-// "a.reg" or "a.reg, b.reg" for the texts of a put-back.
+// "a.reg" or "a.reg, b.reg" for the texts of a put-back; a batch's thousands
+// of files are named by the first few and counted.
 std::wstring joined(const std::vector<std::wstring>& names) {
+    constexpr size_t NAMED = 3;
     std::wstring text;
-    for (const std::wstring& name : names)
-        text += (text.empty() ? L"" : L", ") + name;
+    for (size_t index = 0; index < names.size() && index < NAMED; ++index)
+        text += (text.empty() ? L"" : L", ") + names[index];
+    if (names.size() > NAMED)
+        text += L" and " + std::to_wstring(names.size() - NAMED) + L" more";
     return text;
 }
 
@@ -111,19 +117,52 @@ void mark_sorted_heading(HWND list, int column, bool ascending) {
 
 // ---- History ----
 
+namespace {
+
+constexpr UINT WM_SHOW_SELECTED_SERVICES = WM_APP + 1;
+
+// The files' start types newest last, so that the newest one's entry wins.
+std::vector<std::vector<ServiceStartType>>
+start_types_oldest_first(std::vector<const HistoryEntry*> files) {
+    std::stable_sort(files.begin(), files.end(),
+                     [](const HistoryEntry* left, const HistoryEntry* right) {
+                         return left->written < right->written;
+                     });
+    std::vector<std::vector<ServiceStartType>> start_types;
+    for (const HistoryEntry* file : files)
+        if (!file->contents.start_types.empty())
+            start_types.push_back(file->contents.start_types);
+    return start_types;
+}
+
+} // namespace
+
 HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
     : hooks_(std::move(hooks)),
-      frame_(owner, HISTORY_TITLE, SIZE{900, 500}, SIZE{480, 320},
+      frame_(owner, HISTORY_TITLE, SIZE{900, 520}, SIZE{480, 320},
              ListWindowHandlers{
                  [this](int id) { handle_command(id); },
-                 [this](const NMHDR& header, LPARAM lparam) { handle_notify(header, lparam); }}) {
-    frame_.add_label(L"&Backups in " + hooks_.folder + L":");
+                 [this](const NMHDR& header, LPARAM lparam) { handle_notify(header, lparam); },
+                 [this](UINT message, WPARAM, LPARAM) {
+                     if (message != WM_SHOW_SELECTED_SERVICES)
+                         return;
+                     services_update_posted_ = false;
+                     if (ListWindow::selected_rows(files_) != shown_selection_)
+                         show_services_of_selection();
+                 }}) {
+    frame_.add_label(L"&Backups in " + hooks_.folder + L", by change:");
+    // The services come first and the file names last: a long name never
+    // pushes the service out of sight, and its column widens to it.
     files_ = frame_.add_list(
-        {{L"Time", 145}, {L"File", 230}, {L"Holds", 310}, {L"In file", 90}, {L"Now", 90}}, 0,
-        LVS_EX_HEADERDRAGDROP, 3);
-    differences_label_ = frame_.add_label(L"&Differences from now:");
-    differences_ = frame_.add_list(
-        {{L"Service", 200}, {L"In file", 150}, {L"Now", 150}, {L"File", 280}}, 0, 0, 2);
+        {{L"Time", 145}, {L"Change", 330}, {L"In file", 95}, {L"Now", 95}, {L"Files", 200, true}},
+        0, LVS_EX_HEADERDRAGDROP, 3);
+    differences_label_ = frame_.add_label(L"&Services of the selected changes:");
+    differences_ = frame_.add_list({{L"Service", 160},
+                                    {L"Display name", 200},
+                                    {L"In file", 120},
+                                    {L"Now", 120},
+                                    {L"File", 280, true}},
+                                   0, 0, 2);
     compare_button_ = frame_.add_button(L"&Compare with now", ID_COMPARE);
     put_back_button_ = frame_.add_button(L"&Put back selected", ID_PUT_BACK);
     folder_button_ = frame_.add_button(L"Open &folder", ID_OPEN_FOLDER);
@@ -132,51 +171,63 @@ HistoryWindow::HistoryWindow(HWND owner, StartTypeWindowHooks hooks)
     reload();
 }
 
+// Thousands of files take seconds to read: that happens off the window's
+// thread, which keeps painting and answering meanwhile.
 void HistoryWindow::reload() {
     const std::vector<std::wstring> selected = selected_paths();
-    entries_ = read_backup_history(hooks_.folder, *hooks_.computer);
-    show_entries(selected);
+    std::vector<HistoryChange> changes;
+    run_while_painting(frame_.window(),
+                       [&] { changes = read_history_changes(hooks_.folder, *hooks_.computer); });
+    changes_ = std::move(changes);
+    show_changes(selected);
 }
 
-void HistoryWindow::show_entries(const std::vector<std::wstring>& selected_paths_to_keep) {
-    const auto key_less = [this](const HistoryEntry& left, const HistoryEntry& right) {
+void HistoryWindow::show_changes(const std::vector<std::wstring>& selected_paths_to_keep) {
+    const auto key_less = [this](const HistoryChange& left, const HistoryChange& right) {
         switch (sort_column_) {
         case HistoryColumn::time:
             return left.written > right.written; // newest first
-        case HistoryColumn::file:
-            return less_ignoring_case(left.name, right.name);
-        case HistoryColumn::holds:
-            return less_ignoring_case(left.contents.holds, right.contents.holds);
+        case HistoryColumn::change:
+            return less_ignoring_case(left.what, right.what);
         case HistoryColumn::in_file:
             return less_ignoring_case(left.in_file, right.in_file);
         case HistoryColumn::now:
             return less_ignoring_case(left.now, right.now);
+        case HistoryColumn::files:
+            return less_ignoring_case(left.files_text, right.files_text);
         }
         return false;
     };
-    std::stable_sort(entries_.begin(), entries_.end(), key_less);
+    std::stable_sort(changes_.begin(), changes_.end(), key_less);
     if (sort_reverse_)
-        std::reverse(entries_.begin(), entries_.end());
+        std::reverse(changes_.begin(), changes_.end());
     std::vector<std::vector<std::wstring>> rows;
-    for (const HistoryEntry& entry : entries_)
+    for (const HistoryChange& change : changes_)
         rows.push_back(
-            {entry.written_text, entry.name, entry.contents.holds, entry.in_file, entry.now});
-    ListWindow::set_rows(files_, rows);
+            {change.written_text, change.what, change.in_file, change.now, change.files_text});
+    frame_.show_rows(files_, rows);
     mark_sorted_heading(files_, static_cast<int>(sort_column_),
                         sort_column_ == HistoryColumn::time ? sort_reverse_ : !sort_reverse_);
-    for (size_t row = 0; row < entries_.size(); ++row)
-        if (std::find(selected_paths_to_keep.begin(), selected_paths_to_keep.end(),
-                      entries_[row].path) != selected_paths_to_keep.end())
-            ListView_SetItemState(files_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+    for (size_t row = 0; row < changes_.size(); ++row)
+        for (const HistoryEntry& file : changes_[row].files)
+            if (std::find(selected_paths_to_keep.begin(), selected_paths_to_keep.end(),
+                          file.path) != selected_paths_to_keep.end()) {
+                ListView_SetItemState(files_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+                break;
+            }
     if (ListView_GetItemCount(files_) > 0 && ListView_GetNextItem(files_, -1, LVNI_FOCUSED) < 0)
         ListView_SetItemState(files_, 0, LVIS_FOCUSED, LVIS_FOCUSED);
+    // The lower list follows the selection (a comparison shown there stays
+    // until the selection changes).
+    if (ListWindow::selected_rows(files_) != shown_selection_)
+        show_services_of_selection();
     update_buttons();
 }
 
 void HistoryWindow::sort_by(HistoryColumn column) {
     sort_reverse_ = column == sort_column_ && !sort_reverse_;
     sort_column_ = column;
-    show_entries(selected_paths());
+    show_changes(selected_paths());
 }
 
 void HistoryWindow::select_rows(const std::vector<size_t>& rows) {
@@ -184,15 +235,42 @@ void HistoryWindow::select_rows(const std::vector<size_t>& rows) {
     for (size_t row : rows)
         ListView_SetItemState(files_, static_cast<int>(row), LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
+    show_services_of_selection();
     update_buttons();
+}
+
+std::vector<const HistoryEntry*> HistoryWindow::selected_files() const {
+    std::vector<const HistoryEntry*> files;
+    for (size_t row : ListWindow::selected_rows(files_))
+        if (row < changes_.size())
+            for (const HistoryEntry& file : changes_[row].files)
+                files.push_back(&file);
+    return files;
 }
 
 std::vector<std::wstring> HistoryWindow::selected_paths() const {
     std::vector<std::wstring> paths;
-    for (size_t row : ListWindow::selected_rows(files_))
-        if (row < entries_.size())
-            paths.push_back(entries_[row].path);
+    for (const HistoryEntry* file : selected_files())
+        paths.push_back(file->path);
     return paths;
+}
+
+// Every service the selected lines' files hold, with the start type in the
+// file and now, and the file it is in.
+void HistoryWindow::show_services_of_selection() {
+    shown_selection_ = ListWindow::selected_rows(files_);
+    std::vector<std::vector<std::wstring>> rows;
+    for (const HistoryEntry* file : selected_files())
+        if (file->contents.one_service)
+            rows.push_back({file->contents.one_service->service, file->contents.display_name,
+                            file->in_file, file->now, file->name});
+        else
+            for (const ServiceStartType& entry : file->contents.start_types)
+                rows.push_back({entry.service, L"", file_start_text(entry), L"", file->name});
+    frame_.show_rows(differences_, rows);
+    SetWindowTextW(
+        differences_label_,
+        (L"&Services of the selected changes (" + grouped_number(rows.size()) + L"):").c_str());
 }
 
 void HistoryWindow::update_buttons() {
@@ -203,45 +281,42 @@ void HistoryWindow::update_buttons() {
     frame_.enable(folder_button_, any && hooks_.show_in_folder);
 }
 
-// The selected files oldest first, so that the newest one's entry wins.
+// A batch's thousands of start types are read off the window's thread.
 StartTypeComparison HistoryWindow::selected_comparison() const {
-    std::vector<const HistoryEntry*> chosen;
-    for (size_t row : ListWindow::selected_rows(files_))
-        if (row < entries_.size() && !entries_[row].contents.start_types.empty())
-            chosen.push_back(&entries_[row]);
-    std::stable_sort(chosen.begin(), chosen.end(),
-                     [](const HistoryEntry* left, const HistoryEntry* right) {
-                         return left->written < right->written;
-                     });
-    std::vector<std::vector<ServiceStartType>> files;
-    for (const HistoryEntry* entry : chosen)
-        files.push_back(entry->contents.start_types);
-    return compare_with_now(*hooks_.computer, merge_start_types(files));
+    const std::vector<ServiceStartType> merged =
+        merge_start_types(start_types_oldest_first(selected_files()));
+    StartTypeComparison comparison;
+    run_while_painting(frame_.window(),
+                       [&] { comparison = compare_with_now(*hooks_.computer, merged); });
+    return comparison;
 }
 
 void HistoryWindow::show_comparison(const StartTypeComparison& comparison) {
     // The file each shown start type comes from: the newest selected one naming it.
-    auto file_of = [this](const std::wstring& service) {
-        std::wstring newest;
-        std::uint64_t newest_time = 0;
-        for (size_t row : ListWindow::selected_rows(files_)) {
-            const HistoryEntry& entry = entries_[row];
-            for (const ServiceStartType& item : entry.contents.start_types)
-                if (same_registry_name(item.service, service) &&
-                    (newest.empty() || entry.written >= newest_time)) {
-                    newest = entry.name;
-                    newest_time = entry.written;
-                }
+    RegistryNameMap<const HistoryEntry*> newest_of;
+    for (const HistoryEntry* file : selected_files())
+        for (const ServiceStartType& item : file->contents.start_types) {
+            const HistoryEntry*& newest = newest_of[item.service];
+            if (!newest || file->written >= newest->written)
+                newest = file;
         }
-        return newest;
+    auto file_of = [&newest_of](const std::wstring& service) -> const HistoryEntry* {
+        const auto found = newest_of.find(service);
+        return found == newest_of.end() ? nullptr : found->second;
+    };
+    auto row_of = [&](const std::wstring& service, std::wstring in_file, std::wstring now) {
+        const HistoryEntry* file = file_of(service);
+        return std::vector<std::wstring>{
+            service, file && file->contents.one_service ? file->contents.display_name : L"",
+            std::move(in_file), std::move(now), file ? file->name : L""};
     };
     std::vector<std::vector<std::wstring>> rows;
     for (const StartTypeDifference& difference : comparison.differing)
-        rows.push_back({difference.now.service, file_start_text(difference.in_file),
-                        now_start_text(difference), file_of(difference.in_file.service)});
+        rows.push_back(row_of(difference.now.service, file_start_text(difference.in_file),
+                              now_start_text(difference)));
     for (const std::wstring& service : comparison.missing_here)
-        rows.push_back({service, L"", L"not on this computer", file_of(service)});
-    ListWindow::set_rows(differences_, rows);
+        rows.push_back(row_of(service, L"", L"not on this computer"));
+    frame_.show_rows(differences_, rows);
     SetWindowTextW(differences_label_,
                    rows.empty() ? L"&Differences from now: none, the start types are those of now."
                                 : (L"&Differences from now (" +
@@ -260,8 +335,8 @@ void HistoryWindow::compare_selected() {
 void HistoryWindow::put_back_selected() {
     try {
         std::vector<std::wstring> names;
-        for (size_t row : ListWindow::selected_rows(files_))
-            names.push_back(entries_[row].name);
+        for (const HistoryEntry* file : selected_files())
+            names.push_back(file->name);
         const StartTypeComparison comparison = selected_comparison();
         show_comparison(comparison);
         const ChangePlan plan = put_back_plan(comparison.differing, joined(names));
@@ -286,10 +361,13 @@ void HistoryWindow::delete_selected() {
     const std::vector<std::wstring> paths = selected_paths();
     if (paths.empty())
         return;
-    std::wstring question =
-        paths.size() == 1
-            ? L"Move this file to the Recycle Bin?\n\n" + paths.front()
-            : L"Move these " + std::to_wstring(paths.size()) + L" files to the Recycle Bin?";
+    std::vector<std::wstring> names;
+    for (const HistoryEntry* file : selected_files())
+        names.push_back(file->name);
+    const std::wstring question =
+        paths.size() == 1 ? L"Move this file to the Recycle Bin?\n\n" + paths.front()
+                          : L"Move these " + std::to_wstring(paths.size()) +
+                                L" files to the Recycle Bin?\n\n" + first_names_lines(names);
     if (MessageBoxW(frame_.window(), shorten_for_display(question).c_str(), DELETE_TITLE,
                     MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return;
@@ -351,6 +429,12 @@ void HistoryWindow::handle_notify(const NMHDR& header, LPARAM lparam) {
         return;
     case LVN_ITEMCHANGED:
         update_buttons();
+        // One click changes several rows: their services are listed once.
+        if (!services_update_posted_ &&
+            (reinterpret_cast<const NMLISTVIEW*>(lparam)->uChanged & LVIF_STATE)) {
+            services_update_posted_ = true;
+            PostMessageW(frame_.window(), WM_SHOW_SELECTED_SERVICES, 0, 0);
+        }
         return;
     case LVN_KEYDOWN: {
         const WORD key = reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey;
@@ -376,9 +460,9 @@ void HistoryWindow::run_modal() {
 // ---- Compare with a start-type file ----
 
 CompareWindow::CompareWindow(HWND owner, std::wstring file, StartTypeWindowHooks hooks)
-    : hooks_(std::move(hooks)), file_(std::move(file)), in_file_(read_start_type_file(file_)),
+    : hooks_(std::move(hooks)), file_(std::move(file)),
       frame_(owner, COMPARE_TITLE, SIZE{760, 460}, SIZE{480, 300},
-             ListWindowHandlers{[this](int id) { handle_command(id); }, {}}) {
+             ListWindowHandlers{[this](int id) { handle_command(id); }, {}, {}}) {
     summary_ = frame_.add_label(L"");
     differences_ = frame_.add_list({{L"Service", 160},
                                     {L"Display name", 220},
@@ -395,35 +479,49 @@ CompareWindow::CompareWindow(HWND owner, std::wstring file, StartTypeWindowHooks
 
 void CompareWindow::refresh() {
     // A service the user unticked stays unticked; new ones come ticked.
-    std::vector<std::wstring> unticked;
-    const std::vector<size_t> ticked = ListWindow::checked_rows(differences_);
+    RegistryNameMap<bool> unticked;
+    std::vector<bool> ticked(comparison_.differing.size());
+    for (size_t row : ListWindow::checked_rows(differences_))
+        if (row < ticked.size())
+            ticked[row] = true;
     for (size_t row = 0; row < comparison_.differing.size(); ++row)
-        if (std::find(ticked.begin(), ticked.end(), row) == ticked.end())
-            unticked.push_back(comparison_.differing[row].now.service);
-    comparison_ = compare_with_now(*hooks_.computer, in_file_);
-    std::vector<std::wstring> services;
-    for (const StartTypeDifference& difference : comparison_.differing)
-        services.push_back(difference.now.service);
-    const std::vector<std::wstring> statuses = status_words(*hooks_.computer, services);
+        if (!ticked[row])
+            unticked.emplace(comparison_.differing[row].now.service, true);
+    // A file of ten thousand services and their names and states take
+    // seconds to read: off the window's thread, which keeps answering.
+    std::vector<std::wstring> display_names;
+    std::vector<std::wstring> statuses;
+    run_while_painting(frame_.window(), [&] {
+        if (!file_read_) {
+            in_file_ = read_start_type_file(file_);
+            file_read_ = true;
+        }
+        comparison_ = compare_with_now(*hooks_.computer, in_file_);
+        std::vector<std::wstring> services;
+        for (const StartTypeDifference& difference : comparison_.differing) {
+            services.push_back(difference.now.service);
+            display_names.push_back(display_name_of(*hooks_.computer, difference.now.service));
+        }
+        statuses = status_words(*hooks_.computer, services);
+    });
     std::vector<std::vector<std::wstring>> rows;
     for (size_t index = 0; index < comparison_.differing.size(); ++index) {
         const StartTypeDifference& difference = comparison_.differing[index];
-        rows.push_back(
-            {difference.now.service, display_name_of(*hooks_.computer, difference.now.service),
-             file_start_text(difference.in_file), now_start_text(difference), statuses[index]});
+        rows.push_back({difference.now.service, display_names[index],
+                        file_start_text(difference.in_file), now_start_text(difference),
+                        statuses[index]});
     }
-    ListWindow::set_rows(differences_, rows);
+    std::vector<bool> ticks(rows.size());
     for (size_t row = 0; row < rows.size(); ++row)
-        ListView_SetCheckState(differences_, static_cast<int>(row),
-                               std::find(unticked.begin(), unticked.end(), rows[row][0]) ==
-                                   unticked.end());
+        ticks[row] = !unticked.contains(rows[row][0]);
+    ListWindow::set_rows(differences_, rows, &ticks);
+    RegistryNameMap<const ServiceStartType*> in_file_by_name;
+    for (const ServiceStartType& entry : in_file_)
+        in_file_by_name.emplace(entry.service, &entry);
     std::vector<std::vector<std::wstring>> missing_rows;
     for (const std::wstring& service : comparison_.missing_here)
-        for (const ServiceStartType& entry : in_file_)
-            if (same_registry_name(entry.service, service)) {
-                missing_rows.push_back({service, file_start_text(entry)});
-                break;
-            }
+        if (const auto found = in_file_by_name.find(service); found != in_file_by_name.end())
+            missing_rows.push_back({service, file_start_text(*found->second)});
     ListWindow::set_rows(missing_, missing_rows);
     SetWindowTextW(summary_, (L"&Start types that differ from " + file_ + L" (" +
                               std::to_wstring(rows.size()) + L" of " +

@@ -27,23 +27,27 @@ struct StartTypeWindowHooks {
     std::function<void(HWND owner, const std::wstring& file)> show_in_folder;
 };
 
-enum class HistoryColumn { time, file, holds, in_file, now };
+enum class HistoryColumn { time, change, in_file, now, files };
 
-// The History: every .reg file of the backups folder, newest first.
+// The History: the backups of the backups folder by change (a batch's files
+// on one line), newest first; below, the services of the selected lines or,
+// after a comparison, what differs from now.
 class HistoryWindow {
   public:
-    // Created hidden, filled from the folder. Throws AppError.
+    // Created hidden, filled from the folder, read off the window's thread.
+    // Throws AppError.
     HistoryWindow(HWND owner, StartTypeWindowHooks hooks);
 
     ListWindow& frame() noexcept { return frame_; }
     HWND files_list() const noexcept { return files_; }
     HWND differences_list() const noexcept { return differences_; }
-    // The files in the order shown.
-    const std::vector<HistoryEntry>& entries() const noexcept { return entries_; }
+    // The changes in the order shown.
+    const std::vector<HistoryChange>& changes() const noexcept { return changes_; }
 
     void reload();
     // By the column, ascending (the time: newest first); again: the other way.
     void sort_by(HistoryColumn column);
+    // Selects those lines and lists their services below.
     void select_rows(const std::vector<size_t>& rows);
     // Lists what differs between the selected files and now.
     void compare_selected();
@@ -59,8 +63,10 @@ class HistoryWindow {
   private:
     void handle_command(int id);
     void handle_notify(const NMHDR& header, LPARAM lparam);
-    void show_entries(const std::vector<std::wstring>& selected_paths);
+    void show_changes(const std::vector<std::wstring>& selected_paths);
+    std::vector<const HistoryEntry*> selected_files() const;
     std::vector<std::wstring> selected_paths() const;
+    void show_services_of_selection();
     StartTypeComparison selected_comparison() const;
     void show_comparison(const StartTypeComparison& comparison);
     void update_buttons();
@@ -74,9 +80,13 @@ class HistoryWindow {
     HWND put_back_button_ = nullptr;
     HWND folder_button_ = nullptr;
     HWND delete_button_ = nullptr;
-    std::vector<HistoryEntry> entries_;
+    std::vector<HistoryChange> changes_;
     HistoryColumn sort_column_ = HistoryColumn::time;
     bool sort_reverse_ = false;
+    // The selection whose services the lower list shows; a change of it is
+    // shown once the notifications of one click are over.
+    std::vector<size_t> shown_selection_;
+    bool services_update_posted_ = false;
 };
 
 // A start-type file (.reg, or a security template .inf) against now.
@@ -104,6 +114,7 @@ class CompareWindow {
     StartTypeWindowHooks hooks_;
     std::wstring file_;
     std::vector<ServiceStartType> in_file_;
+    bool file_read_ = false;
     ListWindow frame_;
     HWND summary_ = nullptr;
     HWND differences_ = nullptr;

@@ -64,3 +64,27 @@ TEST(BackupDescription, NamesTheStartType) {
 }
 
 } // namespace
+
+// The History names a service by what the file knows of it.
+TEST(BackupDescription, ServiceWordsPreferThePlainDisplayName) {
+    struct Case {
+        const char* what;
+        std::wstring display_line; // the DisplayName line of the service key, if any
+        std::wstring words;
+    };
+    const std::vector<Case> cases = {
+        {"plain text", L"\"DisplayName\"=\"Print Spooler\"\r\n", L"Print Spooler"},
+        {"a resource reference", L"\"DisplayName\"=\"@%SystemRoot%\\\\x.dll,-101\"\r\n", L"Svc"},
+        {"not text", L"\"DisplayName\"=dword:00000001\r\n", L"Svc"},
+        {"none", L"", L"Svc"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const BackupContents contents = describe_backup_file(
+            utf16le(HEADER + L"[" + SERVICES + L"Svc]\r\n" + test.display_line +
+                    L"\"Start\"=dword:00000004\r\n\r\n[" + SERVICES +
+                    L"Svc\\Sub]\r\n\"DisplayName\"=\"Not this\"\r\n"));
+        EXPECT_EQ(service_words(contents), test.words);
+    }
+    EXPECT_EQ(service_words(describe_backup_file(utf16le(HEADER))), L"");
+}

@@ -4,7 +4,9 @@
 #include "support/editor_fixture.h"
 
 #include "core/start_type_file.h"
+#include "system/service_backups.h"
 #include "system/start_type_backup.h"
+#include "support/test_computer.h"
 #include "support/registry_fixture.h"
 #include "support/screenshot.h"
 #include "window/control_ids.h"
@@ -12,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -151,23 +154,23 @@ TEST_F(StartTypeWindowsTest, HistoryListsEveryBackupNewestFirstAndPutsBackOnlyTh
     open_editor();
     HistoryWindow history(editor().window(), hooks());
     HWND files = history.files_list();
-    EXPECT_EQ(column(files, 1),
+    // Each file is a change of its own: no two share a batch's stamp.
+    EXPECT_EQ(column(files, 4),
               (std::vector<std::wstring>{saved_name, untouched_name, L"alpha by hand.reg",
                                          L"beta by hand.reg", L"broken.reg"}));
     const auto rows = list_rows(files);
-    EXPECT_EQ(rows[0][2], L"start types of 2 services");
-    EXPECT_EQ(rows[1][2], SERVICES + L"Spooler");
-    EXPECT_EQ(rows[2], (std::vector<std::wstring>{rows[2][0], L"alpha by hand.reg",
-                                                  SERVICES + L"DorvanelHistAlpha", L"2 (Automatic)",
-                                                  L"3 (Manual)"}));
+    EXPECT_EQ(rows[0][1], L"start types of 2 services");
+    EXPECT_EQ(rows[1][1], L"Spooler");
+    EXPECT_EQ(rows[2], (std::vector<std::wstring>{rows[2][0], L"Hand made", L"2 (Automatic)",
+                                                  L"3 (Manual)", L"alpha by hand.reg"}));
     EXPECT_EQ(rows[2][0].substr(0, 5), L"2020-");
-    EXPECT_EQ(rows[4][2].substr(0, 13), L"not readable:");
+    EXPECT_EQ(rows[4][1].substr(0, 13), L"not readable:");
 
-    // By name, then the other way round.
-    history.sort_by(HistoryColumn::file);
-    EXPECT_EQ(column(files, 1).front(), L"alpha by hand.reg");
-    history.sort_by(HistoryColumn::file);
-    EXPECT_EQ(column(files, 1).back(), L"alpha by hand.reg");
+    // By the files' names, then the other way round.
+    history.sort_by(HistoryColumn::files);
+    EXPECT_EQ(column(files, 4).front(), L"alpha by hand.reg");
+    history.sort_by(HistoryColumn::files);
+    EXPECT_EQ(column(files, 4).back(), L"alpha by hand.reg");
     history.sort_by(HistoryColumn::time);
 
     // Both services differ from the saved file; only alpha's backup is put back.
@@ -328,7 +331,7 @@ TEST_F(StartTypeWindowsTest, DeleteAsksAndTakesTheFileOutOfTheFolder) {
     HistoryWindow history(editor().window(), hooks());
     for (const auto& [answer, kept] : {std::pair{L"No", true}, std::pair{L"Yes", false}}) {
         SCOPED_TRACE(testing::Message() << "answer " << answer);
-        const auto rows = column(history.files_list(), 1);
+        const auto rows = column(history.files_list(), 4);
         const auto row = std::find(rows.begin(), rows.end(), L"unwanted.reg");
         ASSERT_NE(row, rows.end());
         history.select_rows({static_cast<size_t>(row - rows.begin())});
@@ -337,7 +340,7 @@ TEST_F(StartTypeWindowsTest, DeleteAsksAndTakesTheFileOutOfTheFolder) {
         ASSERT_TRUE(seen.found);
         EXPECT_EQ(seen.text, L"Move this file to the Recycle Bin?\n\n" + file);
         EXPECT_EQ(std::filesystem::exists(file), kept);
-        const auto after = column(history.files_list(), 1);
+        const auto after = column(history.files_list(), 4);
         EXPECT_EQ(std::find(after.begin(), after.end(), L"unwanted.reg") != after.end(), kept);
     }
 }
@@ -523,5 +526,144 @@ TEST_F(StartTypeWindowsTest, KeyboardWorksInTheCompareWindowAfterItsBoxes) {
             ADD_FAILURE() << "unanswered: " << testing::PrintToString(box.title) << " "
                           << testing::PrintToString(box.text);
         EXPECT_EQ(alpha_.dword_value(L"Start"), test.alpha_after);
+    }
+}
+
+namespace {
+
+// A batch's backups as the runner writes them: one export of the services
+// key, one verified file per service, all under one stamp.
+std::vector<std::wstring> back_up_as_a_batch(const std::wstring& folder,
+                                             const std::vector<std::wstring>& services) {
+    return export_service_backups(services, L"Start", {}, folder);
+}
+
+std::wstring file_name_of(const std::wstring& path) {
+    return std::filesystem::path(path).filename().wstring();
+}
+
+} // namespace
+
+// A batch is one line, named by its services (the display name the file
+// holds, else the key name) with its files counted; its services are listed
+// below when it is selected; a new window (as after a restart) reads the same
+// line from the files alone.
+TEST_F(StartTypeWindowsTest, ABatchIsOneLineWithItsServicesBelowAlsoInANewWindow) {
+    alpha_.set_text(L"DisplayName", L"Alpha Display");
+    const std::vector<std::wstring> batch =
+        back_up_as_a_batch(folder_, {L"DorvanelHistAlpha", L"DorvanelHistBeta"});
+    ASSERT_EQ(batch.size(), 2u);
+    set_written(untouched_file(), 2021);
+    open_editor();
+    for (const char* window : {"first window", "new window"}) {
+        SCOPED_TRACE(window);
+        HistoryWindow history(editor().window(), hooks());
+        const auto rows = list_rows(history.files_list());
+        ASSERT_EQ(rows.size(), 2u); // the batch and the untouched start types
+        EXPECT_EQ(rows[0], (std::vector<std::wstring>{
+                               rows[0][0], L"2 services: Alpha Display, DorvanelHistBeta",
+                               L"3 (Manual)", L"3 (Manual)", L"2 files"}));
+        history.select_rows({0});
+        EXPECT_EQ(
+            list_rows(history.differences_list()),
+            (std::vector<std::vector<std::wstring>>{
+                {L"DorvanelHistAlpha", L"Alpha Display", L"3 (Manual)", L"3 (Manual)",
+                 file_name_of(batch[0])},
+                {L"DorvanelHistBeta", L"", L"3 (Manual)", L"3 (Manual)", file_name_of(batch[1])}}));
+        // The file names are never cut: their column is as wide as the longest.
+        const int needed =
+            ListView_GetStringWidth(history.differences_list(), file_name_of(batch[0]).c_str());
+        EXPECT_GT(ListView_GetColumnWidth(history.differences_list(), 4), needed);
+    }
+}
+
+// One key's file of a batch is restored as any backup is.
+TEST_F(StartTypeWindowsTest, OneKeyFileOfABatchRestores) {
+    const std::vector<std::wstring> batch =
+        back_up_as_a_batch(folder_, {L"DorvanelHistAlpha", L"DorvanelHistBeta"});
+    alpha_.set_dword(L"Start", 4);
+    beta_.set_dword(L"Start", 4);
+    open_editor({.choose_restore_file = [&](HWND, const std::wstring&) {
+        return std::optional<std::wstring>(batch[0]);
+    }});
+    const std::vector<SeenDialog> seen =
+        run_answering([&] { menu_command(IDM_BACKUPS_RESTORE); },
+                      {{L"Restore from backup", L"Yes"}, {L"Restored", L"OK"}});
+    ASSERT_TRUE(seen[1].found) << seen[0].text;
+    EXPECT_EQ(alpha_.dword_value(L"Start"), 3u);
+    EXPECT_EQ(beta_.dword_value(L"Start"), 4u);
+}
+
+// A question about several files names the first few and counts the rest.
+TEST_F(StartTypeWindowsTest, DeleteOfABatchNamesItsFiles) {
+    const std::vector<std::wstring> batch =
+        back_up_as_a_batch(folder_, {L"DorvanelHistAlpha", L"DorvanelHistBeta"});
+    open_editor();
+    HistoryWindow history(editor().window(), hooks());
+    const auto files = column(history.files_list(), 4);
+    const auto row = std::find(files.begin(), files.end(), L"2 files");
+    ASSERT_NE(row, files.end());
+    history.select_rows({static_cast<size_t>(row - files.begin())});
+    const SeenDialog seen = run_answering([&] { press_key(history.files_list(), VK_DELETE); },
+                                          {{L"Delete backups", L"No"}})[0];
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.text, L"Move these 2 files to the Recycle Bin?\n\n" + file_name_of(batch[0]) +
+                             L"\n" + file_name_of(batch[1]));
+    EXPECT_TRUE(std::filesystem::exists(batch[0]));
+}
+
+namespace {
+
+// This computer, whose start-type reads hold on until the window's thread has
+// answered a message sent from elsewhere: a read on that thread would wait
+// for an answer that cannot come (until the send gives up).
+class AnswerWatchingComputer : public TestComputer {
+  public:
+    explicit AnswerWatchingComputer(HWND window) : TestComputer({}), window_(window) {}
+    std::vector<CurrentStartType>
+    start_types_of(const std::vector<std::wstring>& services) override {
+        DWORD_PTR result = 0;
+        auto answered = std::async(std::launch::async, [&] {
+            return SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &result) != 0;
+        });
+        // The send is answered while this read waits for it, or never.
+        answered_ = answered_ && answered.get();
+        return TestComputer::start_types_of(services);
+    }
+    bool every_read_answered() const { return answered_; }
+
+  private:
+    HWND window_;
+    std::atomic<bool> answered_{true};
+};
+
+} // namespace
+
+// The History and the comparison read their files and the start types off
+// the window's thread: the window answers while they read.
+TEST_F(StartTypeWindowsTest, TheWindowAnswersWhileTheListsAreRead) {
+    back_up_as_a_batch(folder_, {L"DorvanelHistAlpha", L"DorvanelHistBeta"});
+    const std::wstring file = profile_.folder() + L"\\chosen.reg";
+    write_bytes(file, write_start_types_reg({{L"DorvanelHistAlpha", 2, std::nullopt}}));
+    open_editor();
+    const std::pair<const char*, std::function<void(const StartTypeWindowHooks&)>> cases[] = {
+        {"History",
+         [&](const StartTypeWindowHooks& watched) {
+             HistoryWindow history(editor().window(), watched);
+             EXPECT_EQ(list_rows(history.files_list()).size(), 2u);
+         }},
+        {"Compare",
+         [&](const StartTypeWindowHooks& watched) {
+             CompareWindow compare(editor().window(), file, watched);
+             EXPECT_EQ(list_rows(compare.differences_list()).size(), 1u);
+         }},
+    };
+    for (const auto& [name, open] : cases) {
+        SCOPED_TRACE(name);
+        AnswerWatchingComputer computer(editor().window());
+        StartTypeWindowHooks watched = hooks();
+        watched.computer = &computer;
+        open(watched);
+        EXPECT_TRUE(computer.every_read_answered());
     }
 }
