@@ -16,7 +16,10 @@
 namespace {
 
 const std::wstring SERVICES_KEY = L"SYSTEM\\CurrentControlSet\\Services\\";
+// Long enough that a Cancel pressed at the second write lands well before
+// the end even on a loaded machine; the run to its end is kept shorter.
 constexpr int SERVICE_COUNT = 400;
+constexpr int SHORT_BATCH = 60;
 
 std::wstring service_name(int index) {
     wchar_t digits[8];
@@ -78,8 +81,8 @@ bool has_entry(const std::vector<std::wstring>& entries, std::wstring_view start
 
 class BatchProgressTest : public EditorTest {
   protected:
-    void SetUp() override {
-        for (int index = 0; index < SERVICE_COUNT; ++index) {
+    void prepare(int count) {
+        for (int index = 0; index < count; ++index) {
             keys_.push_back(
                 std::make_unique<TestKey>(HKEY_LOCAL_MACHINE, SERVICES_KEY + service_name(index)));
             keys_.back()->set_dword(L"Start", 3);
@@ -108,19 +111,21 @@ class BatchProgressTest : public EditorTest {
 };
 
 TEST_F(BatchProgressTest, ProgressShowsBeforeTheSummaryAndTheWindowTakesNoInputMeanwhile) {
+    prepare(SHORT_BATCH);
     const auto [progress, summary] = disable_all(false);
     ASSERT_TRUE(summary.found);
-    EXPECT_EQ(summary.text, L"400 of 400 changed.");
+    EXPECT_EQ(summary.text, L"60 of 60 changed.");
     ASSERT_FALSE(progress.texts.empty()) << "no progress was seen before the summary";
     EXPECT_TRUE(has_entry(progress.texts, L"Writing ")) << progress.texts.back();
     for (const std::wstring& text : progress.texts)
-        EXPECT_TRUE(text.ends_with(L" of 400\u2026")) << text;
+        EXPECT_TRUE(text.ends_with(L" of 60\u2026")) << text;
     EXPECT_TRUE(progress.owner_was_disabled);
     EXPECT_TRUE(IsWindowEnabled(editor().window()));
     EXPECT_EQ(find_process_window(BATCH_PROGRESS_TITLE), nullptr);
 }
 
 TEST_F(BatchProgressTest, CancelEndsTheBatchWithWhatWasWrittenKept) {
+    prepare(SERVICE_COUNT);
     const auto [progress, summary] = disable_all(true);
     ASSERT_TRUE(progress.cancelled);
     ASSERT_TRUE(summary.found);
