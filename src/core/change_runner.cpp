@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -101,6 +102,16 @@ bool manager_takes(ManagerSetting setting, std::uint32_t number) {
 
 // The person cancelled a batch while its backups were made.
 struct BackupsCancelled {};
+
+// One text per value target: equal exactly when the targets are. No path or
+// name holds a NUL, so the joined text is unique.
+std::wstring target_identity(const ValueTarget& target) {
+    std::wstring whole = target.path;
+    whole += L'\0';
+    whole += target.name;
+    whole += target.ends == PathEnds::exact ? L'e' : L't';
+    return whole;
+}
 
 std::wstring message_of_current_exception() {
     try {
@@ -1001,12 +1012,7 @@ class CommandRun {
         told.reserve(touched_.size());
         std::vector<ValueTarget> changed;
         for (const ValueTarget& target : touched_) {
-            // No path or name holds a NUL, so the joined text is unique.
-            std::wstring whole = target.path;
-            whole += L'\0';
-            whole += target.name;
-            whole += target.ends == PathEnds::exact ? L'e' : L't';
-            if (told.insert(std::move(whole)).second)
+            if (told.insert(target_identity(target)).second)
                 changed.push_back(target);
         }
         if (!changed.empty())
@@ -1019,15 +1025,20 @@ class CommandRun {
     std::vector<std::wstring> report_service_states() {
         std::vector<std::wstring> services;
         std::vector<bool> disabled;
+        // Thousands of changes: each written value found by its identity.
+        std::unordered_map<std::wstring, const ValueChange*> change_of;
+        change_of.reserve(changes_.size());
+        for (const ValueChange& change : changes_)
+            change_of[target_identity(change.target)] = &change; // the last one, as before
         for (const ValueTarget& target : outcome_.written) {
             std::optional<std::wstring> service = service_of_start_target(target);
             if (!service)
                 continue;
             services.push_back(*service);
             std::optional<StoredValue> value;
-            for (const ValueChange& change : changes_)
-                if (change.target == target)
-                    value = change.new_value;
+            if (const auto found = change_of.find(target_identity(target));
+                found != change_of.end())
+                value = found->second->new_value;
             disabled.push_back(value &&
                                stored_whole_number(*value) == WholeNumber::from_unsigned(4));
         }
@@ -1105,12 +1116,15 @@ class CommandRun {
         // Services count once, however many of their values changed.
         size_t services = 0;
         size_t changed = 0;
+        std::unordered_set<std::wstring> written;
+        written.reserve(outcome_.written.size());
+        for (const ValueTarget& target : outcome_.written)
+            written.insert(target_identity(target));
         for (const ValueChange& change : changes_) {
             if (plan_.kind == ChangeKind::set_start && !is_start_value_name(change.target.name))
                 continue;
             ++services;
-            if (std::find(outcome_.written.begin(), outcome_.written.end(), change.target) !=
-                outcome_.written.end())
+            if (written.contains(target_identity(change.target)))
                 ++changed;
         }
         std::wstring summary =
