@@ -11,6 +11,7 @@
 #include "support/process_memory.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
+#include "window/batch_progress_panel.h"
 #include "window/main_window.h"
 #include "core/start_type_file.h"
 #include "support/test_computer.h"
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@ constexpr int DEFAULT_SERVICE_COUNT = 20000;
 constexpr size_t LONG_VALUE_CHARS = 200000;
 constexpr int LOG_ENTRIES = 10000;
 constexpr int BATCH_SIZE = 300;
+constexpr int LARGE_BATCH_SIZE = 3000;
 constexpr double STALL_TARGET_MS = 100.0;
 
 // Sends the window WM_NULL every 10 ms from its own thread; the longest
@@ -166,6 +169,82 @@ void measure_long_log(RegistryServiceEditor& editor, int rows) {
                 stall, verdict(stall));
 }
 
+// When the confirmation of a batch went (Yes was pressed) and when its
+// progress first showed, seen from a thread of its own.
+class ProgressWatch {
+  public:
+    ProgressWatch()
+        : thread_([this] {
+              bool confirmation_seen = false;
+              while (!done_) {
+                  const bool confirmation = find_process_window(L"Confirm registry write");
+                  const auto now = std::chrono::steady_clock::now();
+                  if (confirmation)
+                      confirmation_seen = true;
+                  else if (confirmation_seen && !yes_at_)
+                      yes_at_ = now;
+                  if (!progress_at_ && find_process_window(BATCH_PROGRESS_TITLE))
+                      progress_at_ = now;
+                  Sleep(2);
+              }
+          }) {}
+    ~ProgressWatch() { stop(); }
+    // Milliseconds from Yes to the progress; negative when either was not seen.
+    double yes_to_progress_ms() {
+        stop();
+        if (!yes_at_ || !progress_at_)
+            return -1;
+        return std::chrono::duration<double, std::milli>(*progress_at_ - *yes_at_).count();
+    }
+
+  private:
+    void stop() {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::atomic<bool> done_{false};
+    std::optional<std::chrono::steady_clock::time_point> yes_at_;
+    std::optional<std::chrono::steady_clock::time_point> progress_at_;
+    std::thread thread_;
+};
+
+void select_first_rows(RegistryServiceEditor& editor, int services, int count) {
+    editor.set_search_var(BENCH_PREFIX);
+    editor.search_services();
+    const MainWindowControls& controls = editor.controls();
+    wait_for_search(editor, services);
+    ListView_SetItemState(controls.tree, -1, 0, LVIS_SELECTED);
+    for (int row = 0; row < count; ++row)
+        ListView_SetItemState(controls.tree, row, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+// The table's menu opened on `count` selected rows, its start-type submenu
+// opened too (its ticks read the selection), then closed with Escape.
+void measure_table_menu(RegistryServiceEditor& editor, int services, int count) {
+    select_first_rows(editor, services, count);
+    pump_messages_for(100ms);
+    const HWND tree = editor.controls().tree;
+    RECT row{};
+    ListView_GetItemRect(tree, 0, &row, LVIR_LABEL);
+    POINT at{row.left + 5, (row.top + row.bottom) / 2};
+    ClientToScreen(tree, &at);
+    MenuAnswerer menu(L"t\x1B\x1B");
+    StallProbe probe(editor.window());
+    double opening = time_ms([&] {
+        SendMessageW(editor.window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree),
+                     MAKELPARAM(at.x, at.y));
+    });
+    pump_messages_for(200ms);
+    double stall = probe.stop();
+    const SeenMenu seen = menu.result();
+    std::printf("  table menu on %d selected rows, opened and closed  %8.1f ms%s\n", count, opening,
+                seen.found ? "" : " [the menu did not come]");
+    std::printf("  worst stall while it opened                        %8.1f ms   (target <= 250 "
+                "ms: %s)\n",
+                stall, stall <= 250.0 ? "met" : "MISSED");
+}
+
 // A batch: the start type of `count` services set at once, backups first,
 // through the table's menu command, the confirmation and the summary
 // answered as a person would.
@@ -176,13 +255,8 @@ double measure_batch(RegistryServiceEditor& editor, int services, int count, con
         RegSetKeyValueW(HKEY_LOCAL_MACHINE, path.c_str(), L"Start", REG_DWORD, &manual,
                         sizeof(manual));
     }
-    editor.set_search_var(BENCH_PREFIX);
-    editor.search_services();
-    const MainWindowControls& controls = editor.controls();
-    wait_for_search(editor, services);
-    ListView_SetItemState(controls.tree, -1, 0, LVIS_SELECTED);
-    for (int row = 0; row < count; ++row)
-        ListView_SetItemState(controls.tree, row, LVIS_SELECTED, LVIS_SELECTED);
+    select_first_rows(editor, services, count);
+    ProgressWatch progress;
     DialogAnswerer confirm(L"Confirm registry write", L"Yes", 60s);
     // One row goes through the value editor and ends with its own box.
     DialogAnswerer summary(count == 1 ? L"Registry updated" : L"Start types changed", L"OK", 600s);
@@ -204,6 +278,14 @@ double measure_batch(RegistryServiceEditor& editor, int services, int count, con
     std::printf("  worst stall during that batch                      %8.1f ms   (target <= 250 "
                 "ms: %s)\n",
                 stall, stall <= 250.0 ? "met" : "MISSED");
+    if (count > 1) {
+        const double shown = progress.yes_to_progress_ms();
+        std::printf(
+            "  from Yes to its progress shown                     %8.1f ms   (target <= 250 "
+            "ms: %s)%s\n",
+            shown, shown >= 0 && shown <= 250.0 ? "met" : "MISSED",
+            shown < 0 ? " [no progress seen]" : "");
+    }
     return batch;
 }
 
@@ -331,6 +413,9 @@ int main(int argc, char** argv) {
         const double many = measure_batch(editor, services, BATCH_SIZE, "a later batch");
         std::printf("  a later batch against one service                  %8.2fx   (target <= 5)\n",
                     many / one);
+        const int large = std::min(services, LARGE_BATCH_SIZE);
+        measure_table_menu(editor, services, large);
+        measure_batch(editor, services, large, "a large batch");
     }
     remove_bench_services(services);
     return 0;

@@ -22,6 +22,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(const ConsoleRequest& request, ConsoleStream& o
     : request_(request), out_(out), err_(err), ask_person_(std::move(ask_person)) {}
 
 bool ConsoleFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) {
+    clear_progress();
     switch (kind) {
     case QuestionKind::driver_only:
     case QuestionKind::target_warning:
@@ -68,20 +69,44 @@ bool ConsoleFrontEnd::answer_confirmation(std::wstring_view title, std::wstring_
 }
 
 void ConsoleFrontEnd::tell_information(std::wstring_view title, std::wstring_view text) {
+    clear_progress();
     out_.write(as_block(title, text));
 }
 
 void ConsoleFrontEnd::tell_error(std::wstring_view title, std::wstring_view text) {
+    clear_progress();
     write_error_once(as_block(title, text));
 }
 
 void ConsoleFrontEnd::log(std::wstring_view text) {
+    clear_progress();
     // A failure's log line is an error like its box: standard error.
     const std::wstring failed = std::wstring(WRITE_FAILED_TITLE) + L": ";
     if (text.starts_with(failed))
         write_error_once(as_block(WRITE_FAILED_TITLE, text.substr(failed.size())));
     else
         out_.write(std::wstring(text) + L"\n");
+}
+
+void ConsoleFrontEnd::batch_progress(const BatchProgress& progress) {
+    if (!err_.is_console())
+        return;
+    const unsigned long long now = GetTickCount64();
+    if (progress_shown_ > 0 && now - progress_written_at_ < 250)
+        return;
+    const std::wstring text = batch_progress_text(progress);
+    // Blanks cover what is left of a longer line before it.
+    const size_t covering = progress_shown_ > text.size() ? progress_shown_ - text.size() : 0;
+    err_.write(L"\r" + text + std::wstring(covering, L' '));
+    progress_shown_ = text.size() + covering;
+    progress_written_at_ = now;
+}
+
+void ConsoleFrontEnd::clear_progress() {
+    if (progress_shown_ == 0)
+        return;
+    err_.write(L"\r" + std::wstring(progress_shown_, L' ') + L"\r");
+    progress_shown_ = 0;
 }
 
 void ConsoleFrontEnd::write_error_once(const std::wstring& block) {

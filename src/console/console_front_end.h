@@ -29,7 +29,14 @@ class ConsoleFrontEnd : public ChangeFrontEnd {
     void tell_error(std::wstring_view title, std::wstring_view text) override;
     void log(std::wstring_view text) override;
     void value_changed(const ValueTarget&) override {}
-    void command_finished(const ChangeOutcome& outcome) override { outcome_ = outcome; }
+    void command_finished(const ChangeOutcome& outcome) override {
+        clear_progress();
+        outcome_ = outcome;
+    }
+    // On a console only: one line of standard error, overwritten in place at
+    // most four times a second and cleared before anything else is written.
+    // Redirected output never holds it.
+    void batch_progress(const BatchProgress& progress) override;
 
     const std::optional<ChangeOutcome>& outcome() const noexcept { return outcome_; }
 
@@ -37,13 +44,16 @@ class ConsoleFrontEnd : public ChangeFrontEnd {
     bool answer_warning(std::wstring_view title, std::wstring_view text);
     bool answer_confirmation(std::wstring_view title, std::wstring_view text);
     void write_error_once(const std::wstring& block);
+    void clear_progress();
 
     const ConsoleRequest& request_;
     ConsoleStream& out_;
     ConsoleStream& err_;
     PersonQuestion ask_person_;
     std::optional<ChangeOutcome> outcome_;
-    std::vector<std::wstring> errors_written_; // each as written to standard error
+    std::vector<std::wstring> errors_written_;   // each as written to standard error
+    size_t progress_shown_ = 0;                  // characters of the progress line on screen
+    unsigned long long progress_written_at_ = 0; // GetTickCount64 when it was last written
 };
 
 // How the console's user writes without a backup, for the line-break refusal.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -99,6 +100,19 @@ bool manager_takes(ManagerSetting setting, std::uint32_t number) {
     return number <= (setting == ManagerSetting::start_type ? 4u : 1u);
 }
 
+// The person cancelled a batch while its backups were made.
+struct BackupsCancelled {};
+
+// One text per value target: equal exactly when the targets are. No path or
+// name holds a NUL, so the joined text is unique.
+std::wstring target_identity(const ValueTarget& target) {
+    std::wstring whole = target.path;
+    whole += L'\0';
+    whole += target.name;
+    whole += target.ends == PathEnds::exact ? L'e' : L't';
+    return whole;
+}
+
 std::wstring message_of_current_exception() {
     try {
         throw;
@@ -172,7 +186,19 @@ class CommandRun {
     bool prepare_writes() {
         if (settings_.what_if)
             return line_break_refusal() && what_if_writes_possible();
+        tell_first_step();
         return line_break_refusal() && untouched_start_types() && backups();
+    }
+
+    // Told as soon as the person said yes: saving the untouched start types
+    // and the first backups take a while before the first file is told.
+    void tell_first_step() {
+        if (plan_.kind == ChangeKind::restore)
+            return; // one key, one import
+        if (settings_.backup)
+            tell_progress(BatchStep::backing_up, 0, keys_to_back_up().size());
+        else
+            tell_progress(BatchStep::writing, 0, changes_.size());
     }
 
     // What the skipped steps would find before writing anything: a number no
@@ -340,27 +366,25 @@ class CommandRun {
         return end(ChangeStatus::refused);
     }
 
-    TargetState state_of(const ValueTarget& target) {
-        TargetState state;
-        try {
-            state.value = machine_.read_value(target);
-            state.key_readable = true;
-        } catch (...) {
-            // An unknown root or a missing key: the write says so itself.
-        }
-        return state;
-    }
-
     bool target_warnings() {
         if (!typed_number_plan())
             return true;
         std::vector<std::wstring> reasons;
-        for (const ValueChange& change : changes_) {
+        // A batch's values read in one go: see values_of_changes_now.
+        const std::vector<std::optional<std::optional<StoredValue>>> values =
+            values_of_changes_now();
+        for (size_t index = 0; index < changes_.size(); ++index) {
+            const ValueChange& change = changes_[index];
             const bool created_is_unexpected = plan_.kind == ChangeKind::apply_dword
                                                    ? plan_.typed->created_is_unexpected
                                                    : is_start_value_name(change.target.name);
-            for (std::wstring& reason : target_warning_reasons(
-                     change.target, state_of(change.target), created_is_unexpected))
+            TargetState state;
+            if (index < values.size() && values[index]) {
+                state.value = *values[index];
+                state.key_readable = true;
+            }
+            for (std::wstring& reason :
+                 target_warning_reasons(change.target, state, created_is_unexpected))
                 reasons.push_back(std::move(reason));
         }
         if (reasons.empty())
@@ -432,9 +456,11 @@ class CommandRun {
                 values.emplace_back(std::move(value));
             return values;
         }
+        std::vector<ValueTarget> targets;
+        targets.reserve(changes_.size());
         for (const ValueChange& change : changes_)
-            values.push_back(value_now(change.target));
-        return values;
+            targets.push_back(change.target);
+        return machine_.read_values(targets);
     }
 
     std::optional<StoredValue> confirmed_value(size_t index) const {
@@ -581,15 +607,10 @@ class CommandRun {
                 keys.push_back({plan_.restored_key, PathEnds::exact, std::nullopt});
             return keys;
         }
-        std::vector<const ValueTarget*> seen;
+        std::unordered_set<std::wstring> seen; // key_identity of each
         for (const ValueChange& change : changes_) {
-            const bool known =
-                std::any_of(seen.begin(), seen.end(), [&](const ValueTarget* target) {
-                    return same_key(*target, change.target);
-                });
-            if (known)
+            if (!seen.insert(key_identity(change.target)).second)
                 continue;
-            seen.push_back(&change.target);
             keys.push_back({change.target.path, change.target.ends, change.target.name});
         }
         return keys;
@@ -602,13 +623,20 @@ class CommandRun {
         if (keys.empty())
             return true;
         batch_backup_ = keys.size() > 1;
-        auto written = [this](const std::wstring& file) {
+        auto written = [&](const std::wstring& file) {
             front_end_.log(L"Backup exported: " + file);
             outcome_.backup_files.push_back(file);
+            const size_t done = outcome_.backup_files.size();
+            tell_progress(BatchStep::backing_up, done, keys.size());
+            // A cancel pressed meanwhile ends the backups before the next.
+            if (done < keys.size() && batch_backup_ && cancelled())
+                throw BackupsCancelled{};
         };
         try {
             machine_.back_up_keys(keys, settings_.backups_folder, written);
             return true;
+        } catch (const BackupsCancelled&) {
+            return true; // the writes end before the first, as a batch cancelled there does
         } catch (const BackupFailed& error) {
             discard_backups_of_nothing_written();
             if (keys.size() == 1 || error.key_index() >= keys.size())
@@ -659,8 +687,18 @@ class CommandRun {
         outcome_.status = ChangeStatus::done;
     }
 
+    // A batch tells each step; a single key or value has no steps to tell.
+    void tell_progress(BatchStep step, size_t done, size_t total) {
+        if (total > 1)
+            front_end_.batch_progress(BatchProgress{step, done, total});
+    }
+
+    bool cancelled() const { return settings_.cancel.stop_requested(); }
+
     void write_and_report() {
-        if (!recheck_after_confirmation()) {
+        // A batch cancelled during its backups reads nothing again: nothing
+        // of it will be written.
+        if (!cancelled() && !recheck_after_confirmation()) {
             discard_backups_of_nothing_written();
             return;
         }
@@ -674,7 +712,8 @@ class CommandRun {
             return;
         std::vector<std::wstring> running = report_service_states();
         final_message();
-        offer_to_stop(running);
+        if (!cancelled()) // a person who cancelled is asked nothing more
+            offer_to_stop(running);
     }
 
     // Backups can take a while: just before the write, every value is read
@@ -831,6 +870,12 @@ class CommandRun {
         const bool single = changes_.size() == 1;
         for (size_t index = 0; index < changes_.size(); ++index) {
             const ValueChange& change = changes_[index];
+            tell_progress(BatchStep::writing, index, changes_.size());
+            // A cancel pressed before or meanwhile ends the batch before this write.
+            if (cancelled() && !single) {
+                leave_the_rest_cancelled(index);
+                break;
+            }
             if (left_as_it_is(index)) {
                 outcome_.failed.push_back(
                     {change.target, L"changed since the confirmation; left as it is"});
@@ -862,6 +907,16 @@ class CommandRun {
         for (size_t index = from; index < changes_.size(); ++index)
             outcome_.failed.push_back(
                 {changes_[index].target, index == from ? message : std::wstring(L"not written")});
+    }
+
+    // The person cancelled: what was written stays, the rest is told as not
+    // written, and the batch ends as a partial one does.
+    void leave_the_rest_cancelled(size_t from) {
+        front_end_.log(batch_cancelled_text(outcome_.written.size(), changes_.size()));
+        for (size_t index = from; index < changes_.size(); ++index)
+            outcome_.failed.push_back({changes_[index].target, index == from
+                                                                   ? std::wstring(L"cancelled")
+                                                                   : std::wstring(L"not written")});
     }
 
     void settle_status() {
@@ -955,15 +1010,13 @@ class CommandRun {
         // walk over those told so far for each one.
         std::unordered_set<std::wstring> told;
         told.reserve(touched_.size());
+        std::vector<ValueTarget> changed;
         for (const ValueTarget& target : touched_) {
-            // No path or name holds a NUL, so the joined text is unique.
-            std::wstring whole = target.path;
-            whole += L'\0';
-            whole += target.name;
-            whole += target.ends == PathEnds::exact ? L'e' : L't';
-            if (told.insert(std::move(whole)).second)
-                front_end_.value_changed(target);
+            if (told.insert(target_identity(target)).second)
+                changed.push_back(target);
         }
+        if (!changed.empty())
+            front_end_.values_changed(changed);
     }
 
     // Logs what holds now for every service whose Start was written (in
@@ -972,15 +1025,20 @@ class CommandRun {
     std::vector<std::wstring> report_service_states() {
         std::vector<std::wstring> services;
         std::vector<bool> disabled;
+        // Thousands of changes: each written value found by its identity.
+        std::unordered_map<std::wstring, const ValueChange*> change_of;
+        change_of.reserve(changes_.size());
+        for (const ValueChange& change : changes_)
+            change_of[target_identity(change.target)] = &change; // the last one, as before
         for (const ValueTarget& target : outcome_.written) {
             std::optional<std::wstring> service = service_of_start_target(target);
             if (!service)
                 continue;
             services.push_back(*service);
             std::optional<StoredValue> value;
-            for (const ValueChange& change : changes_)
-                if (change.target == target)
-                    value = change.new_value;
+            if (const auto found = change_of.find(target_identity(target));
+                found != change_of.end())
+                value = found->second->new_value;
             disabled.push_back(value &&
                                stored_whole_number(*value) == WholeNumber::from_unsigned(4));
         }
@@ -1058,12 +1116,15 @@ class CommandRun {
         // Services count once, however many of their values changed.
         size_t services = 0;
         size_t changed = 0;
+        std::unordered_set<std::wstring> written;
+        written.reserve(outcome_.written.size());
+        for (const ValueTarget& target : outcome_.written)
+            written.insert(target_identity(target));
         for (const ValueChange& change : changes_) {
             if (plan_.kind == ChangeKind::set_start && !is_start_value_name(change.target.name))
                 continue;
             ++services;
-            if (std::find(outcome_.written.begin(), outcome_.written.end(), change.target) !=
-                outcome_.written.end())
+            if (written.contains(target_identity(change.target)))
                 ++changed;
         }
         std::wstring summary =

@@ -6,6 +6,7 @@
 // state and the stop offer.
 #pragma once
 
+#include "core/batch_progress.h"
 #include "core/change_plan.h"
 #include "core/front_end.h"
 #include "core/computer.h"
@@ -32,6 +33,9 @@ struct RunnerSettings {
     bool leave_equal_start_types_alone = false;
     std::chrono::milliseconds stop_limit{30000};
     std::stop_token leave_waits; // a stop request ends a stop wait early
+    // The person cancelled: a batch takes no further backup and no further
+    // write, and ends as a partial batch (what was written stays written).
+    std::stop_token cancel;
 };
 
 enum class ChangeStatus { done, nothing_to_do, refused, declined, failed, partial };

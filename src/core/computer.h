@@ -76,7 +76,9 @@ struct ImportedValue {
     std::optional<StoredValue> value;
 };
 
-// Told each backup file as soon as it is verified.
+// Told each backup file as soon as it is verified. It may throw to end the
+// backups there (a cancelled batch): no further key is backed up, files not
+// told yet are removed, and what it threw reaches back_up_keys' caller.
 using BackupWritten = std::function<void(const std::wstring& file)>;
 
 // Called while a stop is waited for, with the time waited so far.
@@ -110,6 +112,23 @@ class Computer {
                 values.push_back(read_value(ValueTarget{path, name, ends}));
             } catch (const AppError&) {
                 values.push_back(std::nullopt); // unreadable counts as missing, as promised
+            }
+        }
+        return values;
+    }
+    // Each value as it is now, in order: nothing inside for a value the key
+    // does not hold, nothing at all for a key that cannot be read. A batch
+    // reads thousands of values at once; a machine with a front end to keep
+    // alive reads them as long work.
+    virtual std::vector<std::optional<std::optional<StoredValue>>>
+    read_values(const std::vector<ValueTarget>& targets) {
+        std::vector<std::optional<std::optional<StoredValue>>> values;
+        values.reserve(targets.size());
+        for (const ValueTarget& target : targets) {
+            try {
+                values.emplace_back(read_value(target));
+            } catch (const std::exception&) {
+                values.emplace_back(); // an unreadable key: the write says what is wrong
             }
         }
         return values;

@@ -6,6 +6,7 @@
 #include "registry_data/value_target.h"
 
 #include <string_view>
+#include <vector>
 
 // Which question is asked, so that a front end can answer some kinds from
 // settings (warnings versus the confirmation).
@@ -21,6 +22,7 @@ enum class QuestionKind {
 };
 
 struct ChangeOutcome;
+struct BatchProgress;
 
 class ChangeFrontEnd {
   public:
@@ -32,5 +34,14 @@ class ChangeFrontEnd {
     virtual void log(std::wstring_view text) = 0;
     // Every row or line showing a value of this key should be read again.
     virtual void value_changed(const ValueTarget& target) = 0;
+    // The same for every value a command changed, told once at its end: a
+    // front end showing thousands of rows updates them in one pass.
+    virtual void values_changed(const std::vector<ValueTarget>& targets) {
+        for (const ValueTarget& target : targets)
+            value_changed(target);
+    }
     virtual void command_finished(const ChangeOutcome& outcome) = 0;
+    // A batch is about to take its next step (a backup, a write); a front
+    // end that shows nothing of it leaves this as it is.
+    virtual void batch_progress(const BatchProgress&) {}
 };

@@ -23,17 +23,39 @@ std::optional<std::uint32_t> manager_start_type(Computer& computer, const std::w
 
 } // namespace
 
+namespace {
+
+std::optional<WholeNumber> number_of(const std::optional<StoredValue>& value) {
+    if (!value || value->type == stored_type::dword_big_endian)
+        return std::nullopt;
+    return stored_whole_number(*value);
+}
+
+} // namespace
+
 std::optional<WholeNumber> service_number(Computer& computer, const std::wstring& service,
                                           const std::wstring& value_name) {
     try {
-        const std::optional<StoredValue> value = computer.read_value(
-            ValueTarget{service_key_path(service), value_name, PathEnds::exact});
-        if (!value || value->type == stored_type::dword_big_endian)
-            return std::nullopt;
-        return stored_whole_number(*value);
+        return number_of(computer.read_value(
+            ValueTarget{service_key_path(service), value_name, PathEnds::exact}));
     } catch (const AppError&) {
         return std::nullopt; // an unreadable key has no number to show
     }
+}
+
+std::vector<std::optional<WholeNumber>> service_numbers(Computer& computer,
+                                                        const std::vector<std::wstring>& services,
+                                                        const std::wstring& value_name) {
+    std::vector<ValueTarget> targets;
+    targets.reserve(services.size());
+    for (const std::wstring& service : services)
+        targets.push_back(ValueTarget{service_key_path(service), value_name, PathEnds::exact});
+    std::vector<std::optional<WholeNumber>> numbers;
+    numbers.reserve(services.size());
+    for (const std::optional<std::optional<StoredValue>>& value : computer.read_values(targets))
+        numbers.push_back(value ? number_of(*value) : std::nullopt);
+    numbers.resize(services.size());
+    return numbers;
 }
 
 std::vector<std::wstring> service_tip_lines(Computer& computer, const std::wstring& service) {

@@ -13,6 +13,10 @@
 // missing, spells no number, or the key cannot be read. Never throws.
 std::optional<WholeNumber> service_number(Computer& computer, const std::wstring& service,
                                           const std::wstring& value_name);
+// The same for many services, in order, read in one go (Computer::read_values).
+std::vector<std::optional<WholeNumber>> service_numbers(Computer& computer,
+                                                        const std::vector<std::wstring>& services,
+                                                        const std::wstring& value_name);
 
 // The SCM state, a delayed or trigger start, and the start type the SCM uses
 // when it is not the registry's; empty when none is known. Never throws for

@@ -6,6 +6,17 @@ std::wstring target_text(const ValueTarget& target) {
     return target.path + L"\\" + target.name;
 }
 
+std::wstring key_identity(const ValueTarget& target) {
+    try {
+        const RegistryLocation location = normalize_registry_path(target.path, target.ends);
+        // No subkey holds a NUL, so the root before it keeps the texts apart.
+        return std::to_wstring(static_cast<int>(location.root)) + L'\0' +
+               registry_name_key(location.subkey);
+    } catch (...) {
+        return L"\0" + target.path; // a path no machine can open is only itself
+    }
+}
+
 bool same_key(const ValueTarget& left, const ValueTarget& right) {
     try {
         const RegistryLocation first = normalize_registry_path(left.path, left.ends);

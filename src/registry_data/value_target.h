@@ -50,6 +50,10 @@ std::wstring target_text(const ValueTarget& target);
 // The key of the target as one comparable identity: the path as the machine
 // would open it (root and subkey), compared without regard to case.
 bool same_key(const ValueTarget& left, const ValueTarget& right);
+// A text equal for two targets exactly when same_key holds for them: made
+// once per target, it lets thousands of targets be grouped by key without
+// comparing each with every other.
+std::wstring key_identity(const ValueTarget& target);
 
 // A REG_DWORD holding the number (little-endian, as the registry stores it).
 StoredValue dword_value(std::uint32_t number);

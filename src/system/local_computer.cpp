@@ -118,8 +118,16 @@ bool LocalComputer::back_up_services_at_once(const std::vector<KeyBackup>& keys,
         }
         throw BackupFailed(keys.size(), error.message());
     }
-    for (const std::wstring& file : files)
-        written(file);
+    for (size_t told = 0; told < files.size(); ++told) {
+        try {
+            written(files[told]);
+        } catch (...) {
+            // The backups end here: the files not told belong to no change.
+            for (size_t index = told + 1; index < files.size(); ++index)
+                DeleteFileW(files[index].c_str());
+            throw;
+        }
+    }
     return true;
 }
 
@@ -144,6 +152,17 @@ bool LocalComputer::is_admin() {
 
 std::optional<StoredValue> LocalComputer::read_value(const ValueTarget& target) {
     return read_raw_value(target.path, target.name, target.ends, roots_);
+}
+
+// Thousands of reads take seconds under load: long work, so that a window
+// keeps answering while a batch reads what it is about to change.
+std::vector<std::optional<std::optional<StoredValue>>>
+LocalComputer::read_values(const std::vector<ValueTarget>& targets) {
+    std::vector<std::optional<std::optional<StoredValue>>> values;
+    if (targets.size() < 2)
+        return Computer::read_values(targets);
+    run_long_work([&] { values = Computer::read_values(targets); });
+    return values;
 }
 
 // The system says "file not found" for a missing key and a missing value

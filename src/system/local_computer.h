@@ -31,6 +31,8 @@ class LocalComputer : public Computer {
 
     bool is_admin() override;
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
+    std::vector<std::optional<std::optional<StoredValue>>>
+    read_values(const std::vector<ValueTarget>& targets) override;
     std::vector<std::optional<StoredValue>>
     read_values_of_key(const std::wstring& path, PathEnds ends,
                        const std::vector<std::wstring>& names) override;

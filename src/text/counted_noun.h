@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// The number with a comma between each group of three digits: "3,000",
+// "1,234,567"; as the program shows counts of many.
+std::wstring grouped_number(std::size_t number);
+
 // "{count} {one}" for exactly one, "{count} {many}" for any other count (0 included).
 std::wstring counted(std::size_t count, std::wstring_view one, std::wstring_view many);
 

@@ -31,11 +31,28 @@ class InputBlock {
     bool was_enabled_;
 };
 
+constexpr wchar_t TAKES_INPUT_WHILE_BUSY[] = L"DorvanelTakesInputWhileBusy";
+
+HWND root_of(HWND window) {
+    return window ? GetAncestor(window, GA_ROOT) : nullptr;
+}
+
+bool takes_input_while_busy(HWND root) {
+    return root && GetPropW(root, TAKES_INPUT_WHILE_BUSY) != nullptr;
+}
+
+// Escape and Return reach the panel as a dialog's keys; clicks reach its button.
+void handle_busy_input(HWND root, MSG& message) {
+    if (!IsDialogMessageW(root, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 void handle_waiting_messages() {
     MSG message{};
     // Keys and clicks made while the tool runs are not acted on afterwards.
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
-    }
+    drop_input_while_busy();
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT))
         DispatchMessageW(&message);
     // Handles sent messages and marks the posted ones as seen, so that the
@@ -46,9 +63,33 @@ void handle_waiting_messages() {
 
 } // namespace
 
+void take_input_while_busy(HWND window) {
+    SetPropW(window, TAKES_INPUT_WHILE_BUSY, reinterpret_cast<HANDLE>(1));
+}
+
+void drop_input_while_busy() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
+        const HWND root = root_of(message.hwnd);
+        if (takes_input_while_busy(root))
+            handle_busy_input(root, message);
+    }
+}
+
 void answer_and_paint() {
     MSG message{};
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_INPUT)) {
+        const HWND root = root_of(message.hwnd);
+        const bool busy_input = takes_input_while_busy(root);
+        if (!busy_input && root && IsWindowEnabled(root))
+            break; // the window takes it when the loop is over, in its order
+        if (!PeekMessageW(&message, nullptr, message.message, message.message,
+                          PM_REMOVE | PM_QS_INPUT))
+            break;
+        if (busy_input)
+            handle_busy_input(root, message);
+    }
     while (PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
         DispatchMessageW(&message);
 }

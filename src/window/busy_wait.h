@@ -14,11 +14,22 @@
 // messages are handled, and posted messages stay queued for later.
 ProcessWaiter paint_only_waiter(HWND window);
 
-// Handles the messages sent to this thread's windows and paints them; input
-// and posted messages stay queued. For a loop on the window's thread that
-// logs as it goes (a line per service of a batch), so the window never
-// looks hung between lines.
+// Handles the messages sent to this thread's windows and paints them; posted
+// messages stay queued. For a loop on the window's thread that logs as it
+// goes (a line per service of a batch), so the window never looks hung
+// between lines. Input for a disabled window (one behind a batch's progress)
+// is dropped, input for a window that takes input while busy is handled,
+// and any other input stays queued in its order.
 void answer_and_paint();
+
+// Marks a window (a progress panel with its Cancel button) whose input is
+// handled during every wait, where all other input is dropped.
+void take_input_while_busy(HWND window);
+
+// Removes every input message queued for this thread: keys and clicks made
+// during a wait do nothing afterwards. Those for a window that takes input
+// while busy are handled (Escape and Return as a dialog takes them).
+void drop_input_while_busy();
 
 // Runs `work` on a thread of its own while this thread (the window's) waits
 // as paint_only_waiter does, so that reading every service or splitting a

@@ -6,30 +6,34 @@
 void FoundServices::replace(const std::vector<ServiceMatch>& matches,
                             const std::vector<std::optional<unsigned long>>& states) {
     found_.clear();
+    positions_.clear();
     found_.reserve(matches.size());
-    for (std::size_t index = 0; index < matches.size(); ++index)
+    positions_.reserve(matches.size());
+    for (std::size_t index = 0; index < matches.size(); ++index) {
         found_.push_back(
             Found{matches[index], index < states.size() ? states[index] : std::nullopt});
+        positions_.emplace(registry_name_key(matches[index].key), index);
+    }
+}
+
+template <typename Each>
+void FoundServices::for_each_named(const std::wstring& service, Each each) {
+    const auto [first, last] = positions_.equal_range(registry_name_key(service));
+    for (auto position = first; position != last; ++position)
+        each(found_[position->second]);
 }
 
 bool FoundServices::contains(const std::wstring& service) const {
-    for (const Found& found : found_)
-        if (same_registry_name(found.match.key, service))
-            return true;
-    return false;
+    return positions_.contains(registry_name_key(service));
 }
 
 void FoundServices::set_start(const std::wstring& service,
                               const std::optional<WholeNumber>& start) {
-    for (Found& found : found_)
-        if (same_registry_name(found.match.key, service))
-            found.match.start = start;
+    for_each_named(service, [&](Found& found) { found.match.start = start; });
 }
 
 void FoundServices::set_state(const std::wstring& service, std::optional<unsigned long> state) {
-    for (Found& found : found_)
-        if (same_registry_name(found.match.key, service))
-            found.state = state;
+    for_each_named(service, [&](Found& found) { found.state = state; });
 }
 
 void FoundServices::update(const ServiceMatch& service) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The rows a filter lets through, ready for the table.
@@ -42,7 +43,11 @@ class FoundServices {
         ServiceMatch match;
         std::optional<unsigned long> state;
     };
+    // Where each service is in found_, by registry_name_key: a batch looks
+    // up thousands of services among tens of thousands.
+    template <typename Each> void for_each_named(const std::wstring& service, Each each);
     std::vector<Found> found_;
+    std::unordered_multimap<std::wstring, std::size_t> positions_;
 };
 
 // The Status column's word for a state; empty when none is known.

@@ -97,8 +97,10 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
 std::unique_ptr<WindowChanges> RegistryServiceEditor::make_changes() {
     return std::make_unique<WindowChanges>(
         window_, *computer_,
-        WindowFrontEndCallbacks{[this](std::wstring_view text) { log(text); },
-                                [this](const ValueTarget& target) { show_changed_value(target); }});
+        WindowFrontEndCallbacks{
+            [this](std::wstring_view text) { log(text); },
+            [this](const ValueTarget& target) { show_changed_value(target); },
+            [this](const std::vector<ValueTarget>& targets) { show_changed_values(targets); }});
 }
 
 void RegistryServiceEditor::use_computer(std::shared_ptr<Computer> computer, bool administrator) {

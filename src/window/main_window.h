@@ -341,6 +341,9 @@ class RegistryServiceEditor {
 
     // After a change: the rows and the value line that show a value of that key.
     void show_changed_value(const ValueTarget& target);
+    // The same for a whole command's values: the services' Start read in one
+    // go and the table's rows updated in one pass, however many there are.
+    void show_changed_values(const std::vector<ValueTarget>& targets);
     void restore_file(const std::wstring& file);
 
     void show_error(const wchar_t* title, const std::wstring& text) const;

@@ -211,13 +211,14 @@ void RegistryServiceEditor::copy_selected_registry_paths() const {
 // now; DelayedAutostart is read only when the choice depends on it.
 void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
     const bool read_delay = choice_reads_delayed_autostart(start_type_choice(start));
+    std::vector<std::wstring> names = selected_services();
+    // Thousands of rows: one read of them all, as long work.
+    std::vector<std::optional<WholeNumber>> delays(names.size());
+    if (read_delay)
+        delays = service_numbers(*computer_, names, L"DelayedAutostart");
     std::vector<ChosenService> services;
-    for (std::wstring& name : selected_services()) {
-        std::optional<WholeNumber> delayed;
-        if (read_delay)
-            delayed = service_number(*computer_, name, L"DelayedAutostart");
-        services.push_back(ChosenService{std::move(name), std::move(delayed)});
-    }
+    for (size_t index = 0; index < names.size(); ++index)
+        services.push_back(ChosenService{std::move(names[index]), std::move(delays[index])});
     if (services.empty())
         return;
     run_start_type_plan(table_start_type_plan(services, start));
@@ -348,8 +349,9 @@ std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const
     if (shown != StartChoice::automatic)
         return shown;
     // The cell shows Start only; DelayedAutostart is read for the selected rows
-    // as the menu opens (a few reads), the way the hover tip reads it.
-    // Reading stops at the first row that differs from the first one.
+    // as the menu opens, the way the hover tip reads it. On this thread: work
+    // elsewhere would disable the window, which ends the menu. Reading stops
+    // at the first row that differs from the first one.
     const bool first_delayed = service_number(*computer_, tree_.rows()[selected[0]].cells[0],
                                               L"DelayedAutostart") == WholeNumber::from_unsigned(1);
     for (size_t index = 1; index < selected.size(); ++index)

@@ -10,6 +10,9 @@
 #include "text/unicode_text.h"
 #include "window/failure_text.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 void RegistryServiceEditor::on_tree_select() {
     std::optional<size_t> position = tree_.topmost_selected();
     std::optional<std::uint64_t> row_id;
@@ -84,6 +87,49 @@ ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {
         log(L"Write failed: " + message);
         show_error(L"Write failed", message);
         return ChangeOutcome{ChangeStatus::failed, {}, {}, {}};
+    }
+}
+
+// A batch changes thousands of services of a table of tens of thousands of
+// rows: one read of their Start values (as long work) and one pass over the
+// rows, instead of a read and a pass for each.
+void RegistryServiceEditor::show_changed_values(const std::vector<ValueTarget>& targets) {
+    const ValueTarget shown = edit_target();
+    bool shown_changed = false;
+    std::vector<std::wstring> services;
+    std::vector<ValueTarget> starts;
+    std::unordered_set<std::wstring> listed; // registry_name_key of each service
+    for (const ValueTarget& target : targets) {
+        shown_changed = shown_changed || (!shown.path.empty() && same_key(shown, target) &&
+                                          same_registry_name(shown.name, target.name));
+        const ValueTarget start{target.path, L"Start", target.ends};
+        std::optional<std::wstring> service = service_of_start_target(start);
+        if (!service || !found_.contains(*service) ||
+            !listed.insert(registry_name_key(*service)).second)
+            continue;
+        services.push_back(std::move(*service));
+        starts.push_back(start);
+    }
+    if (shown_changed)
+        refresh_current_value(running_kind_ == ChangeKind::apply_dword);
+    if (services.empty())
+        return;
+    const std::vector<std::optional<std::optional<StoredValue>>> values =
+        computer_->read_values(starts);
+    std::unordered_map<std::wstring, std::wstring> start_texts; // by registry_name_key
+    for (size_t index = 0; index < services.size() && index < values.size(); ++index) {
+        if (!values[index])
+            continue; // a key that cannot be read now: its rows keep their text
+        const std::optional<WholeNumber> start =
+            *values[index] ? stored_whole_number(**values[index]) : std::nullopt;
+        found_.set_start(services[index], start);
+        start_texts.emplace(registry_name_key(services[index]), format_start_value(start));
+    }
+    const auto& rows = tree_.rows();
+    for (size_t position = 0; position < rows.size(); ++position) {
+        const auto text = start_texts.find(registry_name_key(rows[position].cells[0]));
+        if (text != start_texts.end())
+            tree_.set_cell(position, ServiceColumn::start, text->second);
     }
 }
 

@@ -34,6 +34,7 @@ template <typename Run> auto WindowChanges::run_one_command(Run run) {
 
 ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
     runner_.settings().backup = backup;
+    runner_.settings().cancel = front_end_.begin_command();
     return run_one_command([&] { return runner_.run(plan); });
 }
 
@@ -81,4 +82,6 @@ void WindowChanges::while_waiting() const {
         DispatchMessageW(&message);
     while (PeekMessageW(&message, window_, WM_CLOSE, WM_CLOSE, PM_REMOVE))
         DispatchMessageW(&message);
+    // Keys typed while a service is waited for do nothing afterwards.
+    drop_input_while_busy();
 }

@@ -31,14 +31,17 @@ int show_box(HWND owner, std::wstring_view title, std::wstring_view text, UINT s
 
 // No is always the default answer, so a stray Return never goes on.
 bool WindowFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) {
+    end_progress(); // a box is never hidden behind the panel
     return show_box(owner_, title, text, MB_YESNO | question_icon(kind) | MB_DEFBUTTON2) == IDYES;
 }
 
 void WindowFrontEnd::tell_information(std::wstring_view title, std::wstring_view text) {
+    end_progress();
     show_box(owner_, title, text, MB_ICONINFORMATION | MB_OK);
 }
 
 void WindowFrontEnd::tell_error(std::wstring_view title, std::wstring_view text) {
+    end_progress();
     show_box(owner_, title, text, MB_ICONERROR | MB_OK);
 }
 
@@ -51,7 +54,42 @@ void WindowFrontEnd::log(std::wstring_view text) {
     }
 }
 
+void WindowFrontEnd::values_changed(const std::vector<ValueTarget>& targets) {
+    if (callbacks_.values_changed)
+        callbacks_.values_changed(targets);
+    else
+        ChangeFrontEnd::values_changed(targets);
+}
+
 void WindowFrontEnd::value_changed(const ValueTarget& target) {
     if (callbacks_.value_changed)
         callbacks_.value_changed(target);
+}
+
+std::stop_token WindowFrontEnd::begin_command() {
+    end_progress();
+    cancel_ = std::stop_source();
+    return cancel_.get_token();
+}
+
+// The panel shows within the first step; its text changes at most every
+// 100 ms (and with each new kind of step), while every step answers the
+// window and takes a Cancel.
+void WindowFrontEnd::batch_progress(const BatchProgress& progress) {
+    if (!progress_) {
+        try {
+            progress_.emplace(owner_, cancel_);
+        } catch (const std::exception&) {
+            // No panel: the batch goes on as it did before panels existed.
+            answer_and_paint();
+            return;
+        }
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (progress_step_ != progress.step || now - progress_shown_ >= 100) {
+        progress_->show_text(batch_progress_text(progress));
+        progress_shown_ = now;
+        progress_step_ = progress.step;
+    }
+    answer_and_paint();
 }

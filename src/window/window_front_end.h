@@ -4,15 +4,19 @@
 #pragma once
 
 #include "core/change_runner.h"
+#include "window/batch_progress_panel.h"
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
+#include <stop_token>
 #include <string_view>
 
 struct WindowFrontEndCallbacks {
     std::function<void(std::wstring_view text)> log;
     std::function<void(const ValueTarget& target)> value_changed;
+    std::function<void(const std::vector<ValueTarget>& targets)> values_changed;
 };
 
 class WindowFrontEnd : public ChangeFrontEnd {
@@ -25,13 +29,28 @@ class WindowFrontEnd : public ChangeFrontEnd {
     void tell_error(std::wstring_view title, std::wstring_view text) override;
     void log(std::wstring_view text) override;
     void value_changed(const ValueTarget& target) override;
-    void command_finished(const ChangeOutcome&) override {}
+    void values_changed(const std::vector<ValueTarget>& targets) override;
+    void command_finished(const ChangeOutcome&) override { end_progress(); }
+    // A batch's steps in a progress panel whose Cancel ends it.
+    void batch_progress(const BatchProgress& progress) override;
+
+    // A cancel for the next command: the panel's Cancel requests its stop.
+    std::stop_token begin_command();
 
   private:
+    void end_progress() {
+        progress_.reset();
+        progress_step_.reset();
+    }
+
     HWND owner_;
     WindowFrontEndCallbacks callbacks_;
     // When the window last answered and painted between log lines: every
     // 100 ms is often enough to never look hung, and painting after each of
     // a batch's lines would cost more than the batch.
     ULONGLONG last_answered_ = 0;
+    std::stop_source cancel_;
+    std::optional<BatchProgressPanel> progress_;
+    ULONGLONG progress_shown_ = 0; // when its text last changed
+    std::optional<BatchStep> progress_step_;
 };

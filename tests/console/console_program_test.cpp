@@ -649,6 +649,12 @@ TEST_F(ConsoleProgram, ABatchThatFailsForOneServiceIsPartlyDone) {
     // The summary goes to standard error and names the service that failed.
     EXPECT_NE(run.err.find("1 of 2 changed; failed: DorvanelConsoleLocked"), std::string::npos)
         << run.out << run.err;
+    // A batch's progress shows on a console only: redirected output, which a
+    // script reads line by line, never holds it.
+    for (const std::string* stream : {&run.out, &run.err}) {
+        EXPECT_EQ(stream->find("Backing up "), std::string::npos) << *stream;
+        EXPECT_EQ(stream->find("Writing "), std::string::npos) << *stream;
+    }
     std::filesystem::remove_all(backups);
 }
 

@@ -1,0 +1,123 @@
+#include "window/batch_progress_panel.h"
+
+#include "system/system_error.h"
+#include "ui/ui_support.h"
+#include "window/busy_wait.h"
+
+namespace {
+
+constexpr wchar_t PANEL_CLASS[] = L"DorvanelBatchProgress";
+constexpr int PADDING = 12;
+constexpr int TEXT_WIDTH = 300;
+constexpr int BUTTON_WIDTH = 88;
+constexpr int BUTTON_HEIGHT = 26;
+constexpr int GAP = 10;
+
+void register_panel_class(WNDPROC procedure) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = PANEL_CLASS;
+    // A second registration fails with "class already exists": the first stands.
+    RegisterClassExW(&window_class);
+}
+
+} // namespace
+
+BatchProgressPanel::BatchProgressPanel(HWND owner, std::stop_source cancel)
+    : owner_(owner), focus_(GetFocus()), owner_was_enabled_(IsWindowEnabled(owner) != FALSE),
+      cancel_(std::move(cancel)) {
+    register_panel_class(&BatchProgressPanel::window_procedure);
+    window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, PANEL_CLASS, BATCH_PROGRESS_TITLE,
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0, owner, nullptr,
+                              GetModuleHandleW(nullptr), this);
+    if (!window_)
+        throw_system_error(GetLastError(), L"Could not show the progress");
+    font_ = create_ui_font(0, window_dpi(window_));
+    label_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0,
+                             0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    button_ = CreateWindowExW(0, L"BUTTON", L"Cancel",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
+                              window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)),
+                              GetModuleHandleW(nullptr), nullptr);
+    set_control_font(label_, font_.get());
+    set_control_font(button_, font_.get());
+    lay_out();
+    take_input_while_busy(window_);
+    // As a modal dialog does: the window behind takes no input meanwhile.
+    if (owner_was_enabled_)
+        EnableWindow(owner_, FALSE);
+    ShowWindow(window_, SW_SHOW);
+    SetFocus(button_);
+    UpdateWindow(window_);
+}
+
+BatchProgressPanel::~BatchProgressPanel() {
+    drop_input_while_busy();
+    if (owner_was_enabled_)
+        EnableWindow(owner_, TRUE);
+    DestroyWindow(window_);
+    if (owner_was_enabled_ && focus_ && IsWindow(focus_) &&
+        (focus_ == owner_ || IsChild(owner_, focus_)))
+        SetFocus(focus_);
+}
+
+void BatchProgressPanel::show_text(const std::wstring& text) {
+    if (cancel_.stop_requested())
+        return; // "Cancelling…" stays until the batch ends
+    SetWindowTextW(label_, text.c_str());
+}
+
+void BatchProgressPanel::cancel() {
+    if (cancel_.stop_requested())
+        return;
+    cancel_.request_stop();
+    SetWindowTextW(label_, L"Cancelling\u2026");
+    EnableWindow(button_, FALSE);
+}
+
+void BatchProgressPanel::lay_out() {
+    const UINT dpi = window_dpi(window_);
+    const int padding = scale_for_dpi(PADDING, dpi);
+    const int text_width = scale_for_dpi(TEXT_WIDTH, dpi);
+    const int line = font_line_height(label_, font_.get());
+    const int button_width = scale_for_dpi(BUTTON_WIDTH, dpi);
+    const int button_height = scale_for_dpi(BUTTON_HEIGHT, dpi);
+    const int button_top = padding + line + scale_for_dpi(GAP, dpi);
+    MoveWindow(label_, padding, padding, text_width, line, FALSE);
+    MoveWindow(button_, padding + text_width - button_width, button_top, button_width,
+               button_height, FALSE);
+    RECT frame{0, 0, text_width + 2 * padding, button_top + button_height + padding};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT owner{};
+    GetWindowRect(owner_, &owner);
+    const POINT at = centred_over(owner, width, height);
+    SetWindowPos(window_, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK BatchProgressPanel::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                                      LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* panel = reinterpret_cast<BatchProgressPanel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (panel) {
+        if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) {
+            panel->cancel();
+            return 0;
+        }
+        if (message == WM_CLOSE) { // the close box cancels; the batch ends the panel
+            panel->cancel();
+            return 0;
+        }
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}

@@ -1,0 +1,44 @@
+// A small window over the main one while a batch runs: how far it has come
+// ("Writing 800 of 3,000…") and a Cancel button (Escape and the close box
+// too). The main window takes no input meanwhile; Cancel is the one input
+// taken, and it ends the batch before its next backup or write.
+#pragma once
+
+#include "handles/unique_resource.h"
+
+#include <windows.h>
+
+#include <string>
+#include <stop_token>
+
+inline constexpr wchar_t BATCH_PROGRESS_TITLE[] = L"Progress";
+
+class BatchProgressPanel {
+  public:
+    // Shows the panel centred over owner and disables owner; Cancel requests
+    // a stop on `cancel`. Throws SystemError when it cannot be made.
+    BatchProgressPanel(HWND owner, std::stop_source cancel);
+    // Drops what was typed or clicked meanwhile, gives owner back its input
+    // and focus, and destroys the panel.
+    ~BatchProgressPanel();
+    BatchProgressPanel(const BatchProgressPanel&) = delete;
+    BatchProgressPanel& operator=(const BatchProgressPanel&) = delete;
+
+    HWND window() const noexcept { return window_; }
+    void show_text(const std::wstring& text);
+
+  private:
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam);
+    void cancel();
+    void lay_out();
+
+    HWND owner_;
+    HWND focus_;
+    bool owner_was_enabled_;
+    std::stop_source cancel_;
+    HWND window_ = nullptr;
+    HWND label_ = nullptr;
+    HWND button_ = nullptr;
+    unique_hfont font_;
+};

@@ -1,0 +1,148 @@
+// A large batch from the table's menu: its progress shows over the window
+// before the summary, and Cancel ends it with exactly what was written kept.
+#include "support/editor_fixture.h"
+#include "support/dialog_driver.h"
+#include "support/registry_fixture.h"
+#include "window/batch_progress_panel.h"
+#include "window/control_ids.h"
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const std::wstring SERVICES_KEY = L"SYSTEM\\CurrentControlSet\\Services\\";
+// Long enough that a Cancel pressed at the second write lands well before
+// the end even on a loaded machine; the run to its end is kept shorter.
+constexpr int SERVICE_COUNT = 400;
+constexpr int SHORT_BATCH = 60;
+
+std::wstring service_name(int index) {
+    wchar_t digits[8];
+    swprintf(digits, 8, L"%03d", index);
+    return L"DorvanelProgress" + std::wstring(digits);
+}
+
+DWORD start_of(const std::wstring& name) {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    RegGetValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), L"Start",
+                 RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &value, &size);
+    return value;
+}
+
+// What the progress panel showed, read from a thread of its own the way a
+// person reads it; Cancel is pressed once it shows a write after the first.
+struct SeenProgress {
+    std::vector<std::wstring> texts; // each text as it changed
+    bool owner_was_disabled = false;
+    bool cancelled = false;
+};
+
+SeenProgress watch_progress(HWND owner, bool press_cancel, std::atomic<bool>& done) {
+    SeenProgress seen;
+    while (!done) {
+        HWND panel = find_process_window(BATCH_PROGRESS_TITLE);
+        HWND label = panel ? FindWindowExW(panel, nullptr, L"STATIC", nullptr) : nullptr;
+        if (!label) {
+            std::this_thread::sleep_for(2ms);
+            continue;
+        }
+        wchar_t text[128] = {};
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(label, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 2000, &ignored);
+        if (seen.texts.empty() || seen.texts.back() != text) {
+            seen.texts.push_back(text);
+            seen.owner_was_disabled = seen.owner_was_disabled || !IsWindowEnabled(owner);
+        }
+        const std::wstring shown = text;
+        if (press_cancel && !seen.cancelled && shown.starts_with(L"Writing ") &&
+            !shown.starts_with(L"Writing 0 ")) {
+            HWND cancel = find_child_button(panel, L"Cancel");
+            SendMessageTimeoutW(cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+            seen.cancelled = true;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return seen;
+}
+
+bool has_entry(const std::vector<std::wstring>& entries, std::wstring_view start) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const std::wstring& entry) { return entry.starts_with(start); });
+}
+
+} // namespace
+
+class BatchProgressTest : public EditorTest {
+  protected:
+    void prepare(int count) {
+        for (int index = 0; index < count; ++index) {
+            keys_.push_back(
+                std::make_unique<TestKey>(HKEY_LOCAL_MACHINE, SERVICES_KEY + service_name(index)));
+            keys_.back()->set_dword(L"Start", 3);
+        }
+        open_editor();
+        search_and_wait(L"DorvanelProgress");
+        ListView_SetItemState(controls().tree, -1, LVIS_SELECTED, LVIS_SELECTED);
+        pump_messages_for(50ms);
+    }
+    // Disables every service of the table through its menu, answering Yes and
+    // the summary; what the panel showed meanwhile and the summary's text.
+    std::pair<SeenProgress, SeenDialog> disable_all(bool press_cancel) {
+        std::atomic<bool> done{false};
+        std::future<SeenProgress> progress = std::async(std::launch::async, [&] {
+            return watch_progress(editor().window(), press_cancel, done);
+        });
+        std::vector<SeenDialog> seen =
+            run_answering([&] { menu_command(IDM_TABLE_SET_DISABLED); },
+                          {{L"Confirm registry write", L"Yes"}, {L"Start types changed", L"OK"}});
+        done = true;
+        return {progress.get(), seen[1]};
+    }
+
+    std::vector<std::unique_ptr<TestKey>> keys_;
+    TemporaryProfile profile_{UntouchedStartTypes::already_saved};
+};
+
+TEST_F(BatchProgressTest, ProgressShowsBeforeTheSummaryAndTheWindowTakesNoInputMeanwhile) {
+    prepare(SHORT_BATCH);
+    const auto [progress, summary] = disable_all(false);
+    ASSERT_TRUE(summary.found);
+    EXPECT_EQ(summary.text, L"60 of 60 changed.");
+    ASSERT_FALSE(progress.texts.empty()) << "no progress was seen before the summary";
+    EXPECT_TRUE(has_entry(progress.texts, L"Writing ")) << progress.texts.back();
+    for (const std::wstring& text : progress.texts)
+        EXPECT_TRUE(text.ends_with(L" of 60\u2026")) << text;
+    EXPECT_TRUE(progress.owner_was_disabled);
+    EXPECT_TRUE(IsWindowEnabled(editor().window()));
+    EXPECT_EQ(find_process_window(BATCH_PROGRESS_TITLE), nullptr);
+}
+
+TEST_F(BatchProgressTest, CancelEndsTheBatchWithWhatWasWrittenKept) {
+    prepare(SERVICE_COUNT);
+    const auto [progress, summary] = disable_all(true);
+    ASSERT_TRUE(progress.cancelled);
+    ASSERT_TRUE(summary.found);
+    // The services are written in the table's order: the first ones only.
+    int written = 0;
+    while (written < SERVICE_COUNT && start_of(service_name(written)) == 4)
+        ++written;
+    for (int index = written; index < SERVICE_COUNT; ++index)
+        ASSERT_EQ(start_of(service_name(index)), 3u) << "written after the cancel: " << index;
+    EXPECT_GE(written, 1);
+    EXPECT_LT(written, SERVICE_COUNT);
+    EXPECT_TRUE(summary.text.starts_with(std::to_wstring(written) + L" of 400 changed; failed: " +
+                                         service_name(written) + L" (cancelled), "))
+        << summary.text;
+    const std::vector<std::wstring> entries = log_entries_without_time();
+    EXPECT_TRUE(has_entry(entries, L"Cancelled: " + std::to_wstring(written) +
+                                       L" of 400 written; the rest were left as they are."));
+    // The batch's backups stay: they record what was written.
+    EXPECT_EQ(profile_.backup_files().size(), static_cast<size_t>(SERVICE_COUNT));
+}
