@@ -1,5 +1,7 @@
 #include "core/history_changes.h"
 
+#include "text/counted_noun.h"
+
 #include <algorithm>
 #include <map>
 
@@ -87,13 +89,6 @@ std::vector<std::vector<size_t>> group_into_changes(const std::vector<HistoryFil
                          return files[left.front()].name < files[right.front()].name;
                      });
     return lines;
-}
-
-std::wstring grouped_number(std::size_t number) {
-    std::wstring digits = std::to_wstring(number);
-    for (size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, 1, L',');
-    return digits;
 }
 
 std::wstring change_services_text(const std::vector<std::wstring>& names, size_t named) {

@@ -4,6 +4,8 @@
 // History read after a restart shows the same lines. Pure text work.
 #pragma once
 
+#include "text/counted_noun.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,8 +43,6 @@ std::wstring shared_or_mixed(const std::vector<std::wstring>& texts);
 // "3 files" / the name of the only file.
 std::wstring change_files_text(const std::vector<std::wstring>& names);
 
-// A number with thousands separated by commas: "3,000".
-std::wstring grouped_number(std::size_t number);
 
 // The first `shown` names, one a line, and "and N more" on a line of its own
 // when there are more: the files a question is about.
