@@ -1,9 +1,12 @@
 // How long the real window's message loop stalls: a probe thread sends the
 // window a message every 10 ms and records the longest wait, while a
-// 200,000-character value is read, while 20,000 services are listed, and
-// while the log holds 10,000 entries. Run under Wine on a (virtual) display;
-// not a test. Usage: stall_bench [services [backups]]   (default 20000;
-// "backups": the History and the comparison only)
+// 200,000-character value is read, while 20,000 services are listed, while
+// the log holds 10,000 entries, while the rows follow 1,000 start types set by
+// another hand, during batches, History and Compare. Run under Wine on a
+// (virtual) display; not a test.
+// Usage: stall_bench [services [backups|elsewhere]]   (default 20000;
+// "backups": the History and the comparison only; "elsewhere": the rows
+// following changes made by another hand only)
 #include "bench_support.h"
 
 #include "support/dialog_driver.h"
@@ -31,6 +34,7 @@ constexpr int DEFAULT_SERVICE_COUNT = 20000;
 constexpr size_t LONG_VALUE_CHARS = 200000;
 constexpr int LOG_ENTRIES = 10000;
 constexpr int BATCH_SIZE = 300;
+constexpr int ELSEWHERE_CHANGES = 1000;
 constexpr int LARGE_BATCH_SIZE = 3000;
 constexpr double STALL_TARGET_MS = 100.0;
 
@@ -368,12 +372,59 @@ void measure_backup_windows(EditorHooks hooks, int services) {
             .c_str());
 }
 
+// Another hand sets the start type of many listed services at once: the rows
+// follow by themselves, at most twice a second, while the window answers.
+void measure_changes_elsewhere(RegistryServiceEditor& editor, int services, int count) {
+    editor.set_search_var(BENCH_PREFIX);
+    editor.search_services();
+    wait_for_search(editor, services);
+    const HWND list = editor.controls().tree;
+    const std::vector<TableRow>& rows = editor.tree().rows();
+    auto rows_showing = [&](const std::wstring& start_text) {
+        int showing = 0;
+        for (const TableRow& row : rows)
+            if (row.cells[static_cast<size_t>(ServiceColumn::start)] == start_text)
+                ++showing;
+        return showing;
+    };
+    const int disabled_before = rows_showing(L"4 - Disabled");
+    StallProbe probe(editor.window());
+    std::atomic<bool> written{false};
+    const auto began = std::chrono::steady_clock::now();
+    std::thread writer([&] {
+        for (int i = 0; i < count; ++i) {
+            if (i % 5 == 4)
+                continue; // already Disabled
+            const std::wstring path = std::wstring(SERVICES_KEY) + L"\\" + bench_service_name(i);
+            const DWORD disabled = 4;
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, path.c_str(), L"Start", REG_DWORD, &disabled,
+                            sizeof(disabled));
+        }
+        written = true;
+    });
+    const int wanted = disabled_before + count - count / 5;
+    const bool shown = pump_messages_until(
+        [&] { return written.load() && rows_showing(L"4 - Disabled") >= wanted; }, 120s);
+    const double elapsed = milliseconds_since(began);
+    writer.join();
+    const double stall = probe.stop();
+    InvalidateRect(list, nullptr, FALSE);
+    std::printf("  %d start types set by another hand, first write to all rows showing them "
+                "%8.1f ms%s\n",
+                count - count / 5, elapsed, shown ? "" : " [the rows did not follow]");
+    std::printf("  worst stall while the rows follow                  %8.1f ms   (target <= 250 "
+                "ms: %s)\n",
+                stall, stall <= 250.0 ? "met" : "MISSED");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int services = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_SERVICE_COUNT;
-    // "backups": only the History and the comparison.
+    // "backups": only the History and the comparison; "elsewhere": only the
+    // rows following changes made by another hand.
     const bool backups_only = argc > 2 && std::string(argv[2]) == "backups";
+    const bool elsewhere_only = argc > 2 && std::string(argv[2]) == "elsewhere";
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("stall benchmark: %d synthetic services\n", services);
     std::printf("adding services... %.0f ms\n", time_ms([&] { add_bench_services(services); }));
@@ -383,6 +434,17 @@ int main(int argc, char** argv) {
     InitCommonControlsEx(&common);
     EditorHooks hooks = EditorHooks::system();
     hooks.startup_prompt_delay = std::chrono::hours(24);
+    {
+        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
+                                     std::make_shared<TestComputer>(TestComputerSetup{}));
+        editor.show(SW_SHOWNORMAL);
+        pump_messages_for(300ms);
+        measure_changes_elsewhere(editor, services, std::min(services, ELSEWHERE_CHANGES));
+    }
+    if (elsewhere_only) {
+        remove_bench_services(services);
+        return 0;
+    }
     measure_backup_windows(hooks, services);
     if (backups_only) {
         remove_bench_services(services);

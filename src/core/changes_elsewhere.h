@@ -23,3 +23,10 @@ services_changed_elsewhere(const std::vector<ServiceMatch>& shown,
 // The log's line for a start type another hand set:
 // "Spooler: start type changed elsewhere to Disabled".
 std::wstring changed_elsewhere_line(const ServiceMatch& service);
+
+// The log's lines for the start types among `changed`: one each for the
+// first `named`, then "N more services: start type changed elsewhere", so
+// that a change of thousands at once does not flood the log.
+std::vector<std::wstring>
+changed_elsewhere_lines(const std::vector<ServiceChangedElsewhere>& changed,
+                        std::size_t named = 10);

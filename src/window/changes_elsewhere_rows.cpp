@@ -8,6 +8,8 @@
 #include "text/registry_name.h"
 #include "window/control_ids.h"
 
+#include <unordered_map>
+
 namespace {
 
 // Long enough to be seen when it happens, short enough not to linger.
@@ -31,35 +33,49 @@ void RegistryServiceEditor::show_listing_read(WPARAM computer, LPARAM listing) {
         show_changes_made_elsewhere(*read);
 }
 
+// One pass over the rows whatever the number of changes: another hand may
+// set thousands of start types at once.
 void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<ServiceMatch>& listing) {
     const std::vector<ServiceChangedElsewhere> changed =
         services_changed_elsewhere(found_.matches(), listing);
     if (changed.empty())
         return;
+    std::vector<ServiceMatch> now;
+    // Rows show the keys as found, which is how `changed` names them.
+    std::unordered_map<std::wstring, const ServiceMatch*> by_key;
+    now.reserve(changed.size());
+    for (const ServiceChangedElsewhere& service : changed)
+        now.push_back(service.now);
+    for (const ServiceMatch& service : now)
+        by_key.emplace(service.key, &service);
+    found_.update(now);
+
     const std::vector<TableRow>& rows = tree_.rows();
-    const ValueTarget shown = edit_target();
-    bool value_line_changed = false;
-    for (const ServiceChangedElsewhere& service : changed) {
-        found_.update(service.now);
-        for (size_t position = 0; position < rows.size(); ++position) {
-            if (!same_registry_name(rows[position].cells[0], service.now.key))
-                continue;
-            tree_.set_cell(position, ServiceColumn::display, service.now.display);
-            tree_.set_cell(position, ServiceColumn::start, format_start_value(service.now.start));
-            tree_.set_cell(position, ServiceColumn::image, service.now.image);
-            tree_.set_description(position, service.now.description);
-            tree_.mark_row(position);
-        }
-        if (service.start_changed)
-            log(changed_elsewhere_line(service.now));
-        value_line_changed =
-            value_line_changed ||
-            (!shown.path.empty() &&
-             same_key(shown, ValueTarget{service_key_path(service.now.key), L"", PathEnds::exact}));
+    for (size_t position = 0; position < rows.size(); ++position) {
+        const auto found = by_key.find(rows[position].cells[0]);
+        if (found == by_key.end())
+            continue;
+        const ServiceMatch& service = *found->second;
+        // Redrawn once below: a redraw per cell costs a round trip each.
+        tree_.set_cell(position, ServiceColumn::display, service.display, false);
+        tree_.set_cell(position, ServiceColumn::start, format_start_value(service.start), false);
+        tree_.set_cell(position, ServiceColumn::image, service.image, false);
+        tree_.set_description(position, service.description);
+        tree_.mark_row(position, false);
     }
+    tree_.redraw_rows();
+    for (const std::wstring& line : changed_elsewhere_lines(changed))
+        log(line);
     SetTimer(window_, CHANGED_ROWS_MARK_TIMER, CHANGED_ROWS_MARK_MS, nullptr);
+
     // The value line shows the value as it is now; the fields, which may
     // hold what the person is typing, stay as they are.
-    if (value_line_changed)
-        refresh_current_value(false);
+    const ValueTarget shown = edit_target();
+    if (shown.path.empty())
+        return;
+    for (const ServiceMatch& service : now)
+        if (same_key(shown, ValueTarget{service_key_path(service.key), L"", PathEnds::exact})) {
+            refresh_current_value(false);
+            return;
+        }
 }

@@ -3,6 +3,8 @@
 #include "core/service_facts.h"
 #include "text/registry_name.h"
 
+#include <unordered_map>
+
 void FoundServices::replace(const std::vector<ServiceMatch>& matches,
                             const std::vector<std::optional<unsigned long>>& states) {
     found_.clear();
@@ -36,10 +38,21 @@ void FoundServices::set_state(const std::wstring& service, std::optional<unsigne
     for_each_named(service, [&](Found& found) { found.state = state; });
 }
 
-void FoundServices::update(const ServiceMatch& service) {
+void FoundServices::set_states(
+    const std::function<std::optional<std::optional<unsigned long>>(const std::wstring& key)>&
+        state_of) {
     for (Found& found : found_)
-        if (same_registry_name(found.match.key, service.key))
-            found.match = service;
+        if (const auto state = state_of(found.match.key))
+            found.state = *state;
+}
+
+void FoundServices::update(const std::vector<ServiceMatch>& services) {
+    std::unordered_map<std::wstring, const ServiceMatch*> by_key;
+    for (const ServiceMatch& service : services)
+        by_key.emplace(service.key, &service);
+    for (Found& found : found_)
+        if (const auto now = by_key.find(found.match.key); now != by_key.end())
+            found.match = *now->second;
 }
 
 std::vector<ServiceMatch> FoundServices::matches() const {

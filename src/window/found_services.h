@@ -7,6 +7,7 @@
 #include "window/service_table.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -31,9 +32,15 @@ class FoundServices {
     // later change of filter judges it by what the table shows.
     void set_start(const std::wstring& service, const std::optional<WholeNumber>& start);
     void set_state(const std::wstring& service, std::optional<unsigned long> state);
+    // Every found service's state from state_of(key), in one pass; nothing
+    // from state_of leaves that service's state as it is.
+    void set_states(
+        const std::function<std::optional<std::optional<unsigned long>>(const std::wstring& key)>&
+            state_of);
 
-    // Takes the service's values as read now (its state stays).
-    void update(const ServiceMatch& service);
+    // Takes these services' values as read now (their states stay); their
+    // keys spelled as found.
+    void update(const std::vector<ServiceMatch>& services);
     std::vector<ServiceMatch> matches() const;
 
     ShownRows rows_passing(const ServiceFilter& filter) const;

@@ -6,6 +6,8 @@
 #include "text/registry_name.h"
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -50,28 +52,33 @@ void RegistryServiceEditor::show_service_states_read(WPARAM computer, LPARAM sta
         show_service_states(*read, nullptr);
 }
 
+// One pass over the found services and one over the rows, each state looked
+// up by name: every few seconds, for thousands of rows.
 void RegistryServiceEditor::show_service_states(const ServiceStates& states,
                                                 const std::vector<std::wstring>* only) {
-    auto wanted = [only](const std::wstring& key) {
-        if (!only)
-            return true;
-        for (const std::wstring& service : *only)
-            if (same_registry_name(key, service))
-                return true;
-        return false;
-    };
-    const std::vector<TableRow>& rows = tree_.rows();
-    for (size_t position = 0; position < rows.size(); ++position) {
-        const std::wstring key = rows[position].cells[0];
-        if (!wanted(key))
-            continue;
+    std::optional<std::set<std::wstring, RegistryNameLess>> wanted;
+    if (only)
+        wanted.emplace(only->begin(), only->end());
+    auto state_of = [&](const std::wstring& key) -> std::optional<std::optional<unsigned long>> {
+        if (wanted && !wanted->contains(key))
+            return std::nullopt; // not asked about: left as it is
         const auto found = states.find(key);
-        const std::optional<unsigned long> state =
-            found == states.end() ? std::nullopt : std::optional<unsigned long>(found->second);
-        found_.set_state(key, state);
-        tree_.set_cell(position, ServiceColumn::status,
-                       state ? service_status_word(*state) : std::wstring());
-    }
+        return found == states.end() ? std::optional<unsigned long>()
+                                     : std::optional<unsigned long>(found->second);
+    };
+    found_.set_states(state_of);
+    const std::vector<TableRow>& rows = tree_.rows();
+    bool changed = false;
+    for (size_t position = 0; position < rows.size(); ++position)
+        if (const auto state = state_of(rows[position].cells[0])) {
+            // Redrawn once below: a redraw per cell costs a round trip each.
+            changed =
+                tree_.set_cell(position, ServiceColumn::status,
+                               *state ? service_status_word(**state) : std::wstring(), false) ||
+                changed;
+        }
+    if (changed)
+        tree_.redraw_rows();
 }
 
 void RegistryServiceEditor::discard_queued_service_states() {

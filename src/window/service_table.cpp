@@ -214,20 +214,26 @@ void ServiceTable::restore_selection(const std::unordered_set<std::uint64_t>& se
     SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
 }
 
-void ServiceTable::set_cell(std::size_t row, ServiceColumn column, std::wstring text) {
+bool ServiceTable::set_cell(std::size_t row, ServiceColumn column, std::wstring text, bool redraw) {
     std::wstring& cell = rows_.at(row).cells[static_cast<std::size_t>(column_index(column))];
     if (cell == text)
-        return; // unchanged: no redraw, no flicker
+        return false; // unchanged: no redraw, no flicker
     cell = std::move(text);
-    ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
+    if (redraw)
+        ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
+    return true;
+}
+
+void ServiceTable::redraw_rows() {
+    InvalidateRect(list_, nullptr, FALSE);
 }
 
 void ServiceTable::set_description(std::size_t row, std::wstring text) {
     rows_.at(row).description = std::move(text);
 }
 
-void ServiceTable::mark_row(std::size_t row) {
-    if (marked_ids_.insert(rows_.at(row).id).second)
+void ServiceTable::mark_row(std::size_t row, bool redraw) {
+    if (marked_ids_.insert(rows_.at(row).id).second && redraw)
         ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
 }
 

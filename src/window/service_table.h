@@ -61,13 +61,16 @@ class ServiceTable {
     // Moves the rows into the given order (order[i] = current position of the
     // row that goes to position i). Selected rows and the focused row stay so.
     void reorder(const std::vector<std::size_t>& order);
-    // Redraws the row only when the text changes.
-    void set_cell(std::size_t row, ServiceColumn column, std::wstring text);
+    // Redraws the row only when the text changes (and `redraw`: many cells
+    // set at once are redrawn once, by redraw_rows).
+    // True when the text changed.
+    bool set_cell(std::size_t row, ServiceColumn column, std::wstring text, bool redraw = true);
+    void redraw_rows();
     // The text of the row's hover tip.
     void set_description(std::size_t row, std::wstring text);
     // Draws the row tinted until clear_marks (the mark
     // follows the row through a sort; a refill drops it).
-    void mark_row(std::size_t row);
+    void mark_row(std::size_t row, bool redraw = true);
     void clear_marks();
     // NM_CUSTOMDRAW of the list view.
     LRESULT custom_draw(NMLVCUSTOMDRAW& draw) const;

@@ -126,11 +126,16 @@ void RegistryServiceEditor::show_changed_values(const std::vector<ValueTarget>& 
         start_texts.emplace(registry_name_key(services[index]), format_start_value(start));
     }
     const auto& rows = tree_.rows();
+    bool changed = false;
     for (size_t position = 0; position < rows.size(); ++position) {
         const auto text = start_texts.find(registry_name_key(rows[position].cells[0]));
+        // Redrawn once below: a redraw per row costs a round trip each.
         if (text != start_texts.end())
-            tree_.set_cell(position, ServiceColumn::start, text->second);
+            changed =
+                tree_.set_cell(position, ServiceColumn::start, text->second, false) || changed;
     }
+    if (changed)
+        tree_.redraw_rows();
 }
 
 // Every row of the changed key's service shows its Start again; the value

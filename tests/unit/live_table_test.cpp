@@ -119,7 +119,8 @@ TEST(ChangesElsewhere, FindsTheShownServicesTheListingSeesOtherwise) {
     const std::vector<ServiceChangedElsewhere> changed = services_changed_elsewhere(shown, listed);
 
     ASSERT_EQ(changed.size(), 3u);
-    EXPECT_EQ(changed[0].now.key, L"ALPHA");
+    EXPECT_EQ(changed[0].now.key, L"Alpha") << "the key as the table shows it";
+    EXPECT_EQ(changed[0].now.start, WholeNumber::from_signed(4));
     EXPECT_TRUE(changed[0].start_changed);
     EXPECT_EQ(changed[1].now.display, L"Renamed");
     EXPECT_FALSE(changed[1].start_changed);
@@ -142,6 +143,23 @@ TEST(ChangesElsewhere, NamesTheNewStartTypeAsTheServicesConsoleDoes) {
     };
     for (const Case& entry : cases)
         EXPECT_EQ(changed_elsewhere_line(entry.now), entry.line);
+}
+
+TEST(ChangesElsewhere, AThousandAtOnceGiveAFewLinesAndACount) {
+    std::vector<ServiceChangedElsewhere> changed;
+    for (int index = 0; index < 13; ++index)
+        changed.push_back({service(L"S" + std::to_wstring(index), 4), index != 5});
+    const std::vector<std::wstring> lines = changed_elsewhere_lines(changed, 10);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], L"S0: start type changed elsewhere to Disabled");
+    EXPECT_EQ(lines[5], L"S6: start type changed elsewhere to Disabled")
+        << "a change of the display name alone is not a start type's";
+    EXPECT_EQ(lines[10], L"2 more services: start type changed elsewhere");
+
+    changed.resize(12);
+    EXPECT_EQ(changed_elsewhere_lines(changed, 10).back(),
+              L"1 more service: start type changed elsewhere");
+    EXPECT_TRUE(changed_elsewhere_lines({}, 10).empty());
 }
 
 } // namespace
