@@ -4,9 +4,10 @@
 // the log holds 10,000 entries, while the rows follow 1,000 start types set by
 // another hand, during batches, History and Compare. Run under Wine on a
 // (virtual) display; not a test.
-// Usage: stall_bench [services [backups|elsewhere]]   (default 20000;
+// Usage: stall_bench [services [backups|elsewhere|large]]   (default 20000;
 // "backups": the History and the comparison only; "elsewhere": the rows
-// following changes made by another hand only)
+// following changes made by another hand only; "large": the table's menu
+// and a batch on 3,000 rows only)
 #include "bench_support.h"
 
 #include "support/dialog_driver.h"
@@ -425,6 +426,7 @@ int main(int argc, char** argv) {
     // rows following changes made by another hand.
     const bool backups_only = argc > 2 && std::string(argv[2]) == "backups";
     const bool elsewhere_only = argc > 2 && std::string(argv[2]) == "elsewhere";
+    const bool large_only = argc > 2 && std::string(argv[2]) == "large";
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("stall benchmark: %d synthetic services\n", services);
     std::printf("adding services... %.0f ms\n", time_ms([&] { add_bench_services(services); }));
@@ -434,6 +436,18 @@ int main(int argc, char** argv) {
     InitCommonControlsEx(&common);
     EditorHooks hooks = EditorHooks::system();
     hooks.startup_prompt_delay = std::chrono::hours(24);
+    if (large_only) {
+        TemporaryProfile profile;
+        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
+                                     std::make_shared<TestComputer>(TestComputerSetup{}));
+        editor.show(SW_SHOWNORMAL);
+        pump_messages_for(300ms);
+        const int large = std::min(services, LARGE_BATCH_SIZE);
+        measure_table_menu(editor, services, large);
+        measure_batch(editor, services, large, "a large batch");
+        remove_bench_services(services);
+        return 0;
+    }
     {
         RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
                                      std::make_shared<TestComputer>(TestComputerSetup{}));
