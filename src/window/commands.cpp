@@ -167,7 +167,7 @@ const Command* find_command(UINT id) {
 WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selection_start) {
     WindowFacts facts;
     facts.rows = editor.tree().rows().size();
-    facts.selected = editor.tree().selected_positions().size();
+    facts.selected = editor.tree().selected_count();
     if (with_selection_start)
         facts.selection_start = editor.selection_start_choice();
     facts.sort_column = editor.sort_column();

@@ -204,7 +204,7 @@ void RegistryServiceEditor::update_status_bar() {
     std::optional<std::size_t> found;
     if (filter_ != ServiceFilter{})
         found = found_.size();
-    status_bar_.show_counts(tree_.rows().size(), tree_.selected_positions().size(), found);
+    status_bar_.show_counts(tree_.rows().size(), tree_.selected_count(), found);
     status_bar_.show_rights(admin_mode_, computer_->remote_name());
 }
 

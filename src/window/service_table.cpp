@@ -143,12 +143,22 @@ void ServiceTable::replace_rows(std::vector<RowCells> cells,
     InvalidateRect(list_, nullptr, TRUE);
 }
 
+// Each row's state asked once: LVM_GETNEXTITEM may walk from the start of
+// the list on each call, which made thousands of selected rows cost seconds.
 std::vector<std::size_t> ServiceTable::selected_positions() const {
     std::vector<std::size_t> positions;
-    int item = -1;
-    while ((item = ListView_GetNextItem(list_, item, LVNI_SELECTED)) != -1)
-        positions.push_back(static_cast<std::size_t>(item));
+    const std::size_t count = selected_count();
+    if (count == 0)
+        return positions;
+    positions.reserve(count);
+    for (std::size_t row = 0; row < rows_.size() && positions.size() < count; ++row)
+        if (ListView_GetItemState(list_, static_cast<int>(row), LVIS_SELECTED) & LVIS_SELECTED)
+            positions.push_back(row);
     return positions;
+}
+
+std::size_t ServiceTable::selected_count() const {
+    return static_cast<std::size_t>(ListView_GetSelectedCount(list_));
 }
 
 std::optional<std::size_t> ServiceTable::topmost_selected() const {

@@ -76,6 +76,7 @@ class ServiceTable {
     LRESULT custom_draw(NMLVCUSTOMDRAW& draw) const;
 
     std::vector<std::size_t> selected_positions() const;
+    std::size_t selected_count() const;
     // The selected row that stands highest in the table's current order.
     std::optional<std::size_t> topmost_selected() const;
     void select_only(std::size_t row);
