@@ -418,6 +418,14 @@ void measure_changes_elsewhere(RegistryServiceEditor& editor, int services, int 
                 stall, stall <= 250.0 ? "met" : "MISSED");
 }
 
+std::unique_ptr<RegistryServiceEditor> open_shown_window(const EditorHooks& hooks) {
+    auto editor = std::make_unique<RegistryServiceEditor>(
+        GetModuleHandleW(nullptr), hooks, std::make_shared<TestComputer>(TestComputerSetup{}));
+    editor->show(SW_SHOWNORMAL);
+    pump_messages_for(300ms);
+    return editor;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -438,23 +446,15 @@ int main(int argc, char** argv) {
     hooks.startup_prompt_delay = std::chrono::hours(24);
     if (large_only) {
         TemporaryProfile profile;
-        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
-                                     std::make_shared<TestComputer>(TestComputerSetup{}));
-        editor.show(SW_SHOWNORMAL);
-        pump_messages_for(300ms);
+        const std::unique_ptr<RegistryServiceEditor> editor = open_shown_window(hooks);
         const int large = std::min(services, LARGE_BATCH_SIZE);
-        measure_table_menu(editor, services, large);
-        measure_batch(editor, services, large, "a large batch");
+        measure_table_menu(*editor, services, large);
+        measure_batch(*editor, services, large, "a large batch");
         remove_bench_services(services);
         return 0;
     }
-    {
-        RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks,
-                                     std::make_shared<TestComputer>(TestComputerSetup{}));
-        editor.show(SW_SHOWNORMAL);
-        pump_messages_for(300ms);
-        measure_changes_elsewhere(editor, services, std::min(services, ELSEWHERE_CHANGES));
-    }
+    measure_changes_elsewhere(*open_shown_window(hooks), services,
+                              std::min(services, ELSEWHERE_CHANGES));
     if (elsewhere_only) {
         remove_bench_services(services);
         return 0;

@@ -1,5 +1,6 @@
 #include "core/history_changes.h"
 
+#include "registry_data/backup_naming.h"
 #include "text/counted_noun.h"
 
 #include <algorithm>
@@ -13,14 +14,6 @@ bool is_digit(wchar_t c) {
 
 bool all_digits(std::wstring_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
-}
-
-bool ends_in_reg(std::wstring_view name) {
-    if (name.size() < 4)
-        return false;
-    const std::wstring_view end = name.substr(name.size() - 4);
-    return end[0] == L'.' && (end[1] | 0x20) == L'r' && (end[2] | 0x20) == L'e' &&
-           (end[3] | 0x20) == L'g';
 }
 
 // "yyyymmdd_hhmmss" exactly.
@@ -42,7 +35,7 @@ std::optional<std::wstring_view> stamp_at_end(std::wstring_view base) {
 } // namespace
 
 std::optional<std::wstring> backup_stamp_of(std::wstring_view file_name) {
-    if (!ends_in_reg(file_name))
+    if (!has_reg_extension(file_name))
         return std::nullopt;
     const std::wstring_view base = file_name.substr(0, file_name.size() - 4);
     if (std::optional<std::wstring_view> stamp = stamp_at_end(base))

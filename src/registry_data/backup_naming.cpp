@@ -84,3 +84,11 @@ std::wstring file_in_folder(std::wstring_view folder, std::wstring_view name) {
         path += L'\\';
     return path + std::wstring(name);
 }
+
+bool has_reg_extension(std::wstring_view name) {
+    if (name.size() < 4)
+        return false;
+    const std::wstring_view end = name.substr(name.size() - 4);
+    return end[0] == L'.' && (end[1] | 0x20) == L'r' && (end[2] | 0x20) == L'e' &&
+           (end[3] | 0x20) == L'g';
+}

@@ -29,3 +29,6 @@ std::wstring backup_file_name(std::wstring_view safe_name, std::wstring_view tim
 // or not the folder ends in one ("T:\" as well as "C:\Backups"); none after a
 // drive alone ("T:" names that drive's current folder) or an empty folder.
 std::wstring file_in_folder(std::wstring_view folder, std::wstring_view name);
+
+// Whether a file name ends in ".reg", in any case of its ASCII letters.
+bool has_reg_extension(std::wstring_view name);

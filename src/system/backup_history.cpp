@@ -16,15 +16,6 @@
 
 namespace {
 
-// A file's extension, ".reg" in any case of its ASCII letters.
-bool ends_in_reg(std::wstring_view name) {
-    if (name.size() < 4)
-        return false;
-    const std::wstring_view end = name.substr(name.size() - 4);
-    return end[0] == L'.' && (end[1] | 0x20) == L'r' && (end[2] | 0x20) == L'e' &&
-           (end[3] | 0x20) == L'g';
-}
-
 std::uint64_t ticks_of(const FILETIME& time) {
     return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
@@ -122,7 +113,8 @@ std::vector<HistoryEntry> read_backup_history(const std::wstring& folder, Comput
         throw_system_error(error, L"Could not list " + folder);
     }
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ends_in_reg(found.cFileName))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            has_reg_extension(found.cFileName))
             entries.push_back(entry_for(folder, found));
     } while (FindNextFileW(find.get(), &found));
     fill_now(entries, computer);

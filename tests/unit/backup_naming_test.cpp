@@ -146,3 +146,13 @@ TEST(FileInFolder, OneSeparatorWhateverTheFolderEndsWith) {
 }
 
 } // namespace
+
+TEST(BackupNaming, RegExtensionInAnyCaseOfItsLetters) {
+    EXPECT_TRUE(has_reg_extension(L"Spooler_20260101_090000.reg"));
+    EXPECT_TRUE(has_reg_extension(L"A.REG"));
+    EXPECT_TRUE(has_reg_extension(L".Reg"));
+    EXPECT_FALSE(has_reg_extension(L"reg"));
+    EXPECT_FALSE(has_reg_extension(L"file.reg.txt"));
+    EXPECT_FALSE(has_reg_extension(L"file_reg"));
+    EXPECT_FALSE(has_reg_extension(L"file.r\u0130g")) << "only ASCII letters fold";
+}
