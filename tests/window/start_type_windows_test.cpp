@@ -472,6 +472,21 @@ TEST_F(StartTypeWindowsTest, KeyboardWorksInTheCompareWindowAfterItsBoxes) {
             };
             if (!wait_until([&] { return thread_focus(window) == seen.list; }, 5s))
                 return fail(L"the list had no focus at the start");
+            // The list fills, and ticks its rows, as the comparison comes in:
+            // the ticks change only once every row is there and ticked.
+            if (!wait_until(
+                    [&] {
+                        // A window reading off its thread takes no keys.
+                        const int rows = ListView_GetItemCount(seen.list);
+                        if (rows != 2 || !IsWindowEnabled(window))
+                            return false;
+                        for (int row = 0; row < rows; ++row)
+                            if (!ListView_GetCheckState(seen.list, row))
+                                return false;
+                        return true;
+                    },
+                    10s))
+                return fail(L"the list was not filled and ticked");
             for (int row = 0; row < ListView_GetItemCount(seen.list); ++row)
                 ListView_SetCheckState(seen.list, row,
                                        std::find(test.ticked.begin(), test.ticked.end(), row) !=
