@@ -102,10 +102,12 @@ bool run_linux(const std::wstring& program, std::wstring arguments) {
     if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &info))
         return false;
-    WaitForSingleObject(info.hProcess, 10000);
+    // The limit is only reached when something is wrong: a loaded machine may
+    // hold a short command back for seconds.
+    const bool ended = WaitForSingleObject(info.hProcess, 120000) == WAIT_OBJECT_0;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return true;
+    return ended;
 }
 
 std::wstring widened(const std::string& text) {

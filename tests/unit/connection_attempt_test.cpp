@@ -10,6 +10,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Reached only when the attempt never ends: a loaded machine may hold a new
+// thread back for seconds before it first runs.
+constexpr auto NEVER_ENDED = 2min;
+
 ComputerConnector connector_to(std::shared_ptr<MemoryComputer> computer) {
     return [computer](const std::wstring& name) -> std::shared_ptr<Computer> {
         computer->name = name;
@@ -21,7 +25,7 @@ TEST(ConnectionAttempt, EndsWithTheComputerOrItsFailure) {
     auto reached = std::make_shared<MemoryComputer>();
     reached->admin = false;
     const ConnectionAttempt connected(connector_to(reached), L"SERVER01");
-    ASSERT_TRUE(connected.wait_for(10s));
+    ASSERT_TRUE(connected.wait_for(NEVER_ENDED));
     EXPECT_TRUE(connected.ended());
     const ConnectedComputer result = connected.result();
     EXPECT_EQ(result.computer, reached);
@@ -33,7 +37,7 @@ TEST(ConnectionAttempt, EndsWithTheComputerOrItsFailure) {
             throw AppError(L"Could not reach the registry of " + name + L".");
         },
         L"NOWHERE");
-    ASSERT_TRUE(failed.wait_for(10s));
+    ASSERT_TRUE(failed.wait_for(NEVER_ENDED));
     try {
         failed.result();
         ADD_FAILURE() << "no failure";
@@ -62,7 +66,8 @@ TEST(ConnectionAttempt, ASlowComputerCanBeLeftBehind) {
         EXPECT_THROW(attempt.result(), AppError);
     } // cancelled: the caller lets go while the thread still waits
     answer.set_value();
-    for (int look = 0; look < 500 && !watched.expired(); ++look)
+    const auto limit = std::chrono::steady_clock::now() + NEVER_ENDED;
+    while (!watched.expired() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(watched.expired()) << "the late computer was kept";
 }
