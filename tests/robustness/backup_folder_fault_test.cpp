@@ -126,7 +126,7 @@ class LinkedFolder {
         run_linux(L"Z:\\bin\\ln",
                   L"-s \"" + widened(target_path) + L"\" \"" + widened(link_path_) + L"\"");
         // The wait for a Linux program can end before it has done its work: look for the link.
-        for (int attempt = 0; attempt < 250 && !made_; ++attempt) {
+        for (int attempt = 0; attempt < 1500 && !made_; ++attempt) {
             const DWORD attributes = GetFileAttributesW(link.c_str());
             made_ = attributes != INVALID_FILE_ATTRIBUTES &&
                     (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -139,7 +139,7 @@ class LinkedFolder {
             return;
         run_linux(L"Z:\\bin\\rm", L"-f \"" + widened(link_path_) + L"\"");
         for (int attempt = 0;
-             attempt < 250 && GetFileAttributesW(link_.c_str()) != INVALID_FILE_ATTRIBUTES;
+             attempt < 1500 && GetFileAttributesW(link_.c_str()) != INVALID_FILE_ATTRIBUTES;
              ++attempt)
             Sleep(20);
     }
