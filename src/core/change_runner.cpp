@@ -4,6 +4,7 @@
 #include "core/change_texts.h"
 #include "core/connection_texts.h"
 #include "core/in_effect_texts.h"
+#include "core/service_wait.h"
 #include "core/start_type_file.h"
 #include "registry_data/stored_value.h"
 #include "registry_data/errors.h"
@@ -21,8 +22,6 @@ constexpr std::wstring_view CONFIRM_TITLE = L"Confirm registry write";
 constexpr std::wstring_view UNDO_TITLE = L"Confirm undo";
 constexpr std::wstring_view RESTORE_TITLE = L"Restore from backup";
 constexpr std::wstring_view TARGET_WARNING_TITLE = L"Check the write target";
-// Progress goes to the log at most this often while a stop is waited for.
-constexpr std::chrono::seconds STOP_PROGRESS_STEP{5};
 
 std::wstring value_label(std::wstring_view name) {
     return name.empty() ? std::wstring(L"(Default)") : std::wstring(name);
@@ -1161,28 +1160,16 @@ class CommandRun {
             if (settings_.leave_waits.stop_requested())
                 break;
             front_end_.log(L"Stopping " + service + L"...");
-            auto next_report = std::chrono::milliseconds(STOP_PROGRESS_STEP);
-            const auto limit_seconds =
-                std::chrono::duration_cast<std::chrono::seconds>(settings_.stop_limit).count();
             StopOutcome stop = machine_.stop_service(
                 service, settings_.stop_limit,
-                [&](std::chrono::milliseconds waited) {
-                    if (waited < next_report)
-                        return;
-                    front_end_.log(
-                        L"Waiting for " + service + L" to stop: " +
-                        std::to_wstring(
-                            std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
-                        L" s of " + std::to_wstring(limit_seconds) + L" s.");
-                    next_report += STOP_PROGRESS_STEP;
-                },
+                report_service_wait(front_end_, service, true, settings_.stop_limit),
                 settings_.leave_waits);
             front_end_.log(stop.message);
             outcomes += (outcomes.empty() ? L"" : L"\n") + stop.message;
             all_stopped = all_stopped && stop.stopped;
         }
-        // A wait left because the front end is closing: the log has it, and no
-        // box appears that nobody will read.
+        // A wait left (the front end is closing, or the person cancelled it):
+        // the log says so, and no box follows.
         if (settings_.leave_waits.stop_requested())
             return;
         if (all_stopped)

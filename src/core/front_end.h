@@ -23,6 +23,7 @@ enum class QuestionKind {
 
 struct ChangeOutcome;
 struct BatchProgress;
+struct ServiceWait;
 
 class ChangeFrontEnd {
   public:
@@ -44,4 +45,7 @@ class ChangeFrontEnd {
     // A batch is about to take its next step (a backup, a write); a front
     // end that shows nothing of it leaves this as it is.
     virtual void batch_progress(const BatchProgress&) {}
+    // A service's start or stop is waited for; told at every look at it, so
+    // that a front end may show it and answer the person meanwhile.
+    virtual void service_wait(const ServiceWait&) {}
 };

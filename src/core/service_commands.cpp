@@ -1,11 +1,9 @@
 #include "core/service_commands.h"
 
 #include "core/change_texts.h"
+#include "core/service_wait.h"
 
 namespace {
-
-// Progress goes to the log at most this often while a step is waited for.
-constexpr std::chrono::seconds PROGRESS_STEP{5};
 
 std::wstring lower_first(std::wstring text) {
     if (!text.empty() && text[0] >= L'A' && text[0] <= L'Z')
@@ -73,18 +71,8 @@ ServiceStepOutcome run_step(const ServiceStep& step, Computer& computer, ChangeF
                             const ServiceCommandSettings& settings) {
     const bool stop = step.kind == ServiceStepKind::stop;
     front_end.log((stop ? L"Stopping " : L"Starting ") + step.service + L"...");
-    const auto limit_seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(settings.limit).count();
-    std::chrono::milliseconds next_report = PROGRESS_STEP;
-    const StopProgressCallback progress = [&](std::chrono::milliseconds waited) {
-        if (waited < next_report)
-            return;
-        front_end.log(
-            L"Waiting for " + step.service + (stop ? L" to stop: " : L" to start: ") +
-            std::to_wstring(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
-            L" s of " + std::to_wstring(limit_seconds) + L" s.");
-        next_report += PROGRESS_STEP;
-    };
+    const StopProgressCallback progress =
+        report_service_wait(front_end, step.service, stop, settings.limit);
     ServiceStepOutcome outcome =
         stop ? stopped_by_hand(
                    computer.stop_service(step.service, settings.limit, progress, settings.leave))
@@ -151,8 +139,8 @@ ServiceCommandStatus run_service_command(ServiceCommand command,
             stop_failed = step.service;
         failures += (failures.empty() ? L"" : L"\n") + outcome.message;
     }
-    // A wait left because the front end is closing: the log has it, and no
-    // box appears that nobody will read.
+    // A wait left (the front end is closing, or the person cancelled it):
+    // the log says so, and no box follows.
     if (settings.leave.stop_requested())
         return ServiceCommandStatus::left;
     if (failures.empty())

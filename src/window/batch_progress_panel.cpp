@@ -4,6 +4,8 @@
 #include "ui/ui_support.h"
 #include "window/busy_wait.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr wchar_t PANEL_CLASS[] = L"DorvanelBatchProgress";
@@ -12,6 +14,8 @@ constexpr int TEXT_WIDTH = 300;
 constexpr int BUTTON_WIDTH = 88;
 constexpr int BUTTON_HEIGHT = 26;
 constexpr int GAP = 10;
+// A long service name wraps; more than this many lines are cut.
+constexpr int MOST_LINES = 3;
 
 void register_panel_class(WNDPROC procedure) {
     WNDCLASSEXW window_class{};
@@ -37,7 +41,8 @@ BatchProgressPanel::BatchProgressPanel(HWND owner, std::stop_source cancel)
     if (!window_)
         throw_system_error(GetLastError(), L"Could not show the progress");
     font_ = create_ui_font(0, window_dpi(window_));
-    label_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0,
+    label_ = CreateWindowExW(0, L"STATIC", L"",
+                             WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, 0,
                              0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
     button_ = CreateWindowExW(0, L"BUTTON", L"Cancel",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
@@ -68,7 +73,23 @@ BatchProgressPanel::~BatchProgressPanel() {
 void BatchProgressPanel::show_text(const std::wstring& text) {
     if (cancel_.stop_requested())
         return; // "Cancelling…" stays until the batch ends
+    const int lines = lines_needed(text);
+    if (lines != lines_) {
+        lines_ = lines;
+        lay_out();
+    }
     SetWindowTextW(label_, text.c_str());
+}
+
+// As the label wraps it: at words, and inside a word longer than a line.
+int BatchProgressPanel::lines_needed(const std::wstring& text) const {
+    const WindowDc dc(label_, font_.get());
+    RECT bounds{0, 0, scale_for_dpi(TEXT_WIDTH, window_dpi(window_)), 0};
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    const int line = std::max(1, font_line_height(label_, font_.get()));
+    return std::clamp(static_cast<int>((bounds.bottom - bounds.top + line - 1) / line), 1,
+                      MOST_LINES);
 }
 
 void BatchProgressPanel::cancel() {
@@ -86,8 +107,8 @@ void BatchProgressPanel::lay_out() {
     const int line = font_line_height(label_, font_.get());
     const int button_width = scale_for_dpi(BUTTON_WIDTH, dpi);
     const int button_height = scale_for_dpi(BUTTON_HEIGHT, dpi);
-    const int button_top = padding + line + scale_for_dpi(GAP, dpi);
-    MoveWindow(label_, padding, padding, text_width, line, FALSE);
+    const int button_top = padding + line * lines_ + scale_for_dpi(GAP, dpi);
+    MoveWindow(label_, padding, padding, text_width, line * lines_, TRUE);
     MoveWindow(button_, padding + text_width - button_width, button_top, button_width,
                button_height, FALSE);
     RECT frame{0, 0, text_width + 2 * padding, button_top + button_height + padding};

@@ -1,4 +1,5 @@
-// A small window over the main one while a batch runs: how far it has come
+// A small window over the main one while a batch runs or a service is waited
+// for: how far it has come
 // ("Writing 800 of 3,000…") and a Cancel button (Escape and the close box
 // too). The main window takes no input meanwhile; Cancel is the one input
 // taken, and it ends the batch before its next backup or write.
@@ -32,6 +33,7 @@ class BatchProgressPanel {
                                              LPARAM lparam);
     void cancel();
     void lay_out();
+    int lines_needed(const std::wstring& text) const;
 
     HWND owner_;
     HWND focus_;
@@ -40,5 +42,6 @@ class BatchProgressPanel {
     HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND button_ = nullptr;
+    int lines_ = 1; // of text shown
     unique_hfont font_;
 };

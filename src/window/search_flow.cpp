@@ -127,9 +127,9 @@ void RegistryServiceEditor::start_chained_worker(SearchRequest request) {
     std::shared_future<void> this_one = ended.get_future().share();
     request.after = last_worker_ended_;
     std::thread(
-        [window = window_](SearchRequest request, std::promise<void> ended) {
-            search_services_worker(window, std::move(request));
-            ended.set_value();
+        [window = window_](SearchRequest work, std::promise<void> worker_ended) {
+            search_services_worker(window, std::move(work));
+            worker_ended.set_value();
         },
         std::move(request), std::move(ended))
         .detach();

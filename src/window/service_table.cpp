@@ -268,7 +268,8 @@ BYTE blend(BYTE from, BYTE to, int percent) {
 // A quarter of the way from the window's colour to the selection's: seen at
 // once, never taken for the selection. High contrast keeps its own pair.
 MarkColours mark_colours() {
-    HIGHCONTRASTW contrast{sizeof(contrast)};
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof(contrast);
     if (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
         (contrast.dwFlags & HCF_HIGHCONTRASTON))
         return {GetSysColor(COLOR_INFOTEXT), GetSysColor(COLOR_INFOBK)};

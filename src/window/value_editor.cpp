@@ -86,7 +86,9 @@ ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {
         std::wstring message = current_failure_message();
         log(L"Write failed: " + message);
         show_error(L"Write failed", message);
-        return ChangeOutcome{ChangeStatus::failed, {}, {}, {}};
+        ChangeOutcome failed;
+        failed.status = ChangeStatus::failed;
+        return failed;
     }
 }
 

@@ -10,7 +10,17 @@ WindowChanges::WindowChanges(HWND window, Computer& computer, WindowFrontEndCall
     computer_.wait_with(ComputerWaiting{
         [window](const std::function<void()>& work) { run_while_painting(window, work); },
         [this] { while_waiting(); }});
+}
+
+std::stop_token WindowChanges::begin_command() {
+    const std::stop_token cancel = front_end_.begin_command();
+    leave_on_cancel_.reset();
+    leave_waits_ = std::stop_source();
+    if (closing_.stop_requested())
+        leave_waits_.request_stop();
+    leave_on_cancel_.emplace(cancel, [source = leave_waits_]() mutable { source.request_stop(); });
     runner_.settings().leave_waits = leave_waits_.get_token();
+    return cancel;
 }
 
 WindowChanges::~WindowChanges() {
@@ -18,6 +28,10 @@ WindowChanges::~WindowChanges() {
 }
 
 template <typename Run> auto WindowChanges::run_one_command(Run run) {
+    struct ProgressEnds {
+        WindowFrontEnd& front_end;
+        ~ProgressEnds() { front_end.end_progress(); }
+    } progress_ends{front_end_};
     running_ = true;
     decltype(run()) result;
     try {
@@ -34,7 +48,7 @@ template <typename Run> auto WindowChanges::run_one_command(Run run) {
 
 ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
     runner_.settings().backup = backup;
-    runner_.settings().cancel = front_end_.begin_command();
+    runner_.settings().cancel = begin_command();
     return run_one_command([&] { return runner_.run(plan); });
 }
 
@@ -58,6 +72,7 @@ bool WindowChanges::run_before_command(const std::function<void()>& work) {
 
 ServiceCommandStatus WindowChanges::run_service_command(ServiceCommand command,
                                                         const std::vector<std::wstring>& services) {
+    begin_command();
     return run_one_command([&] {
         return ::run_service_command(
             command, services, computer_, front_end_,
@@ -67,6 +82,7 @@ ServiceCommandStatus WindowChanges::run_service_command(ServiceCommand command,
 
 void WindowChanges::close_when_done() {
     close_pending_ = true;
+    closing_.request_stop();
     leave_waits_.request_stop();
 }
 

@@ -45,6 +45,9 @@ class WindowChanges {
     void close_when_done();
 
   private:
+    // A fresh cancel for the next command, and the wait it leaves: a service
+    // wait ends on the panel's Cancel or when the window closes.
+    std::stop_token begin_command();
     // Keeps the window painted while a stop is waited for, and takes a close.
     void while_waiting() const;
     // Marks a command as running while `run` runs; a close asked for
@@ -52,7 +55,10 @@ class WindowChanges {
     template <typename Run> auto run_one_command(Run run);
 
     HWND window_;
+    std::stop_source closing_;
+    // The current command's: requested by a close or by the command's cancel.
     std::stop_source leave_waits_;
+    std::optional<std::stop_callback<std::function<void()>>> leave_on_cancel_;
     Computer& computer_;
     WindowFrontEnd front_end_;
     ChangeRunner runner_;

@@ -2,11 +2,16 @@
 
 #include "window/busy_wait.h"
 
+#include "core/service_wait.h"
 #include "text/display_text.h"
 
+#include <chrono>
 #include <string>
 
 namespace {
+
+// How long a service is waited for before the panel shows it.
+constexpr std::chrono::milliseconds SERVICE_WAIT_SHOWN{150};
 
 // Questions about harm carry the warning sign; the others are plain questions.
 UINT question_icon(QuestionKind kind) {
@@ -72,24 +77,41 @@ std::stop_token WindowFrontEnd::begin_command() {
     return cancel_.get_token();
 }
 
+bool WindowFrontEnd::show_progress() {
+    if (progress_)
+        return true;
+    try {
+        progress_.emplace(owner_, cancel_);
+        return true;
+    } catch (const std::exception&) {
+        // No panel: the work goes on as it did before panels existed.
+        answer_and_paint();
+        return false;
+    }
+}
+
 // The panel shows within the first step; its text changes at most every
 // 100 ms (and with each new kind of step), while every step answers the
 // window and takes a Cancel.
 void WindowFrontEnd::batch_progress(const BatchProgress& progress) {
-    if (!progress_) {
-        try {
-            progress_.emplace(owner_, cancel_);
-        } catch (const std::exception&) {
-            // No panel: the batch goes on as it did before panels existed.
-            answer_and_paint();
-            return;
-        }
-    }
+    if (!show_progress())
+        return;
     const ULONGLONG now = GetTickCount64();
     if (progress_step_ != progress.step || now - progress_shown_ >= 100) {
         progress_->show_text(batch_progress_text(progress));
         progress_shown_ = now;
         progress_step_ = progress.step;
     }
+    answer_and_paint();
+}
+
+// A service that starts or stops at once shows no panel: it comes at the
+// first look after SERVICE_WAIT_SHOWN, within 250 ms of the request.
+void WindowFrontEnd::service_wait(const ServiceWait& wait) {
+    if (!progress_ && wait.waited < SERVICE_WAIT_SHOWN)
+        return;
+    if (!show_progress())
+        return;
+    progress_->show_text(service_wait_text(wait));
     answer_and_paint();
 }

@@ -33,15 +33,20 @@ class WindowFrontEnd : public ChangeFrontEnd {
     void command_finished(const ChangeOutcome&) override { end_progress(); }
     // A batch's steps in a progress panel whose Cancel ends it.
     void batch_progress(const BatchProgress& progress) override;
+    // A service waited for longer than a moment, in the same panel; its
+    // Cancel leaves the wait.
+    void service_wait(const ServiceWait& wait) override;
 
     // A cancel for the next command: the panel's Cancel requests its stop.
     std::stop_token begin_command();
-
-  private:
     void end_progress() {
         progress_.reset();
         progress_step_.reset();
     }
+
+  private:
+    // Shows the panel if it is not shown; false when it cannot be made.
+    bool show_progress();
 
     HWND owner_;
     WindowFrontEndCallbacks callbacks_;

@@ -1,4 +1,5 @@
 #include "memory_computer.h"
+#include "core/service_wait.h"
 
 #include "registry_data/stored_value.h"
 #include "text/registry_name.h"
@@ -268,6 +269,10 @@ void ScriptedFrontEnd::tell_information(std::wstring_view title, std::wstring_vi
 
 void ScriptedFrontEnd::tell_error(std::wstring_view title, std::wstring_view text) {
     events.push_back(L"error " + std::wstring(title) + L": " + std::wstring(text));
+}
+
+void ScriptedFrontEnd::service_wait(const ServiceWait& wait) {
+    waits.push_back(service_wait_text(wait));
 }
 
 void ScriptedFrontEnd::log(std::wstring_view text) {

@@ -133,6 +133,7 @@ class ScriptedFrontEnd : public ChangeFrontEnd {
     std::vector<std::wstring> events;
     std::vector<std::wstring> logs;
     std::vector<ChangeOutcome> outcomes;
+    std::vector<std::wstring> waits; // each look at a service waited for, as a panel shows it
 
     bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) override;
     void tell_information(std::wstring_view title, std::wstring_view text) override;
@@ -140,6 +141,7 @@ class ScriptedFrontEnd : public ChangeFrontEnd {
     void log(std::wstring_view text) override;
     void value_changed(const ValueTarget& target) override;
     void command_finished(const ChangeOutcome& outcome) override;
+    void service_wait(const ServiceWait& wait) override;
 
     std::vector<std::wstring> titles_asked() const;
     // Events whose text begins with prefix.

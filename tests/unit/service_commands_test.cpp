@@ -154,6 +154,10 @@ TEST_F(ServiceCommandsTest, TimeoutIsLoggedAndTheNextServiceGoesOn) {
                   L"Fine stop done.", L"Starting Fine...", L"Fine start done."}));
     EXPECT_EQ(person_.events_starting(L"error"),
               std::vector<std::wstring>{L"error Service not restarted: Stuck timed out."});
+    // Every look is told, for a panel to show; the log gets one line in five seconds.
+    ASSERT_EQ(person_.waits.size(), 12u);
+    EXPECT_EQ(person_.waits.front(), L"Waiting for Stuck to stop: 0 s of 12 s.");
+    EXPECT_EQ(person_.waits.back(), L"Waiting for Stuck to stop: 11 s of 12 s.");
 }
 
 TEST_F(ServiceCommandsTest, WithoutAdministratorRightsNothingIsAskedOrDone) {

@@ -10,6 +10,7 @@
 #include "support/registered_service.h"
 #include "support/registry_fixture.h"
 #include "ui/ui_support.h"
+#include "window/batch_progress_panel.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <thread>
@@ -637,6 +639,58 @@ TEST_F(ServiceChangesTest, ClosingDuringAStopOfTheTableMenuEndsTheWaitAndCloses)
     ASSERT_TRUE(pump_messages_until([&] { return !IsWindow(window); }, 10s));
     EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 4s) << "the close waited for the stop";
     EXPECT_FALSE(not_stopped.result().found);
+}
+
+// A stop that takes a while shows its wait in the Progress panel over the
+// disabled window; Cancel there leaves the wait at once (the service goes on
+// stopping), the log says so, and no box follows.
+TEST_F(ServiceChangesTest, AStopThatTakesAWhileShowsItsWaitAndCancelLeavesIt) {
+    const std::wstring name = L"DorvanelSlowStopPanel";
+    RegisteredService registered(name);
+    ASSERT_TRUE(registered.start());
+    open_editor();
+    select_service(name);
+    HWND window = editor().window();
+    std::atomic<bool> done{false};
+    std::future<std::pair<std::wstring, bool>> panel_seen = std::async(std::launch::async, [&] {
+        while (!done) {
+            HWND panel = find_process_window(BATCH_PROGRESS_TITLE);
+            HWND label = panel ? FindWindowExW(panel, nullptr, L"STATIC", nullptr) : nullptr;
+            wchar_t text[128] = {};
+            DWORD_PTR ignored = 0;
+            if (label)
+                SendMessageTimeoutW(label, WM_GETTEXT, std::size(text),
+                                    reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                                    &ignored);
+            if (text[0]) {
+                const bool owner_disabled = !IsWindowEnabled(window);
+                SendMessageTimeoutW(find_child_button(panel, L"Cancel"), BM_CLICK, 0, 0,
+                                    SMTO_ABORTIFHUNG, 5000, &ignored);
+                return std::pair<std::wstring, bool>(text, owner_disabled);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return std::pair<std::wstring, bool>();
+    });
+    DialogAnswerer not_stopped(L"Service not stopped", L"OK", 12s);
+    const auto asked = std::chrono::steady_clock::now();
+    menu_command(IDM_TABLE_STOP_SERVICES);
+    const auto ended = std::chrono::steady_clock::now();
+    done = true;
+    const auto [text, owner_disabled] = panel_seen.get();
+
+    EXPECT_TRUE(text.starts_with(L"Waiting for " + name + L" to stop: "))
+        << testing::PrintToString(text);
+    EXPECT_TRUE(owner_disabled);
+    // The service takes 8 s to stop once asked.
+    EXPECT_LT(ended - asked, 6s) << "Cancel did not leave the wait";
+    EXPECT_FALSE(not_stopped.result().found);
+    const std::vector<std::wstring> entries = log_entries_without_time();
+    EXPECT_NE(std::find(entries.begin(), entries.end(),
+                        L"Stopped waiting for " + name + L"; it goes on stopping."),
+              entries.end());
+    EXPECT_FALSE(find_process_window(BATCH_PROGRESS_TITLE));
+    EXPECT_TRUE(IsWindowEnabled(window));
 }
 
 // A service started by someone else shows Running in its row by itself, the
