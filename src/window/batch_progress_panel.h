@@ -1,8 +1,8 @@
 // A small window over the main one while a batch runs or a service is waited
-// for: how far it has come
-// ("Writing 800 of 3,000…") and a Cancel button (Escape and the close box
-// too). The main window takes no input meanwhile; Cancel is the one input
-// taken, and it ends the batch before its next backup or write.
+// for: how far it has come ("Writing 800 of 3,000…", "Waiting for Spooler to
+// stop: 5 s of 30 s.") and a Cancel button (Escape and the close box too).
+// The main window takes no input meanwhile; Cancel is the one input taken: it
+// ends a batch before its next backup or write, and leaves a wait.
 #pragma once
 
 #include "handles/unique_resource.h"
