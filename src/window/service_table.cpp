@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500, 90};
 
-constexpr UINT_PTR EMPTY_TEXT_SUBCLASS_ID = 1;
-
 int column_index(ServiceColumn column) {
     return static_cast<int>(column);
 }
@@ -47,8 +45,14 @@ void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
     if (!list_)
         throw_system_error(static_cast<LONG>(GetLastError()));
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    SetWindowSubclass(list_, empty_text_procedure, EMPTY_TEXT_SUBCLASS_ID,
-                      reinterpret_cast<DWORD_PTR>(this));
+    // The list view's own procedure is replaced, not chained with
+    // SetWindowSubclass: under Wine every message through that chain costs a
+    // round trip to its server (about 90 us), which made one look at 5,000
+    // rows' states take 0.45 s; a replaced procedure costs what a call does.
+    // Nothing else subclasses this list view.
+    SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    list_procedure_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ServiceTable::list_procedure)));
     use_explorer_theme(list_);
     for (int index = 0; index < static_cast<int>(SERVICE_COLUMN_COUNT); ++index) {
         LVCOLUMNW column{};
@@ -380,25 +384,33 @@ bool ServiceTable::fill_empty_markup(NMLVEMPTYMARKUP& markup) {
 
 // A list view that has never asked for the empty markup (older common
 // controls, Wine) gets the same text drawn after its own painting.
-LRESULT CALLBACK ServiceTable::empty_text_procedure(HWND list, UINT message, WPARAM wparam,
-                                                    LPARAM lparam, UINT_PTR, DWORD_PTR table) {
-    if (message == WM_PAINT) {
-        auto* self = reinterpret_cast<ServiceTable*>(table);
-        LRESULT result = DefSubclassProc(list, message, wparam, lparam);
+LRESULT CALLBACK ServiceTable::list_procedure(HWND list, UINT message, WPARAM wparam,
+                                              LPARAM lparam) {
+    auto* self = reinterpret_cast<ServiceTable*>(GetWindowLongPtrW(list, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(list, message, wparam, lparam);
+    const WNDPROC own = self->list_procedure_;
+    switch (message) {
+    case WM_PAINT: {
+        LRESULT result = CallWindowProcW(own, list, message, wparam, lparam);
         self->draw_empty_text_unless_asked(list);
         return result;
     }
-    if (message == WM_SETFOCUS) {
+    case WM_SETFOCUS: {
         // Tabbing in with nothing focused would show no focus rectangle at all:
         // focus the first row, without selecting it.
-        auto* self = reinterpret_cast<ServiceTable*>(table);
-        LRESULT result = DefSubclassProc(list, message, wparam, lparam);
+        LRESULT result = CallWindowProcW(own, list, message, wparam, lparam);
         self->focus_first_row_unless_one_is();
         return result;
     }
-    if (message == WM_NCDESTROY)
-        RemoveWindowSubclass(list, empty_text_procedure, EMPTY_TEXT_SUBCLASS_ID);
-    return DefSubclassProc(list, message, wparam, lparam);
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+        SetWindowLongPtrW(list, GWLP_USERDATA, 0);
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcW(own, list, message, wparam, lparam);
 }
 
 void ServiceTable::focus_first_row_unless_one_is() {

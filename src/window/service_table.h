@@ -97,8 +97,8 @@ class ServiceTable {
 
   private:
     class SelectionEventsSuppressed;
-    static LRESULT CALLBACK empty_text_procedure(HWND list, UINT message, WPARAM wparam,
-                                                 LPARAM lparam, UINT_PTR, DWORD_PTR table);
+    static LRESULT CALLBACK list_procedure(HWND list, UINT message, WPARAM wparam,
+                                           LPARAM lparam);
     void draw_empty_text_unless_asked(HWND list);
     std::optional<std::size_t> focused_position() const;
     void set_item_state(int item, UINT state, UINT mask);
@@ -108,6 +108,7 @@ class ServiceTable {
                            std::optional<std::uint64_t> focused_id);
 
     HWND list_ = nullptr;
+    WNDPROC list_procedure_ = nullptr; // the list view's own
     std::array<int, SERVICE_COLUMN_COUNT> wanted_widths_at_96_;
     std::vector<TableRow> rows_;
     std::array<std::wstring, SERVICE_COLUMN_COUNT> heading_texts_;

@@ -8,6 +8,23 @@ namespace {
 constexpr UINT_PTR TABLE_TOOL_ID = 1;
 constexpr int TIP_WIDTH_AT_96 = 480;
 
+// The mouse messages a tip takes (Microsoft Learn, "TTM_RELAYEVENT message").
+bool is_relayed_to_tips(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void RegistryServiceEditor::create_row_tips() {
@@ -17,9 +34,12 @@ void RegistryServiceEditor::create_row_tips() {
                         CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
     if (!row_tip_)
         return; // the table works without tips
+    // The table's mouse messages reach the tip through track_row_tip
+    // (TTM_RELAYEVENT), not through TTF_SUBCLASS: under Wine every message
+    // sent to a control subclassed that way costs a round trip to its server,
+    // so one look at 5,000 rows' states took 0.4 s.
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_SUBCLASS;
     tool.hwnd = tree_.handle();
     tool.uId = TABLE_TOOL_ID;
     tool.lpszText = LPSTR_TEXTCALLBACKW;
@@ -50,23 +70,28 @@ std::wstring RegistryServiceEditor::row_tip_text(size_t row, ServiceColumn colum
     return text;
 }
 
-// Follows the mouse over the table: a new cell gets its own tip.
+// Follows the mouse over the table: a new cell gets its own tip. Every mouse
+// message the tip takes is relayed to it, after the cell is known.
 void RegistryServiceEditor::track_row_tip(const MSG& message) {
-    if (!row_tip_ || message.hwnd != tree_.handle() || message.message != WM_MOUSEMOVE)
+    if (!row_tip_ || message.hwnd != tree_.handle())
         return;
-    POINT at{static_cast<short>(LOWORD(message.lParam)),
-             static_cast<short>(HIWORD(message.lParam))};
-    auto cell = tree_.cell_at(at);
-    if (cell == tip_cell_)
-        return;
-    tip_cell_ = cell;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = tree_.handle();
-    tool.uId = TABLE_TOOL_ID;
-    GetClientRect(tree_.handle(), &tool.rect);
-    SendMessageW(row_tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(row_tip_, TTM_POP, 0, 0);
+    if (message.message == WM_MOUSEMOVE) {
+        POINT at{static_cast<short>(LOWORD(message.lParam)),
+                 static_cast<short>(HIWORD(message.lParam))};
+        auto cell = tree_.cell_at(at);
+        if (cell != tip_cell_) {
+            tip_cell_ = cell;
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof(tool);
+            tool.hwnd = tree_.handle();
+            tool.uId = TABLE_TOOL_ID;
+            GetClientRect(tree_.handle(), &tool.rect);
+            SendMessageW(row_tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+            SendMessageW(row_tip_, TTM_POP, 0, 0);
+        }
+    }
+    if (is_relayed_to_tips(message.message))
+        SendMessageW(row_tip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&message));
 }
 
 LRESULT RegistryServiceEditor::handle_tip_notify(const NMHDR& header, LPARAM lparam) {
