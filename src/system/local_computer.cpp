@@ -372,9 +372,14 @@ LocalComputer::save_untouched_start_types_if_missing(const std::wstring& folder)
     return UntouchedSave{std::move(saved->file), saved->count};
 }
 
+// A read of every service the snapshot cannot vouch for, and a file written:
+// long enough on a large computer to be kept off the window's thread.
 SavedStartTypes LocalComputer::save_all_start_types(const std::wstring& folder) {
     const std::shared_ptr<const ServiceSnapshot> snapshot = kept_listing();
-    return save_start_types_of_all_services(snapshot.get(), folder, roots_);
+    SavedStartTypes saved;
+    run_long_work(
+        [&] { saved = save_start_types_of_all_services(snapshot.get(), folder, roots_); });
+    return saved;
 }
 
 std::optional<SnapshotScanResult>

@@ -137,6 +137,28 @@ class StartTypeWindowsTest : public EditorTest {
     std::wstring folder_ = profile_.backup_folder();
 };
 
+// Saving every start type from the Backups menu: the read runs off the
+// window's thread, the file holds the services, and one box says where it is.
+TEST_F(StartTypeWindowsTest, SaveStartTypesFromTheMenuWritesTheFileAndSaysWhere) {
+    alpha_.set_dword(L"Start", 4);
+    open_editor();
+    auto seen = run_answering([&] { menu_command(IDM_BACKUPS_SAVE_START_TYPES); },
+                              {{L"Save start types", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    const std::wstring prefix = L"Saved the start types of all ";
+    ASSERT_TRUE(seen[0].text.starts_with(prefix)) << testing::PrintToString(seen[0].text);
+    const std::wstring file = seen[0].text.substr(seen[0].text.find(L": ") + 2);
+    EXPECT_EQ(file.substr(0, folder_.size()), folder_);
+    std::ifstream stream(std::filesystem::path(file), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(stream)),
+                            std::istreambuf_iterator<char>());
+    const std::vector<ServiceStartType> in_file = read_start_types_reg(bytes);
+    EXPECT_NE(std::find(in_file.begin(), in_file.end(),
+                        ServiceStartType{L"DorvanelHistAlpha", 4, std::nullopt}),
+              in_file.end());
+    EXPECT_TRUE(IsWindowEnabled(editor().window()));
+}
+
 TEST_F(StartTypeWindowsTest, HistoryListsEveryBackupNewestFirstAndPutsBackOnlyTheSelected) {
     set_written(untouched_file(), 2021);
     set_written(hand_made_backup(L"alpha by hand.reg", L"DorvanelHistAlpha"), 2020);
