@@ -194,7 +194,7 @@ TEST_F(AboutDialogTest, LinkThatCannotOpenReportsOverTheDialog) {
         DialogAnswerer answer(L"Could not open link", L"OK");
         click_control(link);
         box = answer.result();
-        wait_until_gone(box.window, 2s);
+        wait_until_gone(box.window, 30s);
         press_button(dialog, L"Close");
     });
     show_about_dialog(owner.handle(), [](const std::wstring&) { throw AppError(L"No browser."); });

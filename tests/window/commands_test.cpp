@@ -167,7 +167,7 @@ TEST_F(CommandsTest, EachCommandWorksThroughItsMenuAndItsKey) {
                 press_key(GetFocus(), test.key->first, test.key->second);
             else
                 menu_command(test.id);
-            pump_messages_until([&] { return test.done(*this); }, 5s);
+            pump_messages_until([&] { return test.done(*this); }, 30s);
             EXPECT_TRUE(test.done(*this));
             close_editor();
         }

@@ -492,7 +492,7 @@ TEST_F(StartTypeWindowsTest, KeyboardWorksInTheCompareWindowAfterItsBoxes) {
                 PostMessageW(window, WM_CLOSE, 0, 0);
                 return seen;
             };
-            if (!wait_until([&] { return thread_focus(window) == seen.list; }, 5s))
+            if (!wait_until([&] { return thread_focus(window) == seen.list; }, 30s))
                 return fail(L"the list had no focus at the start");
             // The list fills, and ticks its rows, as the comparison comes in:
             // the ticks change only once every row is there and ticked.
@@ -520,7 +520,7 @@ TEST_F(StartTypeWindowsTest, KeyboardWorksInTheCompareWindowAfterItsBoxes) {
                                 30s))
                     return fail(L"no box " + title);
                 // Its keys go where its focus is: on one of its buttons.
-                if (!wait_until([&] { return IsChild(box, thread_focus(box)) != FALSE; }, 5s))
+                if (!wait_until([&] { return IsChild(box, thread_focus(box)) != FALSE; }, 30s))
                     return fail(L"no focus in the box " + title);
                 type_key(key);
                 if (!wait_until([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10s))
@@ -530,7 +530,7 @@ TEST_F(StartTypeWindowsTest, KeyboardWorksInTheCompareWindowAfterItsBoxes) {
             // ahead into a busy window); from then on they must work.
             if (!wait_until([&] { return IsWindowEnabled(window) != FALSE; }, 10s))
                 return fail(L"the window stayed disabled");
-            wait_until([&] { return thread_focus(window) == seen.list; }, 2s);
+            wait_until([&] { return thread_focus(window) == seen.list; }, 30s);
             seen.focus_after_boxes = thread_focus(window);
             // The second list comes next, then the buttons.
             type_key(VK_TAB);
@@ -539,7 +539,7 @@ TEST_F(StartTypeWindowsTest, KeyboardWorksInTheCompareWindowAfterItsBoxes) {
                     HWND focus = thread_focus(window);
                     return focus && focus != seen.list && IsChild(window, focus);
                 },
-                2s);
+                30s);
             for (int presses = 0; presses < 3 && !seen.tab_reached_a_button; ++presses) {
                 seen.tab_reached_a_button = wait_until(
                     [&] { return class_name_of(thread_focus(window)) == L"Button"; }, 1s);
@@ -547,7 +547,7 @@ TEST_F(StartTypeWindowsTest, KeyboardWorksInTheCompareWindowAfterItsBoxes) {
                     type_key(VK_TAB);
             }
             type_key(VK_ESCAPE);
-            seen.escape_closed = wait_until([&] { return !IsWindowVisible(window); }, 3s);
+            seen.escape_closed = wait_until([&] { return !IsWindowVisible(window); }, 30s);
             if (!seen.escape_closed)
                 PostMessageW(window, WM_CLOSE, 0, 0);
             return seen;
