@@ -41,6 +41,7 @@ BatchProgressPanel::BatchProgressPanel(HWND owner, std::stop_source cancel)
     if (!window_)
         throw_system_error(GetLastError(), L"Could not show the progress");
     font_ = create_ui_font(0, window_dpi(window_));
+    line_ = std::max(1, font_line_height(window_, font_.get()));
     label_ = CreateWindowExW(0, L"STATIC", L"",
                              WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, 0,
                              0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -73,6 +74,9 @@ BatchProgressPanel::~BatchProgressPanel() {
 void BatchProgressPanel::show_text(const std::wstring& text) {
     if (cancel_.stop_requested())
         return; // "Cancelling…" stays until the batch ends
+    if (text == shown_)
+        return; // a wait is looked at more often than its seconds change
+    shown_ = text;
     const int lines = lines_needed(text);
     if (lines != lines_) {
         lines_ = lines;
@@ -87,8 +91,7 @@ int BatchProgressPanel::lines_needed(const std::wstring& text) const {
     RECT bounds{0, 0, scale_for_dpi(TEXT_WIDTH, window_dpi(window_)), 0};
     DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds,
               DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-    const int line = std::max(1, font_line_height(label_, font_.get()));
-    return std::clamp(static_cast<int>((bounds.bottom - bounds.top + line - 1) / line), 1,
+    return std::clamp(static_cast<int>((bounds.bottom - bounds.top + line_ - 1) / line_), 1,
                       MOST_LINES);
 }
 
@@ -104,11 +107,10 @@ void BatchProgressPanel::lay_out() {
     const UINT dpi = window_dpi(window_);
     const int padding = scale_for_dpi(PADDING, dpi);
     const int text_width = scale_for_dpi(TEXT_WIDTH, dpi);
-    const int line = font_line_height(label_, font_.get());
     const int button_width = scale_for_dpi(BUTTON_WIDTH, dpi);
     const int button_height = scale_for_dpi(BUTTON_HEIGHT, dpi);
-    const int button_top = padding + line * lines_ + scale_for_dpi(GAP, dpi);
-    MoveWindow(label_, padding, padding, text_width, line * lines_, TRUE);
+    const int button_top = padding + line_ * lines_ + scale_for_dpi(GAP, dpi);
+    MoveWindow(label_, padding, padding, text_width, line_ * lines_, TRUE);
     MoveWindow(button_, padding + text_width - button_width, button_top, button_width,
                button_height, FALSE);
     RECT frame{0, 0, text_width + 2 * padding, button_top + button_height + padding};

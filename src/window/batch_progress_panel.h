@@ -42,6 +42,8 @@ class BatchProgressPanel {
     HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND button_ = nullptr;
+    int line_ = 1;  // the font's line height
     int lines_ = 1; // of text shown
+    std::wstring shown_;
     unique_hfont font_;
 };

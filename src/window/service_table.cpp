@@ -49,7 +49,9 @@ void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
     // SetWindowSubclass: under Wine every message through that chain costs a
     // round trip to its server (about 90 us), which made one look at 5,000
     // rows' states take 0.45 s; a replaced procedure costs what a call does.
-    // Nothing else subclasses this list view.
+    // Nothing else subclasses this list view. (Microsoft Learn,
+    // "SetWindowLongPtrW function", GWLP_WNDPROC; the replaced procedure is
+    // called through CallWindowProcW.)
     SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     list_procedure_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
         list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ServiceTable::list_procedure)));
