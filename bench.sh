@@ -20,6 +20,8 @@ fi
 
 start_wine "$BUILD_DIR/bench-prefix"
 trap stop_wine EXIT
+# Every benchmark runs over Windows 10's own service keys beside its synthetic ones.
+import_windows10_services
 for bench in "$PROJECT_ROOT"/bench/*.cpp; do
     name=$(basename "$bench" .cpp)
     echo

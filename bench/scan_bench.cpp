@@ -1,7 +1,8 @@
 // Times the service scan against the floor (the fewest registry calls a scan
 // could make), the naive loop that asks each value's size before reading it, and
-// `reg query ... /s`, over synthetic services added to a throwaway prefix.
-// Usage: scan_bench [rounds] [count...]   (defaults: 5 rounds, 1000 and 5000 services)
+// `reg query ... /s`, over the prefix's own services (bench.sh imports Windows
+// 10's own service keys into it) and synthetic services added to it.
+// Usage: scan_bench [rounds] [count...]   (defaults: 5 rounds; 0, 1000 and 5000 services)
 #include "bench_support.h"
 
 #include "system/child_process.h"
@@ -85,7 +86,10 @@ struct Series {
 };
 
 void run_count(int count, int rounds) {
-    std::printf("\n== %d synthetic services (plus the prefix's own) ==\n", count);
+    if (count == 0)
+        std::printf("\n== the prefix's own services only: Windows 10's keys over Wine's ==\n");
+    else
+        std::printf("\n== %d synthetic services (plus the prefix's own) ==\n", count);
     std::printf("adding services... ");
     std::fflush(stdout);
     std::printf("%.0f ms\n", time_ms([&] { add_bench_services(count); }));
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i)
         counts.push_back(std::atoi(argv[i]));
     if (counts.empty())
-        counts = {1000, 5000};
+        counts = {0, 1000, 5000};
     std::printf("scan benchmark: %d alternating rounds per size, medians\n", rounds);
     for (int count : counts)
         run_count(count, rounds);

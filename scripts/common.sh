@@ -74,3 +74,15 @@ make_profile_folders_real() {
 stop_wine() {
     wineserver -k 2>/dev/null || true
 }
+
+# Imports Windows 10's own service keys (tests/fixtures/win10-services.reg,
+# kept as UTF-8 text with LF line ends) into $WINEPREFIX. reg import takes
+# UTF-16LE with a byte-order mark and CR LF line ends. The import replaces the
+# keys of Wine's own services of the same names: only into a throwaway prefix.
+import_windows10_services() {
+    local fixture=$PROJECT_ROOT/tests/fixtures/win10-services.reg
+    local target=$WINEPREFIX/drive_c/windows10-services.reg
+    { printf '\xff\xfe'; sed 's/$/\r/' "$fixture" | iconv -f UTF-8 -t UTF-16LE; } >"$target"
+    wine reg import 'C:\windows10-services.reg' >/dev/null
+    rm -f "$target"
+}
