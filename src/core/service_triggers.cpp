@@ -256,6 +256,30 @@ ServiceTrigger trigger_from_subkey_values(const std::vector<NamedStoredValue>& v
     return trigger;
 }
 
+void sort_trigger_subkey_names(std::vector<std::wstring>& names) {
+    const auto number = [](const std::wstring& name) -> std::optional<std::uint64_t> {
+        if (name.empty() || name.size() > 9)
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (wchar_t digit : name) {
+            if (digit < L'0' || digit > L'9')
+                return std::nullopt;
+            value = value * 10 + static_cast<std::uint64_t>(digit - L'0');
+        }
+        return value;
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::wstring& left, const std::wstring& right) {
+                         const std::optional<std::uint64_t> a = number(left);
+                         const std::optional<std::uint64_t> b = number(right);
+                         if (a && b)
+                             return *a < *b;
+                         if (a || b)
+                             return a.has_value();
+                         return left < right;
+                     });
+}
+
 std::optional<std::vector<ServiceTrigger>>
 triggers_from_info_buffer(const std::vector<std::uint8_t>& buffer, std::uint64_t address) {
     if (buffer.size() < layout::info_size)

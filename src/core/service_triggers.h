@@ -44,6 +44,11 @@ struct ServiceTrigger {
 // the registry lists the values in; a DataTypeN without its DataN is no item.
 ServiceTrigger trigger_from_subkey_values(const std::vector<NamedStoredValue>& values);
 
+// TriggerInfo's subkey names in trigger order: "0", "1", ... "10" by their
+// number (the registry lists "10" before "2"), then any name that is no
+// number, by name.
+void sort_trigger_subkey_names(std::vector<std::wstring>& names);
+
 // The triggers of a SERVICE_TRIGGER_INFO buffer as QueryServiceConfig2W fills
 // it in a 64-bit process: the structures first, then what their pointers
 // point to, every pointer an address inside the same buffer. `address` is

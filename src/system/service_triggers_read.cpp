@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -97,24 +96,6 @@ std::vector<std::wstring> subkey_names(HKEY key) {
     return names;
 }
 
-// "0", "1", ... "10" by number (the registry lists "10" before "2"); a name
-// that is no number after those, by name.
-bool before_by_number(const std::wstring& left, const std::wstring& right) {
-    const auto number = [](const std::wstring& name) {
-        const bool digits =
-            !name.empty() && name.size() < 10 &&
-            std::all_of(name.begin(), name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-        return digits ? std::optional(std::stoul(name)) : std::nullopt;
-    };
-    const std::optional<unsigned long> a = number(left);
-    const std::optional<unsigned long> b = number(right);
-    if (a && b)
-        return *a < *b;
-    if (a || b)
-        return a.has_value();
-    return left < right;
-}
-
 } // namespace
 
 std::optional<std::vector<ServiceTrigger>> read_manager_triggers(std::wstring_view service,
@@ -159,7 +140,7 @@ std::optional<std::vector<ServiceTrigger>> read_registry_triggers(std::wstring_v
         return std::nullopt;
     }
     std::vector<std::wstring> names = subkey_names(info.get());
-    std::sort(names.begin(), names.end(), before_by_number);
+    sort_trigger_subkey_names(names);
     std::vector<ServiceTrigger> triggers;
     for (const std::wstring& name : names) {
         HKEY opened = nullptr;

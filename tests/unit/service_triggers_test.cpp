@@ -144,6 +144,12 @@ TEST(ServiceTriggers, DecodesWindowsOwnTriggerInfoSubkeys) {
         EXPECT_EQ(shown(trigger_from_subkey_values(one.values)), one.expected) << one.key;
 }
 
+TEST(ServiceTriggers, SubkeysAreReadInTheOrderOfTheirNumbers) {
+    std::vector<std::wstring> names = {L"10", L"2", L"0", L"x", L"1", L"01a", L"11"};
+    sort_trigger_subkey_names(names);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"0", L"1", L"2", L"10", L"11", L"01a", L"x"}));
+}
+
 // Each data type decoded by its type; bytes that do not fit their type are
 // shown in hex and said to be wrong.
 TEST(ServiceTriggers, DataItemsAreDecodedByTheirTypeAndOddOnesShownAsBytes) {
