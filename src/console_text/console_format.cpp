@@ -1,5 +1,6 @@
 #include "console_text/console_format.h"
 
+#include "console_text/trigger_json.h"
 #include "core/in_effect_texts.h"
 #include "core/json_text.h"
 #include "core/service_columns.h"
@@ -285,6 +286,8 @@ std::string service_details_json(const ServiceDetails& details) {
     optional_number(object, "LaunchProtected", details.launch_protected)
         .optional_text("LaunchProtectedName",
                        name_of(details.launch_protected, launch_protected_name));
+    object.raw("Triggers", triggers_json(details.trigger_list))
+        .boolean("TriggersUnreadable", details.trigger_list_unreadable);
     return object.str() + "\n";
 }
 

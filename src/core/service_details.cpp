@@ -210,6 +210,23 @@ std::wstring optional_number_text(const std::optional<std::uint32_t>& number,
     return number ? name(*number) : L"Not set";
 }
 
+void add_trigger_rows(const ServiceDetails& details, std::vector<DetailRow>& rows) {
+    if (details.trigger_list_unreadable) {
+        rows.push_back({L"Triggers", L"TriggerInfo cannot be read"});
+        return;
+    }
+    for (size_t index = 0; index < details.trigger_list.size(); ++index) {
+        const ServiceTrigger& trigger = details.trigger_list[index];
+        const std::wstring label = L"Trigger " + std::to_wstring(index + 1);
+        rows.push_back(
+            {label, trigger_action_name(trigger.action) + L": " + trigger_type_name(trigger.type)});
+        rows.push_back({label + L" subtype", trigger_subtype_text(trigger.subtype)});
+        for (size_t item = 0; item < trigger.data.size(); ++item)
+            rows.push_back({label + L" data " + std::to_wstring(item + 1),
+                            trigger_data_text(trigger.data[item])});
+    }
+}
+
 } // namespace
 
 std::optional<RecoveryActions> decode_failure_actions(const std::vector<std::uint8_t>& bytes) {
@@ -404,5 +421,6 @@ std::vector<DetailRow> service_detail_rows(const ServiceDetails& details) {
     rows.push_back({L"Required privileges", joined(details.required_privileges)});
     rows.push_back(
         {L"Protection", optional_number_text(details.launch_protected, launch_protected_name)});
+    add_trigger_rows(details, rows);
     return rows;
 }

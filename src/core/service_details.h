@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/service_facts.h"
+#include "core/service_triggers.h"
 #include "registry_data/value_target.h"
 
 #include <cstdint>
@@ -114,6 +115,10 @@ struct ServiceDetails {
     std::optional<std::uint32_t> sid_type;
     std::vector<std::wstring> required_privileges;
     std::optional<std::uint32_t> launch_protected;
+    // Each trigger, from the manager or the TriggerInfo subkeys (the caller's
+    // to add); unreadable when the service has triggers and neither gave them.
+    std::vector<ServiceTrigger> trigger_list;
+    bool trigger_list_unreadable = false;
 };
 
 // The details of key_name from its values (the registry's own bytes) and the
@@ -135,5 +140,7 @@ struct DetailRow {
 };
 
 // Every fact, in the order the services console shows them; a list is one
-// row with its items joined by ", ", "(none)" when empty.
+// row with its items joined by ", ", "(none)" when empty. Triggers come last,
+// only for a service that has them: "Trigger 1" (action and type), "Trigger 1
+// subtype", and "Trigger 1 data 1" for each of its data items.
 std::vector<DetailRow> service_detail_rows(const ServiceDetails& details);

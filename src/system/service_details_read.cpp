@@ -2,6 +2,7 @@
 
 #include "registry_data/errors.h"
 #include "system/registry_access.h"
+#include "system/service_triggers_read.h"
 #include "system/start_type_names.h"
 #include "system/system_error.h"
 
@@ -105,6 +106,10 @@ std::optional<ServiceDetails> read_service_details(std::wstring_view service,
     ServiceDetails details =
         service_details_from_values(name, all_values_of(key.get()), read_all_links(roots));
     details.triggers = has_start_triggers(service, roots);
+    if (std::optional<std::vector<ServiceTrigger>> triggers = read_service_triggers(service, roots))
+        details.trigger_list = std::move(*triggers);
+    else
+        details.trigger_list_unreadable = details.triggers;
     add_manager_answer(details, roots);
     return details;
 }

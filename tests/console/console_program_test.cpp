@@ -5,6 +5,7 @@
 #include "support/registered_service.h"
 #include "support/registry_fixture.h"
 #include "support/service_story.h"
+#include "support/triggered_service.h"
 
 #include "core/security_template.h"
 
@@ -222,6 +223,63 @@ TEST_F(ConsoleProgram, GetServiceTellsTheWholeStoryOfAService) {
           std::vector<std::wstring>{L"get-service", L"A", L"B"},
           std::vector<std::wstring>{L"get-service", ServiceStory::MAIN, L"--format", L"csv"}})
         EXPECT_EQ(run_console_program(wrong).exit_code, 2u) << utf8(wrong.back());
+}
+
+// A service whose key holds TriggerInfo subkeys copied from Windows 10's own
+// keys: get-service lists each trigger, in text as Properties does and in
+// JSON with each number beside its name.
+TEST_F(ConsoleProgram, GetServiceListsEachTrigger) {
+    const TriggeredService triggered;
+    ConsoleRun text = run_console_program({L"get-service", TriggeredService::NAME});
+    ASSERT_EQ(text.exit_code, 0u) << text.err;
+    std::string lines;
+    for (const auto& [label, value] : TriggeredService::ROWS)
+        lines += utf8(label + L": " + value) + "\n";
+    EXPECT_TRUE(text.out.ends_with("\nProtection: Not set\n" + lines)) << text.out;
+
+    ConsoleRun json =
+        run_console_program({L"get-service", TriggeredService::NAME, L"--format", L"json"});
+    ASSERT_EQ(json.exit_code, 0u) << json.err;
+    const JsonValue value = parse_json(json.out);
+    EXPECT_TRUE(std::get<bool>(value[L"TriggerStart"].data));
+    EXPECT_FALSE(std::get<bool>(value[L"TriggersUnreadable"].data));
+    const JsonArray& triggers = value[L"Triggers"].array();
+    ASSERT_EQ(triggers.size(), 3u);
+    struct Expected {
+        double type;
+        const wchar_t* type_name;
+        double action;
+        const wchar_t* subtype;
+        const wchar_t* subtype_name; // nullptr: null
+        size_t items;
+    };
+    const Expected expected[] = {
+        {4, L"Firewall port event", 1, L"{b7569e07-8421-4ee0-ad10-86915afdad09}",
+         L"FIREWALL_PORT_OPEN_GUID", 1},
+        {2, L"IP address availability", 2, L"{cc4ba62a-162e-4648-847a-b6bdf993e335}",
+         L"NETWORK_MANAGER_LAST_IP_ADDRESS_REMOVAL_GUID", 0},
+        {7, L"Custom system state change", 1, L"{2d7a2816-0c5e-45fc-9ce7-570e5ecde9c9}", nullptr,
+         1},
+    };
+    for (size_t index = 0; index < 3; ++index) {
+        const JsonValue& trigger = triggers[index];
+        const Expected& want = expected[index];
+        EXPECT_EQ(trigger[L"Type"].number(), want.type) << index;
+        EXPECT_EQ(trigger[L"TypeName"].text(), want.type_name) << index;
+        EXPECT_EQ(trigger[L"Action"].number(), want.action) << index;
+        EXPECT_EQ(trigger[L"Subtype"].text(), want.subtype) << index;
+        if (want.subtype_name)
+            EXPECT_EQ(trigger[L"SubtypeName"].text(), want.subtype_name) << index;
+        else
+            EXPECT_TRUE(trigger[L"SubtypeName"].is_null()) << index;
+        EXPECT_EQ(trigger[L"DataItems"].array().size(), want.items) << index;
+    }
+    const JsonValue& strings = triggers[0][L"DataItems"].array()[0];
+    EXPECT_EQ(strings[L"DataTypeName"].text(), L"String");
+    EXPECT_EQ(texts_of(strings[L"Strings"]), (std::vector<std::wstring>{L"5355", L"UDP"}));
+    const JsonValue& binary = triggers[2][L"DataItems"].array()[0];
+    EXPECT_EQ(binary[L"DataType"].number(), 1);
+    EXPECT_EQ(binary[L"Hex"].text(), L"7530BCA32B188341");
 }
 
 bool is_pascal_case(const std::wstring& name) {

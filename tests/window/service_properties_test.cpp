@@ -5,6 +5,7 @@
 
 #include "support/dialog_driver.h"
 #include "support/service_story.h"
+#include "support/triggered_service.h"
 
 #include <commctrl.h>
 
@@ -40,12 +41,13 @@ std::wstring item_text(HWND list, int row, int column) {
 }
 
 // Waits on its own thread for the window, reads it, then closes it as asked.
-std::future<SeenProperties> read_properties_then(CloseBy close_by) {
-    return std::async(std::launch::async, [close_by] {
+std::future<SeenProperties> read_properties_then(CloseBy close_by,
+                                                const std::wstring& title = TITLE) {
+    return std::async(std::launch::async, [close_by, title] {
         SeenProperties seen;
         HWND window = nullptr;
         for (int tries = 0; tries < 500 && !window; ++tries) {
-            window = find_process_window(TITLE);
+            window = find_process_window(title);
             std::this_thread::sleep_for(20ms);
         }
         if (!window)
@@ -178,6 +180,31 @@ TEST_F(ServicePropertiesTest, TheItemIsGreyedUnlessExactlyOneRowIsSelected) {
         EXPECT_EQ(seen.enabled[static_cast<size_t>(item - seen.items.begin())], enabled)
             << rows.size() << " rows";
     }
+}
+
+// A service whose key holds TriggerInfo subkeys copied from Windows 10's own
+// keys: each trigger is listed after the other facts, decoded.
+TEST_F(ServicePropertiesTest, ListsEachTriggerOfTheServicesTriggerInfo) {
+    const TriggeredService triggered;
+    open_editor();
+    search_and_wait(TriggeredService::NAME);
+    ASSERT_EQ(column_texts(0), std::vector<std::wstring>{TriggeredService::NAME});
+    HWND list = controls().tree;
+    ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    pump_messages_for(50ms);
+    SetFocus(list);
+    auto properties =
+        read_properties_then(CloseBy::escape, TriggeredService::DISPLAY + L" Properties");
+    press_key(list, VK_RETURN, {.alt = true}, 100ms);
+    const SeenProperties seen = properties.get();
+    ASSERT_TRUE(seen.found) << "Alt+Enter opened no window";
+    EXPECT_EQ(value_of(seen.rows, L"Startup type"), L"Manual (Trigger Start)");
+    ASSERT_GE(seen.rows.size(), TriggeredService::ROWS.size());
+    const Rows last(seen.rows.end() - static_cast<std::ptrdiff_t>(TriggeredService::ROWS.size()),
+                    seen.rows.end());
+    EXPECT_EQ(last, TriggeredService::ROWS);
+    EXPECT_EQ(seen.rows[seen.rows.size() - TriggeredService::ROWS.size() - 1].first,
+              L"Protection");
 }
 
 } // namespace
