@@ -1,4 +1,5 @@
 #include "memory_computer.h"
+#include "core/manager_refusal.h"
 #include "core/service_wait.h"
 
 #include "registry_data/stored_value.h"
@@ -206,6 +207,34 @@ ServiceStepOutcome MemoryComputer::start_service(const std::wstring& service,
     return {true, service + L" started."};
 }
 
+namespace {
+
+// FormatMessage's English words for the codes the tests give the manager.
+std::wstring system_words_of(std::uint32_t code) {
+    switch (code) {
+    case manager_error::access_denied:
+        return L"Access is denied.";
+    case manager_error::invalid_parameter:
+        return L"The parameter is incorrect.";
+    default:
+        return L"Error " + std::to_wstring(code) + L".";
+    }
+}
+
+} // namespace
+
+void MemoryComputer::add_per_user_service(const std::wstring& template_name,
+                                          const std::wstring& instance, std::uint32_t start) {
+    const std::wstring services = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+    set_dword(services + template_name, L"Type", 0x60);
+    set_dword(services + template_name, L"Start", start);
+    set_dword(services + instance, L"Type", 0xE0);
+    set_dword(services + instance, L"Start", start);
+    manager[template_name] = ManagerStartType{start, false};
+    manager[instance] = ManagerStartType{start, false};
+    manager_errors[instance] = manager_error::invalid_parameter;
+}
+
 ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring& service,
                                                               ManagerSetting setting,
                                                               std::uint32_t number) {
@@ -217,9 +246,20 @@ ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring
     const auto& refusals = start ? manager_refuses : manager_refuses_delayed;
     if (auto refused = refusals.find(service); refused != refusals.end())
         return {ManagerAnswer::refused, refused->second};
+    if (auto error = manager_errors.find(service); error != manager_errors.end())
+        return manager_outcome_of_error(error->second, setting, number,
+                                        system_words_of(error->second));
+    const std::wstring key = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + service;
+    if (start && number <= 1 && manager_takes_boot_only_for_drivers) {
+        const std::optional<StoredValue> type = value(key, L"Type");
+        const std::optional<WholeNumber> bits = type ? stored_whole_number(*type) : std::nullopt;
+        const std::optional<std::uint32_t> dword = bits ? bits->to_dword() : std::nullopt;
+        if (!dword || (*dword & 0x0F) == 0)
+            return manager_outcome_of_error(manager_error::invalid_parameter, setting, number,
+                                            system_words_of(manager_error::invalid_parameter));
+    }
     journal.push_back(L"manager " + service + (start ? L" start " : L" delayed ") +
                       std::to_wstring(number));
-    const std::wstring key = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + service;
     // A misreporting manager changes the registry and keeps using the old.
     if (start && !manager_misreports.contains(service))
         known->second.start = number;
