@@ -114,6 +114,8 @@ struct ServiceDetails {
     std::optional<std::uint32_t> sid_type;
     std::vector<std::wstring> required_privileges;
     std::optional<std::uint32_t> launch_protected;
+    // What the Service Control Manager uses; nothing when it does not know the service.
+    std::optional<ManagerStartType> in_manager;
 };
 
 // The details of key_name from its values (the registry's own bytes) and the

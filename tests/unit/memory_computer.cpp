@@ -1,5 +1,6 @@
 #include "memory_computer.h"
 #include "core/manager_refusal.h"
+#include "core/start_type_in_effect.h"
 #include "core/service_wait.h"
 
 #include "registry_data/stored_value.h"
@@ -441,6 +442,10 @@ std::optional<ServiceDetails> MemoryComputer::service_details(const std::wstring
         details.state = state->second;
     if (auto id = process_ids.find(service); id != process_ids.end())
         details.process_id = id->second;
+    if (auto known = manager.find(service); known != manager.end()) {
+        details.in_manager = known->second;
+        details.delayed = delayed_as_judged(known->second.delayed, details.delayed);
+    }
     return details;
 }
 
