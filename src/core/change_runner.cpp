@@ -836,7 +836,7 @@ class CommandRun {
                                                               *number);
         ManagerRecord record{target, *manager, ManagerTaken{*number, outcome}, RefusalCase::none,
                              RefusedServiceFacts{}};
-        if (outcome.answer == ManagerAnswer::refused) {
+        if (outcome.answer != ManagerAnswer::applied) {
             record.facts = read_refused_service_facts(machine_, manager->service);
             record.refusal = refusal_case(outcome, manager->setting, *number, record.facts);
         }

@@ -68,12 +68,15 @@ std::vector<std::wstring> template_name_candidates(std::wstring_view instance) {
 
 RefusalCase refusal_case(const ManagerOutcome& outcome, ManagerSetting setting,
                          std::uint32_t number, const RefusedServiceFacts& facts) {
-    if (outcome.answer != ManagerAnswer::refused)
+    if (outcome.answer == ManagerAnswer::applied)
         return RefusalCase::none;
-    // Whatever the manager's reason, an instance's own settings do not outlast
-    // the next sign-in.
+    // Whatever the manager's reason, and also where it does not know the
+    // instance (made by hand, or a sign-in it has not seen), an instance's own
+    // settings do not outlast the next sign-in.
     if (facts.type && is_per_user_instance_type(*facts.type))
         return RefusalCase::per_user_instance;
+    if (outcome.answer != ManagerAnswer::refused)
+        return RefusalCase::none;
     if (!outcome.error)
         return RefusalCase::other;
     if (*outcome.error == manager_error::access_denied)

@@ -56,6 +56,7 @@ struct RefusedServiceFacts {
 
 enum class RefusalCase {
     none,              // the manager took the setting, or did not know the service
+                       // (an instance it does not know is per_user_instance)
     per_user_instance, // nothing is written; the template is offered
     not_a_driver,      // Boot or System written; what Windows does with it is not documented
     access_denied,     // written where the key lets it; in effect at Windows' next start

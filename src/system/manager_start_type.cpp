@@ -65,7 +65,7 @@ ManagerOutcome set_start_type_through_manager(std::wstring_view service, Manager
         return refusal(GetLastError(), setting, number);
     if (!change_setting(handle.get(), setting, number))
         return refusal(GetLastError(), setting, number);
-    return {ManagerAnswer::applied, L""};
+    return {ManagerAnswer::applied, L"", std::nullopt};
 }
 
 std::optional<ManagerStartType> query_manager_start_type(std::wstring_view service,

@@ -275,6 +275,25 @@ TEST(PerUserInstance, WithoutItsTemplateNothingIsOffered) {
               person.logs.end());
 }
 
+// An instance the manager does not know (a sign-in it has not seen, or a key
+// made by hand) would be made again all the same: it is left alone too.
+TEST(PerUserInstance, OneTheManagerDoesNotKnowIsLeftAloneToo) {
+    MemoryComputer machine;
+    machine.add_per_user_service(L"CDPUserSvc", INSTANCE, 3);
+    machine.manager.erase(INSTANCE);
+    ScriptedFrontEnd person;
+    person.answers = {true, true, true};
+    ChangeRunner runner(machine, person);
+    runner.run(set_start_plan({INSTANCE}, WholeNumber::from_unsigned(4)));
+    EXPECT_EQ(machine.value(INSTANCE_KEY, L"Start"), dword_value(3));
+    EXPECT_EQ(changes_made(machine), std::vector<std::wstring>{L"manager CDPUserSvc start 4"});
+    EXPECT_NE(std::find(person.logs.begin(), person.logs.end(),
+                        L"CDPUserSvc_1a2b3: nothing was written (the Service Control Manager does "
+                        L"not know this service yet): it is a per-user instance, which Windows "
+                        L"makes again from its template CDPUserSvc at each sign-in."),
+              person.logs.end());
+}
+
 TEST(PerUserInstance, TemplateNamesAreTheNameCutBeforeEachUnderscore) {
     EXPECT_EQ(template_name_candidates(L"CDPUserSvc_1a2b3"),
               std::vector<std::wstring>{L"CDPUserSvc"});

@@ -242,11 +242,11 @@ ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring
     auto known = manager.find(service);
     if (known == manager.end())
         return {ManagerAnswer::not_known,
-                L"the Service Control Manager does not know this service yet"};
+                L"the Service Control Manager does not know this service yet", std::nullopt};
     const bool start = setting == ManagerSetting::start_type;
     const auto& refusals = start ? manager_refuses : manager_refuses_delayed;
     if (auto refused = refusals.find(service); refused != refusals.end())
-        return {ManagerAnswer::refused, refused->second};
+        return {ManagerAnswer::refused, refused->second, std::nullopt};
     if (auto error = manager_errors.find(service); error != manager_errors.end())
         return manager_outcome_of_error(error->second, setting, number,
                                         system_words_of(error->second));
@@ -267,7 +267,7 @@ ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring
     else if (!manager_misreports.contains(service))
         known->second.delayed = number == 1;
     set_dword(key, start ? L"Start" : L"DelayedAutostart", number);
-    return {ManagerAnswer::applied, L""};
+    return {ManagerAnswer::applied, L"", std::nullopt};
 }
 
 std::optional<ManagerStartType> MemoryComputer::start_type_in_manager(const std::wstring& service) {
