@@ -1159,7 +1159,7 @@ class CommandRun {
     }
 
     void final_message() {
-        if (only_instances_left())
+        if (only_instances_left() && outcome_.template_offer)
             return; // the template offer tells it
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
@@ -1304,9 +1304,12 @@ ChangeOutcome ChangeRunner::run(const ChangePlan& plan) {
     ChangeOutcome outcome = CommandRun(machine_, front_end_, settings_, undo_record_, plan).run();
     // The templates go through the whole sequence again: their own warnings,
     // confirmation, backup and log.
-    if (outcome.template_offer &&
-        front_end_.ask(QuestionKind::per_user_template, TEMPLATE_OFFER_TITLE,
-                       outcome.template_offer->question))
+    if (!outcome.template_offer)
+        return outcome;
+    const std::optional<std::wstring> computer = machine_.remote_name();
+    const std::wstring& question = outcome.template_offer->question;
+    if (front_end_.ask(QuestionKind::per_user_template, TEMPLATE_OFFER_TITLE,
+                       computer ? question_on_computer(*computer, question) : question))
         return CommandRun(machine_, front_end_, settings_, undo_record_,
                           outcome.template_offer->plan)
             .run();

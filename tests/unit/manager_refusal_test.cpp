@@ -3,6 +3,7 @@
 // a refused per-user instance is left alone and its template offered.
 #include "core/change_runner.h"
 #include "core/change_texts.h"
+#include "core/connection_texts.h"
 #include "core/manager_refusal.h"
 #include "memory_computer.h"
 
@@ -268,11 +269,26 @@ TEST(PerUserInstance, WithoutItsTemplateNothingIsOffered) {
     EXPECT_TRUE(changes_made(machine).empty());
     EXPECT_FALSE(outcome.template_offer);
     EXPECT_EQ(person.titles_asked(), std::vector<std::wstring>{L"Confirm registry write"});
+    EXPECT_EQ(last_box(person), L"error Start types changed: 0 of 1 changed; failed: " + INSTANCE +
+                                    L" (" + std::wstring(PER_USER_NOT_WRITTEN) + L")");
     EXPECT_NE(std::find(person.logs.begin(), person.logs.end(),
                         L"CDPUserSvc_1a2b3: nothing was written (the Service Control Manager "
                         L"refused it: The parameter is incorrect): it is a per-user instance, "
                         L"which Windows makes again from its template at each sign-in."),
               person.logs.end());
+}
+
+// On another computer the offer names it, as every question there does.
+TEST(PerUserInstance, TheOfferOnAnotherComputerNamesIt) {
+    MemoryComputer machine;
+    machine.name = L"SERVER01";
+    machine.add_per_user_service(L"CDPUserSvc", INSTANCE, 3);
+    ScriptedFrontEnd person;
+    person.answers = {true, false};
+    ChangeRunner runner(machine, person);
+    runner.run(set_start_plan({INSTANCE}, WholeNumber::from_unsigned(4)));
+    ASSERT_EQ(person.questions.size(), 2u);
+    EXPECT_EQ(person.questions[1].text, question_on_computer(L"SERVER01", OFFER));
 }
 
 // An instance the manager does not know (a sign-in it has not seen, or a key
