@@ -343,6 +343,11 @@ LocalComputer::start_types_in_manager(const std::vector<std::wstring>& services)
     return query_manager_start_types(services, roots_);
 }
 
+std::vector<std::optional<bool>>
+LocalComputer::delayed_starts_in_manager(const std::vector<std::wstring>& services) {
+    return query_manager_delayed_starts(services, roots_);
+}
+
 std::optional<ServiceDetails> LocalComputer::service_details(const std::wstring& service) {
     return read_service_details(service, roots_);
 }

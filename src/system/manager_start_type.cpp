@@ -103,3 +103,19 @@ query_manager_start_types(const std::vector<std::wstring>& services, const Compu
     }
     return types;
 }
+
+std::vector<std::optional<bool>>
+query_manager_delayed_starts(const std::vector<std::wstring>& services,
+                             const ComputerRoots& roots) {
+    std::vector<std::optional<bool>> delayed(services.size());
+    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    if (!manager)
+        return delayed;
+    for (size_t index = 0; index < services.size(); ++index) {
+        const unique_sc_handle handle(
+            OpenServiceW(manager.get(), services[index].c_str(), SERVICE_QUERY_CONFIG));
+        if (handle)
+            delayed[index] = delayed_flag(handle.get());
+    }
+    return delayed;
+}

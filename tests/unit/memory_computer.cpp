@@ -491,3 +491,13 @@ MemoryComputer::start_types_in_manager(const std::vector<std::wstring>& services
     }
     return types;
 }
+
+std::vector<std::optional<bool>>
+MemoryComputer::delayed_starts_in_manager(const std::vector<std::wstring>& services) {
+    std::vector<std::optional<bool>> delayed;
+    for (const std::wstring& service : services) {
+        auto known = manager.find(service);
+        delayed.push_back(known == manager.end() ? std::nullopt : known->second.delayed);
+    }
+    return delayed;
+}

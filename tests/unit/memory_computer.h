@@ -104,6 +104,8 @@ class MemoryComputer : public Computer {
     std::optional<ServiceDetails> service_details(const std::wstring& service) override;
     std::vector<std::optional<std::uint32_t>>
     start_types_in_manager(const std::vector<std::wstring>& services) override;
+    std::vector<std::optional<bool>>
+    delayed_starts_in_manager(const std::vector<std::wstring>& services) override;
     // The states above, and the warnings as the dependents' reasons.
     std::vector<ServiceCommandFacts>
     service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) override;
