@@ -860,19 +860,14 @@ class CommandRun {
     // Logs the instance once and keeps it for the template offer.
     void tell_instance_left(const ValueChange& change, const std::wstring& service) {
         outcome_.failed.push_back({change.target, std::wstring(PER_USER_NOT_WRITTEN)});
-        for (const auto& [instance, template_name] : instances_left_)
-            if (same_registry_name(instance, service))
+        for (const ManagerRecord& record : manager_records_)
+            if (record.refusal == RefusalCase::per_user_instance &&
+                same_registry_name(record.manager.service, service)) {
+                if (instances_left_.add(service, record.facts.template_name))
+                    front_end_.log(per_user_refusal_line(service, record.taken.outcome,
+                                                         record.facts.template_name));
                 return;
-        const ManagerRecord* record = nullptr;
-        for (const ManagerRecord& each : manager_records_)
-            if (each.refusal == RefusalCase::per_user_instance &&
-                same_registry_name(each.manager.service, service))
-                record = &each;
-        const std::optional<std::wstring> template_name =
-            record ? record->facts.template_name : std::nullopt;
-        front_end_.log(per_user_refusal_line(
-            service, record ? record->taken.outcome : ManagerOutcome{}, template_name));
-        instances_left_.emplace_back(service, template_name.value_or(L""));
+            }
     }
 
     // Every failure is an instance left alone: the offer says it all.
@@ -890,16 +885,11 @@ class CommandRun {
         if (instances_left_.empty() || !number_ ||
             (plan_.kind != ChangeKind::set_start && plan_.kind != ChangeKind::apply_dword))
             return;
-        std::vector<std::pair<std::wstring, std::wstring>> with_templates;
-        for (const auto& pair : instances_left_)
-            if (!pair.second.empty())
-                with_templates.push_back(pair);
         std::optional<std::uint32_t> delayed;
         if (std::optional<StoredValue> value = delayed_autostart_written())
             if (std::optional<WholeNumber> whole = stored_whole_number(*value))
                 delayed = whole->to_dword();
-        outcome_.template_offer =
-            template_offer(with_templates, *number_, delayed, start_type_words());
+        outcome_.template_offer = instances_left_.offer(*number_, delayed, start_type_words());
     }
 
     // What the manager uses after it took a setting, when that is not what it
@@ -1277,9 +1267,8 @@ class CommandRun {
     std::vector<bool> left_as_they_are_; // by change: kept out by the person after all
     std::vector<UndoEntry> new_record_;
     std::vector<std::wstring> restore_differing_;
-    std::vector<ValueTarget> touched_; // written to, verified or not
-    // Per-user instances left alone, with their templates (empty: none found).
-    std::vector<std::pair<std::wstring, std::wstring>> instances_left_;
+    std::vector<ValueTarget> touched_;           // written to, verified or not
+    InstancesLeft instances_left_;               // per-user instances left alone
     std::vector<ManagerRecord> manager_records_; // every setting given to the manager
     bool failure_told_ = false;
     bool batch_backup_ = false; // more than one key backed up

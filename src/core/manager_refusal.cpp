@@ -4,6 +4,8 @@
 #include "core/computer.h"
 #include "registry_data/stored_value.h"
 
+#include "text/registry_name.h"
+
 #include <algorithm>
 
 namespace {
@@ -154,4 +156,23 @@ RefusedServiceFacts read_refused_service_facts(Computer& machine, const std::wst
         }
     }
     return facts;
+}
+
+bool InstancesLeft::add(const std::wstring& instance,
+                        const std::optional<std::wstring>& template_name) {
+    for (const auto& [known, ignored] : left_)
+        if (same_registry_name(known, instance))
+            return false;
+    left_.emplace_back(instance, template_name);
+    return true;
+}
+
+std::optional<TemplateOffer> InstancesLeft::offer(const WholeNumber& start,
+                                                  std::optional<std::uint32_t> delayed,
+                                                  const std::wstring& start_words) const {
+    std::vector<std::pair<std::wstring, std::wstring>> with_templates;
+    for (const auto& [instance, template_name] : left_)
+        if (template_name)
+            with_templates.emplace_back(instance, *template_name);
+    return template_offer(with_templates, start, delayed, start_words);
 }

@@ -90,6 +90,21 @@ template_offer(const std::vector<std::pair<std::wstring, std::wstring>>& instanc
                const WholeNumber& start, std::optional<std::uint32_t> delayed,
                const std::wstring& start_words);
 
+// The instances one command left alone, each once, with its template.
+class InstancesLeft {
+  public:
+    // False when the instance was told already.
+    bool add(const std::wstring& instance, const std::optional<std::wstring>& template_name);
+    bool empty() const noexcept { return left_.empty(); }
+    // The offer for those whose template is known; nothing when none is.
+    std::optional<TemplateOffer> offer(const WholeNumber& start,
+                                       std::optional<std::uint32_t> delayed,
+                                       const std::wstring& start_words) const;
+
+  private:
+    std::vector<std::pair<std::wstring, std::optional<std::wstring>>> left_;
+};
+
 class Computer;
 
 // The refused service's Type, and its template's name when it is a per-user
