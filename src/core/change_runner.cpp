@@ -689,9 +689,18 @@ class CommandRun {
                 // What cannot be read now is logged as "unknown".
             }
             front_end_.log(L"Would set " + logged_target(change.target) + L": " + now + L" -> " +
-                           new_value_text(change));
+                           new_value_text(change) + what_if_per_user_note(change.target));
         }
         outcome_.status = ChangeStatus::done;
+    }
+
+    // What the manager alone decides at the write: a per-user instance it
+    // refuses is left alone then. Nothing for any other value.
+    std::wstring what_if_per_user_note(const ValueTarget& target) {
+        const std::optional<ManagerTarget> manager = manager_target_of(target);
+        if (!manager)
+            return L"";
+        return per_user_what_if_note(read_refused_service_facts(machine_, manager->service));
     }
 
     // A batch tells each step; a single key or value has no steps to tell.

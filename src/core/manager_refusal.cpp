@@ -98,6 +98,15 @@ std::wstring per_user_refusal_line(const std::wstring& instance, const ManagerOu
            L" at each sign-in.";
 }
 
+std::wstring per_user_what_if_note(const RefusedServiceFacts& facts) {
+    if (!facts.type || !is_per_user_instance_type(*facts.type))
+        return L"";
+    return L" (a per-user instance: unless the Service Control Manager takes it, nothing is "
+           L"written, since Windows makes it again from " +
+           (facts.template_name ? *facts.template_name : std::wstring(L"its template")) +
+           L" at each sign-in)";
+}
+
 std::optional<TemplateOffer>
 template_offer(const std::vector<std::pair<std::wstring, std::wstring>>& instance_templates,
                const WholeNumber& start, std::optional<std::uint32_t> delayed,

@@ -69,6 +69,10 @@ RefusalCase refusal_case(const ManagerOutcome& outcome, ManagerSetting setting,
 // The log line for an instance left unwritten.
 std::wstring per_user_refusal_line(const std::wstring& instance, const ManagerOutcome& outcome,
                                    const std::optional<std::wstring>& template_name);
+// For a what-if line: " (a per-user instance: ...)" when the facts say the
+// service is one, which the run leaves alone unless the manager takes it;
+// empty otherwise.
+std::wstring per_user_what_if_note(const RefusedServiceFacts& facts);
 // The reason kept for an instance among a batch's failures.
 inline constexpr std::wstring_view PER_USER_NOT_WRITTEN =
     L"a per-user instance Windows makes again at sign-in; nothing was written";

@@ -291,6 +291,25 @@ TEST(PerUserInstance, TheOfferOnAnotherComputerNamesIt) {
     EXPECT_EQ(person.questions[1].text, question_on_computer(L"SERVER01", OFFER));
 }
 
+// What-if cannot ask the manager, so its line says what the run would do
+// with an instance; another service's line stays as it was.
+TEST(PerUserInstance, WhatIfSaysTheInstanceWouldBeLeftAlone) {
+    MemoryComputer machine;
+    machine.add_per_user_service(L"CDPUserSvc", INSTANCE, 3);
+    machine.set_dword(KEY, L"Start", 3);
+    ScriptedFrontEnd person;
+    ChangeRunner runner(machine, person, RunnerSettings{.what_if = true});
+    runner.run(set_start_plan({INSTANCE, L"Svc"}, WholeNumber::from_unsigned(4)));
+    EXPECT_TRUE(changes_made(machine).empty());
+    const std::vector<std::wstring> lines = person.events_starting(L"log Would set ");
+    EXPECT_EQ(lines, (std::vector<std::wstring>{
+                         L"log Would set " + INSTANCE_KEY +
+                             L"\\Start: 3 -> 4 (Disabled) (a per-user instance: unless the "
+                             L"Service Control Manager takes it, nothing is written, since Windows "
+                             L"makes it again from CDPUserSvc at each sign-in)",
+                         L"log Would set " + KEY + L"\\Start: 3 -> 4 (Disabled)"}));
+}
+
 // An instance the manager does not know (a sign-in it has not seen, or a key
 // made by hand) would be made again all the same: it is left alone too.
 TEST(PerUserInstance, OneTheManagerDoesNotKnowIsLeftAloneToo) {
