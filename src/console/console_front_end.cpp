@@ -35,6 +35,13 @@ bool ConsoleFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstri
         // hand's, and is left to it.
         err_.write(L"Refused: " + as_block(title, text));
         return false;
+    case QuestionKind::per_user_template:
+        // A script says beforehand whether a refused instance's template may
+        // be changed instead.
+        if (!request_.templates)
+            err_.write(L"Not done: " + as_block(title, text) +
+                       L"Add --templates to set the template instead.\n");
+        return request_.templates;
     case QuestionKind::undo_changed_since:
     case QuestionKind::restore_preview:
     case QuestionKind::stop_services:

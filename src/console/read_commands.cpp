@@ -3,6 +3,7 @@
 #include "console_text/console_format.h"
 
 #include "core/start_type_file.h"
+#include "core/start_type_in_effect.h"
 #include "core/table_text.h"
 #include "system/backup_export.h"
 #include "registry_data/backup_naming.h"
@@ -61,12 +62,16 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
     }
     const std::vector<std::optional<std::uint32_t>> in_effect =
         computer.start_types_in_manager(known);
+    const std::vector<std::optional<bool>> delayed = computer.delayed_starts_in_manager(known);
     const std::vector<std::wstring> triggered = computer.trigger_started(known);
     const std::set<std::wstring, RegistryNameLess> with_triggers(triggered.begin(),
                                                                  triggered.end());
     for (size_t index = 0; index < known_rows.size(); ++index) {
         ListedService& service = services[known_rows[index]];
         service.in_effect = in_effect[index];
+        if (index < delayed.size())
+            service.extras.delayed = service.start == WholeNumber::from_unsigned(2) &&
+                                     delayed_as_judged(delayed[index], service.extras.delayed);
         service.extras.triggers = with_triggers.count(service.key) > 0;
     }
     return services;

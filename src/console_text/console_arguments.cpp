@@ -25,8 +25,9 @@ enum Option : unsigned {
     COMPUTER = 1u << 7, // every command takes it
     START_TYPE = 1u << 8,
     STATUS = 1u << 9,
+    TEMPLATES = 1u << 10,
 };
-constexpr unsigned WRITING = WHAT_IF | YES | FORCE | NO_BACKUP | BACKUP_DIR;
+constexpr unsigned WRITING = WHAT_IF | YES | FORCE | NO_BACKUP | BACKUP_DIR | TEMPLATES;
 
 struct CommandEntry {
     ConsoleCommand command;
@@ -214,6 +215,10 @@ constexpr std::wstring_view WRITING_OPTIONS =
     L"  --force           go on past the warnings (write target, driver-only start\n"
     L"                    types, services Windows needs), which otherwise refuse\n"
     L"  --no-backup       write without a .reg backup of each key first\n"
+    L"  --templates       where the Service Control Manager refuses a per-user\n"
+    L"                    instance (nothing is written to it), set its template\n"
+    L"                    instead, with its own checks and backup; without it the\n"
+    L"                    offer is answered no\n"
     L"  --backup-dir DIR  keep backups and start-type files in DIR instead of the\n"
     L"                    RegistryBackups folder on the desktop\n"
     L"  --format json     print one JSON object on standard output: Changed (true\n"
@@ -319,6 +324,7 @@ constexpr OptionName OPTIONS[] = {
     {L"--yes", YES, false},
     {L"--force", FORCE, false},
     {L"--no-backup", NO_BACKUP, false},
+    {L"--templates", TEMPLATES, false},
     {L"--backup-dir", BACKUP_DIR, true},
     {L"--to", TO, true},
     {L"--computer", COMPUTER, true},
@@ -403,6 +409,9 @@ class CommandLineReader {
             break;
         case NO_BACKUP:
             request_.no_backup = true;
+            break;
+        case TEMPLATES:
+            request_.templates = true;
             break;
         case BACKUP_DIR:
             if (trim_white_space(value).empty())

@@ -45,6 +45,7 @@ struct ConsoleRequest {
     bool yes = false;
     bool force = false;
     bool no_backup = false;
+    bool templates = false; // --templates: yes to the offer of a per-user instance's template
     std::optional<std::wstring> backup_dir;
     std::optional<std::wstring> computer; // --computer, as shown: "SERVER01"
     std::optional<StartTypeChoice> to;    // set-start only, always present there

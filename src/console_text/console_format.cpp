@@ -2,6 +2,7 @@
 
 #include "console_text/trigger_json.h"
 #include "core/in_effect_texts.h"
+#include "core/start_type_in_effect.h"
 #include "core/json_text.h"
 #include "core/service_columns.h"
 #include "core/table_text.h"
@@ -68,14 +69,6 @@ std::wstring start_column(const ListedService& service) {
     return service.start->to_text() + L" - " + listed_start_type(service).value_or(L"Unknown");
 }
 
-// The SCM's start type where it is not the registry's (it waits for a restart).
-std::optional<std::uint32_t> differing_in_effect(const ListedService& service) {
-    if (!service.in_effect || !service.start ||
-        service.start->to_dword() == std::optional<std::uint32_t>(*service.in_effect))
-        return std::nullopt;
-    return service.in_effect;
-}
-
 } // namespace
 
 std::wstring list_text(const std::vector<ListedService>& services) {
@@ -83,11 +76,11 @@ std::wstring list_text(const std::vector<ListedService>& services) {
     rows.reserve(services.size() + 1);
     rows.push_back({L"Key", L"Start", L"Status", L"In effect", L"Display name", L"Image path"});
     for (const ListedService& service : services) {
-        const std::optional<std::uint32_t> in_effect = differing_in_effect(service);
-        rows.push_back({on_one_line(service.key), start_column(service),
-                        service.status.value_or(L"-"),
-                        in_effect ? start_type_name(*in_effect) : L"-",
-                        on_one_line(service.display), on_one_line(service.image)});
+        rows.push_back(
+            {on_one_line(service.key), start_column(service), service.status.value_or(L"-"),
+             in_effect_column_text(service.start ? service.start->to_dword() : std::nullopt,
+                                   service.in_effect),
+             on_one_line(service.display), on_one_line(service.image)});
     }
     return aligned(rows);
 }
@@ -288,6 +281,12 @@ std::string service_details_json(const ServiceDetails& details) {
                        name_of(details.launch_protected, launch_protected_name));
     object.raw("Triggers", triggers_json(details.trigger_list))
         .boolean("TriggersUnreadable", details.trigger_list_unreadable);
+    // What the Service Control Manager uses, as list gives it: null where it
+    // does not know the service.
+    const std::optional<std::uint32_t> in_effect =
+        details.in_manager ? std::optional(details.in_manager->start) : std::nullopt;
+    object.optional_text("StartTypeInEffect", name_of(in_effect, start_mode_name));
+    optional_number(object, "StartInEffect", in_effect);
     return object.str() + "\n";
 }
 

@@ -4,6 +4,7 @@
 #include "core/change_texts.h"
 #include "core/connection_texts.h"
 #include "core/in_effect_texts.h"
+#include "core/manager_refusal.h"
 #include "core/service_wait.h"
 #include "core/start_type_file.h"
 #include "registry_data/stored_value.h"
@@ -80,6 +81,13 @@ struct ManagerRecord {
     ValueTarget target;
     ManagerTarget manager;
     ManagerTaken taken;
+    RefusalCase refusal = RefusalCase::none;
+    RefusedServiceFacts facts; // read only after a refusal
+};
+
+// A per-user instance the manager refused: nothing is written to it.
+struct PerUserInstanceLeft {
+    std::wstring service;
 };
 
 // The number the manager is given for a setting; nothing for data it has no
@@ -681,9 +689,18 @@ class CommandRun {
                 // What cannot be read now is logged as "unknown".
             }
             front_end_.log(L"Would set " + logged_target(change.target) + L": " + now + L" -> " +
-                           new_value_text(change));
+                           new_value_text(change) + what_if_per_user_note(change.target));
         }
         outcome_.status = ChangeStatus::done;
+    }
+
+    // What the manager alone decides at the write: a per-user instance it
+    // refuses is left alone then. Nothing for any other value.
+    std::wstring what_if_per_user_note(const ValueTarget& target) {
+        const std::optional<ManagerTarget> manager = manager_target_of(target);
+        if (!manager)
+            return L"";
+        return per_user_what_if_note(read_refused_service_facts(machine_, manager->service));
     }
 
     // A batch tells each step; a single key or value has no steps to tell.
@@ -780,8 +797,10 @@ class CommandRun {
             // A key that cannot be read yet: the write reports what is wrong.
         }
         const std::optional<StoredValue>& wanted = wanted_value(change);
+        leave_per_user_instance_alone(change.target);
         // What the manager took, it wrote to the registry itself.
         const bool manager_wrote = set_through_manager(change.target, wanted) && wanted;
+        leave_per_user_instance_alone(change.target);
         if (wanted && !manager_wrote)
             machine_.write_value(change.target, *wanted);
         else if (!wanted && (before || !before_known))
@@ -819,12 +838,67 @@ class CommandRun {
         const std::optional<std::uint32_t> number = manager_number(manager->setting, wanted);
         if (!number)
             return false;
-        ManagerOutcome outcome{ManagerAnswer::refused, std::wstring(NO_MANAGER_START_TYPE)};
+        ManagerOutcome outcome{ManagerAnswer::refused, std::wstring(NO_MANAGER_START_TYPE),
+                               std::nullopt};
         if (manager_takes(manager->setting, *number))
             outcome = machine_.set_start_type_through_manager(manager->service, manager->setting,
                                                               *number);
-        manager_records_.push_back({target, *manager, ManagerTaken{*number, outcome}});
+        ManagerRecord record{target, *manager, ManagerTaken{*number, outcome}, RefusalCase::none,
+                             RefusedServiceFacts{}};
+        if (outcome.answer != ManagerAnswer::applied) {
+            record.facts = read_refused_service_facts(machine_, manager->service);
+            record.refusal = refusal_case(outcome, manager->setting, *number, record.facts);
+        }
+        manager_records_.push_back(std::move(record));
         return outcome.answer == ManagerAnswer::applied;
+    }
+
+    // Throws PerUserInstanceLeft for any value of an instance whose setting
+    // the manager refused: Windows makes the instance again from its
+    // template at sign-in, so the registry write would not last either.
+    void leave_per_user_instance_alone(const ValueTarget& target) const {
+        const std::optional<ManagerTarget> manager = manager_target_of(target);
+        if (!manager)
+            return;
+        for (const ManagerRecord& record : manager_records_)
+            if (record.refusal == RefusalCase::per_user_instance &&
+                same_registry_name(record.manager.service, manager->service))
+                throw PerUserInstanceLeft{manager->service};
+    }
+
+    // Logs the instance once and keeps it for the template offer.
+    void tell_instance_left(const ValueChange& change, const std::wstring& service) {
+        outcome_.failed.push_back({change.target, std::wstring(PER_USER_NOT_WRITTEN)});
+        for (const ManagerRecord& record : manager_records_)
+            if (record.refusal == RefusalCase::per_user_instance &&
+                same_registry_name(record.manager.service, service)) {
+                if (instances_left_.add(service, record.facts.template_name))
+                    front_end_.log(per_user_refusal_line(service, record.taken.outcome,
+                                                         record.facts.template_name));
+                return;
+            }
+    }
+
+    // Every failure is an instance left alone: the offer says it all.
+    bool only_instances_left() const {
+        return !instances_left_.empty() && outcome_.written.empty() &&
+               std::all_of(outcome_.failed.begin(), outcome_.failed.end(),
+                           [](const FailedTarget& failed) {
+                               return failed.message == PER_USER_NOT_WRITTEN;
+                           });
+    }
+
+    // The templates of the instances left, with the same start type, for a
+    // command that gives one start type to all.
+    void keep_template_offer() {
+        if (instances_left_.empty() || !number_ ||
+            (plan_.kind != ChangeKind::set_start && plan_.kind != ChangeKind::apply_dword))
+            return;
+        std::optional<std::uint32_t> delayed;
+        if (std::optional<StoredValue> value = delayed_autostart_written())
+            if (std::optional<WholeNumber> whole = stored_whole_number(*value))
+                delayed = whole->to_dword();
+        outcome_.template_offer = instances_left_.offer(*number_, delayed, start_type_words());
     }
 
     // What the manager uses after it took a setting, when that is not what it
@@ -882,6 +956,8 @@ class CommandRun {
             }
             try {
                 write_one(change, index);
+            } catch (const PerUserInstanceLeft& left) {
+                tell_instance_left(change, left.service);
             } catch (const ConnectionLost& lost) {
                 leave_the_rest_unwritten(index, lost.message());
                 break;
@@ -897,6 +973,7 @@ class CommandRun {
         }
         settle_status();
         keep_undo_record();
+        keep_template_offer();
     }
 
     // The computer is gone: this value and every one after it stay unwritten,
@@ -1065,6 +1142,10 @@ class CommandRun {
         StartTypeEffect effect{service, manager_taken(service, ManagerSetting::start_type),
                                manager_taken(service, ManagerSetting::delayed_start), state,
                                std::nullopt};
+        for (const ManagerRecord& record : manager_records_)
+            if (record.manager.setting == ManagerSetting::start_type &&
+                same_registry_name(record.manager.service, service))
+                effect.refusal = record.refusal;
         if (effect.start && effect.start->outcome.answer != ManagerAnswer::applied) {
             try {
                 if (std::optional<ManagerStartType> used = machine_.start_type_in_manager(service))
@@ -1077,6 +1158,8 @@ class CommandRun {
     }
 
     void final_message() {
+        if (only_instances_left() && outcome_.template_offer)
+            return; // the template offer tells it
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
             front_end_.tell_information(L"Registry updated", std::wstring(REGISTRY_UPDATED_TEXT));
@@ -1194,6 +1277,7 @@ class CommandRun {
     std::vector<UndoEntry> new_record_;
     std::vector<std::wstring> restore_differing_;
     std::vector<ValueTarget> touched_;           // written to, verified or not
+    InstancesLeft instances_left_;               // per-user instances left alone
     std::vector<ManagerRecord> manager_records_; // every setting given to the manager
     bool failure_told_ = false;
     bool batch_backup_ = false; // more than one key backed up
@@ -1215,5 +1299,17 @@ std::optional<ChangePlan> ChangeRunner::undo_plan() const {
 }
 
 ChangeOutcome ChangeRunner::run(const ChangePlan& plan) {
-    return CommandRun(machine_, front_end_, settings_, undo_record_, plan).run();
+    ChangeOutcome outcome = CommandRun(machine_, front_end_, settings_, undo_record_, plan).run();
+    // The templates go through the whole sequence again: their own warnings,
+    // confirmation, backup and log.
+    if (!outcome.template_offer)
+        return outcome;
+    const std::optional<std::wstring> computer = machine_.remote_name();
+    const std::wstring& question = outcome.template_offer->question;
+    if (front_end_.ask(QuestionKind::per_user_template, TEMPLATE_OFFER_TITLE,
+                       computer ? question_on_computer(*computer, question) : question))
+        return CommandRun(machine_, front_end_, settings_, undo_record_,
+                          outcome.template_offer->plan)
+            .run();
+    return outcome;
 }

@@ -10,6 +10,7 @@
 #include "core/change_plan.h"
 #include "core/front_end.h"
 #include "core/computer.h"
+#include "core/manager_refusal.h"
 
 #include <chrono>
 #include <optional>
@@ -52,6 +53,9 @@ struct ChangeOutcome {
     std::vector<std::wstring> already_set;
     std::vector<FailedTarget> failed;
     std::vector<std::wstring> backup_files;
+    // Per-user instances the manager refused, left unwritten: their templates
+    // with the same start type, offered once the command ends.
+    std::optional<TemplateOffer> template_offer;
 };
 
 // What the last command changed, value by value.

@@ -203,6 +203,12 @@ class Computer {
     // nothing for one it does not know or cannot tell. Never throws.
     virtual std::vector<std::optional<std::uint32_t>>
     start_types_in_manager(const std::vector<std::wstring>& services) = 0;
+    // The manager's delayed flag of each service, in order; nothing where it
+    // gives none (Wine, a service it does not know). Never throws.
+    virtual std::vector<std::optional<bool>>
+    delayed_starts_in_manager(const std::vector<std::wstring>& services) {
+        return std::vector<std::optional<bool>>(services.size());
+    }
     // Whether the service's start is delayed and whether it has start
     // triggers; nothing when its key cannot be read. Never throws.
     virtual std::optional<StartTypeExtras> start_type_extras(const std::wstring& service) = 0;

@@ -19,6 +19,7 @@ enum class QuestionKind {
     stop_services,      // stop running services now disabled
     restore_preview,    // a restore after its preview
     changed_since_confirmation, // another hand changed a value after the confirmation
+    per_user_template,          // change the template of a per-user instance instead
 };
 
 struct ChangeOutcome;

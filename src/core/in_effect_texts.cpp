@@ -64,10 +64,31 @@ std::wstring until_restart(const std::wstring& what, const ManagerOutcome& outco
     return what + L" takes effect when Windows restarts (" + outcome.reason + L")";
 }
 
+// Boot or System on a service that is not a driver: the manager refused it
+// and Microsoft documents no such start for a Win32 service (the services
+// key's "Start" entry, Microsoft Learn: 2, 3 or 4 for a Win32 service).
+std::wstring not_a_driver_line(const StartTypeEffect& effect) {
+    return service_opening(effect) + L"the Service Control Manager refused " +
+           start_type_name(effect.start->number) +
+           L" (it takes Boot and System only for drivers), so only the registry holds it; what "
+           L"Windows does with it at its next start is not documented";
+}
+
+// The manager refused access, but the key's own permissions let the value
+// through: the manager reads it when Windows next starts.
+std::wstring access_denied_line(const StartTypeEffect& effect) {
+    return service_opening(effect) +
+           L"the Service Control Manager refused the change (access denied), but the key's own "
+           L"permissions let the registry write through: " +
+           waiting_start_name(effect) + L" takes effect at Windows' next start";
+}
+
 // The start type written to the registry only: Windows reads it when it restarts.
 std::wstring waiting_line(const StartTypeEffect& effect) {
     // A number outside the start types: what Windows makes of it is not known.
-    std::wstring line = effect.start->number > DISABLED
+    std::wstring line = effect.refusal == RefusalCase::not_a_driver    ? not_a_driver_line(effect)
+                        : effect.refusal == RefusalCase::access_denied ? access_denied_line(effect)
+                        : effect.start->number > DISABLED
                             ? service_opening(effect) + L"Windows reads the Start value " +
                                   std::to_wstring(effect.start->number) + L" when it restarts (" +
                                   effect.start->outcome.reason + L")"

@@ -3,6 +3,7 @@
 // it restarts (the manager reads the services key at boot), and why.
 #pragma once
 
+#include "core/manager_refusal.h"
 #include "core/service_facts.h"
 
 #include <cstdint>
@@ -25,6 +26,8 @@ struct StartTypeEffect {
     std::optional<ServiceState> state;
     // What the manager uses after a write it did not take; nothing when not known.
     std::optional<std::uint32_t> manager_start;
+    // What the start type's refusal means, when the manager refused it.
+    RefusalCase refusal = RefusalCase::other;
 };
 
 // The start type's name for a number the manager holds: "Disabled", "Manual",

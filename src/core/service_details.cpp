@@ -1,4 +1,5 @@
 #include "core/service_details.h"
+#include "core/start_type_in_effect.h"
 
 #include "core/in_effect_texts.h"
 #include "text/registry_name.h"
@@ -403,7 +404,9 @@ std::vector<DetailRow> service_detail_rows(const ServiceDetails& details) {
         {L"Path to executable", or_none(details.image_path)},
         {L"Log on as", details.object_name.empty() ? L"LocalSystem" : details.object_name},
         {L"Startup type",
-         services_console_start_type(details.start, details.delayed, details.triggers)},
+         startup_type_with_manager(
+             services_console_start_type(details.start, details.delayed, details.triggers),
+             details.start, details.in_manager)},
         {L"Service status", status_text(details)},
         {L"Process ID", details.process_id && *details.process_id != 0
                             ? std::to_wstring(*details.process_id)

@@ -119,6 +119,8 @@ struct ServiceDetails {
     // to add); unreadable when the service has triggers and neither gave them.
     std::vector<ServiceTrigger> trigger_list;
     bool trigger_list_unreadable = false;
+    // What the Service Control Manager uses; nothing when it does not know the service.
+    std::optional<ManagerStartType> in_manager;
 };
 
 // The details of key_name from its values (the registry's own bytes) and the

@@ -69,6 +69,7 @@ enum class ManagerAnswer {
 struct ManagerOutcome {
     ManagerAnswer answer = ManagerAnswer::not_known;
     std::wstring reason; // refused: why, as a clause ("it takes Boot only for drivers")
+    std::optional<std::uint32_t> error; // the manager's error code, where it gave one
 };
 
 // What the Service Control Manager uses for a service now.

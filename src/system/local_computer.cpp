@@ -343,12 +343,24 @@ LocalComputer::start_types_in_manager(const std::vector<std::wstring>& services)
     return query_manager_start_types(services, roots_);
 }
 
+std::vector<std::optional<bool>>
+LocalComputer::delayed_starts_in_manager(const std::vector<std::wstring>& services) {
+    return query_manager_delayed_starts(services, roots_);
+}
+
 std::optional<ServiceDetails> LocalComputer::service_details(const std::wstring& service) {
     return read_service_details(service, roots_);
 }
 
 std::optional<StartTypeExtras> LocalComputer::start_type_extras(const std::wstring& service) {
-    return read_start_type_extras(service, roots_);
+    std::optional<bool> manager_delayed;
+    try {
+        if (std::optional<ManagerStartType> used = query_manager_start_type(service, roots_))
+            manager_delayed = used->delayed;
+    } catch (const AppError&) {
+        // The registry's DelayedAutostart is then all there is.
+    }
+    return read_start_type_extras(service, roots_, manager_delayed);
 }
 
 std::vector<std::wstring>

@@ -60,6 +60,8 @@ class LocalComputer : public Computer {
     std::optional<StartTypeExtras> start_type_extras(const std::wstring& service) override;
     std::vector<std::optional<std::uint32_t>>
     start_types_in_manager(const std::vector<std::wstring>& services) override;
+    std::vector<std::optional<bool>>
+    delayed_starts_in_manager(const std::vector<std::wstring>& services) override;
     std::vector<ServiceCommandFacts>
     service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) override;
     ServiceStepOutcome start_service(const std::wstring& service, std::chrono::milliseconds limit,

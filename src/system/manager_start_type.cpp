@@ -3,6 +3,7 @@
 
 #include "system/service_control.h"
 #include "core/in_effect_texts.h"
+#include "core/manager_refusal.h"
 #include "registry_data/errors.h"
 #include "system/system_error.h"
 
@@ -13,31 +14,8 @@
 
 namespace {
 
-std::wstring without_final_period(std::wstring text) {
-    while (!text.empty() && (text.back() == L'.' || text.back() == L' ' || text.back() == L'\n' ||
-                             text.back() == L'\r'))
-        text.pop_back();
-    return text;
-}
-
 ManagerOutcome refusal(DWORD code, ManagerSetting setting, std::uint32_t number) {
-    if (code == ERROR_SERVICE_DOES_NOT_EXIST)
-        return {ManagerAnswer::not_known,
-                L"the Service Control Manager does not know this service yet"};
-    if (code == ERROR_ACCESS_DENIED)
-        return {ManagerAnswer::refused, L"the Service Control Manager denied the change: access "
-                                        L"denied"};
-    if (setting == ManagerSetting::start_type && number <= SERVICE_SYSTEM_START &&
-        code == ERROR_INVALID_PARAMETER)
-        return {ManagerAnswer::refused,
-                L"the Service Control Manager takes Boot and System only for drivers"};
-    if (setting == ManagerSetting::delayed_start &&
-        (code == ERROR_INVALID_LEVEL || code == ERROR_NOT_SUPPORTED ||
-         code == ERROR_CALL_NOT_IMPLEMENTED))
-        return {ManagerAnswer::refused,
-                L"the Service Control Manager does not take the delayed start here"};
-    return {ManagerAnswer::refused, L"the Service Control Manager refused it: " +
-                                        without_final_period(describe_system_error(code))};
+    return manager_outcome_of_error(code, setting, number, describe_system_error(code));
 }
 
 bool change_setting(SC_HANDLE service, ManagerSetting setting, std::uint32_t number) {
@@ -87,7 +65,7 @@ ManagerOutcome set_start_type_through_manager(std::wstring_view service, Manager
         return refusal(GetLastError(), setting, number);
     if (!change_setting(handle.get(), setting, number))
         return refusal(GetLastError(), setting, number);
-    return {ManagerAnswer::applied, L""};
+    return {ManagerAnswer::applied, L"", std::nullopt};
 }
 
 std::optional<ManagerStartType> query_manager_start_type(std::wstring_view service,
@@ -124,4 +102,20 @@ query_manager_start_types(const std::vector<std::wstring>& services, const Compu
         }
     }
     return types;
+}
+
+std::vector<std::optional<bool>>
+query_manager_delayed_starts(const std::vector<std::wstring>& services,
+                             const ComputerRoots& roots) {
+    std::vector<std::optional<bool>> delayed(services.size());
+    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    if (!manager)
+        return delayed;
+    for (size_t index = 0; index < services.size(); ++index) {
+        const unique_sc_handle handle(
+            OpenServiceW(manager.get(), services[index].c_str(), SERVICE_QUERY_CONFIG));
+        if (handle)
+            delayed[index] = delayed_flag(handle.get());
+    }
+    return delayed;
 }

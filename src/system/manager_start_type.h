@@ -35,3 +35,9 @@ query_manager_start_type(std::wstring_view service, const ComputerRoots& roots =
 std::vector<std::optional<std::uint32_t>>
 query_manager_start_types(const std::vector<std::wstring>& services,
                           const ComputerRoots& roots = local_roots());
+
+// QueryServiceConfig2W's delayed flag of each service, in order, from one open
+// of the manager; nothing where it gives none. Never throws.
+std::vector<std::optional<bool>>
+query_manager_delayed_starts(const std::vector<std::wstring>& services,
+                             const ComputerRoots& roots = local_roots());

@@ -1,6 +1,8 @@
 #include "system/service_details_read.h"
 
+#include "core/start_type_in_effect.h"
 #include "registry_data/errors.h"
+#include "system/manager_start_type.h"
 #include "system/registry_access.h"
 #include "system/service_triggers_read.h"
 #include "system/start_type_names.h"
@@ -111,5 +113,12 @@ std::optional<ServiceDetails> read_service_details(std::wstring_view service,
     else
         details.trigger_list_unreadable = details.triggers;
     add_manager_answer(details, roots);
+    try {
+        details.in_manager = query_manager_start_type(name, roots);
+    } catch (const AppError&) {
+        // A manager that cannot be asked leaves the registry's word alone.
+    }
+    if (details.in_manager)
+        details.delayed = delayed_as_judged(details.in_manager->delayed, details.delayed);
     return details;
 }

@@ -1,6 +1,7 @@
 #include "system/start_type_names.h"
 #include "system/computer_roots.h"
 
+#include "core/start_type_in_effect.h"
 #include "registry_data/errors.h"
 #include "system/registry_access.h"
 #include "registry_data/start_types.h"
@@ -25,13 +26,15 @@ bool has_triggers(HKEY service) {
 } // namespace
 
 std::optional<StartTypeExtras> read_start_type_extras(std::wstring_view service,
-                                                      const ComputerRoots& roots) {
+                                                      const ComputerRoots& roots,
+                                                      std::optional<bool> manager_delayed) {
     try {
         const unique_hkey key = open_service_key(roots, service, KEY_READ);
         StartTypeExtras extras;
         extras.delayed =
             query_dword_safe(key.get(), L"Start") == WholeNumber::from_unsigned(AUTOMATIC) &&
-            query_dword_safe(key.get(), L"DelayedAutostart") == WholeNumber::from_unsigned(1);
+            delayed_as_judged(manager_delayed, query_dword_safe(key.get(), L"DelayedAutostart") ==
+                                                   WholeNumber::from_unsigned(1));
         extras.triggers = has_triggers(key.get());
         return extras;
     } catch (const SystemError&) {

@@ -14,9 +14,12 @@
 #include <string>
 #include <string_view>
 
-// Read from the service's key; nothing when the key cannot be read.
-std::optional<StartTypeExtras> read_start_type_extras(std::wstring_view service,
-                                                      const ComputerRoots& roots = local_roots());
+// Read from the service's key; nothing when the key cannot be read. The
+// delayed flag is the manager's answer where given (manager_delayed), the
+// key's DelayedAutostart otherwise.
+std::optional<StartTypeExtras>
+read_start_type_extras(std::wstring_view service, const ComputerRoots& roots = local_roots(),
+                       std::optional<bool> manager_delayed = std::nullopt);
 
 // Whether the service's key has a TriggerInfo subkey with a trigger in it;
 // false when it cannot be read.

@@ -42,11 +42,16 @@ TEST(ListedStartTypes, EachFormatCarriesTheExtrasAndTheStartTypeInEffect) {
         listed(4, {false, true}, 3u),            // disabled in the registry only: Manual holds
         listed(3, {false, false}, std::nullopt), // the manager does not know it
     };
-    EXPECT_EQ(list_text(services),
-              L"Key  Start                          Status   In effect  Display name  Image path\n"
-              L"Svc  2 - Automatic (Delayed Start)  Stopped  -          Shown         svc.exe\n"
-              L"Svc  4 - Disabled                   Stopped  Manual     Shown         svc.exe\n"
-              L"Svc  3 - Manual                     Stopped  -          Shown         svc.exe\n");
+    EXPECT_EQ(
+        list_text(services),
+        L"Key  Start                          Status   In effect                 Display name  "
+        L"Image path\n"
+        L"Svc  2 - Automatic (Delayed Start)  Stopped  as the registry says      Shown         "
+        L"svc.exe\n"
+        L"Svc  4 - Disabled                   Stopped  Manual                    Shown         "
+        L"svc.exe\n"
+        L"Svc  3 - Manual                     Stopped  not known to the manager  Shown         "
+        L"svc.exe\n");
 
     EXPECT_EQ(list_csv(services),
               L"Registry Key,Display Name,Current Start,ImagePath,Status,Description,Start,"

@@ -1,4 +1,6 @@
 #include "memory_computer.h"
+#include "core/manager_refusal.h"
+#include "core/start_type_in_effect.h"
 #include "core/service_wait.h"
 
 #include "registry_data/stored_value.h"
@@ -206,27 +208,66 @@ ServiceStepOutcome MemoryComputer::start_service(const std::wstring& service,
     return {true, service + L" started."};
 }
 
+namespace {
+
+// FormatMessage's English words for the codes the tests give the manager.
+std::wstring system_words_of(std::uint32_t code) {
+    switch (code) {
+    case manager_error::access_denied:
+        return L"Access is denied.";
+    case manager_error::invalid_parameter:
+        return L"The parameter is incorrect.";
+    default:
+        return L"Error " + std::to_wstring(code) + L".";
+    }
+}
+
+} // namespace
+
+void MemoryComputer::add_per_user_service(const std::wstring& template_name,
+                                          const std::wstring& instance, std::uint32_t start) {
+    const std::wstring services = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+    set_dword(services + template_name, L"Type", 0x60);
+    set_dword(services + template_name, L"Start", start);
+    set_dword(services + instance, L"Type", 0xE0);
+    set_dword(services + instance, L"Start", start);
+    manager[template_name] = ManagerStartType{start, false};
+    manager[instance] = ManagerStartType{start, false};
+    manager_errors[instance] = manager_error::invalid_parameter;
+}
+
 ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring& service,
                                                               ManagerSetting setting,
                                                               std::uint32_t number) {
     auto known = manager.find(service);
     if (known == manager.end())
         return {ManagerAnswer::not_known,
-                L"the Service Control Manager does not know this service yet"};
+                L"the Service Control Manager does not know this service yet", std::nullopt};
     const bool start = setting == ManagerSetting::start_type;
     const auto& refusals = start ? manager_refuses : manager_refuses_delayed;
     if (auto refused = refusals.find(service); refused != refusals.end())
-        return {ManagerAnswer::refused, refused->second};
+        return {ManagerAnswer::refused, refused->second, std::nullopt};
+    if (auto error = manager_errors.find(service); error != manager_errors.end())
+        return manager_outcome_of_error(error->second, setting, number,
+                                        system_words_of(error->second));
+    const std::wstring key = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + service;
+    if (start && number <= 1 && manager_takes_boot_only_for_drivers) {
+        const std::optional<StoredValue> type = value(key, L"Type");
+        const std::optional<WholeNumber> bits = type ? stored_whole_number(*type) : std::nullopt;
+        const std::optional<std::uint32_t> dword = bits ? bits->to_dword() : std::nullopt;
+        if (!dword || (*dword & 0x0F) == 0)
+            return manager_outcome_of_error(manager_error::invalid_parameter, setting, number,
+                                            system_words_of(manager_error::invalid_parameter));
+    }
     journal.push_back(L"manager " + service + (start ? L" start " : L" delayed ") +
                       std::to_wstring(number));
-    const std::wstring key = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + service;
     // A misreporting manager changes the registry and keeps using the old.
     if (start && !manager_misreports.contains(service))
         known->second.start = number;
     else if (!manager_misreports.contains(service))
         known->second.delayed = number == 1;
     set_dword(key, start ? L"Start" : L"DelayedAutostart", number);
-    return {ManagerAnswer::applied, L""};
+    return {ManagerAnswer::applied, L"", std::nullopt};
 }
 
 std::optional<ManagerStartType> MemoryComputer::start_type_in_manager(const std::wstring& service) {
@@ -401,6 +442,10 @@ std::optional<ServiceDetails> MemoryComputer::service_details(const std::wstring
         details.state = state->second;
     if (auto id = process_ids.find(service); id != process_ids.end())
         details.process_id = id->second;
+    if (auto known = manager.find(service); known != manager.end()) {
+        details.in_manager = known->second;
+        details.delayed = delayed_as_judged(known->second.delayed, details.delayed);
+    }
     return details;
 }
 
@@ -445,4 +490,14 @@ MemoryComputer::start_types_in_manager(const std::vector<std::wstring>& services
                                                : std::optional<std::uint32_t>(known->second.start));
     }
     return types;
+}
+
+std::vector<std::optional<bool>>
+MemoryComputer::delayed_starts_in_manager(const std::vector<std::wstring>& services) {
+    std::vector<std::optional<bool>> delayed;
+    for (const std::wstring& service : services) {
+        auto known = manager.find(service);
+        delayed.push_back(known == manager.end() ? std::nullopt : known->second.delayed);
+    }
+    return delayed;
 }

@@ -46,11 +46,25 @@ class MemoryComputer : public Computer {
     std::map<std::wstring, ManagerStartType> manager;
     std::map<std::wstring, std::wstring> manager_refuses;         // service -> reason
     std::map<std::wstring, std::wstring> manager_refuses_delayed; // service -> reason
+    // service -> the error the manager answers every setting with, told as
+    // the real manager tells it (ERROR_ACCESS_DENIED 5, ERROR_INVALID_PARAMETER 87).
+    std::map<std::wstring, std::uint32_t> manager_errors;
+    // The manager's own refusal of Boot and System for a service that is not
+    // a driver (its Type has none of the driver bits 0x0F), error 87.
+    bool manager_takes_boot_only_for_drivers = false;
     // Services whose setting it says it took (the registry changes) but keeps using the old.
     std::set<std::wstring> manager_misreports;
     std::set<std::wstring> triggered;                  // services with start triggers
     std::map<std::wstring, std::uint32_t> process_ids; // of running services
 
+    // A per-user template and one instance of it, as Windows keeps them
+    // ("Per-user services in Windows 10 and Windows Server", Microsoft Learn):
+    // the template's Type 0x60 (shared process, SERVICE_USER_SERVICE), the
+    // instance's "TEMPLATE_SUFFIX" with Type 0xE0 (also
+    // SERVICE_USERSERVICE_INSTANCE), both Start `start` and known to the
+    // manager, which refuses the instance with error 87.
+    void add_per_user_service(const std::wstring& template_name, const std::wstring& instance,
+                              std::uint32_t start);
     void set(const std::wstring& path, const std::wstring& name, StoredValue value);
     void set_dword(const std::wstring& path, const std::wstring& name, std::uint32_t number) {
         set(path, name, dword_value(number));
@@ -90,6 +104,8 @@ class MemoryComputer : public Computer {
     std::optional<ServiceDetails> service_details(const std::wstring& service) override;
     std::vector<std::optional<std::uint32_t>>
     start_types_in_manager(const std::vector<std::wstring>& services) override;
+    std::vector<std::optional<bool>>
+    delayed_starts_in_manager(const std::vector<std::wstring>& services) override;
     // The states above, and the warnings as the dependents' reasons.
     std::vector<ServiceCommandFacts>
     service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) override;
