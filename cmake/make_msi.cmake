@@ -43,9 +43,19 @@ file(MAKE_DIRECTORY "${work}")
 set(wxs "${work}/${stem}.wxs")
 configure_file(${SOURCE_DIR}/resources/installer/VirelakDorvanel.wxs.in "${wxs}" @ONLY)
 file(REMOVE "${OUTPUT}")
+# The cabinet inside keeps each file's time: the files go in with the time
+# of SOURCE_DATE_EPOCH, not with the time they were built or copied.
+set(staged "${work}/${stem}-files")
+file(REMOVE_RECURSE "${staged}")
+file(MAKE_DIRECTORY "${staged}")
+foreach(name VirelakDorvanel.exe dorvanel.exe dorvanel-logo.ico README.md LICENSE)
+  file(COPY_FILE "${FILES}/${name}" "${staged}/${name}")
+  execute_process(COMMAND touch -d "@${SOURCE_DATE_EPOCH}" "${staged}/${name}")
+endforeach()
 # wixl takes the files' names relative to the folder it runs in.
-execute_process(COMMAND wixl -a x64 -o "${OUTPUT}" "${wxs}" WORKING_DIRECTORY "${FILES}"
+execute_process(COMMAND wixl -a x64 -o "${OUTPUT}" "${wxs}" WORKING_DIRECTORY "${staged}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(REMOVE_RECURSE "${staged}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "wixl failed: ${err}${out}")
 endif()
