@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
 if [ "${1:-}" != "--inside-display" ]; then
-    ensure_packages "${WINDOWS_PACKAGES[@]}" clang libclang-rt-14-dev
+    ensure_packages "${WINDOWS_PACKAGES[@]}" "${RELEASE_PACKAGES[@]}" clang libclang-rt-14-dev
     build_windows --target all
     # Windows tests need a display of their own; one virtual display serves the run.
     exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --inside-display

@@ -25,6 +25,10 @@ ensure_packages() {
 
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xserver-xorg-core
     googletest unicode-data imagemagick x11-utils fonts-dejavu-core)
+# The release command: the Windows Installer package (wixl, msitools), code
+# signing (osslsigncode, from bookworm-backports; openssl makes the tests'
+# throwaway certificate) and the check of the winget manifests (python3-yaml).
+RELEASE_PACKAGES=(wixl msitools osslsigncode openssl python3-yaml)
 
 build_windows() {
     cmake -S "$PROJECT_ROOT" -B "$BUILD_DIR" \
