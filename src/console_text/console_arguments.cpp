@@ -427,12 +427,13 @@ std::wstring option_suggestion(std::wstring_view word) {
     return best ? L"; did you mean " + std::wstring(best->name) + L"?" : L"";
 }
 
-constexpr std::wstring_view COMPUTER_OPTION =
+constexpr std::wstring_view SPELLINGS =
     L"Commands and options are taken in any letter case. -WhatIf and /WhatIf mean\n"
     L"--what-if, -y and /y --yes, -ComputerName --computer. A word that looks like an\n"
     L"option and is none is wrong usage (put '--' before arguments that begin with a\n"
-    L"dash), and so is an option given twice with different values.\n"
-    L"\n"
+    L"dash), and so is an option given twice with different values.\n";
+
+constexpr std::wstring_view COMPUTER_OPTION =
     L"Every command:\n"
     L"  --computer NAME   work on another computer (SERVER01, \\\\SERVER01 or an\n"
     L"                    address) through its Remote Registry service and Service\n"
@@ -791,6 +792,8 @@ std::wstring general_help() {
         text += L"  dorvanel " + std::wstring(entry.usage) + L"\n";
     text += L"  dorvanel --help | COMMAND --help | --version\n\n";
     text += WRITING_OPTIONS;
+    text += L"\n";
+    text += SPELLINGS;
     text += L"\n";
     text += COMPUTER_OPTION;
     text += L"\n";
