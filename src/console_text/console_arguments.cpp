@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -61,8 +62,10 @@ const std::array<CommandEntry, 9> COMMANDS = {{
      L"\n"
      L"  --start-type TYPE  only the services of that start type: automatic (delayed\n"
      L"                     ones too), manual, disabled, or boot-system (Start 0 or 1)\n"
-     L"  --status STATE     only the services the Service Control Manager reports\n"
-     L"                     running, or stopped; one it does not know is neither\n"
+     L"  --status STATE     only the services the Service Control Manager reports in\n"
+     L"                     that state: running, stopped, paused, startpending,\n"
+     L"                     stoppending, continuepending or pausepending (PowerShell's\n"
+     L"                     names); one it does not know is in none\n"
      L"  Given both, a service must pass both.",
      L"  0  listed (also when no service matches)\n"
      L"  2  wrong usage\n"
@@ -112,8 +115,10 @@ const std::array<CommandEntry, 9> COMMANDS = {{
      L"set-start SERVICE... --to disabled|manual|automatic|delayed|system|boot|N [--format "
      L"text|json] [OPTIONS]",
      L"Sets the start type of each service. delayed is Automatic with a delayed start;\n"
-     L"automatic also ends a delayed start. N writes that number as it is. A service\n"
-     L"named twice (in any letter case) is set once.",
+     L"automatic also ends a delayed start. N writes that number as it is. sc's words\n"
+     L"(auto, demand, delayed-auto) and PowerShell's (Automatic, Manual, Disabled,\n"
+     L"AutomaticDelayedStart) are taken too. A service named twice (in any letter\n"
+     L"case) is set once.",
      L"  0  done (with --what-if: every check passed)\n"
      L"  2  wrong usage\n"
      L"  3  refused: not administrator, a warning without --force, a confirmation\n"
@@ -269,9 +274,15 @@ bool is_number_form(std::wstring_view text) {
 
 const std::wstring GENERAL_HINT = L"Run 'dorvanel --help' for the commands and options.";
 
+// Commands and options are taken in any letter case, as sc, reg and
+// PowerShell take theirs.
+bool same_word(std::wstring_view typed, std::wstring_view name) {
+    return to_lower_full(typed) == name;
+}
+
 const CommandEntry* find_command(std::wstring_view name) {
     for (const CommandEntry& entry : COMMANDS)
-        if (entry.name == name)
+        if (same_word(name, entry.name))
             return &entry;
     return nullptr;
 }
@@ -332,6 +343,102 @@ constexpr OptionName OPTIONS[] = {
     {L"--status", STATUS, true},
 };
 
+// PowerShell's and the reg tool's spellings that mean the same as one of
+// ours (any letter case): -WhatIf is PowerShell's common parameter, -y and /y
+// answer yes as reg does, -ComputerName is Get-Service's parameter.
+struct OptionAlias {
+    std::wstring_view alias;
+    std::wstring_view name;
+};
+constexpr OptionAlias ALIASES[] = {
+    {L"-whatif", L"--what-if"}, {L"/whatif", L"--what-if"},        {L"-y", L"--yes"},
+    {L"/y", L"--yes"},          {L"-computername", L"--computer"},
+};
+
+const OptionName* option_named(std::wstring_view typed) {
+    const std::wstring lower = to_lower_full(typed);
+    for (const OptionAlias& alias : ALIASES)
+        if (alias.alias == lower)
+            return option_named(alias.name);
+    for (const OptionName& option : OPTIONS)
+        if (option.name == lower)
+            return &option;
+    return nullptr;
+}
+
+bool is_ascii_letter(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+// A word a person meant as an option: one or two dashes, or a slash, then a
+// name of letters, digits and dashes (a value may follow after = or :).
+// "-4", "-k netsvcs" and a path such as /tmp/base.reg stay arguments.
+bool looks_like_option(std::wstring_view word) {
+    size_t start = 0;
+    if (word.starts_with(L"--"))
+        start = 2;
+    else if (word.starts_with(L"-") || word.starts_with(L"/"))
+        start = 1;
+    else
+        return false;
+    const std::wstring_view name = word.substr(start, word.find_first_of(L"=:", start) - start);
+    if (name.empty() || !is_ascii_letter(name.front()))
+        return false;
+    if (word.front() == L'/' && word.find_first_of(L"/\\", 1) != std::wstring_view::npos)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](wchar_t c) {
+        return is_ascii_letter(c) || is_ascii_digit(c) || c == L'-';
+    });
+}
+
+// An option's letters and digits in lower case: "-WhatIf", "--what-if" and
+// "/WHATIF" are all "whatif".
+std::wstring option_letters(std::wstring_view word) {
+    std::wstring letters;
+    for (wchar_t c : word.substr(0, word.find_first_of(L"=:", 1)))
+        if (is_ascii_letter(c) || is_ascii_digit(c))
+            letters += static_cast<wchar_t>(c | 0x20);
+    return letters;
+}
+
+size_t edit_distance(const std::wstring& a, const std::wstring& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "; did you mean --what-if?" for the option the word is closest to (the same
+// letters, or at most two letters off), or nothing.
+std::wstring option_suggestion(std::wstring_view word) {
+    const std::wstring letters = option_letters(word);
+    const OptionName* best = nullptr;
+    size_t best_distance = 3;
+    for (const OptionName& option : OPTIONS) {
+        const size_t distance = edit_distance(letters, option_letters(option.name));
+        if (distance < best_distance) {
+            best = &option;
+            best_distance = distance;
+        }
+    }
+    return best ? L"; did you mean " + std::wstring(best->name) + L"?" : L"";
+}
+
+constexpr std::wstring_view SPELLINGS =
+    L"Commands and options are taken in any letter case. -WhatIf and /WhatIf mean\n"
+    L"--what-if, -y and /y --yes, -ComputerName --computer. A word that looks like an\n"
+    L"option and is none is wrong usage (put '--' before arguments that begin with a\n"
+    L"dash), and so is an option given twice with different values.\n";
+
 constexpr std::wstring_view COMPUTER_OPTION =
     L"Every command:\n"
     L"  --computer NAME   work on another computer (SERVER01, \\\\SERVER01 or an\n"
@@ -340,7 +447,8 @@ constexpr std::wstring_view COMPUTER_OPTION =
     L"                    folder of its name inside the backups folder\n";
 
 bool is_help_word(std::wstring_view word) {
-    return word == L"--help" || word == L"-h" || word == L"/?";
+    const std::wstring lower = to_lower_full(word);
+    return lower == L"--help" || lower == L"-h" || lower == L"/?" || lower == L"-?";
 }
 
 // Reads the options and operands after the command name.
@@ -353,12 +461,12 @@ class CommandLineReader {
         bool operands_only = false;
         for (size_t index = first; index < arguments.size(); ++index) {
             const std::wstring& word = arguments[index];
-            if (operands_only || word.size() < 2 || word[0] != L'-' || word[1] != L'-') {
-                request_.operands.push_back(word);
+            if (!operands_only && word == L"--") {
+                operands_only = true;
                 continue;
             }
-            if (word == L"--") {
-                operands_only = true;
+            if (operands_only || !looks_like_option(word)) {
+                request_.operands.push_back(word);
                 continue;
             }
             size_t equals = word.find(L'=');
@@ -383,14 +491,24 @@ class CommandLineReader {
 
   private:
     const OptionName* find_option(const std::wstring& name) const {
-        for (const OptionName& option : OPTIONS)
-            if (option.name == name) {
-                if (option.option != COMPUTER && !(entry_.options & option.option))
-                    throw UsageError(std::wstring(entry_.name) + L" has no option " + name,
-                                     command_hint(entry_));
-                return &option;
-            }
-        throw UsageError(L"unknown option " + name, command_hint(entry_));
+        const OptionName* option = option_named(name);
+        if (!option)
+            throw UsageError(L"unknown option " + name + option_suggestion(name),
+                             command_hint(entry_));
+        if (option->option != COMPUTER && !(entry_.options & option->option))
+            throw UsageError(std::wstring(entry_.name) + L" has no option " + name,
+                             command_hint(entry_));
+        return option;
+    }
+
+    // An option given twice must say the same both times: a script that
+    // passes --to 4 --to 3 has a fault, and neither value is the one meant.
+    template <typename Value>
+    void set_once(std::optional<Value>& field, const Value& value, const OptionName& option) {
+        if (field && !(*field == value))
+            throw UsageError(std::wstring(option.name) + L" is given twice with different values",
+                             command_hint(entry_));
+        field = value;
     }
 
     void apply(const OptionName& option, const std::wstring& value) {
@@ -416,32 +534,46 @@ class CommandLineReader {
         case BACKUP_DIR:
             if (trim_white_space(value).empty())
                 throw UsageError(L"--backup-dir needs a folder", command_hint(entry_));
-            request_.backup_dir = value;
+            set_once(request_.backup_dir, value, option);
             break;
-        case COMPUTER:
-            request_.computer = computer_name_from_typed(value);
-            if (request_.computer->empty())
+        case COMPUTER: {
+            const std::wstring computer = computer_name_from_typed(value);
+            if (computer.empty())
                 throw UsageError(L"--computer needs the name of a computer", command_hint(entry_));
+            // Computer names compare without letter case.
+            if (request_.computer && to_lower_full(*request_.computer) != to_lower_full(computer))
+                throw UsageError(L"--computer is given twice with different values",
+                                 command_hint(entry_));
+            request_.computer = computer;
             break;
-        case START_TYPE:
-            request_.filter.start_group = parse_start_group(value);
-            if (!request_.filter.start_group)
+        }
+        case START_TYPE: {
+            const std::optional<StartGroup> group = parse_start_group(value);
+            if (!group)
                 throw UsageError(L"unknown start type \"" + value + L"\"",
                                  L"--start-type takes automatic, manual, disabled or boot-system");
+            set_once(request_.filter.start_group, *group, option);
             break;
-        case STATUS:
-            request_.filter.run_state = parse_run_state(value);
-            if (!request_.filter.run_state)
+        }
+        case STATUS: {
+            const std::optional<RunState> state = parse_run_state(value);
+            if (!state)
                 throw UsageError(L"unknown status \"" + value + L"\"",
-                                 L"--status takes running or stopped");
+                                 L"--status takes running, stopped, paused, startpending, "
+                                 L"stoppending, continuepending or pausepending");
+            set_once(request_.filter.run_state, *state, option);
             break;
-        case TO:
-            request_.to = parse_start_choice(value);
-            if (!request_.to)
+        }
+        case TO: {
+            const std::optional<StartTypeChoice> choice = parse_start_choice(value);
+            if (!choice)
                 throw UsageError(L"unknown start type \"" + value + L"\"",
                                  L"--to takes disabled, manual, automatic, delayed, system, boot "
-                                 L"or a number from 0 to 4294967295");
+                                 L"(or sc's demand, auto, delayed-auto, PowerShell's "
+                                 L"AutomaticDelayedStart) or a number from 0 to 4294967295");
+            set_once(request_.to, *choice, option);
             break;
+        }
         }
     }
 
@@ -451,6 +583,9 @@ class CommandLineReader {
                            entry_.formats.end())
             throw UsageError(std::wstring(entry_.name) + L" has no format \"" + value + L"\"",
                              L"--format takes " + format_list(entry_));
+        if (format_given_ && request_.format != *format)
+            throw UsageError(L"--format is given twice with different values",
+                             command_hint(entry_));
         request_.format = *format;
         format_given_ = true;
     }
@@ -544,10 +679,19 @@ std::optional<StartTypeChoice> parse_start_choice(std::wstring_view text) {
         std::wstring_view name;
         StartTypeChoice choice;
     };
+    // Ours, then sc config's start= words (auto, demand, delayed-auto) and
+    // PowerShell's StartupType name for a delayed start.
     static const Named NAMES[] = {
-        {L"boot", {0, std::nullopt}},   {L"system", {1, std::nullopt}},
-        {L"automatic", {2, 0u}},        {L"delayed", {2, 1u}},
-        {L"manual", {3, std::nullopt}}, {L"disabled", {4, std::nullopt}},
+        {L"boot", {0, std::nullopt}},
+        {L"system", {1, std::nullopt}},
+        {L"automatic", {2, 0u}},
+        {L"delayed", {2, 1u}},
+        {L"manual", {3, std::nullopt}},
+        {L"disabled", {4, std::nullopt}},
+        {L"auto", {2, 0u}},
+        {L"delayed-auto", {2, 1u}},
+        {L"demand", {3, std::nullopt}},
+        {L"automaticdelayedstart", {2, 1u}},
     };
     std::wstring lower = to_lower_full(text);
     for (const Named& named : NAMES)
@@ -576,11 +720,24 @@ std::optional<StartGroup> parse_start_group(std::wstring_view text) {
 }
 
 std::optional<RunState> parse_run_state(std::wstring_view text) {
+    // PowerShell's ServiceControllerStatus names, any letter case.
+    struct Named {
+        std::wstring_view name;
+        RunState state;
+    };
+    static constexpr Named NAMES[] = {
+        {L"running", RunState::running},
+        {L"stopped", RunState::stopped},
+        {L"paused", RunState::paused},
+        {L"startpending", RunState::start_pending},
+        {L"stoppending", RunState::stop_pending},
+        {L"continuepending", RunState::continue_pending},
+        {L"pausepending", RunState::pause_pending},
+    };
     const std::wstring lower = to_lower_full(text);
-    if (lower == L"running")
-        return RunState::running;
-    if (lower == L"stopped")
-        return RunState::stopped;
+    for (const Named& named : NAMES)
+        if (named.name == lower)
+            return named.state;
     return std::nullopt;
 }
 
@@ -609,14 +766,15 @@ ConsoleRequest parse_console_arguments(const std::vector<std::wstring>& argument
         request.action = ConsoleRequest::Action::help;
         return request;
     }
-    if (first == L"--version") {
+    if (same_word(first, L"--version")) {
         request.action = ConsoleRequest::Action::version;
         return request;
     }
     const CommandEntry* entry = find_command(first);
     if (!entry) {
-        std::wstring message = first.starts_with(L"-") ? L"unknown option " + first
-                                                       : L"unknown command \"" + first + L"\"";
+        std::wstring message = looks_like_option(first)
+                                   ? L"unknown option " + first + option_suggestion(first)
+                                   : L"unknown command \"" + first + L"\"";
         throw UsageError(message, GENERAL_HINT);
     }
     request.command = entry->command;
@@ -643,6 +801,8 @@ std::wstring general_help() {
         text += L"  dorvanel " + std::wstring(entry.usage) + L"\n";
     text += L"  dorvanel --help | COMMAND --help | --version\n\n";
     text += WRITING_OPTIONS;
+    text += L"\n";
+    text += SPELLINGS;
     text += L"\n";
     text += COMPUTER_OPTION;
     text += L"\n";

@@ -23,16 +23,28 @@ bool in_start_group(StartGroup group, const std::optional<WholeNumber>& start) {
     return false;
 }
 
-bool in_run_state(RunState wanted, std::optional<unsigned long> state) {
-    if (!state)
-        return false;
-    switch (wanted) {
+ServiceState state_of(RunState state) {
+    switch (state) {
     case RunState::running:
-        return *state == static_cast<unsigned long>(ServiceState::running);
+        return ServiceState::running;
     case RunState::stopped:
-        return *state == static_cast<unsigned long>(ServiceState::stopped);
+        return ServiceState::stopped;
+    case RunState::paused:
+        return ServiceState::paused;
+    case RunState::start_pending:
+        return ServiceState::start_pending;
+    case RunState::stop_pending:
+        return ServiceState::stop_pending;
+    case RunState::continue_pending:
+        return ServiceState::continue_pending;
+    case RunState::pause_pending:
+        return ServiceState::pause_pending;
     }
-    return false;
+    return ServiceState::running;
+}
+
+bool in_run_state(RunState wanted, std::optional<unsigned long> state) {
+    return state && *state == static_cast<unsigned long>(state_of(wanted));
 }
 
 const wchar_t* start_group_name(StartGroup group) {
@@ -49,8 +61,8 @@ const wchar_t* start_group_name(StartGroup group) {
     return L"";
 }
 
-const wchar_t* run_state_name(RunState state) {
-    return state == RunState::running ? L"Running" : L"Stopped";
+std::wstring run_state_name(RunState state) {
+    return service_status_word(static_cast<unsigned long>(state_of(state)));
 }
 
 } // namespace

@@ -16,9 +16,16 @@ enum class StartGroup {
     boot_and_system, // Start 0 or 1
 };
 
+// The Service Control Manager's states, as the Status column words them
+// (Running, Stopped, Paused, Starting, Stopping, Resuming, Pausing).
 enum class RunState {
-    running, // the Status column says Running
-    stopped, // the Status column says Stopped
+    running,
+    stopped,
+    paused,
+    start_pending,
+    stop_pending,
+    continue_pending,
+    pause_pending,
 };
 
 // Nothing in a part: that part lets every service pass.
@@ -30,8 +37,8 @@ struct ServiceFilter {
 
 // start: the Start value as found (nothing when it is missing or no number);
 // state: the Service Control Manager's state number (SERVICE_RUNNING, ...),
-// nothing when it knows no such service. A service whose state is not known,
-// or is pending or paused, is neither running nor stopped.
+// nothing when it knows no such service. A service passes a state only when
+// the manager reports exactly that state: one it does not know passes none.
 bool passes_service_filter(const ServiceFilter& filter, const std::optional<WholeNumber>& start,
                            std::optional<unsigned long> state);
 

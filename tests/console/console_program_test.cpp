@@ -127,9 +127,15 @@ TEST_F(ConsoleProgram, ListKeepsTheServicesOfTheStartTypeAndStatusAsked) {
     service_.set_dword(L"Start", 1);
     EXPECT_EQ(listed_keys({L"--start-type", L"boot-system"}), Keys{PROBE});
 
-    ConsoleRun wrong = run_console_program({L"list", L"--status", L"paused"});
+    // PowerShell's states: none of these services is paused.
+    EXPECT_EQ(listed_keys({L"--status", L"Paused"}), Keys{});
+    ConsoleRun wrong = run_console_program({L"list", L"--status", L"sleeping"});
     EXPECT_EQ(wrong.exit_code, 2u);
-    EXPECT_NE(wrong.err.find("unknown status \"paused\""), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("unknown status \"sleeping\""), std::string::npos) << wrong.err;
+    // A PowerShell habit that is no option here is wrong usage, not a search.
+    ConsoleRun what_if = run_console_program({L"list", L"-WhatIf"});
+    EXPECT_EQ(what_if.exit_code, 2u);
+    EXPECT_NE(what_if.err.find("list has no option -WhatIf"), std::string::npos) << what_if.err;
 }
 
 TEST_F(ConsoleProgram, GetShowsAValueWithItsTypeAsTheRegistryNamesIt) {

@@ -109,7 +109,7 @@ TEST(ConsoleArguments, WrongUsageIsOneMessageAndOneHint) {
         {{L"list", L"--start-type", L"delayed"}, L"unknown start type \"delayed\""},
         {{L"list", L"--start-type", L"boot"}, L"unknown start type \"boot\""},
         {{L"list", L"--start-type"}, L"--start-type needs a value"},
-        {{L"list", L"--status", L"paused"}, L"unknown status \"paused\""},
+        {{L"list", L"--status", L"sleeping"}, L"unknown status \"sleeping\""},
         {{L"get", L"HKLM\\X", L"Start", L"--status", L"running"}, L"get has no option --status"},
         {{L"set-start", L"Spooler", L"--to", L"4", L"--start-type", L"manual"},
          L"set-start has no option --start-type"},
@@ -140,6 +140,111 @@ TEST(ConsoleArguments, WrongUsageIsOneMessageAndOneHint) {
     }
 }
 
+// What an administrator used to sc, reg and PowerShell types: names in any
+// letter case, PowerShell's -WhatIf, reg's /y; a word meant as an option that
+// is none is wrong usage with the nearest option named; an option given twice
+// must say the same twice.
+TEST(ConsoleArguments, TakesTheSpellingsOfScRegAndPowerShell) {
+    struct Accepted {
+        Words words;
+        ConsoleCommand command;
+        bool what_if;
+        bool yes;
+        Words operands;
+    };
+    const Accepted accepted[] = {
+        {{L"LIST", L"spool"}, ConsoleCommand::list, false, false, {L"spool"}},
+        {{L"Set-Start", L"Spooler", L"--TO", L"Disabled", L"--What-If"},
+         ConsoleCommand::set_start,
+         true,
+         false,
+         {L"Spooler"}},
+        {{L"set-start", L"Spooler", L"-WhatIf", L"--to", L"4"},
+         ConsoleCommand::set_start,
+         true,
+         false,
+         {L"Spooler"}},
+        {{L"set-start", L"Spooler", L"/whatif", L"/Y", L"--to", L"4"},
+         ConsoleCommand::set_start,
+         true,
+         true,
+         {L"Spooler"}},
+        {{L"apply", L"base.reg", L"-y"}, ConsoleCommand::apply, false, true, {L"base.reg"}},
+        // Arguments that only begin like an option stay arguments.
+        {{L"list", L"-k netsvcs"}, ConsoleCommand::list, false, false, {L"-k netsvcs"}},
+        {{L"save", L"/tmp/base.reg"}, ConsoleCommand::save, false, false, {L"/tmp/base.reg"}},
+        {{L"list", L"--", L"-WhatIf"}, ConsoleCommand::list, false, false, {L"-WhatIf"}},
+        // The same value twice is no contradiction.
+        {{L"set-start", L"A", L"--to", L"4", L"--to", L"disabled"},
+         ConsoleCommand::set_start,
+         false,
+         false,
+         {L"A"}},
+    };
+    for (const Accepted& item : accepted) {
+        const ConsoleRequest request = parse_console_arguments(item.words);
+        EXPECT_EQ(request.command, item.command) << testing::PrintToString(item.words);
+        EXPECT_EQ(request.what_if, item.what_if) << testing::PrintToString(item.words);
+        EXPECT_EQ(request.yes, item.yes) << testing::PrintToString(item.words);
+        EXPECT_EQ(request.operands, item.operands) << testing::PrintToString(item.words);
+    }
+    EXPECT_EQ(parse_console_arguments({L"list", L"-ComputerName", L"SERVER01"}).computer,
+              L"SERVER01");
+    EXPECT_EQ(parse_console_arguments({L"--VERSION"}).action, ConsoleRequest::Action::version);
+
+    struct Refused {
+        Words words;
+        std::wstring message;
+    };
+    const Refused refused[] = {
+        {{L"list", L"-WhatIf"}, L"list has no option -WhatIf"},
+        {{L"set-start", L"Spooler", L"-what-if", L"--to", L"disabled"},
+         L"unknown option -what-if; did you mean --what-if?"},
+        {{L"set-start", L"Spooler", L"--whatif", L"--to", L"disabled"},
+         L"unknown option --whatif; did you mean --what-if?"},
+        {{L"set-start", L"Spooler", L"--to", L"4", L"-Confirm"}, L"unknown option -Confirm"},
+        {{L"list", L"--stauts", L"running"}, L"unknown option --stauts; did you mean --status?"},
+        {{L"list", L"/Format", L"json"}, L"unknown option /Format; did you mean --format?"},
+        {{L"-WhatIf", L"list"}, L"unknown option -WhatIf; did you mean --what-if?"},
+        {{L"set-start", L"A", L"--to", L"4", L"--to", L"3"},
+         L"--to is given twice with different values"},
+        {{L"list", L"--computer", L"VM", L"--computer", L"NOPE"},
+         L"--computer is given twice with different values"},
+        {{L"list", L"--format", L"csv", L"--format=json"},
+         L"--format is given twice with different values"},
+        {{L"list", L"--status", L"running", L"--status", L"stopped"},
+         L"--status is given twice with different values"},
+    };
+    for (const Refused& item : refused) {
+        try {
+            parse_console_arguments(item.words);
+            ADD_FAILURE() << "accepted: " << testing::PrintToString(item.words);
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.message(), item.message) << testing::PrintToString(item.words);
+        }
+    }
+    // The same computer in another letter case is the same computer.
+    EXPECT_EQ(parse_console_arguments({L"list", L"--computer", L"vm", L"--computer", L"VM"})
+                  .computer.has_value(),
+              true);
+}
+
+// PowerShell's ServiceControllerStatus names for --status.
+TEST(ConsoleArguments, StatusTakesEveryStateOfTheManager) {
+    const std::pair<std::wstring, RunState> cases[] = {
+        {L"Running", RunState::running},
+        {L"stopped", RunState::stopped},
+        {L"Paused", RunState::paused},
+        {L"StartPending", RunState::start_pending},
+        {L"stoppending", RunState::stop_pending},
+        {L"ContinuePending", RunState::continue_pending},
+        {L"PAUSEPENDING", RunState::pause_pending},
+    };
+    for (const auto& [word, state] : cases)
+        EXPECT_EQ(parse_run_state(word), state) << testing::PrintToString(word);
+    EXPECT_EQ(parse_run_state(L"pending"), std::nullopt);
+}
+
 TEST(ConsoleArguments, StartChoicesByNameOrNumber) {
     struct Case {
         std::wstring text;
@@ -158,7 +263,12 @@ TEST(ConsoleArguments, StartChoicesByNameOrNumber) {
         {L"-1", std::nullopt},
         {L"4 ", std::nullopt},
         {L"", std::nullopt},
-        {L"auto", std::nullopt},
+        // sc config's start= words and PowerShell's StartupType names.
+        {L"auto", StartTypeChoice{2, 0u}},
+        {L"demand", StartTypeChoice{3, std::nullopt}},
+        {L"delayed-auto", StartTypeChoice{2, 1u}},
+        {L"AutomaticDelayedStart", StartTypeChoice{2, 1u}},
+        {L"automatically", std::nullopt},
     };
     for (const Case& item : cases)
         EXPECT_EQ(parse_start_choice(item.text), item.choice) << testing::PrintToString(item.text);
