@@ -1,4 +1,5 @@
 #include "core/restore_plan.h"
+#include "core/change_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,34 @@ TEST(RestoreSectionProblem, OddLengthsPassOnlyInTheProgramsOwnBackups) {
     const RegFileSection slash =
         section_of(L"\"Q5\"=hex(b):01,02,03,04,05\r\n", SERVICE_KEY + std::wstring(L"/x"));
     EXPECT_NE(restore_section_problem(slash, RestoreFileOrigin::this_program), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// A file that deletes a service's Start: the plan names the service and the
+// preview says what is in effect afterwards; deleting another value, or a
+// Start outside a service's own key, says nothing of the kind.
+TEST(RestorePlan, ADeletedStartSaysWhatIsInEffectAfterwards) {
+    const std::vector<NamedStoredValue> now{
+        {L"Start", StoredValue{stored_type::dword, {3, 0, 0, 0}}},
+        {L"Type", StoredValue{stored_type::dword, {16, 0, 0, 0}}}};
+    RestorePlan plan = plan_restore(section_of(L"\"Start\"=-\r\n"), now);
+    ASSERT_EQ(plan.service_losing_start, std::optional<std::wstring>(L"Svc"));
+    plan.start_in_manager = 3;
+    EXPECT_EQ(restore_preview_text(plan, L"C:\\b.reg"),
+              L"This will import:\nC:\\b.reg\n\ninto the key:\n" + plan.key +
+                  L"\n\nValues the file deletes: Start\n\nNot in the file, left alone: Type\n\n"
+                  L"The file deletes the Start value of Svc. The Service Control Manager keeps "
+                  L"using 3 - Manual until Windows restarts. After a restart the service has no "
+                  L"Start value, which has no default: Windows documents no start type for a "
+                  L"service without one.\n\nContinue?");
+    EXPECT_EQ(plan_restore(section_of(L"\"Type\"=-\r\n"), now).service_losing_start, std::nullopt);
+    EXPECT_EQ(
+        plan_restore(section_of(L"\"Start\"=-\r\n", std::wstring(SERVICE_KEY) + L"\\Sub"), now)
+            .service_losing_start,
+        std::nullopt);
 }
 
 } // namespace
