@@ -5,6 +5,7 @@
 #include "text/display_text.h"
 #include "text/registry_name.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -73,6 +74,12 @@ std::wstring backup_mismatch_text(const std::vector<BackupValueMismatch>& mismat
         text += L" (and " + std::to_wstring(mismatches.size() - 1) +
                 (mismatches.size() == 2 ? L" more value" : L" more values") + L" differ)";
     return text;
+}
+
+bool only_data_differs(const std::vector<BackupValueMismatch>& mismatches) {
+    return !mismatches.empty() &&
+           std::all_of(mismatches.begin(), mismatches.end(),
+                       [](const BackupValueMismatch& item) { return item.in_file && item.in_key; });
 }
 
 void hold_values_exactly(RegFileSection& section, const std::vector<NamedStoredValue>& values_now) {

@@ -33,6 +33,12 @@ backup_content_mismatches(const RegFileSection& section,
 // the file" for the first mismatch, and how many more there are.
 std::wstring backup_mismatch_text(const std::vector<BackupValueMismatch>& mismatches);
 
+// Whether the mismatches are what a lossy export makes: the section names
+// exactly the key's values and only some of their data differs. A section
+// that lacks a value of the key, or holds one the key lacks, is no export of
+// this key as it is: it is refused, not written again.
+bool only_data_differs(const std::vector<BackupValueMismatch>& mismatches);
+
 // The section's values replaced by the key's values, in the key's order,
 // each with its exact type and bytes (the writer puts anything a quoted
 // string or dword: would not bring back as hex(N): bytes).

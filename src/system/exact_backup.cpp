@@ -42,7 +42,7 @@ bool make_backup_exact(const std::wstring& file_path, std::wstring_view path_tex
     } catch (const AppError&) {
         return false; // the check that follows names what is wrong
     }
-    if (backup_content_mismatches(*found, now).empty())
+    if (!only_data_differs(backup_content_mismatches(*found, now)))
         return false;
     RegFileSection& section = file.sections[static_cast<size_t>(found - file.sections.data())];
     hold_values_exactly(section, now);

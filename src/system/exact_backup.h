@@ -22,9 +22,10 @@ const RegFileSection* exported_section(const RegFile& file, const RegistryLocati
 std::vector<NamedStoredValue> values_to_compare(std::wstring_view path_text, PathEnds ends,
                                                 const ComputerRoots& roots);
 
-// When the file's section of the key does not hold the key's values exactly,
-// rewrites the file with that section's values as the key holds them now
-// (the other sections as the file holds them); true when it did. A file that
+// When the file's section of the key names the key's values but does not
+// hold their data exactly (only_data_differs), rewrites the file with that
+// section's values as the key holds them now (the other sections as the file
+// holds them); true when it did. A file that
 // cannot be read or lacks the section is left for the check to refuse.
 // Throws AppError when a value cannot be written into .reg text at all.
 bool make_backup_exact(const std::wstring& file_path, std::wstring_view path_text, PathEnds ends,

@@ -123,6 +123,28 @@ TEST(BackupContentCompare, TellsTheFirstMismatchInBytesAndCountsTheRest) {
     EXPECT_EQ(backup_mismatch_text({}), L"");
 }
 
+// Only an export that names the key's values and loses some of their data
+// is written again; one that lacks a value or adds one is refused.
+TEST(BackupContentCompare, OnlyLostDataIsWrittenAgain) {
+    const std::vector<NamedStoredValue> key{{L"OddSz", ODD_SZ}, {L"Start", DWORD_1}};
+    struct Case {
+        const char* what;
+        std::wstring lines;
+        bool written_again;
+    };
+    const std::vector<Case> cases{
+        {"lossy data", L"\"OddSz\"=\"AB\"\r\n\"Start\"=dword:00000001\r\n", true},
+        {"exact", L"\"OddSz\"=hex(1):41,00,42,00,43,00,44\r\n\"Start\"=dword:00000001\r\n", false},
+        {"a value missing", L"\"OddSz\"=\"AB\"\r\n", false},
+        {"a value added",
+         L"\"OddSz\"=\"AB\"\r\n\"Start\"=dword:00000001\r\n\"New\"=dword:00000001\r\n", false},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(only_data_differs(backup_content_mismatches(section_of(item.lines), key)),
+                  item.written_again)
+            << item.what;
+}
+
 // What the program writes when an export was lossy reads back as the key
 // holds it, every value exactly.
 TEST(BackupContentCompare, TheProgramsOwnSectionHoldsTheKeyExactly) {
