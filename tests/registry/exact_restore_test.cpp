@@ -6,6 +6,7 @@
 #include "system/backup_export.h"
 #include "system/local_computer.h"
 #include "system/restore_reading.h"
+#include "system/service_backups.h"
 #include "support/registry_fixture.h"
 
 #include <windows.h>
@@ -110,6 +111,31 @@ TEST(ExactRestore, ABackupOfOddValuesRestoresEveryByte) {
         DWORD type = 0;
         EXPECT_EQ(key.raw_value(value.name, &type), value.bytes) << "bytes of " << value.name;
         EXPECT_EQ(type, value.type) << "type of " << value.name;
+    }
+}
+
+// A batch's backups come from one export of the services key, split per
+// service: each file is made exact for its own key.
+TEST(ExactRestore, EachServiceOfABatchIsBackedUpExactly) {
+    BackupsFolder folder;
+    TestKey first = TestKey::service(L"DorvanelExactA");
+    TestKey second = TestKey::service(L"DorvanelExactB");
+    for (const TestKey* key : {&first, &second}) {
+        key->set_dword(L"Start", 3);
+        key->set_raw(L"OddSz", REG_SZ, {0x41, 0, 0x42, 0, 0x43, 0, 0x44});
+    }
+    const std::vector<std::wstring> files =
+        export_service_backups({L"DorvanelExactA", L"DorvanelExactB"}, L"Start", {}, folder.path());
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::wstring& file : files) {
+        const std::string bytes = read_whole_file(file);
+        ASSERT_EQ(bytes.size() % 2, 0u);
+        std::wstring text;
+        for (size_t index = 2; index + 1 < bytes.size(); index += 2)
+            text += static_cast<wchar_t>(static_cast<std::uint8_t>(bytes[index]) |
+                                         static_cast<std::uint8_t>(bytes[index + 1]) << 8);
+        EXPECT_NE(text.find(L"\r\n\"OddSz\"=hex(1):41,00,42,00,43,00,44\r\n"), std::wstring::npos)
+            << file;
     }
 }
 
