@@ -5,7 +5,6 @@
 #include "core/reparse_tags.h"
 #include "system/backup_file.h"
 #include "system/exact_backup.h"
-#include "core/backup_content_check.h"
 #include "registry_data/backup_naming.h"
 #include "system/child_process.h"
 #include "registry_data/errors.h"
@@ -224,11 +223,6 @@ void verify_backup_file(const std::wstring& file_path, std::wstring_view path_te
         !find_value(*section, *value_name))
         throw AppError(L"the key's section holds no line " + reg_value_line_start(*value_name) +
                        L" for the value to be written");
-    const std::vector<BackupValueMismatch> mismatches =
-        backup_content_mismatches(*section, values_to_compare(path_text, ends, roots));
-    if (!mismatches.empty())
-        throw AppError(L"it does not hold the key's data exactly: " +
-                       backup_mismatch_text(mismatches));
 }
 
 std::wstring backup_folder() {
@@ -291,9 +285,9 @@ std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_t
                               std::optional<std::wstring_view> value_name, PathEnds ends,
                               const ComputerRoots& roots = local_roots()) {
     try {
-        // Where the export wrote a value lossily, the program writes it exactly.
-        make_backup_exact(file.path(), path_text, ends, roots);
         verify_backup_file(file.path(), path_text, value_name, ends, roots);
+        // Every value's bytes; a value the export wrote lossily is written exactly.
+        hold_key_exactly(file.path(), path_text, ends, roots);
     } catch (const AppError& error) {
         // The reserved file is removed on the way out.
         std::wstring reason = trim_white_space(error.message());

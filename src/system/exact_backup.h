@@ -16,17 +16,17 @@
 // subkey as given (the reg tool drops a trailing separator); null when absent.
 const RegFileSection* exported_section(const RegFile& file, const RegistryLocation& location);
 
-// Every value of the key now, for the comparison with its backup; throws
-// AppError naming the key when it cannot be read (a backup that cannot be
-// compared is not verified).
+// Every value of the key now, for the comparison with its backup, in one
+// RegEnumValueW call per value; throws AppError naming what went wrong (a
+// backup that cannot be compared is not verified).
 std::vector<NamedStoredValue> values_to_compare(std::wstring_view path_text, PathEnds ends,
                                                 const ComputerRoots& roots);
 
-// When the file's section of the key names the key's values but does not
-// hold their data exactly (only_data_differs), rewrites the file with that
-// section's values as the key holds them now (the other sections as the file
-// holds them); true when it did. A file that
-// cannot be read or lacks the section is left for the check to refuse.
-// Throws AppError when a value cannot be written into .reg text at all.
-bool make_backup_exact(const std::wstring& file_path, std::wstring_view path_text, PathEnds ends,
-                       const ComputerRoots& roots);
+// Makes sure the file's section of the key (which the caller has checked is
+// there) holds every value of the key with its exact type and bytes. When it
+// names the key's values but loses some of their data (only_data_differs),
+// the file is written again with that section's values as the key holds them
+// (the other sections as the file holds them) and read back. Throws AppError
+// saying which value differs when the file cannot be made to hold the key.
+void hold_key_exactly(const std::wstring& file_path, std::wstring_view path_text, PathEnds ends,
+                      const ComputerRoots& roots);
