@@ -185,9 +185,9 @@ class CommandRun {
     }
 
     bool checks_and_questions() {
-        return field_checks() && leave_equal_start_types_alone() && nothing_to_do_check() &&
-               driver_only_question() && administrator_check() && target_warnings() &&
-               service_guard() && confirmation();
+        return field_checks() && unfit_number_refusal() && leave_equal_start_types_alone() &&
+               nothing_to_do_check() && driver_only_question() && administrator_check() &&
+               target_warnings() && service_guard() && confirmation();
     }
 
     bool prepare_writes() {
@@ -266,6 +266,15 @@ class CommandRun {
         else
             change.unfit_number = number_;
         changes_.push_back(std::move(change));
+        return true;
+    }
+
+    // A number no DWORD holds is refused before any question or backup: the
+    // write would refuse it after both.
+    bool unfit_number_refusal() {
+        for (const ValueChange& change : changes_)
+            if (change.unfit_number)
+                return fail(unfit_message(*change.unfit_number));
         return true;
     }
 

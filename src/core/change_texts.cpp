@@ -1,4 +1,5 @@
 #include "core/change_texts.h"
+#include "core/value_change_words.h"
 #include "text/counted_noun.h"
 
 #include "core/restore_plan.h"
@@ -318,14 +319,17 @@ std::wstring restore_preview_text(const RestorePlan& plan, const std::wstring& f
             break;
         }
         const std::wstring& name = setting[index]->name;
-        text += L"  " + value_label(name) + L": " + held_text_of(name, setting[index]->now) +
-                L" \u2192 " + held_text_of(name, setting[index]->in_file) + L"\n";
+        text += L"  " + value_label(name) + L": " +
+                value_change_words(name, setting[index]->now, setting[index]->in_file) + L"\n";
     }
     if (!deleted.empty())
         text += std::wstring(setting.empty() ? L"" : L"\n") + L"Values the file deletes: " +
                 joined_labels(deleted) + L"\n";
     if (!plan.left_alone.empty())
         text += L"\nNot in the file, left alone: " + joined_labels(plan.left_alone) + L"\n";
+    if (plan.service_losing_start)
+        text +=
+            L"\n" + deleted_start_words(*plan.service_losing_start, plan.start_in_manager) + L"\n";
     return text + L"\nContinue?";
 }
 

@@ -1,7 +1,10 @@
 #include "core/restore_plan.h"
 
+#include "core/change_texts.h"
+
 #include "registry_data/stored_value.h"
 #include "registry_data/errors.h"
+#include "text/display_text.h"
 #include "text/registry_name.h"
 
 #include <algorithm>
@@ -57,14 +60,38 @@ std::optional<size_t> fixed_length(std::uint32_t type) {
     return std::nullopt;
 }
 
+// A "/" in the key, or a NUL or line break in a value name: the import of
+// this program's .reg text cannot bring such a name back as the preview
+// shows it, so the file is refused before anything is backed up or asked.
+std::optional<std::wstring> unimportable_name(const RegFileSection& section) {
+    if (section.key.find(L'/') != std::wstring::npos)
+        return L"the key " + with_invisibles_shown(section.key) +
+               L" holds a \"/\", which the import would not keep in the key's name: it would "
+               L"write another key than the one named.";
+    for (const RegFileValue& value : section.values) {
+        const std::wstring_view name = value.name;
+        const bool nul = name.find(L'\0') != std::wstring_view::npos;
+        if (!nul && name.find_first_of(L"\r\n") == std::wstring_view::npos)
+            continue;
+        return L"its value name " + with_invisibles_shown(name) + L" holds " +
+               (nul ? L"a NUL character" : L"a line break") +
+               L", which no line of a .reg file can carry, so no import can write it.";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<std::wstring> restore_section_problem(const RegFileSection& section) {
+std::optional<std::wstring> restore_section_problem(const RegFileSection& section,
+                                                    RestoreFileOrigin origin) {
     if (std::optional<std::wstring> part = odd_key_part(section.key))
         return L"the key " + section.key + L" has " + *part + L".";
+    if (std::optional<std::wstring> problem = unimportable_name(section))
+        return problem;
     for (const RegFileValue& value : section.values) {
         const std::optional<size_t> length =
-            value.removed ? std::nullopt : fixed_length(value.type);
+            value.removed || origin == RestoreFileOrigin::this_program ? std::nullopt
+                                                                       : fixed_length(value.type);
         if (!length || value.data.size() == *length)
             continue;
         const std::wstring name = value.name.empty() ? std::wstring(L"(Default)") : value.name;
@@ -183,5 +210,10 @@ RestorePlan plan_restore(const RegFileSection& section,
     for (const NamedStoredValue& value : now)
         if (!wanted_by_name.contains(value.name))
             plan.left_alone.push_back(value.name);
+    for (const RestoreChange& change : plan.changes)
+        if (change.kind == RestoreChangeKind::deleted)
+            if (std::optional<std::wstring> service =
+                    service_of_start_target(ValueTarget{section.key, change.name, PathEnds::exact}))
+                plan.service_losing_start = service;
     return plan;
 }

@@ -34,11 +34,21 @@ RestoreFileContents classify_restore_file(const RegFile& file);
 // naming the file and saying what it holds.
 std::wstring restore_refusal_text(const RestoreFileContents& contents, std::wstring_view file);
 
+// Who made a file to restore. A backup this program made holds what the key
+// held, odd lengths included, and always restores what it holds; a file from
+// elsewhere is held to what a value of its type may be.
+enum class RestoreFileOrigin { elsewhere, this_program };
+
 // Why the one key a file holds cannot be restored as it stands, or nothing:
 // a key path with an empty, "." or ".." part (the registry has no folders
-// above and here: such a part would become a key of that very name), or a
-// DWORD or QWORD value whose data is not 4 or 8 bytes long.
-std::optional<std::wstring> restore_section_problem(const RegFileSection& section);
+// above and here: such a part would become a key of that very name) or with
+// a "/" (the import would write another key than the one previewed), a value
+// name with a NUL or a line break (no .reg line of the import carries it), or,
+// in a file from elsewhere, a DWORD or QWORD value whose data is not 4 or 8
+// bytes long. Asked before the preview, so that nothing is backed up first.
+std::optional<std::wstring>
+restore_section_problem(const RegFileSection& section,
+                        RestoreFileOrigin origin = RestoreFileOrigin::elsewhere);
 // The refusal of such a file, naming the file and the problem.
 std::wstring restore_problem_text(std::wstring_view file, std::wstring_view problem);
 
@@ -61,6 +71,12 @@ struct RestorePlan {
     bool outside_services_key = false;    // not HKLM\SYSTEM\CurrentControlSet\Services or below
     std::vector<RestoreChange> changes;   // in the order of the file
     std::vector<std::wstring> left_alone; // in the key now, not named by the file at all
+    // The service whose Start value the file deletes ("Start"=- in a service's
+    // key); the preview says what is in effect afterwards.
+    std::optional<std::wstring> service_losing_start;
+    // That service's start type in the Service Control Manager now (filled by
+    // the caller, which can ask it); nothing when it does not know the service.
+    std::optional<std::uint32_t> start_in_manager;
     // Nothing would be written: every value already holds the file's data and
     // the key exists.
     bool nothing_differs() const { return changes.empty() && !key_will_be_created; }

@@ -4,6 +4,7 @@
 
 #include "core/reparse_tags.h"
 #include "system/backup_file.h"
+#include "system/exact_backup.h"
 #include "registry_data/backup_naming.h"
 #include "system/child_process.h"
 #include "registry_data/errors.h"
@@ -181,18 +182,6 @@ bool value_exists_now(std::wstring_view path_text, std::wstring_view value_name,
     }
 }
 
-// The section of the exported key: the long root name and the subkey as given.
-const RegFileSection* exported_section(const RegFile& file, const RegistryLocation& location) {
-    std::wstring subkey = location.subkey;
-    const RegFileSection* section =
-        find_section(file, long_root_key_name(location.root_short, subkey));
-    while (!section && !subkey.empty() && subkey.back() == L'\\') {
-        subkey.pop_back(); // the tool drops a trailing separator
-        section = find_section(file, long_root_key_name(location.root_short, subkey));
-    }
-    return section;
-}
-
 } // namespace
 
 // By full path: a reg.exe beside the program or in the working folder is never run.
@@ -297,6 +286,8 @@ std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_t
                               const ComputerRoots& roots = local_roots()) {
     try {
         verify_backup_file(file.path(), path_text, value_name, ends, roots);
+        // Every value's bytes; a value the export wrote lossily is written exactly.
+        hold_key_exactly(file.path(), path_text, ends, roots);
     } catch (const AppError& error) {
         // The reserved file is removed on the way out.
         std::wstring reason = trim_white_space(error.message());

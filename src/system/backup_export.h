@@ -33,8 +33,10 @@ inline constexpr std::wstring_view UNVERIFIED_BACKUP_MESSAGE =
 // Exports the key with the system's reg tool into the backups folder (made
 // as ensure_backup_folder makes it, and refused as it is), within limits, then reads the
 // file back: a backup counts only when it is UTF-16 with its byte-order mark,
-// starts with the .reg header, holds the section of exactly this key and, when
-// value_name exists in the key now, that value's line. A file that fails is
+// starts with the .reg header, holds the section of exactly this key, when
+// value_name exists in the key now, that value's line, and every value of the
+// key with its exact type and bytes (hold_key_exactly writes a section the
+// export wrote lossily again). A file that fails is
 // removed. The file goes into `into_folder` (created and refused as the usual
 // one is; empty: the usual backup folder). Returns the full path of the file;
 // throws AppError with a readable message.

@@ -12,6 +12,7 @@
 #include "system/raw_value.h"
 #include "registry_data/reg_file.h"
 #include "system/reg_import.h"
+#include "system/exact_import.h"
 #include "system/service_control.h"
 #include "system/service_details_read.h"
 #include "system/service_guard.h"
@@ -252,6 +253,7 @@ void LocalComputer::import_key(const std::wstring& path, const std::vector<Impor
             hooks_.import_reg_file(file.path(), reg_limits);
         else
             import_registry_file(file.path(), reg_limits);
+        write_what_the_import_cannot_carry(path, values, roots_);
     });
 }
 

@@ -39,6 +39,20 @@ std::optional<StoredValue> query_raw(HKEY key, std::wstring_view name) {
     }
 }
 
+// Sets the value to exactly these bytes. RegSetValueExW was seen under Wine
+// to store a REG_MULTI_SZ of 6 bytes without its final NUL as 8 bytes when
+// the memory just past the data held a NUL unit: it counts in a terminator
+// the caller seemed to leave out. The data is passed with a non-NUL guard
+// after it, so the count given is the count stored.
+LONG set_value_exactly(HKEY key, const std::wstring& name, const StoredValue& value) {
+    if (value.bytes.empty())
+        return RegSetValueExW(key, name.c_str(), 0, value.type, nullptr, 0);
+    std::vector<std::uint8_t> guarded(value.bytes);
+    guarded.insert(guarded.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    return RegSetValueExW(key, name.c_str(), 0, value.type, guarded.data(),
+                          static_cast<DWORD>(value.bytes.size()));
+}
+
 } // namespace
 
 std::optional<StoredValue> read_raw_value(std::wstring_view path_text, std::wstring_view value_name,
@@ -51,9 +65,7 @@ void write_raw_value(std::wstring_view path_text, std::wstring_view value_name,
                      const StoredValue& value, PathEnds ends, const ComputerRoots& roots) {
     const unique_hkey key = open_location(path_text, ends, KEY_SET_VALUE, roots);
     const std::wstring name(value_name);
-    LONG status = RegSetValueExW(key.get(), name.c_str(), 0, value.type,
-                                 value.bytes.empty() ? nullptr : value.bytes.data(),
-                                 static_cast<DWORD>(value.bytes.size()));
+    LONG status = set_value_exactly(key.get(), name, value);
     if (status != ERROR_SUCCESS)
         throw_system_error(status);
 }
@@ -119,10 +131,7 @@ void import_values(std::wstring_view path_text, const std::vector<ImportedValue>
     for (const ImportedValue& value : values) {
         LONG status = ERROR_SUCCESS;
         if (value.value) {
-            const std::vector<std::uint8_t>& bytes = value.value->bytes;
-            status = RegSetValueExW(key.get(), value.name.c_str(), 0, value.value->type,
-                                    bytes.empty() ? nullptr : bytes.data(),
-                                    static_cast<DWORD>(bytes.size()));
+            status = set_value_exactly(key.get(), value.name, *value.value);
         } else {
             status = RegDeleteValueW(key.get(), value.name.c_str());
             if (status == ERROR_FILE_NOT_FOUND)

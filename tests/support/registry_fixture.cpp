@@ -79,9 +79,13 @@ void TestKey::set_multi_text(const std::wstring& name,
     set_raw_value(key_, name, REG_MULTI_SZ, block.data(), block.size() * sizeof(wchar_t));
 }
 
+// A non-NUL guard after the data: Wine's RegSetValueExW counts in a string's
+// terminator when the unit just past the data is NUL.
 void TestKey::set_raw(const std::wstring& name, DWORD type,
                       const std::vector<std::uint8_t>& bytes) const {
-    set_raw_value(key_, name, type, bytes.data(), bytes.size());
+    std::vector<std::uint8_t> guarded(bytes);
+    guarded.insert(guarded.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    set_raw_value(key_, name, type, bytes.empty() ? nullptr : guarded.data(), bytes.size());
 }
 
 bool TestKey::has_value(const std::wstring& name) const {

@@ -132,6 +132,29 @@ TEST_F(ChangeRunnerTest, RefusalsComeBeforeAnyQuestionThatWrites) {
     }
 }
 
+// A number no DWORD holds would be refused by the write: it is refused
+// before any warning, confirmation, saved start types or backup.
+TEST_F(ChangeRunnerTest, ANumberNoDwordHoldsIsRefusedBeforeAnythingIsAskedOrMade) {
+    add_service(L"Svc", 3);
+    const std::wstring message =
+        L"The value 4294967296 does not fit in a DWORD (0 to 4294967295). Nothing was written.";
+    const std::vector<std::pair<const char*, ChangePlan>> plans{
+        {"typed", apply(L"Svc", L"4294967296")},
+        {"a start type", set_start_plan({L"Svc"}, WholeNumber::from_digits(L"4294967296"))},
+    };
+    for (const auto& [what, plan] : plans) {
+        SCOPED_TRACE(what);
+        const ChangeOutcome outcome = run(plan, {true, true, true, true});
+        EXPECT_EQ(outcome.status, ChangeStatus::failed);
+        EXPECT_TRUE(person_.questions.empty());
+        EXPECT_EQ(person_.events,
+                  (std::vector<std::wstring>{L"log Write failed: " + message,
+                                             L"error Write failed: " + message, L"finished"}));
+        EXPECT_TRUE(machine_.journal.empty());
+        EXPECT_EQ(start(L"Svc"), 3u);
+    }
+}
+
 TEST_F(ChangeRunnerTest, FailuresTellWhatWasAndWasNotWritten) {
     struct Case {
         const char* what;

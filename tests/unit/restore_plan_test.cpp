@@ -1,4 +1,5 @@
 #include "core/restore_plan.h"
+#include "core/change_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+using namespace std::literals;
 
 constexpr wchar_t SERVICE_KEY[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Svc";
 
@@ -227,7 +230,60 @@ INSTANTIATE_TEST_SUITE_P(
             "long_dword_default", SERVICE_KEY, L"@=hex(4):04,00,00,00,00\r\n",
             L"its value (Default) is a REG_DWORD of 5 bytes, and a REG_DWORD holds exactly 4."},
         ProblemCase{"short_qword", SERVICE_KEY, L"\"Q\"=hex(b):01\r\n",
-                    L"its value Q is a REG_QWORD of 1 byte, and a REG_QWORD holds exactly 8."}),
+                    L"its value Q is a REG_QWORD of 1 byte, and a REG_QWORD holds exactly 8."},
+        // Refused before the preview: the import would write another key, or nothing.
+        ProblemCase{"slash_in_the_key", SERVICES + L"\\A/B", L"\"Start\"=dword:00000004\r\n",
+                    L"the key " + SERVICES +
+                        L"\\A/B holds a \"/\", which the import would not keep in the key's name: "
+                        L"it would write another key than the one named."},
+        ProblemCase{"nul_in_a_value_name", SERVICE_KEY,
+                    std::wstring(L"\"A\0B\"=dword:00000001\r\n"sv),
+                    L"its value name A<U+0000>B holds a NUL character, which no line of a .reg "
+                    L"file can carry, so no import can write it."},
+        ProblemCase{"line_break_in_a_value_name", SERVICE_KEY, L"\"A\\nB\"=dword:00000001\r\n",
+                    L"its value name A<U+000A>B holds a line break, which no line of a .reg file "
+                    L"can carry, so no import can write it."}),
     [](const testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.what); });
+
+// A backup this program made restores what it holds, odd lengths included;
+// the names no import can carry are refused whoever made the file.
+TEST(RestoreSectionProblem, OddLengthsPassOnlyInTheProgramsOwnBackups) {
+    const RegFileSection odd =
+        section_of(L"\"Q5\"=hex(b):01,02,03,04,05\r\n\"D3\"=hex(4):01,02,03\r\n");
+    EXPECT_EQ(restore_section_problem(odd, RestoreFileOrigin::elsewhere),
+              L"its value Q5 is a REG_QWORD of 5 bytes, and a REG_QWORD holds exactly 8.");
+    EXPECT_EQ(restore_section_problem(odd, RestoreFileOrigin::this_program), std::nullopt);
+    const RegFileSection slash =
+        section_of(L"\"Q5\"=hex(b):01,02,03,04,05\r\n", SERVICE_KEY + std::wstring(L"/x"));
+    EXPECT_NE(restore_section_problem(slash, RestoreFileOrigin::this_program), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// A file that deletes a service's Start: the plan names the service and the
+// preview says what is in effect afterwards; deleting another value, or a
+// Start outside a service's own key, says nothing of the kind.
+TEST(RestorePlan, ADeletedStartSaysWhatIsInEffectAfterwards) {
+    const std::vector<NamedStoredValue> now{
+        {L"Start", StoredValue{stored_type::dword, {3, 0, 0, 0}}},
+        {L"Type", StoredValue{stored_type::dword, {16, 0, 0, 0}}}};
+    RestorePlan plan = plan_restore(section_of(L"\"Start\"=-\r\n"), now);
+    ASSERT_EQ(plan.service_losing_start, std::optional<std::wstring>(L"Svc"));
+    plan.start_in_manager = 3;
+    EXPECT_EQ(restore_preview_text(plan, L"C:\\b.reg"),
+              L"This will import:\nC:\\b.reg\n\ninto the key:\n" + plan.key +
+                  L"\n\nValues the file deletes: Start\n\nNot in the file, left alone: Type\n\n"
+                  L"The file deletes the Start value of Svc. The Service Control Manager keeps "
+                  L"using 3 - Manual until Windows restarts. After a restart the service has no "
+                  L"Start value, which has no default: Windows documents no start type for a "
+                  L"service without one.\n\nContinue?");
+    EXPECT_EQ(plan_restore(section_of(L"\"Type\"=-\r\n"), now).service_losing_start, std::nullopt);
+    EXPECT_EQ(
+        plan_restore(section_of(L"\"Start\"=-\r\n", std::wstring(SERVICE_KEY) + L"\\Sub"), now)
+            .service_losing_start,
+        std::nullopt);
+}
 
 } // namespace

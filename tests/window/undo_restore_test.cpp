@@ -259,6 +259,13 @@ TEST_F(RestoreTest, AnUnsoundKeyOrValueIsRefusedBeforeThePreview) {
              L"to another key."},
         {"short DWORD", key_.path(), L"\"A\"=hex(4):04,00",
          L"its value A is a REG_DWORD of 2 bytes, and a REG_DWORD holds exactly 4."},
+        {"slash", key_.path() + L"/Sub", L"\"A\"=dword:00000002",
+         L"the key " + key_.path() +
+             L"/Sub holds a \"/\", which the import would not keep in the key's name: it would "
+             L"write another key than the one named."},
+        {"line break in a name", key_.path(), L"\"A\\nB\"=dword:00000002",
+         L"its value name A<U+000A>B holds a line break, which no line of a .reg file can carry, "
+         L"so no import can write it."},
     };
     open_editor(setup());
     for (const Case& test : cases) {

@@ -319,28 +319,34 @@ TEST_F(ValueEditorTest, DriverValueGoesOnWhenConfirmed) {
     EXPECT_TRUE(profile_.backup_files().empty());
 }
 
-TEST_F(ValueEditorTest, NumberAboveDwordIsRefusedAfterTheBackup) {
+// The write would refuse it: the number is refused before the service's
+// warning, the confirmation and the backup.
+TEST_F(ValueEditorTest, NumberAboveDwordIsRefusedBeforeAnyQuestionOrBackup) {
     open_and_select_service();
     editor().set_value_data_var(L"4294967296");
     size_t before = log_line_count();
-    // A Start value Windows does not know: the service warning comes first.
-    auto warned = apply_answering({{L"Unusual start value", L"Yes"},
-                                   {L"Confirm registry write", L"Yes"},
-                                   {L"Write failed", L"OK"}});
-    EXPECT_EQ(
-        warned[0].text,
-        out_of_range_warning(L"Dorvanel Test Service D (" + SERVICE_NAME + L")", L"4294967296"));
-    auto seen = std::vector<SeenDialog>(warned.begin() + 1, warned.end());
-    EXPECT_EQ(seen[0].text, confirmation_text(SERVICE_PATH, L"Start", L"4294967296 - Custom"));
-    ASSERT_TRUE(seen[1].found);
-    EXPECT_FALSE(seen[1].text.empty());
+    auto seen = apply_answering({{L"Write failed", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(seen[0].text, L"The value 4294967296 does not fit in a DWORD (0 to 4294967295). "
+                            L"Nothing was written.");
     EXPECT_EQ(service_.dword_value(L"Start"), 3u);
-    auto backups = profile_.backup_files();
-    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(profile_.backup_files().empty());
     EXPECT_EQ(new_log_entries(before),
-              (std::vector<std::wstring>{L"Backup exported: " + backups[0],
-                                         L"Write failed: " + seen[1].text}));
+              (std::vector<std::wstring>{L"Write failed: " + seen[0].text}));
     EXPECT_EQ(start_cell(), L"3 - Manual");
+}
+
+// A number a DWORD holds but Windows knows no start type for is warned about
+// first; No leaves everything as it was.
+TEST_F(ValueEditorTest, StartValueOutsideTheTableIsWarnedAboutFirst) {
+    open_and_select_service();
+    editor().set_value_data_var(L"7");
+    auto warned = apply_answering({{L"Unusual start value", L"No"}});
+    ASSERT_TRUE(warned[0].found);
+    EXPECT_EQ(warned[0].text,
+              out_of_range_warning(L"Dorvanel Test Service D (" + SERVICE_NAME + L")", L"7"));
+    EXPECT_EQ(service_.dword_value(L"Start"), 3u);
+    EXPECT_TRUE(profile_.backup_files().empty());
 }
 
 TEST_F(ValueEditorTest, WriteFailuresAreLoggedAndShownAndWriteNothing) {

@@ -1,0 +1,108 @@
+#include "system/exact_backup.h"
+
+#include "core/backup_content_check.h"
+#include "registry_data/errors.h"
+#include "registry_data/reg_text_writer.h"
+#include "system/backup_export.h"
+#include "system/backup_file.h"
+#include "system/registry_access.h"
+#include "system/system_error.h"
+
+#include <windows.h>
+
+namespace {
+
+// A value name is at most 16,383 characters (Microsoft Learn, "Registry
+// Element Size Limits"); the data buffer grows when a value is larger.
+constexpr size_t NAME_UNITS = 16384;
+constexpr size_t FIRST_DATA_BYTES = 64 * 1024;
+
+const RegFileSection& section_in(const RegFile& file, std::wstring_view path_text, PathEnds ends) {
+    const RegFileSection* section =
+        exported_section(file, normalize_registry_path(path_text, ends));
+    if (!section)
+        throw AppError(L"it holds no section of the key");
+    return *section;
+}
+
+std::vector<BackupValueMismatch> mismatches_in(const std::string& bytes,
+                                               std::wstring_view path_text, PathEnds ends,
+                                               const std::vector<NamedStoredValue>& now) {
+    const RegFile file = parse_reg_file_bytes(bytes);
+    return backup_content_mismatches(section_in(file, path_text, ends), now);
+}
+
+[[noreturn]] void refuse(const std::vector<BackupValueMismatch>& mismatches) {
+    throw AppError(L"it does not hold the key's data exactly: " + backup_mismatch_text(mismatches));
+}
+
+} // namespace
+
+const RegFileSection* exported_section(const RegFile& file, const RegistryLocation& location) {
+    std::wstring subkey = location.subkey;
+    const RegFileSection* section =
+        find_section(file, long_root_key_name(location.root_short, subkey));
+    while (!section && !subkey.empty() && subkey.back() == L'\\') {
+        subkey.pop_back(); // the tool drops a trailing separator
+        section = find_section(file, long_root_key_name(location.root_short, subkey));
+    }
+    return section;
+}
+
+// Name, type and data come in one RegEnumValueW call, which gives
+// ERROR_MORE_DATA and the size needed when the buffer is too small (Microsoft
+// Learn, "RegEnumValueW function"): a backup of a batch compares hundreds of
+// keys, and every registry call is a round trip under Wine.
+std::vector<NamedStoredValue> values_to_compare(std::wstring_view path_text, PathEnds ends,
+                                                const ComputerRoots& roots) {
+    try {
+        const RegistryLocation location = normalize_registry_path(path_text, ends);
+        const unique_hkey key = open_registry_key(root_key_handle(location.root, roots),
+                                                  location.subkey, KEY_QUERY_VALUE);
+        std::vector<NamedStoredValue> values;
+        std::wstring name(NAME_UNITS, L'\0');
+        std::vector<std::uint8_t> data(FIRST_DATA_BYTES);
+        for (DWORD index = 0;;) {
+            DWORD name_units = static_cast<DWORD>(name.size());
+            DWORD type = REG_NONE;
+            DWORD size = static_cast<DWORD>(data.size());
+            const LONG status = RegEnumValueW(key.get(), index, name.data(), &name_units, nullptr,
+                                              &type, data.data(), &size);
+            if (status == ERROR_NO_MORE_ITEMS)
+                return values;
+            if (status == ERROR_MORE_DATA && size > data.size()) {
+                data.resize(size); // the same value again, with room for it
+                continue;
+            }
+            if (status != ERROR_SUCCESS)
+                throw_system_error(status);
+            values.push_back(
+                {std::wstring(name.data(), name_units),
+                 StoredValue{type, std::vector<std::uint8_t>(data.begin(), data.begin() + size)}});
+            ++index;
+        }
+    } catch (const AppError& error) {
+        throw AppError(L"the key's values could not be read to compare with the file: " +
+                       error.message());
+    }
+}
+
+void hold_key_exactly(const std::wstring& file_path, std::wstring_view path_text, PathEnds ends,
+                      const ComputerRoots& roots) {
+    const std::vector<NamedStoredValue> now = values_to_compare(path_text, ends, roots);
+    const std::string bytes = read_whole_file(file_path);
+    const std::vector<BackupValueMismatch> mismatches = mismatches_in(bytes, path_text, ends, now);
+    if (mismatches.empty())
+        return;
+    if (!only_data_differs(mismatches))
+        refuse(mismatches);
+    RegFile file = parse_reg_file_bytes(bytes);
+    const RegFileSection& found = section_in(file, path_text, ends);
+    hold_values_exactly(file.sections[static_cast<size_t>(&found - file.sections.data())], now);
+    write_whole_file(file_path, reg_file_bytes(file));
+    // What was written is read back as any backup is.
+    if (const std::vector<BackupValueMismatch> left =
+            mismatches_in(read_whole_file(file_path), path_text, ends, now);
+        !left.empty())
+        refuse(left);
+}
