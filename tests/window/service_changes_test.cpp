@@ -3,6 +3,7 @@
 // several services set at once.
 #include "support/editor_fixture.h"
 
+#include "dialogs/backups_folder.h"
 #include "system/backup_export.h"
 #include "system/child_process.h"
 #include "system/service_control.h"
@@ -865,4 +866,45 @@ TEST_F(ServiceChangesTest, AWriteDeepUnderAServiceChangesNoRowAndReadsNoKey) {
     EXPECT_EQ(table_rows(), expected_rows) << "a row other than the changed cell moved";
     EXPECT_EQ(new_log_entries(lines_before),
               std::vector<std::wstring>{name + L": start type changed elsewhere to Disabled"});
+}
+
+// Where the shell shows another Desktop (OneDrive's folder backup, folder
+// redirection), the session's first backup says where the backups are kept,
+// and Backups > Open folder opens that folder, not the Desktop shown.
+TEST_F(ServiceChangesTest, TheFirstBackupSaysWhereBackupsAreWhenTheShownDesktopIsElsewhere) {
+    const std::wstring name = L"DorvanelTestSvcDesktop";
+    service(name, 3);
+    const std::wstring shown = profile_.folder() + L"\\OneDrive\\Desktop";
+    std::vector<std::wstring> opened;
+    open_editor({.open_backups_folder =
+                     [&](HWND owner) {
+                         open_backups_folder(owner, [&](const std::wstring& folder) -> INT_PTR {
+                             opened.push_back(folder);
+                             return 42; // what ShellExecuteW gives on success
+                         });
+                     },
+                 .shown_desktop = [&] { return std::optional<std::wstring>(shown); }});
+    select_service(name);
+    const size_t before = log_line_count();
+    auto seen =
+        apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    const std::vector<std::wstring> backups = profile_.backup_files();
+    ASSERT_EQ(backups.size(), 1u);
+    const std::wstring place_line = L"Backups are kept in " + profile_.backup_folder() +
+                                    L", not on the Desktop you see (" + shown + L").";
+    std::vector<std::wstring> entries = new_log_entries(before);
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0], L"Backup exported: " + backups[0]);
+    EXPECT_EQ(entries[1], place_line);
+
+    // Unchanged value: the plain sequence, a second backup, no second line.
+    seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(profile_.backup_files().size(), 2u);
+    entries = log_entries_without_time();
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), place_line), 1);
+
+    menu_command(IDM_BACKUPS_OPEN_FOLDER);
+    EXPECT_EQ(opened, std::vector<std::wstring>{profile_.backup_folder()});
 }
