@@ -25,7 +25,8 @@ std::wstring service_name(std::size_t index) {
 // 5,000 services and bam with a user's settings, all read long enough ago to be trusted.
 class ListedServices : public ::testing::Test {
   protected:
-    void SetUp() override {
+    // Run by each test, and again for each case of a table.
+    void list_services() {
         key_ = MemoryServicesKey();
         for (std::size_t index = 0; index < LISTED; ++index) {
             const std::wstring name = service_name(index);
@@ -123,7 +124,7 @@ TEST_F(ListedServices, AChangeReadsOnlyTheKeysWhoseOwnTimeMovedAndTouchesOnlyThe
     };
     for (const ChangeCase& test : cases) {
         SCOPED_TRACE(test.what);
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(list_services());
         test.change(key_);
         key_.wait(UNTRUSTED_WRITE_AGE);
         const SnapshotScanResult after = scan(first_.snapshot);
@@ -144,6 +145,7 @@ TEST_F(ListedServices, AChangeReadsOnlyTheKeysWhoseOwnTimeMovedAndTouchesOnlyThe
 // Searching again while bam's writes keep coming reads no service key, and a
 // start type set between two of them is read and shown.
 TEST_F(ListedServices, ASearchBetweenBamWritesReadsOnlyTheServiceThatChanged) {
+    ASSERT_NO_FATAL_FAILURE(list_services());
     std::shared_ptr<const ServiceSnapshot> snapshot = first_.snapshot;
     for (std::uint32_t run = 0; run < 20; ++run) {
         key_.set(BAM_USER, L"\\Device\\HarddiskVolume3\\run" + std::to_wstring(run) + L".exe", run);
@@ -162,6 +164,7 @@ TEST_F(ListedServices, ASearchBetweenBamWritesReadsOnlyTheServiceThatChanged) {
 // written again in the same tick: it is read at every scan until it is old
 // enough, and then no more.
 TEST_F(ListedServices, AKeyReadSoonAfterItsWriteIsReadAgainUntilItIsTrusted) {
+    ASSERT_NO_FATAL_FAILURE(list_services());
     const std::wstring svc3 = service_name(3);
     key_.set(svc3, L"Start", 2u);
     SnapshotScanResult soon = scan(first_.snapshot);
@@ -174,6 +177,7 @@ TEST_F(ListedServices, AKeyReadSoonAfterItsWriteIsReadAgainUntilItIsTrusted) {
 }
 
 TEST_F(ListedServices, AnUnreadableKeyIsLeftOutAndReadAgainNextTime) {
+    ASSERT_NO_FATAL_FAILURE(list_services());
     const std::wstring svc5 = service_name(5);
     key_.set(svc5, L"Start", 4u);
     key_.unreadable.insert(svc5);
