@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,14 @@ TEST_F(ListedServices, AChangeReadsOnlyTheKeysWhoseOwnTimeMovedAndTouchesOnlyThe
             moved.push_back(service.now.key);
         EXPECT_EQ(moved, test.rows_moved);
         EXPECT_EQ(changed_elsewhere_lines(changed).size(), test.log_lines);
+
+        // A table searched down to one service moves no row for any other.
+        std::vector<ServiceMatch> one_shown;
+        std::copy_if(first_.matches.begin(), first_.matches.end(), std::back_inserter(one_shown),
+                     [&](const ServiceMatch& service) { return service.key == svc42; });
+        EXPECT_EQ(services_changed_elsewhere(one_shown, after.matches).size(),
+                  static_cast<std::size_t>(
+                      std::count(test.rows_moved.begin(), test.rows_moved.end(), svc42)));
     }
 }
 
