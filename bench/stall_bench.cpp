@@ -4,10 +4,11 @@
 // the log holds 10,000 entries, while the rows follow 1,000 start types set by
 // another hand, during batches, History and Compare. Run under Wine on a
 // (virtual) display; not a test.
-// Usage: stall_bench [services [backups|elsewhere|large]]   (default 20000;
+// Usage: stall_bench [services [backups|elsewhere|large|bam]]   (default 20000;
 // "backups": the History and the comparison only; "elsewhere": the rows
 // following changes made by another hand only; "large": the table's menu
-// and a batch on 3,000 rows only)
+// and a batch on 3,000 rows only; "bam": writes under bam's user settings, as
+// Windows makes one each time a program runs, while the rows are listed)
 #include "bench_support.h"
 
 #include "support/dialog_driver.h"
@@ -23,6 +24,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <mutex>
 #include <future>
 #include <optional>
 #include <cstdlib>
@@ -418,6 +420,131 @@ void measure_changes_elsewhere(RegistryServiceEditor& editor, int services, int 
                 stall, stall <= 250.0 ? "met" : "MISSED");
 }
 
+constexpr int BAM_WRITES = 200;
+const std::wstring BAM_USER_SETTINGS =
+    std::wstring(SERVICES_KEY) + L"\\bam\\State\\UserSettings\\S-1-5-21-3623811015-3361044348-"
+                                 L"30300820-1013";
+
+// What each listing of the services key cost, as the follower and the
+// searches ran it.
+struct ListingCosts {
+    std::mutex mutex;
+    std::vector<double> milliseconds;
+    size_t keys_read = 0;
+
+    SnapshotServiceScan scan() {
+        return [this](const std::wstring& query, std::shared_ptr<const ServiceSnapshot> previous,
+                      std::stop_token stop) {
+            const auto began = std::chrono::steady_clock::now();
+            std::optional<SnapshotScanResult> result =
+                scan_services_since(query, std::move(previous), std::move(stop));
+            const double took = milliseconds_since(began);
+            std::lock_guard lock(mutex);
+            milliseconds.push_back(took);
+            if (result)
+                keys_read += result->keys_read;
+            return result;
+        };
+    }
+    size_t count() {
+        std::lock_guard lock(mutex);
+        return milliseconds.size();
+    }
+};
+
+// A value written under bam's user settings, as Windows writes one when a program runs.
+void write_under_bam(int run) {
+    const std::wstring program =
+        L"\\Device\\HarddiskVolume3\\Program Files\\Bench\\run" + std::to_wstring(run) + L".exe";
+    const std::uint64_t when = static_cast<std::uint64_t>(run) + 1;
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, BAM_USER_SETTINGS.c_str(), program.c_str(), REG_BINARY,
+                    &when, sizeof(when));
+}
+
+// Windows writes under Services\bam\State\UserSettings\<SID> each time a
+// program runs: the watch fires, the follower lists the services again, and
+// that listing must read no service key, change no row and log nothing; a
+// search made right after a write enumerates the keys and reads none.
+void measure_bam_writes(int services) {
+    HKEY made = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, BAM_USER_SETTINGS.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &made, nullptr);
+    RegCloseKey(made);
+    Sleep(static_cast<DWORD>(UNTRUSTED_WRITE_AGE / 10'000 + 200)); // every key trusted
+    ListingCosts costs;
+    TestComputerSetup setup;
+    setup.snapshot_scan = costs.scan();
+    auto computer = std::make_shared<TestComputer>(setup);
+    EditorHooks hooks = EditorHooks::system();
+    hooks.startup_prompt_delay = std::chrono::hours(24);
+    RegistryServiceEditor editor(GetModuleHandleW(nullptr), hooks, computer);
+    editor.show(SW_SHOWNORMAL);
+    pump_messages_for(300ms);
+    editor.set_search_var(BENCH_PREFIX);
+    editor.search_services();
+    wait_for_search(editor, services);
+    pump_messages_for(500ms);
+    const std::vector<TableRow> rows_before = editor.tree().rows();
+    const int log_before = log_length(editor);
+    const size_t listings_before = costs.count();
+    const size_t keys_before = costs.keys_read;
+
+    StallProbe probe(editor.window());
+    const auto began = std::chrono::steady_clock::now();
+    for (int run = 0; run < BAM_WRITES; ++run) {
+        write_under_bam(run);
+        pump_messages_for(20ms);
+    }
+    // The follower's last listing for the last write.
+    pump_messages_until([&] { return false; }, 1500ms);
+    const double elapsed = milliseconds_since(began);
+    const double stall = probe.stop();
+    std::vector<double> follower;
+    {
+        std::lock_guard lock(costs.mutex);
+        follower.assign(costs.milliseconds.begin() + static_cast<std::ptrdiff_t>(listings_before),
+                        costs.milliseconds.end());
+    }
+    const std::vector<TableRow>& rows_after = editor.tree().rows();
+    const bool rows_same = std::equal(
+        rows_after.begin(), rows_after.end(), rows_before.begin(), rows_before.end(),
+        [](const TableRow& after, const TableRow& before) { return after.cells == before.cells; });
+    std::printf("  %d writes under bam's user settings over %.0f ms, %d rows listed: %zu listings "
+                "read by the follower, %zu service keys read, rows %s, log %s\n",
+                BAM_WRITES, elapsed, services, follower.size(), costs.keys_read - keys_before,
+                rows_same ? "unchanged" : "CHANGED",
+                log_length(editor) == log_before ? "unchanged" : "GREW");
+    if (!follower.empty())
+        std::printf("  one such listing (enumeration, nothing read): median %.1f ms, worst %.1f "
+                    "ms\n",
+                    median(follower), *std::max_element(follower.begin(), follower.end()));
+    std::printf("  worst stall while bam is written                   %8.1f ms   (target <= 250 "
+                "ms: %s)\n",
+                stall, stall <= 250.0 ? "met" : "MISSED");
+
+    // A search right after a write (the watch fired: the listing is no longer
+    // vouched for) against one with the key quiet since the last listing.
+    std::vector<double> after_write;
+    std::vector<double> quiet;
+    std::stop_source never;
+    for (int round = 0; round < 7; ++round) {
+        write_under_bam(BAM_WRITES + round);
+        pump_messages_until([&] { return false; }, 100ms);
+        const size_t keys_then = costs.keys_read;
+        after_write.push_back(
+            time_ms([&] { computer->find_services(L"zqxbench", never.get_token()); }));
+        if (costs.keys_read != keys_then)
+            std::printf("  [a search after a write under bam read %zu service keys]\n",
+                        costs.keys_read - keys_then);
+        quiet.push_back(time_ms([&] { computer->find_services(L"zqxbench", never.get_token()); }));
+    }
+    std::printf("  search (~1%% query) right after a write under bam  %8.1f ms median (every key "
+                "enumerated, none read); quiet key %.1f ms\n",
+                median(after_write), median(quiet));
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (std::wstring(SERVICES_KEY) + L"\\bam").c_str());
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(SERVICES_KEY) + L"\\bam").c_str());
+}
+
 std::unique_ptr<RegistryServiceEditor> open_shown_window(const EditorHooks& hooks) {
     auto editor = std::make_unique<RegistryServiceEditor>(
         GetModuleHandleW(nullptr), hooks, std::make_shared<TestComputer>(TestComputerSetup{}));
@@ -435,6 +562,7 @@ int main(int argc, char** argv) {
     const bool backups_only = argc > 2 && std::string(argv[2]) == "backups";
     const bool elsewhere_only = argc > 2 && std::string(argv[2]) == "elsewhere";
     const bool large_only = argc > 2 && std::string(argv[2]) == "large";
+    const bool bam_only = argc > 2 && std::string(argv[2]) == "bam";
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("stall benchmark: %d synthetic services\n", services);
     std::printf("adding services... %.0f ms\n", time_ms([&] { add_bench_services(services); }));
@@ -444,6 +572,11 @@ int main(int argc, char** argv) {
     InitCommonControlsEx(&common);
     EditorHooks hooks = EditorHooks::system();
     hooks.startup_prompt_delay = std::chrono::hours(24);
+    if (bam_only) {
+        measure_bam_writes(services);
+        remove_bench_services(services);
+        return 0;
+    }
     if (large_only) {
         TemporaryProfile profile;
         const std::unique_ptr<RegistryServiceEditor> editor = open_shown_window(hooks);

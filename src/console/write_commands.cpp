@@ -12,6 +12,7 @@
 #include "core/start_type_choice.h"
 #include "core/start_type_comparison.h"
 #include "registry_data/errors.h"
+#include "system/shown_desktop.h"
 #include "system/start_type_file_read.h"
 #include "text/registry_name.h"
 
@@ -33,6 +34,7 @@ ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     settings.without_backup_hint = NO_BACKUP_HINT;
     if (request.backup_dir)
         settings.backups_folder = *request.backup_dir;
+    settings.line_after_backup = backups_place_line_once(shell_desktop_folder);
     ChangeRunner runner(context.computer, front_end, settings);
     const ChangeOutcome outcome = runner.run(plan);
     const ExitCode code = exit_code_of(outcome.status);

@@ -641,6 +641,9 @@ class CommandRun {
         batch_backup_ = keys.size() > 1;
         auto written = [&](const std::wstring& file) {
             front_end_.log(L"Backup exported: " + file);
+            if (settings_.line_after_backup)
+                if (const std::optional<std::wstring> line = settings_.line_after_backup(file))
+                    front_end_.log(*line);
             outcome_.backup_files.push_back(file);
             const size_t done = outcome_.backup_files.size();
             tell_progress(BatchStep::backing_up, done, keys.size());

@@ -13,6 +13,7 @@
 #include "core/manager_refusal.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -25,6 +26,9 @@ struct RunnerSettings {
     // up and saves nothing.
     bool what_if = false;
     std::wstring backups_folder; // empty: the machine's usual folder
+    // A line for the log after a backup file is told (where the backups are
+    // kept, see backups_place.h); empty or nothing: no line.
+    std::function<std::optional<std::wstring>(const std::wstring& file)> line_after_backup;
     // How the person turns the backup off, ending the line-break refusal;
     // empty: the window's check box.
     std::wstring without_backup_hint;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct ServiceValues {
     std::optional<WholeNumber> delayed_autostart;
     bool operator==(const ServiceValues&) const = default;
 };
+
+// Whether the service matches the query; search_text is a buffer reused
+// across services.
+bool service_matches(std::wstring_view query, std::wstring_view key_name,
+                     const ServiceValues& values, std::wstring& search_text);
+
+ServiceMatch service_match(std::wstring_view key_name, ServiceValues values);
 
 // Registry times in 100-nanosecond ticks (FILETIME).
 inline constexpr std::uint64_t TICKS_PER_SECOND = 10'000'000;

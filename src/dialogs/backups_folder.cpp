@@ -5,10 +5,10 @@
 #include "system/backup_export.h"
 #include "system/system_error.h"
 
-void open_backups_folder(HWND owner) {
+void open_backups_folder(HWND owner, const FolderOpener& open) {
     try {
         std::wstring folder = ensure_backup_folder();
-        INT_PTR result = shell_execute(L"open", folder, nullptr);
+        INT_PTR result = open ? open(folder) : shell_execute(L"open", folder, nullptr);
         if (result <= 32)
             throw_system_error(shell_result_error_code(result), L"Could not open " + folder);
     } catch (const std::exception& error) {

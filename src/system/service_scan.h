@@ -29,12 +29,5 @@ DWORD count_subkeys(HKEY key);
 // the key cannot be opened.
 ServiceValues read_service_values(HKEY services, std::wstring_view key_name);
 
-// Whether the service matches the query; search_text is a buffer reused
-// across services.
-bool service_matches(std::wstring_view query, std::wstring_view key_name,
-                     const ServiceValues& values, std::wstring& search_text);
-
-ServiceMatch service_match(std::wstring_view key_name, ServiceValues values);
-
 // The scan as the window runs it; tests pass their own.
 using ServiceScan = std::function<std::vector<ServiceMatch>(const std::wstring& query)>;

@@ -1,6 +1,7 @@
 #include "window/editor_hooks.h"
 
 #include "dialogs/backups_folder.h"
+#include "system/shown_desktop.h"
 #include "system/window_settings_store.h"
 
 EditorHooks EditorHooks::system() {
@@ -11,6 +12,7 @@ EditorHooks EditorHooks::system() {
     };
     hooks.open_url = [](const std::wstring& url) { open_in_default_browser(url); };
     hooks.open_backups_folder = [](HWND owner) { ::open_backups_folder(owner); };
+    hooks.line_after_backup = backups_place_line_once(shell_desktop_folder);
     hooks.show_file_in_folder = [](HWND owner, const std::wstring& file) {
         ::show_file_in_folder(owner, file);
     };

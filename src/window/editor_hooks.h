@@ -25,6 +25,9 @@ struct EditorHooks {
     std::function<RECT(HWND window)> work_area;
     // Opens the backup folder in the shell; empty: the menu item is greyed.
     std::function<void(HWND owner)> open_backups_folder;
+    // The log's line after a backup file is told (where the backups are, once
+    // a session; see system/shown_desktop.h); empty: none.
+    std::function<std::optional<std::wstring>(const std::wstring& file)> line_after_backup;
     // Asks for a .reg file to restore, starting in folder; nothing when the
     // user cancels. Empty: the system's open dialog.
     std::function<std::optional<std::wstring>(HWND owner, const std::wstring& folder)>

@@ -100,7 +100,8 @@ std::unique_ptr<WindowChanges> RegistryServiceEditor::make_changes() {
         WindowFrontEndCallbacks{
             [this](std::wstring_view text) { log(text); },
             [this](const ValueTarget& target) { show_changed_value(target); },
-            [this](const std::vector<ValueTarget>& targets) { show_changed_values(targets); }});
+            [this](const std::vector<ValueTarget>& targets) { show_changed_values(targets); }},
+        hooks_.line_after_backup);
 }
 
 void RegistryServiceEditor::use_computer(std::shared_ptr<Computer> computer, bool administrator) {

@@ -4,9 +4,12 @@
 
 #include <exception>
 
-WindowChanges::WindowChanges(HWND window, Computer& computer, WindowFrontEndCallbacks callbacks)
+WindowChanges::WindowChanges(
+    HWND window, Computer& computer, WindowFrontEndCallbacks callbacks,
+    std::function<std::optional<std::wstring>(const std::wstring& file)> line_after_backup)
     : window_(window), computer_(computer), front_end_(window, std::move(callbacks)),
       runner_(computer_, front_end_) {
+    runner_.settings().line_after_backup = std::move(line_after_backup);
     computer_.wait_with(ComputerWaiting{
         [window](const std::function<void()>& work) { run_while_painting(window, work); },
         [this] { while_waiting(); }});

@@ -19,7 +19,10 @@ class WindowChanges {
   public:
     // The computer keeps the window painted and closable while it works,
     // for as long as this lives.
-    WindowChanges(HWND window, Computer& computer, WindowFrontEndCallbacks callbacks);
+    // line_after_backup: see RunnerSettings.
+    WindowChanges(HWND window, Computer& computer, WindowFrontEndCallbacks callbacks,
+                  std::function<std::optional<std::wstring>(const std::wstring& file)>
+                      line_after_backup = {});
     ~WindowChanges();
     WindowChanges(const WindowChanges&) = delete;
     WindowChanges& operator=(const WindowChanges&) = delete;

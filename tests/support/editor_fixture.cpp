@@ -1,6 +1,7 @@
 #include "support/editor_fixture.h"
 
 #include "core/start_type_file.h"
+#include "system/shown_desktop.h"
 #include "system/start_type_backup.h"
 #include "support/dialog_driver.h"
 #include "ui/ui_support.h"
@@ -85,6 +86,7 @@ RegistryServiceEditor& EditorTest::open_editor(EditorSetup setup) {
     if (setup.work_area)
         hooks.work_area = [area = *setup.work_area](HWND) { return area; };
     hooks.open_backups_folder = setup.open_backups_folder;
+    hooks.line_after_backup = backups_place_line_once(setup.shown_desktop);
     hooks.choose_restore_file = setup.choose_restore_file;
     hooks.show_file_in_folder = setup.show_file_in_folder;
     hooks.choose_start_type_file = setup.choose_start_type_file;

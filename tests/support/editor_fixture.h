@@ -34,6 +34,9 @@ struct EditorSetup {
     std::chrono::milliseconds reg_tool_time_limit = REG_TOOL_TIME_LIMIT;
     std::optional<RECT> work_area;                 // empty: the monitor's own
     std::function<void(HWND)> open_backups_folder; // empty: the menu item is greyed
+    // The Desktop the shell shows (the operating system decides it); empty:
+    // the profile's own, so no line tells where the backups are.
+    std::function<std::optional<std::wstring>()> shown_desktop;
     // The file "Restore from backup" gets; empty: the system's open dialog.
     std::function<std::optional<std::wstring>(HWND, const std::wstring&)> choose_restore_file;
     // Explorer with a file selected; empty: the History's "Open folder" is greyed.

@@ -3,9 +3,11 @@
 // several services set at once.
 #include "support/editor_fixture.h"
 
+#include "dialogs/backups_folder.h"
 #include "system/backup_export.h"
 #include "system/child_process.h"
 #include "system/service_control.h"
+#include "system/service_snapshot.h"
 #include "support/dialog_driver.h"
 #include "support/registered_service.h"
 #include "support/registry_fixture.h"
@@ -23,6 +25,7 @@
 #include <future>
 #include <thread>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -761,4 +764,147 @@ TEST_F(ServiceChangesTest, ARowFollowsAStartTypeAndAStartMadeByAnotherProcess) {
         0)
         << "the program's own change was taken for another's";
     EXPECT_EQ(cell(2), expected_start_text(3));
+}
+
+namespace {
+
+// The keys each listing of the services key read again, as the follower and
+// the searches ran them.
+class CountedScans {
+  public:
+    SnapshotServiceScan scan() {
+        return [this](const std::wstring& query, std::shared_ptr<const ServiceSnapshot> previous,
+                      std::stop_token stop) {
+            std::optional<SnapshotScanResult> result =
+                scan_services_since(query, std::move(previous), std::move(stop));
+            if (result) {
+                std::lock_guard lock(mutex_);
+                keys_read_.push_back(result->keys_read);
+            }
+            return result;
+        };
+    }
+    std::vector<size_t> keys_read() const {
+        std::lock_guard lock(mutex_);
+        return keys_read_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<size_t> keys_read_;
+};
+
+} // namespace
+
+// Windows writes a value under Services\bam\State\UserSettings\<SID> each time
+// a program runs. Such a write under a listed service's subkey fires the watch,
+// but moves only that subkey's last-write time: the listing read for it reads
+// no service key, changes no row and logs nothing; a start type set right
+// after is read (that key alone) and shown.
+TEST_F(ServiceChangesTest, AWriteDeepUnderAServiceChangesNoRowAndReadsNoKey) {
+    const std::wstring name = L"DorvanelTestSvcBamLike";
+    const std::wstring user_settings =
+        SERVICES_KEY + name +
+        L"\\State\\UserSettings\\S-1-5-21-3623811015-3361044348-30300820-1013";
+    service(name, 3);
+    keys_.push_back(std::make_unique<TestKey>(HKEY_LOCAL_MACHINE, user_settings));
+    keys_.back()->set_dword(L"SequenceNumber", 1);
+    const auto written = std::chrono::steady_clock::now();
+    CountedScans scans;
+    open_editor({.snapshot_scan = scans.scan()});
+    search_and_wait(L"");
+    ASSERT_TRUE(row_of_key(name).has_value());
+    auto write_under_the_service = [&](const std::wstring& program) {
+        const size_t scans_before = scans.keys_read().size();
+        const ProcessResult bam =
+            run_process(system_reg_tool(), {L"reg", L"add", L"HKLM\\" + user_settings, L"/v",
+                                            L"\\Device\\HarddiskVolume3\\" + program, L"/t",
+                                            L"REG_BINARY", L"/d", L"00e1f5050000000000", L"/f"});
+        ASSERT_EQ(bam.exit_code, 0u) << testing::PrintToString(bam.standard_error);
+        ASSERT_TRUE(
+            pump_messages_until([&] { return scans.keys_read().size() > scans_before; }, 30s))
+            << "the watch did not fire for a write under the service's subkey";
+    };
+    // A key read within the trust window of its last write is read again at
+    // the next listing: once the test's own keys are older than that, one
+    // listing reads them for good.
+    pump_messages_until(
+        [&] {
+            return std::chrono::steady_clock::now() - written >
+                   std::chrono::milliseconds(UNTRUSTED_WRITE_AGE / 10'000 + 500);
+        },
+        30s);
+    write_under_the_service(L"Windows\\explorer.exe");
+    const std::vector<std::vector<std::wstring>> rows = table_rows();
+    const size_t lines_before = log_line_count();
+    const size_t scans_before = scans.keys_read().size();
+
+    write_under_the_service(L"Windows\\System32\\notepad.exe");
+    const std::vector<size_t> after_bam = scans.keys_read();
+    EXPECT_EQ(std::vector<size_t>(after_bam.begin() + static_cast<std::ptrdiff_t>(scans_before),
+                                  after_bam.end()),
+              std::vector<size_t>(after_bam.size() - scans_before, 0))
+        << "a listing read a service key again";
+
+    const ProcessResult start =
+        run_process(system_reg_tool(), {L"reg", L"add", L"HKLM\\" + SERVICES_KEY + name, L"/v",
+                                        L"Start", L"/t", L"REG_DWORD", L"/d", L"4", L"/f"});
+    ASSERT_EQ(start.exit_code, 0u) << testing::PrintToString(start.standard_error);
+    // The listings are taken in turn: once this change shows, the one the
+    // write under the subkey set off was taken too.
+    ASSERT_TRUE(
+        pump_messages_until([&] { return start_cell(name) == expected_start_text(4); }, 30s))
+        << testing::PrintToString(start_cell(name));
+    const std::vector<size_t> all = scans.keys_read();
+    ASSERT_GT(all.size(), after_bam.size());
+    EXPECT_TRUE(std::all_of(all.begin() + static_cast<std::ptrdiff_t>(after_bam.size()), all.end(),
+                            [](size_t read) { return read <= 1; }))
+        << "a listing after the start type was set read more than that one key";
+
+    std::vector<std::vector<std::wstring>> expected_rows = rows;
+    expected_rows[static_cast<size_t>(*row_of_key(name))][2] = expected_start_text(4);
+    EXPECT_EQ(table_rows(), expected_rows) << "a row other than the changed cell moved";
+    EXPECT_EQ(new_log_entries(lines_before),
+              std::vector<std::wstring>{name + L": start type changed elsewhere to Disabled"});
+}
+
+// Where the shell shows another Desktop (OneDrive's folder backup, folder
+// redirection), the session's first backup says where the backups are kept,
+// and Backups > Open folder opens that folder, not the Desktop shown.
+TEST_F(ServiceChangesTest, TheFirstBackupSaysWhereBackupsAreWhenTheShownDesktopIsElsewhere) {
+    const std::wstring name = L"DorvanelTestSvcDesktop";
+    service(name, 3);
+    const std::wstring shown = profile_.folder() + L"\\OneDrive\\Desktop";
+    std::vector<std::wstring> opened;
+    open_editor({.open_backups_folder =
+                     [&](HWND owner) {
+                         open_backups_folder(owner, [&](const std::wstring& folder) -> INT_PTR {
+                             opened.push_back(folder);
+                             return 42; // what ShellExecuteW gives on success
+                         });
+                     },
+                 .shown_desktop = [&] { return std::optional<std::wstring>(shown); }});
+    select_service(name);
+    const size_t before = log_line_count();
+    auto seen =
+        apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    const std::vector<std::wstring> backups = profile_.backup_files();
+    ASSERT_EQ(backups.size(), 1u);
+    const std::wstring place_line = L"Backups are kept in " + profile_.backup_folder() +
+                                    L", not on the Desktop you see (" + shown + L").";
+    std::vector<std::wstring> entries = new_log_entries(before);
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0], L"Backup exported: " + backups[0]);
+    EXPECT_EQ(entries[1], place_line);
+
+    // Unchanged value: the plain sequence, a second backup, no second line.
+    seen = apply_answering({{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    EXPECT_EQ(profile_.backup_files().size(), 2u);
+    entries = log_entries_without_time();
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), place_line), 1);
+
+    menu_command(IDM_BACKUPS_OPEN_FOLDER);
+    EXPECT_EQ(opened, std::vector<std::wstring>{profile_.backup_folder()});
 }

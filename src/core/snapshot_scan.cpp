@@ -1,0 +1,48 @@
+#include "core/snapshot_scan.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+bool still_holds(const SnapshotEntry* entry, std::uint64_t last_write) {
+    return entry && entry->holds_at(last_write);
+}
+
+} // namespace
+
+std::optional<SnapshotScanResult>
+scan_with_snapshot(ServiceKeySource& source, std::wstring_view query,
+                   std::shared_ptr<const ServiceSnapshot> previous, std::stop_token stop) {
+    const std::size_t count = source.key_count();
+    SnapshotScanResult result;
+    ServiceSnapshot::Entries entries;
+    entries.reserve(count);
+    std::vector<std::wstring> order;
+    order.reserve(count);
+    std::wstring key_name;
+    std::wstring search_text;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        const EnumeratedServiceKey key = source.key_at(index);
+        key_name.assign(key.name);
+        std::shared_ptr<const SnapshotEntry> entry = previous ? previous->find(key_name) : nullptr;
+        if (!still_holds(entry.get(), key.last_write)) {
+            // Taken before the read: a write during the read makes the entry untrusted.
+            const std::uint64_t read_at = source.now();
+            std::optional<ServiceValues> values = source.read_values(key_name);
+            if (!values)
+                continue; // left out, and not kept
+            entry = std::make_shared<const SnapshotEntry>(
+                SnapshotEntry{key.last_write, read_at, std::move(*values)});
+            ++result.keys_read;
+        }
+        if (service_matches(query, key_name, entry->values, search_text))
+            result.matches.push_back(service_match(key_name, entry->values));
+        order.push_back(key_name);
+        entries.emplace(key_name, std::move(entry));
+    }
+    result.snapshot = std::make_shared<const ServiceSnapshot>(std::move(entries), std::move(order));
+    return result;
+}
