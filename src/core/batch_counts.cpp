@@ -22,8 +22,8 @@ std::wstring with_already_set_line(const std::wstring& confirmation, std::size_t
     const std::wstring line = already_set_line(count, start_type_words);
     if (!confirmation.ends_with(CLOSING_QUESTION))
         return confirmation + L"\n\n" + line;
-    return confirmation.substr(0, confirmation.size() - CLOSING_QUESTION.size()) + L"\n\n" +
-           line + std::wstring(CLOSING_QUESTION);
+    return confirmation.substr(0, confirmation.size() - CLOSING_QUESTION.size()) + L"\n\n" + line +
+           std::wstring(CLOSING_QUESTION);
 }
 
 std::wstring cancelled_batch_summary(std::size_t changed, std::size_t services,

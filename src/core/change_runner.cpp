@@ -849,8 +849,8 @@ class CommandRun {
 
     // The service, or the key, a put-back line begins with.
     static std::wstring writer_label(const ValueTarget& target) {
-        const std::optional<std::wstring> service = service_of_start_target(
-            ValueTarget{target.path, L"Start", target.ends});
+        const std::optional<std::wstring> service =
+            service_of_start_target(ValueTarget{target.path, L"Start", target.ends});
         return service ? *service : shown_name(target.path);
     }
 
@@ -1066,11 +1066,10 @@ class CommandRun {
         }
         restore_differing_ = differing;
         try {
-            put_back_what_the_write_lost(key_before, names,
-                                         manager_took_a_setting() ? KeyWriter::manager
-                                                                  : KeyWriter::registry,
-                                         writer_label(ValueTarget{plan_.restored_key, L"",
-                                                                  PathEnds::exact}));
+            put_back_what_the_write_lost(
+                key_before, names,
+                manager_took_a_setting() ? KeyWriter::manager : KeyWriter::registry,
+                writer_label(ValueTarget{plan_.restored_key, L"", PathEnds::exact}));
         } catch (...) {
             fail(message_of_current_exception());
             return;
@@ -1260,11 +1259,11 @@ class CommandRun {
         std::wstring failures;
         for (size_t index = 0; index < failures_before_cancel_; ++index) {
             const FailedTarget& failed = outcome_.failed[index];
-            failures += (index ? L", " : L"") + summary_name(failed.target) + L" (" +
-                        failed.message + L")";
+            failures +=
+                (index ? L", " : L"") + summary_name(failed.target) + L" (" + failed.message + L")";
         }
-        const std::wstring summary = with_put_back_lines(
-            cancelled_batch_summary(changed, services, not_written, failures));
+        const std::wstring summary =
+            with_put_back_lines(cancelled_batch_summary(changed, services, not_written, failures));
         if (failures.empty())
             front_end_.tell_information(L"Start types changed", summary);
         else
@@ -1283,10 +1282,9 @@ class CommandRun {
             return;
         }
         front_end_.log(L"Restored " + key + L" from " + plan_.source_file);
-        front_end_.tell_information(L"Restored",
-                                    with_put_back_lines(L"The key " + key +
-                                                        L" was restored from:\n" +
-                                                        plan_.source_file));
+        front_end_.tell_information(
+            L"Restored",
+            with_put_back_lines(L"The key " + key + L" was restored from:\n" + plan_.source_file));
     }
 
     void offer_to_stop(const std::vector<std::wstring>& services) {
@@ -1336,9 +1334,9 @@ class CommandRun {
     std::vector<ManagerRecord> manager_records_; // every setting given to the manager
     bool failure_told_ = false;
     bool batch_backup_ = false; // more than one key backed up
-    std::vector<KeyBackup> backed_up_keys_; // in the order of outcome_.backup_files
-    std::optional<size_t> cancelled_at_;    // the first change a cancel left unwritten
-    size_t failures_before_cancel_ = 0;     // outcome_.failed before the cancel's own
+    std::vector<KeyBackup> backed_up_keys_;    // in the order of outcome_.backup_files
+    std::optional<size_t> cancelled_at_;       // the first change a cancel left unwritten
+    size_t failures_before_cancel_ = 0;        // outcome_.failed before the cancel's own
     std::vector<std::wstring> put_back_lines_; // what writes lost and got back
 };
 

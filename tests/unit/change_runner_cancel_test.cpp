@@ -127,8 +127,7 @@ TEST_F(BatchCancelTest, CancelAfterNWritesKeepsExactlyThoseAndUndoCoversThem) {
         std::vector<std::wstring> discarded;
         std::vector<std::wstring> kept;
         for (size_t index = 0; index < NAMES.size(); ++index)
-            (index < test.written ? kept : discarded)
-                .push_back(key_of(NAMES[index]) + L".reg");
+            (index < test.written ? kept : discarded).push_back(key_of(NAMES[index]) + L".reg");
         std::vector<std::wstring> discards;
         for (const std::wstring& line : machine_.journal)
             if (line.starts_with(L"discard "))

@@ -392,8 +392,8 @@ TEST_F(ChangeRunnerTest, ServicesAlreadySetAreLeftOut) {
 
     // A number typed in the value editor is written as typed, already held or not.
     machine_.journal.clear();
-    outcome = run(apply_dword_plan(
-                      TypedDword{ValueTarget{key_of(L"Off"), L"Start", PathEnds::exact}, L"2", true}),
+    outcome = run(apply_dword_plan(TypedDword{
+                      ValueTarget{key_of(L"Off"), L"Start", PathEnds::exact}, L"2", true}),
                   {true});
     EXPECT_EQ(outcome.status, ChangeStatus::done);
     EXPECT_TRUE(outcome.already_set.empty());
