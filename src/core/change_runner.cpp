@@ -684,12 +684,15 @@ class CommandRun {
             return;
         const std::vector<std::wstring> unwritten =
             backups_of_unwritten_keys(backed_up_keys_, outcome_.backup_files, touched_);
+        if (unwritten.empty())
+            return;
         const std::vector<std::wstring> kept = machine_.discard_backups(unwritten);
-        for (const std::wstring& file : unwritten)
-            if (std::find(kept.begin(), kept.end(), file) == kept.end())
-                front_end_.log(L"Backup removed, since its key was not written: " + file);
-            else
-                front_end_.log(L"Backup could not be removed (its key was not written): " + file);
+        // Hundreds of files: one line for those removed, one each for the rest.
+        front_end_.log(L"Backups removed, since their keys were not written: " +
+                       grouped_number(unwritten.size() - kept.size()) + L" of " +
+                       grouped_number(unwritten.size()) + L".");
+        for (const std::wstring& file : kept)
+            front_end_.log(L"Backup could not be removed (its key was not written): " + file);
         std::erase_if(outcome_.backup_files, [&](const std::wstring& file) {
             return std::find(unwritten.begin(), unwritten.end(), file) != unwritten.end() &&
                    std::find(kept.begin(), kept.end(), file) == kept.end();

@@ -133,6 +133,13 @@ TEST_F(BatchCancelTest, CancelAfterNWritesKeepsExactlyThoseAndUndoCoversThem) {
             if (line.starts_with(L"discard "))
                 discards.push_back(line.substr(8));
         EXPECT_EQ(discards, discarded);
+        if (test.written > 0) {
+            const std::wstring removed = std::to_wstring(NAMES.size() - test.written);
+            EXPECT_NE(std::find(person_.logs.begin(), person_.logs.end(),
+                                L"Backups removed, since their keys were not written: " + removed +
+                                    L" of " + removed + L"."),
+                      person_.logs.end());
+        }
         EXPECT_EQ(outcome.backup_files, kept);
         if (test.written == 0)
             continue; // the undo record of the case before stays
