@@ -305,4 +305,28 @@ TEST_F(RunnerCountsTest, WhatAWriteLostElsewhereInTheKeyIsPutBackAndNamed) {
     }
 }
 
+// A restore imports the file's values, then gives the start type to the
+// manager, which drops Description: the restore puts it back and says so.
+TEST_F(RunnerCountsTest, ARestoreThroughTheManagerPutsBackWhatItDropped) {
+    add_service(L"A", 3);
+    machine_.manager[L"A"] = ManagerStartType{3, false};
+    machine_.manager_drops = {L"Description"};
+    ChangePlan restore;
+    restore.kind = ChangeKind::restore;
+    restore.restored_key = key_of(L"A");
+    restore.source_file = L"A.reg";
+    restore.restore_preview = L"Restore?";
+    restore.changes.push_back(
+        {ValueTarget{key_of(L"A"), L"Start", PathEnds::exact}, dword_value(4), {}, {}});
+    const ChangeOutcome outcome = run(restore);
+    EXPECT_EQ(outcome.status, ChangeStatus::done);
+    const std::wstring line =
+        L"A: Windows' Service Control Manager removed Description; it was put back.";
+    EXPECT_TRUE(has_line(person_.logs, line));
+    EXPECT_EQ(boxes(), std::vector<std::wstring>{L"info Restored: The key " + key_of(L"A") +
+                                                 L" was restored from:\nA.reg\n\n" + line});
+    EXPECT_EQ(machine_.value(key_of(L"A"), L"Description"), text_value(L"What A does"));
+    EXPECT_EQ(machine_.value(key_of(L"A"), L"Start"), dword_value(4));
+}
+
 } // namespace
