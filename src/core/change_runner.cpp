@@ -1048,6 +1048,9 @@ class CommandRun {
         }
         const std::vector<std::optional<StoredValue>> after =
             machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
+        // The key as imported, before the manager is given its start type.
+        const KeyBeforeWrite key_imported =
+            read_key_before_write(machine_, plan_.restored_key, PathEnds::exact);
         std::vector<std::wstring> differing;
         for (size_t index = 0; index < changes_.size(); ++index) {
             const ValueChange& change = changes_[index];
@@ -1068,15 +1071,8 @@ class CommandRun {
             }
         }
         restore_differing_ = differing;
-        try {
-            put_back_what_the_write_lost(
-                key_before, names,
-                manager_took_a_setting() ? KeyWriter::manager : KeyWriter::registry,
-                writer_label(ValueTarget{plan_.restored_key, L"", PathEnds::exact}));
-        } catch (...) {
-            fail(message_of_current_exception());
+        if (!put_back_what_the_restore_lost(key_before, key_imported, names))
             return;
-        }
         settle_status();
         if (outcome_.status == ChangeStatus::failed)
             outcome_.status =
@@ -1087,11 +1083,26 @@ class CommandRun {
             outcome_.status = ChangeStatus::done;
     }
 
-    bool manager_took_a_setting() const {
-        return std::any_of(manager_records_.begin(), manager_records_.end(),
-                           [](const ManagerRecord& record) {
-                               return record.taken.outcome.answer == ManagerAnswer::applied;
-                           });
+    // What the manager changed in the key as imported (the file's values
+    // included), then what the import changed beyond the file's values.
+    bool put_back_what_the_restore_lost(const KeyBeforeWrite& before_import,
+                                        const KeyBeforeWrite& imported,
+                                        const std::vector<std::wstring>& names) {
+        const std::wstring who =
+            writer_label(ValueTarget{plan_.restored_key, L"", PathEnds::exact});
+        std::vector<std::wstring> given_to_manager;
+        for (const ManagerRecord& record : manager_records_)
+            if (record.taken.outcome.answer == ManagerAnswer::applied)
+                given_to_manager.push_back(record.target.name);
+        try {
+            if (!given_to_manager.empty())
+                put_back_what_the_write_lost(imported, given_to_manager, KeyWriter::manager, who);
+            put_back_what_the_write_lost(before_import, names, KeyWriter::registry, who);
+            return true;
+        } catch (...) {
+            fail(message_of_current_exception());
+            return false;
+        }
     }
 
     // The import wrote a start type to the registry; the manager is given the

@@ -306,7 +306,8 @@ TEST_F(RunnerCountsTest, WhatAWriteLostElsewhereInTheKeyIsPutBackAndNamed) {
 }
 
 // A restore imports the file's values, then gives the start type to the
-// manager, which drops Description: the restore puts it back and says so.
+// manager, which drops Description: the restore puts back the file's
+// Description and says so.
 TEST_F(RunnerCountsTest, ARestoreThroughTheManagerPutsBackWhatItDropped) {
     add_service(L"A", 3);
     machine_.manager[L"A"] = ManagerStartType{3, false};
@@ -318,6 +319,10 @@ TEST_F(RunnerCountsTest, ARestoreThroughTheManagerPutsBackWhatItDropped) {
     restore.restore_preview = L"Restore?";
     restore.changes.push_back(
         {ValueTarget{key_of(L"A"), L"Start", PathEnds::exact}, dword_value(4), {}, {}});
+    restore.changes.push_back({ValueTarget{key_of(L"A"), L"Description", PathEnds::exact},
+                               text_value(L"From the file"),
+                               {},
+                               {}});
     const ChangeOutcome outcome = run(restore);
     EXPECT_EQ(outcome.status, ChangeStatus::done);
     const std::wstring line =
@@ -325,7 +330,8 @@ TEST_F(RunnerCountsTest, ARestoreThroughTheManagerPutsBackWhatItDropped) {
     EXPECT_TRUE(has_line(person_.logs, line));
     EXPECT_EQ(boxes(), std::vector<std::wstring>{L"info Restored: The key " + key_of(L"A") +
                                                  L" was restored from:\nA.reg\n\n" + line});
-    EXPECT_EQ(machine_.value(key_of(L"A"), L"Description"), text_value(L"What A does"));
+    // The file's Description, as the import left it before the manager dropped it.
+    EXPECT_EQ(machine_.value(key_of(L"A"), L"Description"), text_value(L"From the file"));
     EXPECT_EQ(machine_.value(key_of(L"A"), L"Start"), dword_value(4));
 }
 
