@@ -869,18 +869,8 @@ class CommandRun {
         }
     }
 
-    // A box's text with the put-back lines after it, at most ten of them.
     std::wstring with_put_back_lines(const std::wstring& text) const {
-        constexpr size_t MOST_LINES = 10;
-        if (put_back_lines_.empty())
-            return text;
-        std::wstring whole = text + L"\n";
-        for (size_t index = 0; index < put_back_lines_.size() && index < MOST_LINES; ++index)
-            whole += L"\n" + put_back_lines_[index];
-        if (put_back_lines_.size() > MOST_LINES)
-            whole += L"\nand " + grouped_number(put_back_lines_.size() - MOST_LINES) +
-                     L" more (see the log)";
-        return whole;
+        return text_with_put_back_lines(text, put_back_lines_);
     }
 
     // Gives a service's start type (or delayed flag) to the Service Control

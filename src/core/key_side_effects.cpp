@@ -1,6 +1,7 @@
 #include "core/key_side_effects.h"
 
 #include "registry_data/errors.h"
+#include "text/counted_noun.h"
 #include "text/registry_name.h"
 
 #include <algorithm>
@@ -145,4 +146,17 @@ std::optional<std::wstring> put_back_unasked_changes(Computer& machine,
     if (!again || !unasked_changes(*before.values, *again, asked).empty())
         throw AppError(not_put_back + L"the key holds other data after the write.");
     return who + L": " + put_back_line(writer, changes);
+}
+
+std::wstring text_with_put_back_lines(const std::wstring& text,
+                                      const std::vector<std::wstring>& lines) {
+    constexpr size_t MOST_LINES = 10;
+    if (lines.empty())
+        return text;
+    std::wstring whole = text + L"\n";
+    for (size_t index = 0; index < lines.size() && index < MOST_LINES; ++index)
+        whole += L"\n" + lines[index];
+    if (lines.size() > MOST_LINES)
+        whole += L"\nand " + grouped_number(lines.size() - MOST_LINES) + L" more (see the log)";
+    return whole;
 }

@@ -57,3 +57,8 @@ std::optional<std::wstring> put_back_unasked_changes(Computer& machine,
                                                      const KeyBeforeWrite& before,
                                                      const std::vector<std::wstring>& asked,
                                                      KeyWriter writer, const std::wstring& who);
+
+// A box's text with the put-back lines after it, at most ten of them ("and 3
+// more (see the log)"); the text as it is when there are none.
+std::wstring text_with_put_back_lines(const std::wstring& text,
+                                      const std::vector<std::wstring>& lines);

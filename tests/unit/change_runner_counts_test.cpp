@@ -5,6 +5,7 @@
 #include "core/batch_counts.h"
 #include "core/change_runner.h"
 #include "core/change_texts.h"
+#include "core/key_side_effects.h"
 #include "core/start_type_choice.h"
 #include "memory_computer.h"
 
@@ -169,6 +170,28 @@ TEST_F(RunnerCountsTest, ServicesAlreadySetAreNamedOnceAndNotCounted) {
             EXPECT_EQ(machine_.value(key_of(std::wstring(1, static_cast<wchar_t>(L'A' + index))),
                                      L"Start"),
                       dword_value(3));
+    }
+}
+
+// A batch of hundreds that all lost a value: the box names ten, the log all.
+TEST(PutBackLines, TheBoxNamesAtMostTenAndCountsTheRest) {
+    struct Case {
+        size_t lines;
+        std::wstring tail; // the box's text after its last named line
+    };
+    const std::vector<Case> cases = {
+        {0, L""}, {1, L""}, {10, L""}, {12, L"\nand 2 more (see the log)"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.lines);
+        std::vector<std::wstring> lines;
+        for (size_t index = 0; index < test.lines; ++index)
+            lines.push_back(L"S" + std::to_wstring(index) + L": put back.");
+        std::wstring expected = L"3 of 3 changed.";
+        if (!lines.empty())
+            expected += L"\n";
+        for (size_t index = 0; index < lines.size() && index < 10; ++index)
+            expected += L"\n" + lines[index];
+        EXPECT_EQ(text_with_put_back_lines(L"3 of 3 changed.", lines), expected + test.tail);
     }
 }
 
