@@ -28,9 +28,6 @@ ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     RunnerSettings settings;
     settings.backup = !request.no_backup;
     settings.what_if = request.what_if;
-    // Scripts run the same command again and again: what is already set is
-    // said, not written again.
-    settings.leave_equal_start_types_alone = true;
     settings.without_backup_hint = NO_BACKUP_HINT;
     if (request.backup_dir)
         settings.backups_folder = *request.backup_dir;

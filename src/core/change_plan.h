@@ -40,6 +40,9 @@ struct TypedDword {
     // The path came from a table selection, so a value that would be created
     // is a surprise worth a question.
     bool created_is_unexpected = false;
+    // A start type chosen from the menu for one service: left alone when the
+    // service already has it. A value typed in the editor is written as typed.
+    bool leave_if_already_set = false;
 };
 
 struct ChangePlan {

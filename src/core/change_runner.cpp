@@ -1,6 +1,8 @@
 #include "core/change_runner.h"
 #include "text/counted_noun.h"
 
+#include "core/batch_counts.h"
+#include "core/key_side_effects.h"
 #include "core/change_texts.h"
 #include "core/connection_texts.h"
 #include "core/in_effect_texts.h"
@@ -310,8 +312,17 @@ class CommandRun {
         }
     }
 
+    // A start type chosen from the menu leaves out the services that already
+    // have it, in every front end: nothing to confirm, back up or count for
+    // them. A value the person typed in the value editor is written as typed.
+    bool leaves_equal_start_types_alone() const {
+        return plan_.kind == ChangeKind::set_start ||
+               (plan_.kind == ChangeKind::apply_dword && plan_.typed &&
+                plan_.typed->leave_if_already_set);
+    }
+
     bool leave_equal_start_types_alone() {
-        if (!settings_.leave_equal_start_types_alone || plan_.kind != ChangeKind::set_start)
+        if (!leaves_equal_start_types_alone())
             return true;
         std::set<std::wstring> differing_keys; // registry_name_key of each
         for (const ValueChange& change : changes_) {
@@ -543,9 +554,10 @@ class CommandRun {
                                           ? apply_confirmation(changes_[0].target, *number_)
                                       : number_ ? batch_confirmation(lines, *number_)
                                                 : generic_confirmation();
-            return ask(
-                QuestionKind::confirmation, CONFIRM_TITLE,
-                with_triggers_named(with_delayed_start_line(text, delayed_autostart_written())));
+            return ask(QuestionKind::confirmation, CONFIRM_TITLE,
+                       with_already_set_line(with_triggers_named(with_delayed_start_line(
+                                                 text, delayed_autostart_written())),
+                                             outcome_.already_set.size(), start_type_words()));
         }
         case ChangeKind::undo:
             return undo_confirmation();
@@ -639,6 +651,7 @@ class CommandRun {
         if (keys.empty())
             return true;
         batch_backup_ = keys.size() > 1;
+        backed_up_keys_ = keys;
         auto written = [&](const std::wstring& file) {
             front_end_.log(L"Backup exported: " + file);
             if (settings_.line_after_backup)
@@ -681,6 +694,29 @@ class CommandRun {
             else
                 front_end_.log(L"Backup could not be removed (nothing was written): " + file);
         outcome_.backup_files = kept;
+    }
+
+    // A cancelled batch that wrote some keys keeps their backups; those of
+    // the keys it never wrote would show in the history as changes that
+    // never happened, and go as a refused command's do.
+    void discard_backups_of_keys_never_written() {
+        if (!cancelled_at_ || touched_.empty())
+            return;
+        const std::vector<std::wstring> unwritten =
+            backups_of_unwritten_keys(backed_up_keys_, outcome_.backup_files, touched_);
+        if (unwritten.empty())
+            return;
+        const std::vector<std::wstring> kept = machine_.discard_backups(unwritten);
+        // Hundreds of files: one line for those removed, one each for the rest.
+        front_end_.log(L"Backups removed, since their keys were not written: " +
+                       grouped_number(unwritten.size() - kept.size()) + L" of " +
+                       grouped_number(unwritten.size()) + L".");
+        for (const std::wstring& file : kept)
+            front_end_.log(L"Backup could not be removed (its key was not written): " + file);
+        std::erase_if(outcome_.backup_files, [&](const std::wstring& file) {
+            return std::find(unwritten.begin(), unwritten.end(), file) != unwritten.end() &&
+                   std::find(kept.begin(), kept.end(), file) == kept.end();
+        });
     }
 
     std::wstring new_value_text(const ValueChange& change) const {
@@ -735,6 +771,7 @@ class CommandRun {
         else
             write_each_value();
         discard_backups_of_nothing_written();
+        discard_backups_of_keys_never_written();
         report_changed_keys();
         if (failure_told_)
             return;
@@ -810,6 +847,8 @@ class CommandRun {
         }
         const std::optional<StoredValue>& wanted = wanted_value(change);
         leave_per_user_instance_alone(change.target);
+        const KeyBeforeWrite key_before =
+            read_key_before_write(machine_, change.target.path, change.target.ends);
         // What the manager took, it wrote to the registry itself.
         const bool manager_wrote = set_through_manager(change.target, wanted) && wanted;
         leave_per_user_instance_alone(change.target);
@@ -829,6 +868,10 @@ class CommandRun {
                            (before ? stored_value_text(*before) : std::wstring(L"unknown")) +
                            L" -> " + new_value_text(change));
         }
+        // Told before the read-back, which may fail: what was lost goes back either way.
+        put_back_what_the_write_lost(key_before, {change.target.name},
+                                     manager_wrote ? KeyWriter::manager : KeyWriter::registry,
+                                     writer_label(change.target));
         const std::optional<StoredValue> after = machine_.read_value(change.target);
         if (after != wanted)
             throw AppError(shown_target(change.target) + L" holds " + held_text(after) +
@@ -836,6 +879,29 @@ class CommandRun {
         if (std::optional<std::wstring> differs = manager_disagreement(change.target))
             throw AppError(*differs);
         outcome_.written.push_back(change.target);
+    }
+
+    // The service, or the key, a put-back line begins with.
+    static std::wstring writer_label(const ValueTarget& target) {
+        const std::optional<std::wstring> service =
+            service_of_start_target(ValueTarget{target.path, L"Start", target.ends});
+        return service ? *service : shown_name(target.path);
+    }
+
+    // The rest of the key as it was before the write: what the write lost or
+    // changed unasked is put back, and the log and the last box say so.
+    void put_back_what_the_write_lost(const KeyBeforeWrite& before,
+                                      const std::vector<std::wstring>& asked, KeyWriter writer,
+                                      const std::wstring& who) {
+        if (std::optional<std::wstring> line =
+                put_back_unasked_changes(machine_, before, asked, writer, who)) {
+            front_end_.log(*line);
+            put_back_lines_.push_back(std::move(*line));
+        }
+    }
+
+    std::wstring with_put_back_lines(const std::wstring& text) const {
+        return text_with_put_back_lines(text, put_back_lines_);
     }
 
     // Gives a service's start type (or delayed flag) to the Service Control
@@ -1001,6 +1067,13 @@ class CommandRun {
     // written, and the batch ends as a partial one does.
     void leave_the_rest_cancelled(size_t from) {
         front_end_.log(batch_cancelled_text(outcome_.written.size(), changes_.size()));
+        cancelled_at_ = from;
+        failures_before_cancel_ = outcome_.failed.size();
+        std::vector<std::wstring> names;
+        for (size_t index = from; index < changes_.size(); ++index)
+            if (counts_in_summary(changes_[index]))
+                names.push_back(summary_name(changes_[index].target));
+        front_end_.log(not_written_line(names));
         for (size_t index = from; index < changes_.size(); ++index)
             outcome_.failed.push_back({changes_[index].target, index == from
                                                                    ? std::wstring(L"cancelled")
@@ -1042,6 +1115,8 @@ class CommandRun {
         // Nothing for a key the restore creates.
         const std::vector<std::optional<StoredValue>> before =
             machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
+        const KeyBeforeWrite key_before =
+            read_key_before_write(machine_, plan_.restored_key, PathEnds::exact);
         front_end_.log(L"Importing " + counted_values(values.size()) + L" into " +
                        plan_.restored_key + L"...");
         try {
@@ -1052,6 +1127,9 @@ class CommandRun {
         }
         const std::vector<std::optional<StoredValue>> after =
             machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
+        // The key as imported, before the manager is given its start type.
+        const KeyBeforeWrite key_imported =
+            read_key_before_write(machine_, plan_.restored_key, PathEnds::exact);
         std::vector<std::wstring> differing;
         for (size_t index = 0; index < changes_.size(); ++index) {
             const ValueChange& change = changes_[index];
@@ -1072,6 +1150,8 @@ class CommandRun {
             }
         }
         restore_differing_ = differing;
+        if (!put_back_what_the_restore_lost(key_before, key_imported, names))
+            return;
         settle_status();
         if (outcome_.status == ChangeStatus::failed)
             outcome_.status =
@@ -1080,6 +1160,28 @@ class CommandRun {
             keep_undo_record();
         if (outcome_.failed.empty() && outcome_.written.empty())
             outcome_.status = ChangeStatus::done;
+    }
+
+    // What the manager changed in the key as imported (the file's values
+    // included), then what the import changed beyond the file's values.
+    bool put_back_what_the_restore_lost(const KeyBeforeWrite& before_import,
+                                        const KeyBeforeWrite& imported,
+                                        const std::vector<std::wstring>& names) {
+        const std::wstring who =
+            writer_label(ValueTarget{plan_.restored_key, L"", PathEnds::exact});
+        std::vector<std::wstring> given_to_manager;
+        for (const ManagerRecord& record : manager_records_)
+            if (record.taken.outcome.answer == ManagerAnswer::applied)
+                given_to_manager.push_back(record.target.name);
+        try {
+            if (!given_to_manager.empty())
+                put_back_what_the_write_lost(imported, given_to_manager, KeyWriter::manager, who);
+            put_back_what_the_write_lost(before_import, names, KeyWriter::registry, who);
+            return true;
+        } catch (...) {
+            fail(message_of_current_exception());
+            return false;
+        }
     }
 
     // The import wrote a start type to the registry; the manager is given the
@@ -1174,13 +1276,14 @@ class CommandRun {
             return; // the template offer tells it
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
-            front_end_.tell_information(L"Registry updated", std::wstring(REGISTRY_UPDATED_TEXT));
+            front_end_.tell_information(L"Registry updated",
+                                        with_put_back_lines(std::wstring(REGISTRY_UPDATED_TEXT)));
             return;
         case ChangeKind::set_start:
         case ChangeKind::put_back:
             if (changes_.size() == 1 && outcome_.failed.empty()) {
-                front_end_.tell_information(L"Registry updated",
-                                            std::wstring(REGISTRY_UPDATED_TEXT));
+                front_end_.tell_information(
+                    L"Registry updated", with_put_back_lines(std::wstring(REGISTRY_UPDATED_TEXT)));
                 return;
             }
             batch_summary();
@@ -1206,27 +1309,64 @@ class CommandRun {
         return text;
     }
 
+    // Services count once, however many of their values changed.
+    bool counts_in_summary(const ValueChange& change) const {
+        return plan_.kind != ChangeKind::set_start || is_start_value_name(change.target.name);
+    }
+
+    std::wstring summary_name(const ValueTarget& target) const {
+        std::optional<std::wstring> service = service_of_start_target(target);
+        return service ? *service : shown_target(target);
+    }
+
     void batch_summary() {
-        // Services count once, however many of their values changed.
         size_t services = 0;
         size_t changed = 0;
+        size_t not_written = 0;
         std::unordered_set<std::wstring> written;
         written.reserve(outcome_.written.size());
         for (const ValueTarget& target : outcome_.written)
             written.insert(target_identity(target));
-        for (const ValueChange& change : changes_) {
-            if (plan_.kind == ChangeKind::set_start && !is_start_value_name(change.target.name))
+        for (size_t index = 0; index < changes_.size(); ++index) {
+            const ValueChange& change = changes_[index];
+            if (!counts_in_summary(change))
                 continue;
             ++services;
             if (written.contains(target_identity(change.target)))
                 ++changed;
+            else if (cancelled_at_ && index >= *cancelled_at_)
+                ++not_written;
+        }
+        if (cancelled_at_) {
+            cancelled_summary(changed, services, not_written);
+            return;
         }
         std::wstring summary =
             std::to_wstring(changed) + L" of " + std::to_wstring(services) + L" changed";
         if (outcome_.failed.empty())
-            front_end_.tell_information(L"Start types changed", summary + L".");
+            front_end_.tell_information(L"Start types changed",
+                                        with_put_back_lines(summary + L"."));
         else
-            front_end_.tell_error(L"Start types changed", summary + L"; failed: " + failure_list());
+            front_end_.tell_error(L"Start types changed",
+                                  with_put_back_lines(summary + L"; failed: " + failure_list()));
+    }
+
+    // The person asked for the cancel: told as information, the names of
+    // what was not written in the log only. Failures before the cancel are
+    // still an error.
+    void cancelled_summary(size_t changed, size_t services, size_t not_written) {
+        std::wstring failures;
+        for (size_t index = 0; index < failures_before_cancel_; ++index) {
+            const FailedTarget& failed = outcome_.failed[index];
+            failures +=
+                (index ? L", " : L"") + summary_name(failed.target) + L" (" + failed.message + L")";
+        }
+        const std::wstring summary =
+            with_put_back_lines(cancelled_batch_summary(changed, services, not_written, failures));
+        if (failures.empty())
+            front_end_.tell_information(L"Start types changed", summary);
+        else
+            front_end_.tell_error(L"Start types changed", summary);
     }
 
     void restore_message() {
@@ -1241,8 +1381,9 @@ class CommandRun {
             return;
         }
         front_end_.log(L"Restored " + key + L" from " + plan_.source_file);
-        front_end_.tell_information(L"Restored", L"The key " + key + L" was restored from:\n" +
-                                                     plan_.source_file);
+        front_end_.tell_information(
+            L"Restored",
+            with_put_back_lines(L"The key " + key + L" was restored from:\n" + plan_.source_file));
     }
 
     void offer_to_stop(const std::vector<std::wstring>& services) {
@@ -1293,6 +1434,10 @@ class CommandRun {
     std::vector<ManagerRecord> manager_records_; // every setting given to the manager
     bool failure_told_ = false;
     bool batch_backup_ = false; // more than one key backed up
+    std::vector<KeyBackup> backed_up_keys_;    // in the order of outcome_.backup_files
+    std::optional<size_t> cancelled_at_;       // the first change a cancel left unwritten
+    size_t failures_before_cancel_ = 0;        // outcome_.failed before the cancel's own
+    std::vector<std::wstring> put_back_lines_; // what writes lost and got back
 };
 
 } // namespace

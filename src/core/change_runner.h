@@ -32,10 +32,6 @@ struct RunnerSettings {
     // How the person turns the backup off, ending the line-break refusal;
     // empty: the window's check box.
     std::wstring without_backup_hint;
-    // A start-type command leaves out the services that already have the
-    // start type asked for ("Spooler is already Disabled."): no backup, no
-    // write. Scripts run the same command again and again.
-    bool leave_equal_start_types_alone = false;
     std::chrono::milliseconds stop_limit{30000};
     std::stop_token leave_waits; // a stop request ends a stop wait early
     // The person cancelled: a batch takes no further backup and no further
@@ -53,7 +49,8 @@ struct FailedTarget {
 struct ChangeOutcome {
     ChangeStatus status = ChangeStatus::nothing_to_do;
     std::vector<ValueTarget> written;
-    // Services left out because they already had the start type asked for.
+    // Services left out because they already had the start type asked for
+    // ("Spooler is already Disabled."): no backup, no write, not counted.
     std::vector<std::wstring> already_set;
     std::vector<FailedTarget> failed;
     std::vector<std::wstring> backup_files;

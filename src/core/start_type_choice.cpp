@@ -72,7 +72,7 @@ ChangePlan set_start_type_plan(const std::vector<ChosenService>& services,
 ChangePlan service_start_apply_plan(std::wstring_view service, std::wstring_view value_text) {
     return apply_dword_plan(
         TypedDword{ValueTarget{service_key_path(service), L"Start", PathEnds::exact},
-                   std::wstring(value_text), true});
+                   std::wstring(value_text), true, true});
 }
 
 ChangePlan table_start_type_plan(const std::vector<ChosenService>& services, StartChoice choice) {

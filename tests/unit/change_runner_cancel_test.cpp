@@ -81,13 +81,11 @@ TEST_F(BatchCancelTest, CancelAfterNWritesKeepsExactlyThoseAndUndoCoversThem) {
     };
     const std::vector<Case> cases = {
         {0, ChangeStatus::failed,
-         L"error Start types changed: 0 of 5 changed; failed: A (cancelled), B (not written), C "
-         L"(not written), D (not written), E (not written)"},
+         L"info Start types changed: 0 of 5 changed; 5 not written (cancelled)"},
         {1, ChangeStatus::partial,
-         L"error Start types changed: 1 of 5 changed; failed: B (cancelled), C (not written), D "
-         L"(not written), E (not written)"},
+         L"info Start types changed: 1 of 5 changed; 4 not written (cancelled)"},
         {4, ChangeStatus::partial,
-         L"error Start types changed: 4 of 5 changed; failed: E (cancelled)"},
+         L"info Start types changed: 4 of 5 changed; 1 not written (cancelled)"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.written);
@@ -110,15 +108,39 @@ TEST_F(BatchCancelTest, CancelAfterNWritesKeepsExactlyThoseAndUndoCoversThem) {
             EXPECT_EQ(machine_.value(key_of(NAMES[index]), L"Start"),
                       dword_value(index < test.written ? 4 : 3))
                 << index;
-        EXPECT_EQ(person_.events_starting(L"error"), std::vector<std::wstring>{test.summary});
+        // A cancel is the person's own choice: information, not an error,
+        // with the names of what was not written in the log only.
+        EXPECT_TRUE(person_.events_starting(L"error").empty());
+        EXPECT_EQ(person_.events_starting(L"info"), std::vector<std::wstring>{test.summary});
         EXPECT_NE(std::find(person_.logs.begin(), person_.logs.end(),
                             L"Cancelled: " + std::to_wstring(test.written) +
                                 L" of 5 written; the rest were left as they are."),
                   person_.logs.end());
-        // Every backup was made before the first write; they stay when
-        // something was written, as a partial batch keeps them.
+        std::wstring unwritten = L"Not written (cancelled): ";
+        for (size_t index = test.written; index < NAMES.size(); ++index)
+            unwritten += (index > test.written ? L", " : L"") + NAMES[index];
+        EXPECT_NE(std::find(person_.logs.begin(), person_.logs.end(), unwritten),
+                  person_.logs.end());
+        // Every backup was made before the first write; those of the keys
+        // written stay, those of the keys never written go.
         EXPECT_EQ(journal_count(L"backup "), NAMES.size());
-        EXPECT_EQ(journal_count(L"discard "), test.written == 0 ? NAMES.size() : 0u);
+        std::vector<std::wstring> discarded;
+        std::vector<std::wstring> kept;
+        for (size_t index = 0; index < NAMES.size(); ++index)
+            (index < test.written ? kept : discarded).push_back(key_of(NAMES[index]) + L".reg");
+        std::vector<std::wstring> discards;
+        for (const std::wstring& line : machine_.journal)
+            if (line.starts_with(L"discard "))
+                discards.push_back(line.substr(8));
+        EXPECT_EQ(discards, discarded);
+        if (test.written > 0) {
+            const std::wstring removed = std::to_wstring(NAMES.size() - test.written);
+            EXPECT_NE(std::find(person_.logs.begin(), person_.logs.end(),
+                                L"Backups removed, since their keys were not written: " + removed +
+                                    L" of " + removed + L"."),
+                      person_.logs.end());
+        }
+        EXPECT_EQ(outcome.backup_files, kept);
         if (test.written == 0)
             continue; // the undo record of the case before stays
         ASSERT_EQ(runner_.undo_record().size(), test.written);

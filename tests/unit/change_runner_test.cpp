@@ -372,10 +372,9 @@ TEST_F(ChangeRunnerTest, AValueChangedAfterTheConfirmationIsAskedAboutAgain) {
     }
 }
 
-// Run again by a script, a start-type command leaves alone what is already
+// A start-type command, from any front end, leaves alone what is already
 // set: no question, no backup, no write for those services.
-TEST_F(ChangeRunnerTest, ServicesAlreadySetAreLeftOutWhenAsked) {
-    runner_.settings().leave_equal_start_types_alone = true;
+TEST_F(ChangeRunnerTest, ServicesAlreadySetAreLeftOut) {
     add_service(L"Off", 4);
     add_service(L"On", 3);
     add_service(L"Late", 2);
@@ -414,9 +413,11 @@ TEST_F(ChangeRunnerTest, ServicesAlreadySetAreLeftOutWhenAsked) {
     EXPECT_EQ(outcome.status, ChangeStatus::done);
     EXPECT_EQ(machine_.manager[L"Waiting"].start, 4u);
 
-    // Without the setting (the window), the command writes as asked.
-    runner_.settings().leave_equal_start_types_alone = false;
-    outcome = run(set_start_plan({L"Off", L"Late"}, WholeNumber::from_unsigned(2), 1), {true});
+    // A number typed in the value editor is written as typed, already held or not.
+    machine_.journal.clear();
+    outcome = run(apply_dword_plan(TypedDword{
+                      ValueTarget{key_of(L"Off"), L"Start", PathEnds::exact}, L"2", true}),
+                  {true});
     EXPECT_EQ(outcome.status, ChangeStatus::done);
     EXPECT_TRUE(outcome.already_set.empty());
     EXPECT_FALSE(machine_.writes().empty());

@@ -90,6 +90,8 @@ void MemoryComputer::write_value(const ValueTarget& target, const StoredValue& s
     journal.push_back(L"write " + where(target));
     if (!misreported_writes.contains(where(target)))
         set(target.path, target.name, stored);
+    if (after_each_write)
+        after_each_write(*this, target);
 }
 
 void MemoryComputer::delete_value(const ValueTarget& target) {
@@ -267,6 +269,9 @@ ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring
     else if (!manager_misreports.contains(service))
         known->second.delayed = number == 1;
     set_dword(key, start ? L"Start" : L"DelayedAutostart", number);
+    if (Key* held = find_key(key))
+        std::erase_if(held->values,
+                      [&](const auto& value) { return manager_drops.contains(value.first); });
     return {ManagerAnswer::applied, L"", std::nullopt};
 }
 

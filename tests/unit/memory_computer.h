@@ -54,6 +54,12 @@ class MemoryComputer : public Computer {
     bool manager_takes_boot_only_for_drivers = false;
     // Services whose setting it says it took (the registry changes) but keeps using the old.
     std::set<std::wstring> manager_misreports;
+    // Value names the manager drops from a service's key whenever it takes a
+    // setting, as Wine's drops a Description written straight into the key.
+    std::set<std::wstring> manager_drops;
+    // Runs after each write straight into the registry, as another hand
+    // changing the key at the same moment would.
+    std::function<void(MemoryComputer&, const ValueTarget&)> after_each_write;
     std::set<std::wstring> triggered;                  // services with start triggers
     std::map<std::wstring, std::uint32_t> process_ids; // of running services
 

@@ -137,12 +137,17 @@ TEST_F(BatchProgressTest, CancelEndsTheBatchWithWhatWasWrittenKept) {
         ASSERT_EQ(start_of(service_name(index)), 3u) << "written after the cancel: " << index;
     EXPECT_GE(written, 1);
     EXPECT_LT(written, SERVICE_COUNT);
-    EXPECT_TRUE(summary.text.starts_with(std::to_wstring(written) + L" of 400 changed; failed: " +
-                                         service_name(written) + L" (cancelled), "))
-        << summary.text;
+    // The person's own cancel: an information box with the counts; the
+    // names of what was not written are in the log, not in the box.
+    EXPECT_EQ(summary.text, std::to_wstring(written) + L" of 400 changed; " +
+                                std::to_wstring(SERVICE_COUNT - written) +
+                                L" not written (cancelled)");
+    EXPECT_EQ(summary.icon, L"information");
     const std::vector<std::wstring> entries = log_entries_without_time();
     EXPECT_TRUE(has_entry(entries, L"Cancelled: " + std::to_wstring(written) +
                                        L" of 400 written; the rest were left as they are."));
-    // The batch's backups stay: they record what was written.
-    EXPECT_EQ(profile_.backup_files().size(), static_cast<size_t>(SERVICE_COUNT));
+    EXPECT_TRUE(has_entry(entries, L"Not written (cancelled): " + service_name(written)));
+    // The backups of what was written stay: they record it. Those of the
+    // services never written go.
+    EXPECT_EQ(profile_.backup_files().size(), static_cast<size_t>(written));
 }

@@ -288,27 +288,62 @@ TEST_F(ServiceChangesTest, SeveralServicesAreWarnedConfirmedBackedUpWrittenAndSu
                             L"\u2022 If it fails to start, Windows abandons this startup and, "
                             L"where it can, starts with the last configuration that worked.\n"
                             L"\nChange their start types anyway?");
-    EXPECT_EQ(seen[1].text, L"This will set the Start value of 3 services:\n\n"
+    // C is Disabled already: named once, neither backed up, written nor counted.
+    EXPECT_EQ(seen[1].text, L"This will set the Start value of 2 services:\n\n"
                             L"DorvanelBatchA: 3 - Manual -> 4 - Disabled\n"
-                            L"DorvanelBatchB: 2 - Automatic -> 4 - Disabled\n"
-                            L"DorvanelBatchC: 4 - Disabled -> 4 - Disabled\n\nContinue?");
-    EXPECT_EQ(seen[2].text, L"3 of 3 changed.");
+                            L"DorvanelBatchB: 2 - Automatic -> 4 - Disabled\n\n"
+                            L"1 service already Disabled is left alone.\n\nContinue?");
+    EXPECT_EQ(seen[2].text, L"2 of 2 changed.");
     auto backups = profile_.backup_files();
-    ASSERT_EQ(backups.size(), 3u);
+    ASSERT_EQ(backups.size(), 2u);
     auto entries = new_log_entries(before);
-    ASSERT_EQ(entries.size(), 9u) << testing::PrintToString(entries);
-    for (size_t index = 0; index < names.size(); ++index) {
+    ASSERT_EQ(entries.size(), 7u) << testing::PrintToString(entries);
+    EXPECT_EQ(entries[0], L"DorvanelBatchC is already Disabled.");
+    for (size_t index = 0; index < 2; ++index) {
         // Keys the manager does not know: each one's restart is named.
-        EXPECT_EQ(entries[6 + index],
+        EXPECT_EQ(entries[5 + index],
                   names[index] + L": Disabled takes effect when Windows restarts (the Service "
                                  L"Control Manager does not know this service yet).");
-        EXPECT_EQ(entries[index].rfind(L"Backup exported: ", 0), 0u);
-        EXPECT_EQ(start_of(names[index]), 4u);
-        EXPECT_EQ(start_cell(names[index]), L"4 - Disabled");
+        EXPECT_EQ(entries[1 + index].rfind(L"Backup exported: ", 0), 0u);
+    }
+    for (const std::wstring& name : names) {
+        EXPECT_EQ(start_of(name), 4u);
+        EXPECT_EQ(start_cell(name), L"4 - Disabled");
     }
     EXPECT_EQ(entries[3], L"Set " + service_path(names[0]) + L"\\Start: 3 -> 4 (Disabled)");
     EXPECT_EQ(entries[4], L"Set " + service_path(names[1]) + L"\\Start: 2 -> 4 (Disabled)");
-    EXPECT_EQ(entries[5], L"Set " + service_path(names[2]) + L"\\Start: 4 -> 4 (Disabled)");
+}
+
+// Wine's Service Control Manager drops a Description written straight into
+// the key of a service it knows when it takes a start type; the window puts
+// it back and says so in the log and the box.
+TEST_F(ServiceChangesTest, ADescriptionTheManagerDropsIsPutBackAndNamed) {
+    const std::wstring name = L"DorvanelDescribedSvc";
+    RegisteredService registered(name);
+    const std::wstring description = L"Written straight into the key";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), L"Description",
+                              REG_SZ, description.c_str(),
+                              static_cast<DWORD>((description.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    open_editor();
+    select_service(name);
+    const size_t before = log_line_count();
+    auto seen = run_answering([&] { menu_command(IDM_TABLE_SET_DISABLED); },
+                              {{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    ASSERT_TRUE(seen[1].found);
+    const std::wstring line =
+        name + L": Windows' Service Control Manager removed Description; it was put back.";
+    EXPECT_NE(seen[1].text.find(line), std::wstring::npos) << seen[1].text;
+    auto entries = new_log_entries(before);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), line), entries.end())
+        << testing::PrintToString(entries);
+    EXPECT_EQ(registered.start_type_in_manager(), static_cast<DWORD>(SERVICE_DISABLED));
+    wchar_t held[128] = {};
+    DWORD size = sizeof(held);
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + name).c_str(), L"Description",
+                           RRF_RT_REG_SZ, nullptr, held, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(held), description);
 }
 
 TEST_F(ServiceChangesTest, OneFailedBackupInABatchMeansNothingIsWritten) {
