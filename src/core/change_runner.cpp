@@ -4,6 +4,7 @@
 #include "core/change_texts.h"
 #include "core/connection_texts.h"
 #include "core/in_effect_texts.h"
+#include "core/journal_recorder.h"
 #include "core/service_wait.h"
 #include "core/start_type_file.h"
 #include "registry_data/stored_value.h"
@@ -701,10 +702,13 @@ class CommandRun {
             discard_backups_of_nothing_written();
             return;
         }
+        const bool journaled = !cancelled() && journal_planned();
         if (plan_.kind == ChangeKind::restore)
             import_restore();
         else
             write_each_value();
+        if (journaled)
+            journal_ended();
         discard_backups_of_nothing_written();
         report_changed_keys();
         if (failure_told_)
@@ -757,6 +761,27 @@ class CommandRun {
         front_end_.log(L"Nothing was written.");
         outcome_.status = ChangeStatus::declined;
         return false;
+    }
+
+    // The journal's record of every value about to be written, flushed
+    // before the first write; true once it is kept.
+    bool journal_planned() {
+        std::vector<JournalValue> values;
+        for (size_t index = 0; index < changes_.size(); ++index)
+            if (!changes_[index].unfit_number && !left_as_it_is(index))
+                values.push_back({changes_[index].target,
+                                  index < confirmed_.size() ? confirmed_[index] : std::nullopt,
+                                  changes_[index].new_value});
+        if (std::optional<std::wstring> problem =
+                journal_.planned(plan_, std::move(values), outcome_.backup_files))
+            front_end_.log(*problem);
+        outcome_.journal_command = journal_.command();
+        return !journal_.command().empty();
+    }
+
+    void journal_ended() {
+        if (std::optional<std::wstring> problem = journal_.ended(outcome_))
+            front_end_.log(*problem);
     }
 
     bool left_as_it_is(size_t index) const {
@@ -1197,6 +1222,7 @@ class CommandRun {
     std::vector<ManagerRecord> manager_records_; // every setting given to the manager
     bool failure_told_ = false;
     bool batch_backup_ = false; // more than one key backed up
+    JournalRecorder journal_{settings_.journal};
 };
 
 } // namespace
@@ -1209,11 +1235,17 @@ std::optional<ChangePlan> ChangeRunner::undo_plan() const {
         return std::nullopt;
     ChangePlan plan;
     plan.kind = ChangeKind::undo;
+    if (!undo_command_.empty())
+        plan.undoes = undo_command_;
     for (const UndoEntry& entry : undo_record_)
         plan.changes.push_back({entry.target, entry.before, LeftByProgram{entry.after}, {}});
     return plan;
 }
 
 ChangeOutcome ChangeRunner::run(const ChangePlan& plan) {
-    return CommandRun(machine_, front_end_, settings_, undo_record_, plan).run();
+    ChangeOutcome outcome = CommandRun(machine_, front_end_, settings_, undo_record_, plan).run();
+    // The undo record is this command's when it wrote something.
+    if (plan.kind != ChangeKind::undo && !outcome.written.empty())
+        undo_command_ = outcome.journal_command;
+    return outcome;
 }

@@ -8,10 +8,12 @@
 
 #include "core/batch_progress.h"
 #include "core/change_plan.h"
+#include "core/change_journal.h"
 #include "core/front_end.h"
 #include "core/computer.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -36,6 +38,9 @@ struct RunnerSettings {
     // The person cancelled: a batch takes no further backup and no further
     // write, and ends as a partial batch (what was written stays written).
     std::stop_token cancel;
+    // Where each command that writes leaves its planned and its ended record;
+    // nothing: no journal is kept.
+    std::shared_ptr<ChangeJournal> journal;
 };
 
 enum class ChangeStatus { done, nothing_to_do, refused, declined, failed, partial };
@@ -52,6 +57,7 @@ struct ChangeOutcome {
     std::vector<std::wstring> already_set;
     std::vector<FailedTarget> failed;
     std::vector<std::wstring> backup_files;
+    std::wstring journal_command; // the journal's id of the command; empty: none kept
 };
 
 // What the last command changed, value by value.
@@ -80,4 +86,5 @@ class ChangeRunner {
     ChangeFrontEnd& front_end_;
     RunnerSettings settings_;
     std::vector<UndoEntry> undo_record_;
+    std::wstring undo_command_; // the journal's id of the command the undo record is of
 };
