@@ -156,8 +156,14 @@ std::optional<ChangePlan> journal_undo_plan(ChangeJournal& journal, Computer& ma
             throw AppError(L"The journal holds no command " + *command + L".");
         return undo_plan_of(*named, machine);
     }
+    if (const JournalCommand* last = command_to_undo(commands))
+        return undo_plan_of(*last, machine);
+    return std::nullopt;
+}
+
+const JournalCommand* command_to_undo(const std::vector<JournalCommand>& commands) {
     for (auto newest = commands.rbegin(); newest != commands.rend(); ++newest)
         if (newest->planned.kind != ChangeKind::undo && !newest->undone && wrote_something(*newest))
-            return undo_plan_of(*newest, machine);
-    return std::nullopt;
+            return &*newest;
+    return nullptr;
 }

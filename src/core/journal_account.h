@@ -46,6 +46,10 @@ std::wstring unfinished_text(const JournalPlanned& planned, const UnfinishedAcco
 std::vector<std::wstring> tell_unfinished_commands(ChangeJournal& journal, Computer& machine,
                                                    std::wstring_view undo_words);
 
+// The command an undo without a name puts back: the newest one not undone
+// yet that wrote something (or did not finish); nothing when there is none.
+const JournalCommand* command_to_undo(const std::vector<JournalCommand>& commands);
+
 // The plan that puts back what the journal's command wrote (a finished
 // command: the values its end record names; one that did not finish: the
 // values that hold its data now), as the window's Undo does; command
