@@ -335,7 +335,7 @@ std::optional<JournalRecord> parse_journal_line(std::string_view line) {
     if (line.substr(check_at, CHECK_KEY.size()) != CHECK_KEY ||
         line.substr(check_at + CHECK_KEY.size(), 8) != hex_of(crc32_of(line.substr(0, check_at))))
         return std::nullopt;
-    const std::optional<JsonValue> json = parse_json(line);
+    const std::optional<JsonValue> json = read_json(line);
     if (!json || !json->members())
         return std::nullopt;
     const std::optional<std::wstring> kind = text_member(*json, "record");

@@ -285,6 +285,6 @@ const JsonValue* JsonValue::member(std::string_view key) const {
     return nullptr;
 }
 
-std::optional<JsonValue> parse_json(std::string_view text) {
+std::optional<JsonValue> read_json(std::string_view text) {
     return Reader(text).whole();
 }

@@ -39,4 +39,4 @@ struct JsonMember {
 // The one JSON value the whole text holds (blanks around it allowed);
 // nothing for anything else: cut, trailing bytes, invalid UTF-8, a number
 // with a sign, fraction or exponent, nesting deeper than 16.
-std::optional<JsonValue> parse_json(std::string_view text);
+std::optional<JsonValue> read_json(std::string_view text);
