@@ -2,11 +2,14 @@
 // told in the log of the window's next start (once), and the window's Undo,
 // with no change of its own session, puts back exactly what it wrote.
 #include "support/console_program.h"
+#include "support/dialog_driver.h"
 #include "support/editor_fixture.h"
 #include "support/registry_fixture.h"
 #include "window/control_ids.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <memory>
 
 namespace {
@@ -89,6 +92,44 @@ TEST_F(JournalWindowTest, AKilledConsoleBatchIsToldAtTheWindowsStartAndUndone) {
     close_editor();
     open_editor();
     EXPECT_EQ(told_count(), 0u);
+}
+
+// Windows asks before it ends the session: while a change runs (here, its
+// confirmation is up) the window answers no and says why in the log; at
+// any other time it lets the session end.
+TEST_F(JournalWindowTest, TheEndOfTheSessionIsHeldBackWhileAChangeRuns) {
+    TestKey key = TestKey::under_current_user(L"JournalSessionEnd");
+    key.set_dword(L"Level", 1);
+    open_editor();
+    const HWND window = editor().window();
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    editor().set_path_var(key.path());
+    editor().set_value_name_var(L"Level");
+    editor().set_value_data_var(L"2");
+    std::atomic<LRESULT> answer{-1};
+    std::thread asker([&] {
+        HWND box = nullptr;
+        const ULONGLONG until = GetTickCount64() + 30000;
+        while (!(box = find_process_window(L"Confirm registry write")) && GetTickCount64() < until)
+            Sleep(10);
+        if (!box)
+            return;
+        DWORD_PTR result = 1;
+        if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                30000, &result))
+            answer = static_cast<LRESULT>(result);
+        PostMessageW(box, WM_COMMAND, IDNO, 0);
+    });
+    press(controls().apply_button);
+    asker.join();
+    EXPECT_EQ(answer.load(), FALSE);
+    EXPECT_EQ(key.dword_value(L"Level"), 1u);
+    const std::vector<std::wstring> entries = log_entries_without_time();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const std::wstring& line) {
+        return line.starts_with(L"Windows asked to end the session while a change writes (Writing "
+                                L"registry changes)");
+    })) << testing::PrintToString(entries);
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
 }
 
 } // namespace
