@@ -319,12 +319,11 @@ std::wstring history_text(const std::vector<HistoryFile>& files, const std::wstr
 namespace {
 
 std::wstring command_end_text(const JournalCommand& command) {
-    std::wstring text = !command.ended                  ? L"did not finish"
-                        : command.ended->failed.empty() ? L"finished"
-                                                        : L"finished, " +
-                                                              std::to_wstring(
-                                                                  command.ended->failed.size()) +
-                                                              L" failed";
+    std::wstring text = L"did not finish";
+    if (command.ended)
+        text = command.ended->failed.empty()
+                   ? L"finished"
+                   : L"finished, " + std::to_wstring(command.ended->failed.size()) + L" failed";
     return command.undone ? text + L", undone" : text;
 }
 

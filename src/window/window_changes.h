@@ -75,6 +75,6 @@ class WindowChanges {
     bool running_ = false;
     bool close_pending_ = false;
     std::optional<SessionEndBlock> session_block_; // while a change runs
-    bool journal_can_undo_ = false; // as the journal was read last
+    bool journal_can_undo_ = false;                // as the journal was read last
     void look_for_journal_undo();
 };
