@@ -191,8 +191,8 @@ ExitCode run_history(ConsoleContext& context) {
     std::sort(files.begin(), files.end(), [](const HistoryFile& left, const HistoryFile& right) {
         return std::tie(left.modified, left.name) < std::tie(right.modified, right.name);
     });
-    const std::vector<JournalCommand> commands = journal_commands(
-        JournalFile(context.computer, context.request.backup_dir.value_or(L"")).records());
+    const std::vector<JournalCommand> commands = journal_commands(journal_records_in(
+        JournalFile(context.computer, context.request.backup_dir.value_or(L"")).folder()));
     if (context.request.format == OutputFormat::json) {
         context.out.write_utf8(history_json(files, folder, commands));
     } else {

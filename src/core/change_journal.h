@@ -96,7 +96,8 @@ class ChangeJournal {
     virtual JournalStamp new_stamp() = 0;
     // Appends the record and flushes it to disk before returning; throws AppError.
     virtual void append(const JournalRecord& record) = 0;
-    // Every whole record, oldest first (the dated files moved out first); a
+    // Every whole record of the journal itself, oldest first (the dated files
+    // it moved out are left: no unfinished command is ever in them); a
     // missing journal holds none. Throws AppError when it cannot be read.
     virtual std::vector<JournalRecord> records() = 0;
 };

@@ -94,12 +94,18 @@ void write_new_file(const std::wstring& path, std::string_view bytes) {
     flush(file.get(), path);
 }
 
-std::wstring dated_name() {
+// "dorvanel-journal-20270104_142005.jsonl" in folder, "_2" and on after the
+// time when a file of that second is there already.
+std::wstring dated_file(const std::wstring& folder) {
     SYSTEMTIME local{};
     GetLocalTime(&local);
-    return L"dorvanel-journal-" + std::to_wstring(local.wYear) + two(local.wMonth) +
-           two(local.wDay) + L"_" + two(local.wHour) + two(local.wMinute) + two(local.wSecond) +
-           L".jsonl";
+    const std::wstring base = folder + L"\\dorvanel-journal-" + std::to_wstring(local.wYear) +
+                              two(local.wMonth) + two(local.wDay) + L"_" + two(local.wHour) +
+                              two(local.wMinute) + two(local.wSecond);
+    std::wstring file = base + L".jsonl";
+    for (int number = 2; GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; ++number)
+        file = base + L"_" + std::to_wstring(number) + L".jsonl";
+    return file;
 }
 
 } // namespace
@@ -168,7 +174,7 @@ void JournalFile::keep_within_limit(const std::wstring& file) {
     if (!split)
         return;
     const std::wstring folder = file.substr(0, file.rfind(L'\\'));
-    write_new_file(folder + L"\\" + dated_name(), split->moved);
+    write_new_file(dated_file(folder), split->moved);
     const std::wstring fresh = file + L".new";
     write_new_file(fresh, split->kept);
     // Microsoft Learn, "MoveFileExW function": MOVEFILE_WRITE_THROUGH returns
@@ -179,7 +185,10 @@ void JournalFile::keep_within_limit(const std::wstring& file) {
 }
 
 std::vector<JournalRecord> JournalFile::records() {
-    return journal_records_in(folder());
+    const std::wstring journal = folder() + L"\\" + std::wstring(JOURNAL_FILE_NAME);
+    if (GetFileAttributesW(journal.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return {};
+    return parse_journal(read_whole_file(journal));
 }
 
 std::vector<JournalRecord> journal_records_in(const std::wstring& folder) {

@@ -13,7 +13,7 @@ void RegistryServiceEditor::tell_unfinished_commands() {
              ::tell_unfinished_commands(changes_->journal(), *computer_, L"Undo"))
             log(text);
     } catch (...) {
-        log(L"The journal could not be read: " + current_failure_message());
+        log(L"The journal could not be read or written: " + current_failure_message());
     }
 }
 

@@ -77,8 +77,9 @@ TEST(JournalFile, AppendsAfterACutLineAndKeepsItsSizeBound) {
     const std::vector<JournalCommand> commands = journal_commands(parse_journal(kept));
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front().planned.stamp.command, unfinished.stamp.command);
-    // Every record is still read, whichever file holds it, each once.
-    const std::vector<JournalRecord> read = journal.records();
+    EXPECT_EQ(journal.records(), parse_journal(kept)); // the journal itself only
+    // Every record is still there, whichever file holds it, each once.
+    const std::vector<JournalRecord> read = journal_records_in(folder.wstring());
     EXPECT_EQ(read.size(), expected.size());
     for (const JournalRecord& record : expected)
         EXPECT_EQ(std::count(read.begin(), read.end(), record), 1);
