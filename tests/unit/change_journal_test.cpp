@@ -33,7 +33,7 @@ std::vector<JournalRecord> odd_records() {
     // names with quotes, control characters, a lone surrogate and non-ASCII.
     odd.values = {
         {{L"HKLM\\SOFTWARE\\A \"q\"\\b", L"", PathEnds::trimmed}, std::nullopt, std::nullopt},
-        {{SPOOLER, L"tab\there\nline \xD800 \u65e5\u672c", PathEnds::exact},
+        {{SPOOLER, L"tab\there\nline \xD800 \u65e5\u672c \U0001F600", PathEnds::exact},
          std::optional<StoredValue>(),
          StoredValue{3, {0x00, 0xff, 0x10}}},
         {{SPOOLER, L"Empty", PathEnds::exact},
