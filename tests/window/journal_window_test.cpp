@@ -92,6 +92,22 @@ TEST_F(JournalWindowTest, AKilledConsoleBatchIsToldAtTheWindowsStartAndUndone) {
     close_editor();
     open_editor();
     EXPECT_EQ(told_count(), 0u);
+
+    // A finished command of an earlier run is reached too, and only its services.
+    close_editor();
+    const ConsoleRun finished =
+        run_console_program({L"set-start", service_name(3), service_name(5), L"--to", L"disabled",
+                             L"--yes", L"--force", L"--no-backup"});
+    ASSERT_EQ(finished.exit_code, 0u) << finished.err;
+    keys_[7]->set_dword(L"Start", 4); // another hand's, left alone
+    open_editor();
+    EXPECT_EQ(told_count(), 0u);
+    seen = run_answering([this] { press_key(controls().tree, 'Z', {.control = true}); },
+                         {{L"Confirm undo", L"Yes"}});
+    ASSERT_TRUE(seen[0].found);
+    EXPECT_EQ(start_of(3), 3u);
+    EXPECT_EQ(start_of(5), 3u);
+    EXPECT_EQ(start_of(7), 4u);
 }
 
 // Windows asks before it ends the session: while a change runs (here, its
