@@ -28,6 +28,10 @@ ExitCode run_compare(ConsoleContext& context);
 ExitCode run_set_start(ConsoleContext& context);
 ExitCode run_set_dword(ConsoleContext& context);
 ExitCode run_apply(ConsoleContext& context);
+// Puts back the journal's last command (or the one named) as the window's Undo does.
+ExitCode run_undo(ConsoleContext& context);
+// Says on standard error what each command that did not finish wrote, once.
+void tell_unfinished_commands(ConsoleContext& context);
 
 // The folder of backups and start-type files: --backup-dir, or the
 // RegistryBackups folder on the desktop.

@@ -30,6 +30,8 @@ std::wstring project_version() {
 }
 
 ExitCode run_command(ConsoleContext& context) {
+    // A command killed in an earlier run is told first, whatever runs now.
+    tell_unfinished_commands(context);
     switch (*context.request.command) {
     case ConsoleCommand::list:
         return run_list(context);
@@ -49,6 +51,8 @@ ExitCode run_command(ConsoleContext& context) {
         return run_set_dword(context);
     case ConsoleCommand::apply:
         return run_apply(context);
+    case ConsoleCommand::undo:
+        return run_undo(context);
     }
     return ExitCode::usage;
 }

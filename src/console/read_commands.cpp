@@ -6,6 +6,7 @@
 #include "core/start_type_in_effect.h"
 #include "core/table_text.h"
 #include "system/backup_export.h"
+#include "system/journal_file.h"
 #include "registry_data/backup_naming.h"
 #include "registry_data/errors.h"
 #include "core/value_display.h"
@@ -195,9 +196,13 @@ ExitCode run_history(ConsoleContext& context) {
     std::sort(files.begin(), files.end(), [](const HistoryFile& left, const HistoryFile& right) {
         return std::tie(left.modified, left.name) < std::tie(right.modified, right.name);
     });
-    if (context.request.format == OutputFormat::json)
-        context.out.write_utf8(history_json(files, folder));
-    else
+    const std::vector<JournalCommand> commands = journal_commands(journal_records_in(
+        JournalFile(context.computer, context.request.backup_dir.value_or(L"")).folder()));
+    if (context.request.format == OutputFormat::json) {
+        context.out.write_utf8(history_json(files, folder, commands));
+    } else {
         context.out.write(history_text(files, folder));
+        context.out.write(journal_commands_text(commands));
+    }
     return ExitCode::done;
 }

@@ -8,11 +8,13 @@
 #include "console/console_front_end.h"
 
 #include "core/change_runner.h"
+#include "core/journal_account.h"
 #include "core/put_back_plan.h"
 #include "core/start_type_choice.h"
 #include "core/start_type_comparison.h"
 #include "registry_data/errors.h"
 #include "system/shown_desktop.h"
+#include "system/journal_file.h"
 #include "system/start_type_file_read.h"
 #include "text/registry_name.h"
 
@@ -32,6 +34,7 @@ ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     if (request.backup_dir)
         settings.backups_folder = *request.backup_dir;
     settings.line_after_backup = backups_place_line_once(shell_desktop_folder);
+    settings.journal = std::make_shared<JournalFile>(context.computer, settings.backups_folder);
     ChangeRunner runner(context.computer, front_end, settings);
     const ChangeOutcome outcome = runner.run(plan);
     const ExitCode code = exit_code_of(outcome.status);
@@ -103,4 +106,31 @@ ExitCode run_apply(ConsoleContext& context) {
         return ExitCode::done;
     }
     return run_plan(context, plan);
+}
+
+ExitCode run_undo(ConsoleContext& context) {
+    const ConsoleRequest& request = context.request;
+    JournalFile journal(context.computer, request.backup_dir.value_or(L""));
+    const std::optional<std::wstring> command =
+        request.operands.empty() ? std::nullopt : std::optional(request.operands.front());
+    const std::optional<ChangePlan> plan = journal_undo_plan(journal, context.computer, command);
+    if (!plan)
+        throw AppError(L"Nothing to undo: the journal in " + journal.folder() +
+                       L" holds no command that wrote something and was not undone.");
+    if (plan->changes.empty())
+        throw AppError(L"Nothing to undo: command " + *plan->undoes +
+                       L" left no value that can be put back.");
+    return run_plan(context, *plan);
+}
+
+void tell_unfinished_commands(ConsoleContext& context) {
+    try {
+        JournalFile journal(context.computer, context.request.backup_dir.value_or(L""));
+        for (const std::wstring& text :
+             tell_unfinished_commands(journal, context.computer, L"dorvanel undo"))
+            context.err.write(text + L"\n");
+    } catch (const std::exception&) {
+        // A journal that cannot be read or told leaves the command to run as
+        // it would; the next start tries again.
+    }
 }

@@ -45,7 +45,7 @@ struct CommandEntry {
 
 constexpr size_t MANY = static_cast<size_t>(-1);
 
-const std::array<CommandEntry, 9> COMMANDS = {{
+const std::array<CommandEntry, 10> COMMANDS = {{
     {ConsoleCommand::list,
      L"list",
      0,
@@ -202,11 +202,31 @@ const std::array<CommandEntry, 9> COMMANDS = {{
      FORMAT | BACKUP_DIR,
      {OutputFormat::text, OutputFormat::json},
      L"history [--format text|json] [--backup-dir DIR]",
-     L"The backups and start-type files in the backups folder.",
+     L"The backups and start-type files in the backups folder, then the commands its\n"
+     L"journal holds, oldest first: time, id (for undo), what each planned and wrote.",
      L"  0  listed\n"
      L"  2  wrong usage\n"
      L"  4  failed: the output could not be written\n",
      L"dorvanel history --format json"},
+    {ConsoleCommand::undo,
+     L"undo",
+     0,
+     1,
+     WRITING | FORMAT,
+     {OutputFormat::text, OutputFormat::json},
+     L"undo [COMMAND] [--format text|json] [OPTIONS]",
+     L"Puts back the values the last command that wrote (or the command of that id, as\n"
+     L"history lists it) changed, from the journal in the backups folder, through the\n"
+     L"same questions, backups and read-backs as the window's Undo; it reaches commands\n"
+     L"of earlier runs and of runs that were killed (only what they wrote goes back).\n"
+     L"A value changed since by another hand is asked about first.",
+     L"  0  done (with --what-if: every check passed)\n"
+     L"  2  wrong usage\n"
+     L"  3  refused: not administrator, a confirmation declined or missing\n"
+     L"  4  failed: nothing to undo, no such command, the backup, the write or the\n"
+     L"     read-back; nothing was written from that step on\n"
+     L"  5  partly done: some values were put back and some failed, each named\n",
+     L"dorvanel undo --yes"},
 }};
 
 constexpr std::wstring_view WRITING_OPTIONS =

@@ -31,7 +31,8 @@ enum class ConsoleCommand {
     save,
     compare,
     apply,
-    history
+    history,
+    undo
 };
 enum class OutputFormat { text, csv, json, reg, inf };
 

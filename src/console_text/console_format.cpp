@@ -4,6 +4,7 @@
 #include "core/in_effect_texts.h"
 #include "core/start_type_in_effect.h"
 #include "core/json_text.h"
+#include "registry_data/stored_value.h"
 #include "core/service_columns.h"
 #include "core/table_text.h"
 
@@ -317,7 +318,82 @@ std::wstring history_text(const std::vector<HistoryFile>& files, const std::wstr
     return L"Folder: " + folder + L"\n" + aligned(rows);
 }
 
-std::string history_json(const std::vector<HistoryFile>& files, const std::wstring& folder) {
+namespace {
+
+std::wstring command_end_text(const JournalCommand& command) {
+    std::wstring text = L"did not finish";
+    if (command.ended)
+        text = command.ended->failed.empty()
+                   ? L"finished"
+                   : L"finished, " + std::to_wstring(command.ended->failed.size()) + L" failed";
+    return command.undone ? text + L", undone" : text;
+}
+
+std::string journal_value_json(const JournalValue& value) {
+    auto data = [](const std::optional<StoredValue>& stored) {
+        return stored ? JsonObject()
+                            .text("Type", stored_type_name(stored->type))
+                            .text("Data", hex_bytes(stored->bytes))
+                            .str()
+                      : std::string("null");
+    };
+    JsonObject object;
+    object.text("Path", value.target.path).text("Name", value.target.name);
+    if (value.old_value)
+        object.raw("Old", data(*value.old_value));
+    else
+        object.text("Old", L"unknown");
+    return object.raw("New", data(value.new_value)).str();
+}
+
+std::string journal_command_json(const JournalCommand& command) {
+    const JournalPlanned& planned = command.planned;
+    std::vector<std::string> values, written, failed, backups;
+    for (const JournalValue& value : planned.values)
+        values.push_back(journal_value_json(value));
+    if (command.ended) {
+        for (size_t index : command.ended->written)
+            written.push_back(std::to_string(index));
+        for (const JournalFailure& failure : command.ended->failed)
+            failed.push_back(
+                JsonObject().number("Value", failure.value).text("Message", failure.message).str());
+    }
+    for (const std::wstring& file : planned.backups)
+        backups.push_back(json_string(file));
+    return JsonObject()
+        .text("Id", planned.stamp.command)
+        .text("Time", planned.stamp.time)
+        .text("Computer", planned.stamp.computer)
+        .text("User", planned.stamp.user)
+        .text("Kind", change_kind_name(planned.kind))
+        .optional_text("Undoes", planned.undoes)
+        .raw("Values", json_array(values))
+        .boolean("Finished", command.ended.has_value())
+        .raw("Written", command.ended ? json_array(written) : std::string("null"))
+        .raw("Failed", json_array(failed))
+        .boolean("Undone", command.undone)
+        .raw("BackupFiles", json_array(backups))
+        .str();
+}
+
+} // namespace
+
+std::wstring journal_commands_text(const std::vector<JournalCommand>& commands) {
+    if (commands.empty())
+        return {};
+    std::vector<std::vector<std::wstring>> rows;
+    rows.push_back({L"Time", L"Command", L"Kind", L"Values", L"Written", L"End"});
+    for (const JournalCommand& command : commands)
+        rows.push_back({command.planned.stamp.time, command.planned.stamp.command,
+                        std::wstring(change_kind_name(command.planned.kind)),
+                        std::to_wstring(command.planned.values.size()),
+                        command.ended ? std::to_wstring(command.ended->written.size()) : L"?",
+                        command_end_text(command)});
+    return L"Commands in the journal:\n" + aligned(rows);
+}
+
+std::string history_json(const std::vector<HistoryFile>& files, const std::wstring& folder,
+                         const std::vector<JournalCommand>& commands) {
     std::vector<std::string> elements;
     for (const HistoryFile& file : files)
         elements.push_back(JsonObject()
@@ -326,7 +402,15 @@ std::string history_json(const std::vector<HistoryFile>& files, const std::wstri
                                .text("Kind", file.kind)
                                .text("Modified", file.modified)
                                .str());
-    return JsonObject().text("Folder", folder).raw("Files", json_array(elements)).str() + "\n";
+    JsonObject object;
+    object.text("Folder", folder).raw("Files", json_array(elements));
+    if (!commands.empty()) {
+        std::vector<std::string> listed;
+        for (const JournalCommand& command : commands)
+            listed.push_back(journal_command_json(command));
+        object.raw("Commands", json_array(listed));
+    }
+    return object.str() + "\n";
 }
 
 std::wstring start_type_text(const std::optional<std::uint32_t>& start,

@@ -2,6 +2,7 @@
 // Texts are for people (aligned columns), CSV and JSON for programs. Pure.
 #pragma once
 
+#include "core/change_journal.h"
 #include "core/change_runner.h"
 #include "core/service_details.h"
 #include "core/service_facts.h"
@@ -86,7 +87,11 @@ struct HistoryFile {
     std::wstring modified; // "YYYY-MM-DD HH:MM:SS", local time
 };
 std::wstring history_text(const std::vector<HistoryFile>& files, const std::wstring& folder);
-std::string history_json(const std::vector<HistoryFile>& files, const std::wstring& folder);
+std::string history_json(const std::vector<HistoryFile>& files, const std::wstring& folder,
+                         const std::vector<JournalCommand>& commands = {});
+// The journal's commands, oldest first, one a line: time, id, kind, values
+// planned, values written (or how it ended); empty for none.
+std::wstring journal_commands_text(const std::vector<JournalCommand>& commands);
 
 // "4 - Disabled", "2 - Automatic (Delayed Start)" when DelayedAutostart is 1,
 // "Not found" without a Start.

@@ -60,6 +60,8 @@ struct ChangePlan {
     std::wstring restore_preview;
     // restore: the key does not exist now; the import creates it.
     bool restore_creates_key = false;
+    // undo: the journal's command it puts back (the journal then knows it undone).
+    std::optional<std::wstring> undoes;
 };
 
 // A Start (and, when given, DelayedAutostart) change of each service, in order.

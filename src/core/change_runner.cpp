@@ -7,6 +7,7 @@
 #include "core/connection_texts.h"
 #include "core/in_effect_texts.h"
 #include "core/manager_refusal.h"
+#include "core/journal_recorder.h"
 #include "core/service_wait.h"
 #include "core/start_type_file.h"
 #include "registry_data/stored_value.h"
@@ -766,10 +767,13 @@ class CommandRun {
             discard_backups_of_nothing_written();
             return;
         }
+        const bool journaled = !cancelled() && journal_planned();
         if (plan_.kind == ChangeKind::restore)
             import_restore();
         else
             write_each_value();
+        if (journaled)
+            journal_ended();
         discard_backups_of_nothing_written();
         discard_backups_of_keys_never_written();
         report_changed_keys();
@@ -823,6 +827,27 @@ class CommandRun {
         front_end_.log(L"Nothing was written.");
         outcome_.status = ChangeStatus::declined;
         return false;
+    }
+
+    // The journal's record of every value about to be written, flushed
+    // before the first write; true once it is kept.
+    bool journal_planned() {
+        std::vector<JournalValue> values;
+        for (size_t index = 0; index < changes_.size(); ++index)
+            if (!changes_[index].unfit_number && !left_as_it_is(index))
+                values.push_back({changes_[index].target,
+                                  index < confirmed_.size() ? confirmed_[index] : std::nullopt,
+                                  changes_[index].new_value});
+        if (std::optional<std::wstring> problem =
+                journal_.planned(plan_, std::move(values), outcome_.backup_files))
+            front_end_.log(*problem);
+        outcome_.journal_command = journal_.command();
+        return !journal_.command().empty();
+    }
+
+    void journal_ended() {
+        if (std::optional<std::wstring> problem = journal_.ended(outcome_))
+            front_end_.log(*problem);
     }
 
     bool left_as_it_is(size_t index) const {
@@ -1438,6 +1463,7 @@ class CommandRun {
     std::optional<size_t> cancelled_at_;       // the first change a cancel left unwritten
     size_t failures_before_cancel_ = 0;        // outcome_.failed before the cancel's own
     std::vector<std::wstring> put_back_lines_; // what writes lost and got back
+    JournalRecorder journal_{settings_.journal};
 };
 
 } // namespace
@@ -1450,6 +1476,8 @@ std::optional<ChangePlan> ChangeRunner::undo_plan() const {
         return std::nullopt;
     ChangePlan plan;
     plan.kind = ChangeKind::undo;
+    if (!undo_command_.empty())
+        plan.undoes = undo_command_;
     for (const UndoEntry& entry : undo_record_)
         plan.changes.push_back({entry.target, entry.before, LeftByProgram{entry.after}, {}});
     return plan;
@@ -1457,6 +1485,9 @@ std::optional<ChangePlan> ChangeRunner::undo_plan() const {
 
 ChangeOutcome ChangeRunner::run(const ChangePlan& plan) {
     ChangeOutcome outcome = CommandRun(machine_, front_end_, settings_, undo_record_, plan).run();
+    // The undo record is this command's when it wrote something.
+    if (plan.kind != ChangeKind::undo && !outcome.written.empty())
+        undo_command_ = outcome.journal_command;
     // The templates go through the whole sequence again: their own warnings,
     // confirmation, backup and log.
     if (!outcome.template_offer)
@@ -1464,9 +1495,13 @@ ChangeOutcome ChangeRunner::run(const ChangePlan& plan) {
     const std::optional<std::wstring> computer = machine_.remote_name();
     const std::wstring& question = outcome.template_offer->question;
     if (front_end_.ask(QuestionKind::per_user_template, TEMPLATE_OFFER_TITLE,
-                       computer ? question_on_computer(*computer, question) : question))
-        return CommandRun(machine_, front_end_, settings_, undo_record_,
-                          outcome.template_offer->plan)
-            .run();
+                       computer ? question_on_computer(*computer, question) : question)) {
+        ChangeOutcome templates =
+            CommandRun(machine_, front_end_, settings_, undo_record_, outcome.template_offer->plan)
+                .run();
+        if (!templates.written.empty())
+            undo_command_ = templates.journal_command;
+        return templates;
+    }
     return outcome;
 }

@@ -8,12 +8,14 @@
 
 #include "core/batch_progress.h"
 #include "core/change_plan.h"
+#include "core/change_journal.h"
 #include "core/front_end.h"
 #include "core/computer.h"
 #include "core/manager_refusal.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -37,6 +39,9 @@ struct RunnerSettings {
     // The person cancelled: a batch takes no further backup and no further
     // write, and ends as a partial batch (what was written stays written).
     std::stop_token cancel;
+    // Where each command that writes leaves its planned and its ended record;
+    // nothing: no journal is kept.
+    std::shared_ptr<ChangeJournal> journal;
 };
 
 enum class ChangeStatus { done, nothing_to_do, refused, declined, failed, partial };
@@ -57,6 +62,7 @@ struct ChangeOutcome {
     // Per-user instances the manager refused, left unwritten: their templates
     // with the same start type, offered once the command ends.
     std::optional<TemplateOffer> template_offer;
+    std::wstring journal_command; // the journal's id of the command; empty: none kept
 };
 
 // What the last command changed, value by value.
@@ -85,4 +91,5 @@ class ChangeRunner {
     ChangeFrontEnd& front_end_;
     RunnerSettings settings_;
     std::vector<UndoEntry> undo_record_;
+    std::wstring undo_command_; // the journal's id of the command the undo record is of
 };

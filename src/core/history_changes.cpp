@@ -53,8 +53,12 @@ std::vector<std::vector<size_t>> group_into_changes(const std::vector<HistoryFil
     std::vector<std::vector<size_t>> lines;
     std::map<std::wstring, size_t> line_of_stamp;
     for (size_t index = 0; index < files.size(); ++index) {
+        // A command's id and a stamp never meet: the id's key starts with a
+        // letter no stamp holds.
         const std::optional<std::wstring> stamp =
-            files[index].one_service ? backup_stamp_of(files[index].name) : std::nullopt;
+            !files[index].command.empty() ? L"c" + files[index].command
+            : files[index].one_service    ? backup_stamp_of(files[index].name)
+                                          : std::nullopt;
         if (!stamp) {
             lines.push_back({index});
             continue;

@@ -18,6 +18,9 @@ struct HistoryFileFacts {
     std::wstring name;         // the file name, no folder
     std::uint64_t written = 0; // last write, newer is larger
     bool one_service = false;  // a backup of one service key
+    // The journal's command that made the file; empty when the journal
+    // names none (an older backup, or a file made by hand).
+    std::wstring command = {};
 };
 
 // "20240131_235959" of a backup's name "{key}_20240131_235959.reg" or
@@ -25,9 +28,11 @@ struct HistoryFileFacts {
 // nothing for any other name.
 std::optional<std::wstring> backup_stamp_of(std::wstring_view file_name);
 
-// The History's lines as indices into files: the one-service backups whose
-// names carry the same stamp form one line (a change of one or many
-// services); any other file is a line of its own. Lines newest first (by
+// The History's lines as indices into files: the files the journal names
+// for one command form one line (however many commands ran in that second);
+// of the others, the one-service backups whose names carry the same stamp
+// form one line (a change of one or many services); any other file is a
+// line of its own. Lines newest first (by
 // their newest file), the files of a line by name.
 std::vector<std::vector<size_t>> group_into_changes(const std::vector<HistoryFileFacts>& files);
 
@@ -42,7 +47,6 @@ std::wstring shared_or_mixed(const std::vector<std::wstring>& texts);
 
 // "3 files" / the name of the only file.
 std::wstring change_files_text(const std::vector<std::wstring>& names);
-
 
 // The first `shown` names, one a line, and "and N more" on a line of its own
 // when there are more: the files a question is about.

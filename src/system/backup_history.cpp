@@ -5,6 +5,8 @@
 #include "system/backup_export.h"
 #include "registry_data/backup_naming.h"
 #include "system/current_start_types.h"
+#include "system/journal_file.h"
+#include "text/registry_name.h"
 #include "registry_data/errors.h"
 #include "system/system_error.h"
 
@@ -127,12 +129,36 @@ std::vector<HistoryEntry> read_backup_history(const std::wstring& folder, Comput
     return entries;
 }
 
+namespace {
+
+// The journal's command of each backup file it names, by file name (file
+// names compare in any letter case, as the registry's names do).
+RegistryNameMap<std::wstring> commands_of_backups(const std::wstring& folder) {
+    RegistryNameMap<std::wstring> command_of;
+    try {
+        for (const JournalRecord& record : journal_records_in(folder))
+            if (const auto* planned = std::get_if<JournalPlanned>(&record))
+                for (const std::wstring& file : planned->backups)
+                    command_of.emplace(file.substr(file.find_last_of(L"\\/") + 1),
+                                       planned->stamp.command);
+    } catch (const std::exception&) {
+        // An unreadable journal: the files group by their names' stamps, as before.
+    }
+    return command_of;
+}
+
+} // namespace
+
 std::vector<HistoryChange> read_history_changes(const std::wstring& folder, Computer& computer) {
     std::vector<HistoryEntry> entries = read_backup_history(folder, computer);
+    const RegistryNameMap<std::wstring> command_of = commands_of_backups(folder);
     std::vector<HistoryFileFacts> facts;
     facts.reserve(entries.size());
-    for (const HistoryEntry& entry : entries)
-        facts.push_back({entry.name, entry.written, entry.contents.one_service.has_value()});
+    for (const HistoryEntry& entry : entries) {
+        const auto command = command_of.find(entry.name);
+        facts.push_back({entry.name, entry.written, entry.contents.one_service.has_value(),
+                         command == command_of.end() ? std::wstring() : command->second});
+    }
     std::vector<HistoryChange> changes;
     for (const std::vector<size_t>& line : group_into_changes(facts)) {
         std::vector<HistoryEntry> files;

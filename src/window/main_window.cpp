@@ -83,6 +83,7 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
             SetTimer(window_, STARTUP_PROMPT_TIMER, timer_milliseconds(hooks_.startup_prompt_delay),
                      nullptr);
         }
+        tell_unfinished_commands();
         start_following_service_changes();
         start_warm_up_scan();
         if (hooks_.status_refresh_period.count() > 0)
@@ -378,6 +379,9 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         if (end_program_when_closed_)
             PostQuitMessage(0);
         return 0;
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+        return answer_session_end(message, wparam);
     case WM_CLOSE:
         // A command's boxes are never destroyed unread: the close waits for it.
         if (changes_ && changes_->running()) {

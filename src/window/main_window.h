@@ -307,6 +307,10 @@ class RegistryServiceEditor {
     void fit_value_list_width();
     void update_status_bar();
     std::unique_ptr<WindowChanges> make_changes();
+    // The journal's commands that did not finish, told in the log once.
+    void tell_unfinished_commands();
+    // WM_QUERYENDSESSION and WM_ENDSESSION: held back while a change writes.
+    LRESULT answer_session_end(UINT message, WPARAM wparam);
     void apply_fonts();
     void change_dpi(UINT dpi, const RECT& suggested);
     SIZE window_size_for_client(int client_width, int client_height) const;

@@ -2,6 +2,7 @@
 // from a backup file after a preview; the change runner does the rest.
 #include "window/main_window.h"
 
+#include "core/journal_account.h"
 #include "system/backup_export.h"
 #include "system/restore_reading.h"
 #include "system/system_error.h"
@@ -46,8 +47,19 @@ void insert_backups_menu(HMENU bar, bool can_open_folder) {
 
 void RegistryServiceEditor::undo_last_change() {
     std::optional<ChangePlan> plan = changes_->undo_plan();
+    // A session with no change of its own reaches the journal's last command
+    // of this computer: one of an earlier run, or of one that was killed.
+    if (!plan) {
+        try {
+            plan = journal_undo_plan(changes_->journal(), *computer_, std::nullopt);
+        } catch (...) {
+            log(L"The journal could not be read: " + current_failure_message());
+        }
+    }
     // With nothing to undo the runner says so.
-    run_change(plan ? *plan : ChangePlan{ChangeKind::undo, {}, {}, {}, {}, {}, {}});
+    ChangePlan nothing;
+    nothing.kind = ChangeKind::undo;
+    run_change(plan ? *plan : nothing);
 }
 
 void RegistryServiceEditor::restore_from_backup() {

@@ -2,14 +2,22 @@
 
 #include "window/busy_wait.h"
 
+#include "core/journal_account.h"
+
 #include <exception>
 
 WindowChanges::WindowChanges(
     HWND window, Computer& computer, WindowFrontEndCallbacks callbacks,
     std::function<std::optional<std::wstring>(const std::wstring& file)> line_after_backup)
-    : window_(window), computer_(computer), front_end_(window, std::move(callbacks)),
-      runner_(computer_, front_end_) {
+    : window_(window), computer_(computer), journal_(std::make_shared<JournalFile>(computer)),
+      front_end_(window, std::move(callbacks)), runner_(computer_, front_end_) {
     runner_.settings().line_after_backup = std::move(line_after_backup);
+    runner_.settings().journal = journal_;
+    front_end_.on_progress([this](const BatchProgress& progress) {
+        if (session_block_)
+            session_block_->tell(progress);
+    });
+    look_for_journal_undo();
     computer_.wait_with(ComputerWaiting{
         [window](const std::function<void()>& work) { run_while_painting(window, work); },
         [this] { while_waiting(); }});
@@ -52,7 +60,22 @@ template <typename Run> auto WindowChanges::run_one_command(Run run) {
 ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
     runner_.settings().backup = backup;
     runner_.settings().cancel = begin_command();
-    return run_one_command([&] { return runner_.run(plan); });
+    struct BlockEnds {
+        std::optional<SessionEndBlock>& block;
+        ~BlockEnds() { block.reset(); }
+    } block_ends{session_block_};
+    session_block_.emplace(window_);
+    ChangeOutcome outcome = run_one_command([&] { return runner_.run(plan); });
+    look_for_journal_undo();
+    return outcome;
+}
+
+void WindowChanges::look_for_journal_undo() {
+    try {
+        journal_can_undo_ = command_to_undo(journal_commands(journal_->records())) != nullptr;
+    } catch (const std::exception&) {
+        journal_can_undo_ = false; // an unreadable journal is told when Undo reads it
+    }
 }
 
 bool WindowChanges::run_before_command(const std::function<void()>& work) {

@@ -7,6 +7,8 @@
 
 #include "core/change_runner.h"
 #include "core/service_commands.h"
+#include "system/journal_file.h"
+#include "window/session_end_block.h"
 #include "window/window_front_end.h"
 
 #include <windows.h>
@@ -40,9 +42,16 @@ class WindowChanges {
     // was asked for: the caller goes no further. Rethrows what the work threw.
     bool run_before_command(const std::function<void()>& work);
     bool running() const noexcept { return running_; }
-    bool can_undo() const noexcept { return runner_.can_undo(); }
+    // Why the end of the session is held back now; empty when it is not.
+    std::wstring session_end_reason() const {
+        return session_block_ ? session_block_->reason() : std::wstring();
+    }
+    // This session's last command, or else the journal's last of this computer.
+    bool can_undo() const noexcept { return runner_.can_undo() || journal_can_undo_; }
     std::optional<ChangePlan> undo_plan() const { return runner_.undo_plan(); }
     const std::vector<UndoEntry>& undo_record() const noexcept { return runner_.undo_record(); }
+    // The journal of this computer's commands, in the usual backups folder.
+    ChangeJournal& journal() noexcept { return *journal_; }
 
     // The window was asked to close while a command runs.
     void close_when_done();
@@ -63,8 +72,12 @@ class WindowChanges {
     std::stop_source leave_waits_;
     std::optional<std::stop_callback<std::function<void()>>> leave_on_cancel_;
     Computer& computer_;
+    std::shared_ptr<JournalFile> journal_;
     WindowFrontEnd front_end_;
     ChangeRunner runner_;
     bool running_ = false;
     bool close_pending_ = false;
+    std::optional<SessionEndBlock> session_block_; // while a change runs
+    bool journal_can_undo_ = false;                // as the journal was read last
+    void look_for_journal_undo();
 };

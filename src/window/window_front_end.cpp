@@ -94,6 +94,8 @@ bool WindowFrontEnd::show_progress() {
 // 100 ms (and with each new kind of step), while every step answers the
 // window and takes a Cancel.
 void WindowFrontEnd::batch_progress(const BatchProgress& progress) {
+    if (progress_told_)
+        progress_told_(progress);
     if (!show_progress())
         return;
     const ULONGLONG now = GetTickCount64();

@@ -37,6 +37,11 @@ class WindowFrontEnd : public ChangeFrontEnd {
     // Cancel leaves the wait.
     void service_wait(const ServiceWait& wait) override;
 
+    // Told each step of a batch too (the block of the session's end shows it).
+    void on_progress(std::function<void(const BatchProgress&)> told) {
+        progress_told_ = std::move(told);
+    }
+
     // A cancel for the next command: the panel's Cancel requests its stop.
     std::stop_token begin_command();
     void end_progress() {
@@ -58,4 +63,5 @@ class WindowFrontEnd : public ChangeFrontEnd {
     std::optional<BatchProgressPanel> progress_;
     ULONGLONG progress_shown_ = 0; // when its text last changed
     std::optional<BatchStep> progress_step_;
+    std::function<void(const BatchProgress&)> progress_told_;
 };

@@ -43,7 +43,8 @@ std::wstring console_program_path() {
 }
 
 ConsoleRun run_console_program(const std::vector<std::wstring>& arguments, ConsoleInput input,
-                               unsigned long time_limit_ms, ConsoleOutput output) {
+                               unsigned long time_limit_ms, ConsoleOutput output,
+                               const std::function<bool()>& kill_when) {
     Handle out_read, out_write, err_read, err_write, in_read, in_write;
     make_pipe(out_read, out_write, false);
     if (output == ConsoleOutput::reader_gone)
@@ -94,6 +95,18 @@ ConsoleRun run_console_program(const std::vector<std::wstring>& arguments, Conso
     if (out_read.value)
         out_reader = std::thread(drain, out_read.value, std::ref(run.out));
     std::thread err_reader(drain, err_read.value, std::ref(run.err));
+    // A kill as a power loss or Task Manager makes it: the moment the
+    // condition holds (looked at between short waits for the end).
+    if (kill_when) {
+        const ULONGLONG until = GetTickCount64() + time_limit_ms;
+        while (WaitForSingleObject(process.hProcess, 2) == WAIT_TIMEOUT &&
+               GetTickCount64() < until) {
+            if (kill_when()) {
+                run.killed = TerminateProcess(process.hProcess, 98) != 0;
+                break;
+            }
+        }
+    }
     if (WaitForSingleObject(process.hProcess, time_limit_ms) != WAIT_OBJECT_0) {
         run.timed_out = true;
         TerminateProcess(process.hProcess, 99);

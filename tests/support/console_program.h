@@ -4,6 +4,7 @@
 // wait for ever; the run's time limit turns that into a failure).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct ConsoleRun {
     std::string out; // bytes as written
     std::string err;
     bool timed_out = false;
+    bool killed = false; // ended by TerminateProcess when kill_when held
 };
 
 // dorvanel.exe beside the running test program.
@@ -24,6 +26,7 @@ std::wstring console_program_path();
 ConsoleRun run_console_program(const std::vector<std::wstring>& arguments,
                                ConsoleInput input = ConsoleInput::nul_device,
                                unsigned long time_limit_ms = 30000,
-                               ConsoleOutput output = ConsoleOutput::captured);
+                               ConsoleOutput output = ConsoleOutput::captured,
+                               const std::function<bool()>& kill_when = {});
 // UTF-8 of UTF-16 text, for comparing with captured output.
 std::string utf8(const std::wstring& text);

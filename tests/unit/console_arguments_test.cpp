@@ -347,7 +347,7 @@ TEST(ConsoleArguments, CommandHelpShowsItsOwnExitCodesAndAnExample) {
         {ConsoleCommand::get_service, L"024"}, {ConsoleCommand::set_start, L"02345"},
         {ConsoleCommand::set_dword, L"0234"},  {ConsoleCommand::save, L"024"},
         {ConsoleCommand::compare, L"0124"},    {ConsoleCommand::apply, L"02345"},
-        {ConsoleCommand::history, L"024"},
+        {ConsoleCommand::history, L"024"},     {ConsoleCommand::undo, L"02345"},
     };
     for (const Case& item : cases) {
         const std::wstring help = command_help(item.command);

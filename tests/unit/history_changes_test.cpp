@@ -72,3 +72,22 @@ TEST(HistoryChanges, AQuestionNamesTheFirstFilesAndCountsTheRest) {
     for (const Case& test : cases)
         EXPECT_EQ(first_names_lines(test.names, test.shown), test.lines);
 }
+
+// Seven quick commands in one second: their backups share a stamp (the same
+// key's second file gets "_2"), and the journal's commands keep them apart;
+// a file of that second the journal does not name still groups by stamp.
+TEST(HistoryChanges, FilesOfOneCommandAreOneLineWhateverTheirStamp) {
+    std::vector<HistoryFileFacts> files;
+    for (int command = 0; command < 7; ++command)
+        files.push_back({L"Spooler_20270104_132000" +
+                             (command ? L"_" + std::to_wstring(command + 1) : std::wstring()) +
+                             L".reg",
+                         static_cast<std::uint64_t>(10 + command), true,
+                         L"20270104T132000" + std::to_wstring(100 + command) + L"Z-a"});
+    files.push_back({L"Beta_20270104_132000.reg", 20, true, L"20270104T132000106Z-a"});
+    files.push_back({L"Old_20270104_132000.reg", 5, true});
+    files.push_back({L"Older_20270104_132000.reg", 6, true});
+    const std::vector<std::vector<size_t>> lines = group_into_changes(files);
+    EXPECT_EQ(lines,
+              (std::vector<std::vector<size_t>>{{7, 6}, {5}, {4}, {3}, {2}, {1}, {0}, {8, 9}}));
+}

@@ -1,6 +1,7 @@
 // The History and the comparison with a start-type file, end to end: real
 // files in a temporary backups folder, real service keys, the main window's
 // runner with its boxes answered here.
+#include "support/console_program.h"
 #include "support/editor_fixture.h"
 
 #include "core/start_type_file.h"
@@ -19,6 +20,8 @@
 #include <future>
 #include <thread>
 #include <fstream>
+#include <iostream>
+#include <set>
 
 namespace {
 
@@ -703,4 +706,31 @@ TEST_F(StartTypeWindowsTest, TheWindowAnswersWhileTheListsAreRead) {
         open(watched);
         EXPECT_TRUE(computer.every_read_answered());
     }
+}
+
+// Seven quick set-start runs of the console, one after the other (several
+// in each second, their backups named by the same stamp and "_2", "_3"):
+// the History shows seven changes of one backup each, as the journal
+// groups them, not one line per second.
+TEST_F(StartTypeWindowsTest, QuickCommandsInOneSecondAreEachALineOfTheHistory) {
+    for (int run = 0; run < 7; ++run) {
+        const ConsoleRun done =
+            run_console_program({L"set-start", L"DorvanelHistAlpha", L"--to",
+                                 run % 2 ? L"manual" : L"disabled", L"--yes", L"--force"});
+        ASSERT_EQ(done.exit_code, 0u) << done.err;
+    }
+    open_editor();
+    HistoryWindow history(editor().window(), hooks());
+    std::vector<std::wstring> lines;
+    for (const std::vector<std::wstring>& row : list_rows(history.files_list()))
+        if (row[1] == L"DorvanelHistAlpha")
+            lines.push_back(row[4]);
+    ASSERT_EQ(lines.size(), 7u) << testing::PrintToString(lines);
+    std::set<std::wstring> stamps;
+    for (const std::wstring& file : lines) {
+        EXPECT_TRUE(file.starts_with(L"HKLM_SYSTEM_CurrentControlSet_Services_DorvanelHistAlpha_"))
+            << testing::PrintToString(file);
+        stamps.insert(file.substr(57, 15));
+    }
+    std::cout << "7 commands in " << stamps.size() << " distinct seconds\n";
 }
