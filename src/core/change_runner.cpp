@@ -135,6 +135,8 @@ class CommandRun {
           plan_(plan) {}
 
     ChangeOutcome run() {
+        // One connection to the Service Control Manager for the whole command.
+        const std::unique_ptr<CommandHold> held = machine_.hold_for_command();
         if (checks_and_questions() && prepare_writes()) {
             if (settings_.what_if)
                 tell_what_would_be_written();

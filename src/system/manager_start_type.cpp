@@ -78,7 +78,7 @@ DWORD configured_start_type(SC_HANDLE service, const std::wstring& name) {
 ManagerOutcome set_start_type_through_manager(std::wstring_view service, ManagerSetting setting,
                                               std::uint32_t number, const ComputerRoots& roots) {
     const std::wstring name(service);
-    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    const ServiceManagerHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         return refusal(GetLastError(), setting, number);
     const unique_sc_handle handle(
@@ -93,7 +93,7 @@ ManagerOutcome set_start_type_through_manager(std::wstring_view service, Manager
 std::optional<ManagerStartType> query_manager_start_type(std::wstring_view service,
                                                          const ComputerRoots& roots) {
     const std::wstring name(service);
-    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    const ServiceManagerHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         throw_system_error(GetLastError(), L"Could not open the Service Control Manager");
     const unique_sc_handle handle(OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_CONFIG));
@@ -109,7 +109,7 @@ std::optional<ManagerStartType> query_manager_start_type(std::wstring_view servi
 std::vector<std::optional<std::uint32_t>>
 query_manager_start_types(const std::vector<std::wstring>& services, const ComputerRoots& roots) {
     std::vector<std::optional<std::uint32_t>> types(services.size());
-    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    const ServiceManagerHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         return types;
     for (size_t index = 0; index < services.size(); ++index) {
