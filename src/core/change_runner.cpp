@@ -200,6 +200,8 @@ class CommandRun {
             tell_progress(BatchStep::backing_up, 0, keys_to_back_up().size());
         else
             tell_progress(BatchStep::writing, 0, changes_.size());
+        if (touches_start_types())
+            tell_progress(BatchStep::saving_start_types, 0, changes_.size());
     }
 
     // What the skipped steps would find before writing anything: a number no
@@ -724,6 +726,8 @@ class CommandRun {
     bool recheck_after_confirmation() {
         if (confirmed_.size() != changes_.size())
             return true;
+        if (plan_.kind != ChangeKind::restore) // a restore tells no steps
+            tell_progress(BatchStep::reading_again, 0, changes_.size());
         std::vector<ChangedSinceConfirmation> changed;
         std::set<std::wstring> changed_keys; // registry_name_key of each
         const std::vector<std::optional<std::optional<StoredValue>>> values =
@@ -1016,8 +1020,11 @@ class CommandRun {
             if (told.insert(target_identity(target)).second)
                 changed.push_back(target);
         }
-        if (!changed.empty())
+        if (!changed.empty()) {
+            if (plan_.kind != ChangeKind::restore)
+                tell_progress(BatchStep::showing_changes, 0, changed.size());
             front_end_.values_changed(changed);
+        }
     }
 
     // Logs what holds now for every service whose Start was written (in
@@ -1046,6 +1053,7 @@ class CommandRun {
         if (services.empty())
             return {};
         std::vector<std::optional<ServiceState>> states(services.size());
+        tell_progress(BatchStep::reading_states, 0, services.size());
         try {
             states = machine_.service_states(services);
             states.resize(services.size());
