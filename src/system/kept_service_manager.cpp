@@ -11,17 +11,30 @@ ServiceManagerHandle open_service_manager_once(const std::wstring& computer, DWO
 
 ServiceManagerHandle KeptServiceManager::open(const std::wstring& computer, DWORD access) {
     std::unique_lock lock(mutex_);
-    if (holds_ > 0)
-        for (const Kept& kept : kept_)
-            if (kept.access == access)
-                return kept.handle;
+    if (holds_ == 0) {
+        ++opens_;
+        return open_service_manager_once(computer, access);
+    }
+    for (const Kept& kept : kept_)
+        if ((kept.access & access) == access)
+            return kept.handle;
     // Opened under the lock, so that two threads of one command never open
-    // two connections.
+    // two connections. A command both connects (to open services) and lists
+    // every service's state: the one handle is asked for both, rights any
+    // signed-in account holds (Microsoft Learn, "Service Security and Access
+    // Rights"); where even that is refused, for exactly what the call needs.
+    const DWORD usual = access | SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE;
     ++opens_;
-    ServiceManagerHandle opened = open_service_manager_once(computer, access);
+    DWORD granted = usual;
+    ServiceManagerHandle opened = open_service_manager_once(computer, usual);
+    if (!opened && GetLastError() == ERROR_ACCESS_DENIED && usual != access) {
+        ++opens_;
+        granted = access;
+        opened = open_service_manager_once(computer, access);
+    }
     const DWORD error = GetLastError();
-    if (opened && holds_ > 0)
-        kept_.push_back({access, opened});
+    if (opened)
+        kept_.push_back({granted, opened});
     lock.unlock();
     SetLastError(error); // the caller reads why an open failed after the lock is gone
     return opened;

@@ -40,9 +40,9 @@ class ServiceManagerHandle {
 // when it cannot be opened, with GetLastError saying why.
 ServiceManagerHandle open_service_manager_once(const std::wstring& computer, DWORD access);
 
-// One computer's manager handles, kept while a command holds them (one for
-// each access asked for: a handle opened with more access than a call needs
-// could be refused where the call itself would not be).
+// One computer's manager handles, kept while a command holds them: usually
+// one, opened for connecting and listing together; another only for a call
+// that needs more rights than the kept one has.
 class KeptServiceManager {
   public:
     // Keeps the handles opened meanwhile until the last hold ends.

@@ -28,6 +28,13 @@ class YesFrontEnd : public ChangeFrontEnd {
     void command_finished(const ChangeOutcome&) override {}
 };
 
+// Administrator rights are the operating system's to decide.
+LocalComputerHooks an_administrator() {
+    LocalComputerHooks hooks;
+    hooks.is_admin = [] { return true; };
+    return hooks;
+}
+
 std::wstring own_name() {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD length = static_cast<DWORD>(std::size(name));
@@ -51,9 +58,9 @@ TEST(ManagerOpens, ABatchOpensTheServiceControlManagerOncePerCommand) {
         std::function<std::unique_ptr<LocalComputer>()> make;
     };
     const std::vector<Case> cases = {
-        {"this computer", [] { return std::make_unique<LocalComputer>(LocalComputerHooks{}); }},
+        {"this computer", [] { return std::make_unique<LocalComputer>(an_administrator()); }},
         {"by name",
-         [] { return std::make_unique<RemoteComputer>(own_name(), LocalComputerHooks{}); }},
+         [] { return std::make_unique<RemoteComputer>(own_name(), an_administrator()); }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
