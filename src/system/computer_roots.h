@@ -42,4 +42,9 @@ unique_hkey open_service_key(const ComputerRoots& roots, std::wstring_view servi
 // The Service Control Manager (the one kept for the command under way, if
 // any); an empty handle when it cannot be opened (GetLastError says why), as
 // OpenSCManagerW itself answers.
-ServiceManagerHandle open_service_manager(const ComputerRoots& roots, DWORD access);
+SharedScHandle open_service_manager(const ComputerRoots& roots, DWORD access);
+// One service under that manager (the one the command opened last, when it is
+// the same service with that access); empty when it cannot be opened
+// (GetLastError says why), as OpenServiceW answers.
+SharedScHandle open_service_of(const ComputerRoots& roots, SC_HANDLE manager,
+                               std::wstring_view service, DWORD access);

@@ -1,15 +1,15 @@
 #include "system/kept_service_manager.h"
 
-ServiceManagerHandle open_service_manager_once(const std::wstring& computer, DWORD access) {
+SharedScHandle open_service_manager_once(const std::wstring& computer, DWORD access) {
     unique_sc_handle opened(
         OpenSCManagerW(computer.empty() ? nullptr : computer.c_str(), nullptr, access));
     const DWORD error = GetLastError();
-    ServiceManagerHandle handle(std::make_shared<const unique_sc_handle>(std::move(opened)));
+    SharedScHandle handle(std::make_shared<const unique_sc_handle>(std::move(opened)));
     SetLastError(error); // the caller reads why an open failed
     return handle;
 }
 
-ServiceManagerHandle KeptServiceManager::open(const std::wstring& computer, DWORD access) {
+SharedScHandle KeptServiceManager::open(const std::wstring& computer, DWORD access) {
     std::unique_lock lock(mutex_);
     if (holds_ == 0) {
         ++opens_;
@@ -26,7 +26,7 @@ ServiceManagerHandle KeptServiceManager::open(const std::wstring& computer, DWOR
     const DWORD usual = access | SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE;
     ++opens_;
     DWORD granted = usual;
-    ServiceManagerHandle opened = open_service_manager_once(computer, usual);
+    SharedScHandle opened = open_service_manager_once(computer, usual);
     if (!opened && GetLastError() == ERROR_ACCESS_DENIED && usual != access) {
         ++opens_;
         granted = access;
@@ -38,6 +38,23 @@ ServiceManagerHandle KeptServiceManager::open(const std::wstring& computer, DWOR
     lock.unlock();
     SetLastError(error); // the caller reads why an open failed after the lock is gone
     return opened;
+}
+
+SharedScHandle KeptServiceManager::open_service(SC_HANDLE manager, const std::wstring& name,
+                                                DWORD access) {
+    std::unique_lock lock(mutex_);
+    const KeptService& last = last_service_;
+    if (holds_ > 0 && last.handle && last.manager == manager && last.name == name &&
+        (last.access & access) == access)
+        return last.handle;
+    unique_sc_handle opened(OpenServiceW(manager, name.c_str(), access));
+    const DWORD error = GetLastError();
+    SharedScHandle handle(std::make_shared<const unique_sc_handle>(std::move(opened)));
+    if (handle && holds_ > 0)
+        last_service_ = KeptService{manager, name, access, handle};
+    lock.unlock();
+    SetLastError(error);
+    return handle;
 }
 
 std::size_t KeptServiceManager::opens() const {
@@ -54,8 +71,10 @@ void KeptServiceManager::end_hold() {
     std::vector<Kept> released;
     {
         const std::lock_guard lock(mutex_);
-        if (--holds_ == 0)
+        if (--holds_ == 0) {
             released.swap(kept_);
+            last_service_ = KeptService{};
+        }
     }
     // Closed here, outside the lock: closing a connection may take a while.
 }

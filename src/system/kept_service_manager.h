@@ -20,13 +20,13 @@
 #include <utility>
 #include <vector>
 
-// The manager's handle as open_service_manager gives it: opened for this call
-// alone, or shared with the rest of a command. Closed when the last holder
+// The manager's handle (or a service's) as open_service_manager gives it:
+// opened for this call alone, or shared with the rest of a command. Closed when the last holder
 // lets go, so a call still working when its command ends keeps a valid handle.
-class ServiceManagerHandle {
+class SharedScHandle {
   public:
-    ServiceManagerHandle() = default;
-    explicit ServiceManagerHandle(std::shared_ptr<const unique_sc_handle> handle)
+    SharedScHandle() = default;
+    explicit SharedScHandle(std::shared_ptr<const unique_sc_handle> handle)
         : handle_(std::move(handle)) {}
 
     SC_HANDLE get() const noexcept { return handle_ ? handle_->get() : nullptr; }
@@ -38,7 +38,7 @@ class ServiceManagerHandle {
 
 // The manager of `computer` (empty: this computer) opened for one call; empty
 // when it cannot be opened, with GetLastError saying why.
-ServiceManagerHandle open_service_manager_once(const std::wstring& computer, DWORD access);
+SharedScHandle open_service_manager_once(const std::wstring& computer, DWORD access);
 
 // One computer's manager handles, kept while a command holds them: usually
 // one, opened for connecting and listing together; another only for a call
@@ -72,7 +72,13 @@ class KeptServiceManager {
     // kept when a hold lives and one was opened, a new one otherwise. Empty
     // when it cannot be opened, with GetLastError saying why, as
     // OpenSCManagerW itself answers.
-    ServiceManagerHandle open(const std::wstring& computer, DWORD access);
+    SharedScHandle open(const std::wstring& computer, DWORD access);
+
+    // The service `name` under `manager` with `access`: the one opened last
+    // when it is the same service with at least that access and a hold
+    // lives (a change and its read back open the service once), a new one
+    // otherwise. Empty when it cannot be opened, with GetLastError saying why.
+    SharedScHandle open_service(SC_HANDLE manager, const std::wstring& name, DWORD access);
 
     // How many times the manager was opened through this object: what a test
     // counts to see a command open it once.
@@ -84,11 +90,18 @@ class KeptServiceManager {
 
     struct Kept {
         DWORD access;
-        ServiceManagerHandle handle;
+        SharedScHandle handle;
     };
 
     mutable std::mutex mutex_;
     std::size_t holds_ = 0;
     std::size_t opens_ = 0;
     std::vector<Kept> kept_;
+    struct KeptService {
+        SC_HANDLE manager = nullptr;
+        std::wstring name;
+        DWORD access = 0;
+        SharedScHandle handle;
+    };
+    KeptService last_service_;
 };

@@ -16,7 +16,8 @@ constexpr int BUTTON_HEIGHT = 26;
 constexpr int GAP = 10;
 // A long service name wraps; more than this many lines are cut.
 constexpr int MOST_LINES = 3;
-// Sent by the ticker thread each second (SendNotifyMessageW: it returns at
+// Sent by the ticker thread four times a second, so that each new second
+// shows within a quarter of one (SendNotifyMessageW: it returns at
 // once and the window's thread takes it at its next look at its messages;
 // Microsoft Learn, "SendNotifyMessageW function (winuser.h)").
 constexpr UINT WM_STEP_TICK = WM_APP + 1;
@@ -122,7 +123,7 @@ void BatchProgressPanel::show_step_time() {
 
 void BatchProgressPanel::tick_every_second(std::stop_token stop) {
     std::unique_lock lock(tick_mutex_);
-    while (!tick_wake_.wait_for(lock, stop, std::chrono::seconds(1),
+    while (!tick_wake_.wait_for(lock, stop, std::chrono::milliseconds(250),
                                 [&stop] { return stop.stop_requested(); }))
         SendNotifyMessageW(window_, WM_STEP_TICK, 0, 0);
 }

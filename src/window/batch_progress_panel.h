@@ -42,7 +42,7 @@ class BatchProgressPanel {
     void cancel();
     void lay_out();
     void show_step_time();
-    // Every second, from a thread of its own: the window's thread takes a sent
+    // Four times a second, from a thread of its own: the window's thread takes a sent
     // message while it waits for long work, as it paints (a timer's posted
     // message would wait for the work to end).
     void tick_every_second(std::stop_token stop);
