@@ -626,6 +626,7 @@ class CommandRun {
         if (keys.empty())
             return true;
         batch_backup_ = keys.size() > 1;
+        tell_progress(BatchStep::backing_up, 0, keys.size());
         auto written = [&](const std::wstring& file) {
             front_end_.log(L"Backup exported: " + file);
             outcome_.backup_files.push_back(file);

@@ -31,6 +31,7 @@ class BatchProgressPanel {
     HWND window() const noexcept { return window_; }
     void show_text(const std::wstring& text);
     bool shows_text() const noexcept { return !shown_.empty(); }
+    bool shows_step() const noexcept { return !step_.empty(); }
     // The step under way, on a line of its own below the text, with the
     // seconds it has taken so far once it takes one: a step that is one long
     // call ("Reading the values again (4 s)") still changes every second.

@@ -105,7 +105,10 @@ void WindowFrontEnd::batch_progress(const BatchProgress& progress) {
         progress_shown_ = now;
         progress_step_ = progress.step;
     }
-    progress_->show_step(batch_step_name(progress.step));
+    // The counts a batch announces first, before the untouched save, name no
+    // step yet: the step line begins with the step that runs.
+    if (progress_->shows_step() || !is_counted_step(progress.step) || progress.done > 0)
+        progress_->show_step(batch_step_name(progress.step));
     answer_and_paint();
 }
 
