@@ -21,8 +21,9 @@
 #include <vector>
 
 // The manager's handle (or a service's) as open_service_manager gives it:
-// opened for this call alone, or shared with the rest of a command. Closed when the last holder
-// lets go, so a call still working when its command ends keeps a valid handle.
+// opened for this call alone, or shared with the rest of a command. Closed
+// when the last holder lets go, so a call still working when its command ends
+// keeps a valid handle.
 class SharedScHandle {
   public:
     SharedScHandle() = default;
