@@ -178,23 +178,74 @@ void measure_long_log(RegistryServiceEditor& editor, int rows) {
 
 // When the confirmation of a batch went (Yes was pressed) and when its
 // progress first showed, seen from a thread of its own.
+// The console's code page has no ellipsis: printf would end the line there.
+std::wstring ascii_only(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c > 0x7E)
+            c = L'.';
+    return text;
+}
+
+// Everything the progress panel shows (its text and its step line); empty
+// while no panel is shown.
+std::wstring panel_texts() {
+    HWND panel = find_process_window(BATCH_PROGRESS_TITLE);
+    std::wstring texts;
+    for (HWND label = panel ? FindWindowExW(panel, nullptr, L"STATIC", nullptr) : nullptr; label;
+         label = FindWindowExW(panel, label, L"STATIC", nullptr)) {
+        wchar_t text[256] = {};
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(label, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 5000, &ignored);
+        texts += std::wstring(texts.empty() ? L"" : L" | ") + text;
+    }
+    return texts;
+}
+
 class ProgressWatch {
   public:
     ProgressWatch()
         : thread_([this] {
               bool confirmation_seen = false;
+              std::wstring shown;
+              std::chrono::steady_clock::time_point changed_at;
               while (!done_) {
                   const bool confirmation = find_process_window(L"Confirm registry write");
                   const auto now = std::chrono::steady_clock::now();
                   if (confirmation)
                       confirmation_seen = true;
-                  else if (confirmation_seen && !yes_at_)
+                  else if (confirmation_seen && !yes_at_) {
                       yes_at_ = now;
+                      changed_at = now;
+                  }
                   if (!progress_at_ && find_process_window(BATCH_PROGRESS_TITLE))
                       progress_at_ = now;
+                  // From Yes to the summary: the longest the person saw nothing change.
+                  if (yes_at_ && !summary_seen_) {
+                      const std::wstring texts = panel_texts();
+                      const bool summary = find_process_window(L"Start types changed");
+                      if (texts != shown || summary) {
+                          const double unchanged =
+                              std::chrono::duration<double, std::milli>(now - changed_at).count();
+                          if (unchanged > longest_unchanged_ms_) {
+                              longest_unchanged_ms_ = unchanged;
+                              longest_unchanged_text_ = shown;
+                          }
+                          shown = texts;
+                          changed_at = now;
+                          summary_seen_ = summary;
+                      }
+                      Sleep(20);
+                  }
                   Sleep(2);
               }
           }) {}
+    // The longest time from Yes to the summary with nothing changing on the
+    // panel, and what it showed then.
+    std::pair<double, std::wstring> longest_unchanged() {
+        stop();
+        return {longest_unchanged_ms_, longest_unchanged_text_};
+    }
     ~ProgressWatch() { stop(); }
     // Milliseconds from Yes to the progress; negative when either was not seen.
     double yes_to_progress_ms() {
@@ -213,6 +264,9 @@ class ProgressWatch {
     std::atomic<bool> done_{false};
     std::optional<std::chrono::steady_clock::time_point> yes_at_;
     std::optional<std::chrono::steady_clock::time_point> progress_at_;
+    bool summary_seen_ = false;
+    double longest_unchanged_ms_ = 0;
+    std::wstring longest_unchanged_text_;
     std::thread thread_;
 };
 
@@ -292,6 +346,10 @@ double measure_batch(RegistryServiceEditor& editor, int services, int count, con
             "ms: %s)%s\n",
             shown, shown >= 0 && shown <= 250.0 ? "met" : "MISSED",
             shown < 0 ? " [no progress seen]" : "");
+        const auto [unchanged, text] = progress.longest_unchanged();
+        std::printf("  longest with nothing changing, Yes to summary      %8.1f ms   (target <= "
+                    "2000 ms: %s), showing \"%ls\"\n",
+                    unchanged, unchanged <= 2000.0 ? "met" : "MISSED", ascii_only(text).c_str());
     }
     return batch;
 }

@@ -146,6 +146,8 @@ class CommandRun {
           plan_(plan) {}
 
     ChangeOutcome run() {
+        // One connection to the Service Control Manager for the whole command.
+        const std::unique_ptr<CommandHold> held = machine_.hold_for_command();
         if (checks_and_questions() && prepare_writes()) {
             if (settings_.what_if)
                 tell_what_would_be_written();
@@ -209,6 +211,8 @@ class CommandRun {
             tell_progress(BatchStep::backing_up, 0, keys_to_back_up().size());
         else
             tell_progress(BatchStep::writing, 0, changes_.size());
+        if (touches_start_types())
+            tell_progress(BatchStep::saving_start_types, 0, changes_.size());
     }
 
     // What the skipped steps would find before writing anything: a number no
@@ -653,6 +657,7 @@ class CommandRun {
             return true;
         batch_backup_ = keys.size() > 1;
         backed_up_keys_ = keys;
+        tell_progress(BatchStep::backing_up, 0, keys.size());
         auto written = [&](const std::wstring& file) {
             front_end_.log(L"Backup exported: " + file);
             if (settings_.line_after_backup)
@@ -792,6 +797,8 @@ class CommandRun {
     bool recheck_after_confirmation() {
         if (confirmed_.size() != changes_.size())
             return true;
+        if (plan_.kind != ChangeKind::restore) // a restore tells no steps
+            tell_progress(BatchStep::reading_again, 0, changes_.size());
         std::vector<ChangedSinceConfirmation> changed;
         std::set<std::wstring> changed_keys; // registry_name_key of each
         const std::vector<std::optional<std::optional<StoredValue>>> values =
@@ -1230,8 +1237,11 @@ class CommandRun {
             if (told.insert(target_identity(target)).second)
                 changed.push_back(target);
         }
-        if (!changed.empty())
+        if (!changed.empty()) {
+            if (plan_.kind != ChangeKind::restore)
+                tell_progress(BatchStep::showing_changes, 0, changed.size());
             front_end_.values_changed(changed);
+        }
     }
 
     // Logs what holds now for every service whose Start was written (in
@@ -1260,6 +1270,7 @@ class CommandRun {
         if (services.empty())
             return {};
         std::vector<std::optional<ServiceState>> states(services.size());
+        tell_progress(BatchStep::reading_states, 0, services.size());
         try {
             states = machine_.service_states(services);
             states.resize(services.size());

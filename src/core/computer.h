@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -84,9 +85,21 @@ using BackupWritten = std::function<void(const std::wstring& file)>;
 // Called while a stop is waited for, with the time waited so far.
 using StopProgressCallback = std::function<void(std::chrono::milliseconds waited)>;
 
+// Held by a front end or the runner for the length of one command: the
+// computer keeps what it connected to meanwhile (its Service Control
+// Manager) for every call of the command, and lets it go with this.
+class CommandHold {
+  public:
+    virtual ~CommandHold() = default;
+};
+
 class Computer {
   public:
     virtual ~Computer() = default;
+
+    // Kept for the length of one command (holds may nest); nothing where a
+    // call costs no connection of its own.
+    virtual std::unique_ptr<CommandHold> hold_for_command() { return nullptr; }
 
     // The name of another computer as shown ("SERVER01"); nothing for this
     // computer, whose texts stay as they are.

@@ -35,8 +35,20 @@ unique_hkey open_service_key(const ComputerRoots& roots, std::wstring_view servi
                              std::wstring(SERVICES_PATH) + L"\\" + std::wstring(service), access);
 }
 
-unique_sc_handle open_service_manager(const ComputerRoots& roots, DWORD access) {
-    const wchar_t* computer =
-        roots.manager_computer.empty() ? nullptr : roots.manager_computer.c_str();
-    return unique_sc_handle(OpenSCManagerW(computer, nullptr, access));
+SharedScHandle open_service_manager(const ComputerRoots& roots, DWORD access) {
+    if (roots.kept_manager)
+        return roots.kept_manager->open(roots.manager_computer, access);
+    return open_service_manager_once(roots.manager_computer, access);
+}
+
+SharedScHandle open_service_of(const ComputerRoots& roots, SC_HANDLE manager,
+                               std::wstring_view service, DWORD access) {
+    const std::wstring name(service);
+    if (roots.kept_manager)
+        return roots.kept_manager->open_service(manager, name, access);
+    unique_sc_handle opened(OpenServiceW(manager, name.c_str(), access));
+    const DWORD error = GetLastError();
+    SharedScHandle handle(std::make_shared<const unique_sc_handle>(std::move(opened)));
+    SetLastError(error);
+    return handle;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "handles/unique_resource.h"
+#include "system/kept_service_manager.h"
 
 #include <windows.h>
 
@@ -20,6 +21,9 @@ struct ComputerRoots {
     // The roots only a computer's own processes reach (HKEY_CURRENT_USER,
     // HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG) exist on this computer only.
     bool this_computer = true;
+    // Where the computer keeps its manager's handle for the length of a
+    // command; none: every call opens the manager for itself.
+    KeptServiceManager* kept_manager = nullptr;
 };
 
 // This computer's roots; defined beside LocalComputer, the one place that
@@ -35,6 +39,12 @@ void for_each_service_key(const ComputerRoots& roots,
                           const std::function<void(const std::wstring& service, HKEY key)>& visit);
 // One service's key under it; throws SystemError.
 unique_hkey open_service_key(const ComputerRoots& roots, std::wstring_view service, REGSAM access);
-// The Service Control Manager; an empty handle when it cannot be opened
-// (GetLastError says why), as OpenSCManagerW itself answers.
-unique_sc_handle open_service_manager(const ComputerRoots& roots, DWORD access);
+// The Service Control Manager (the one kept for the command under way, if
+// any); an empty handle when it cannot be opened (GetLastError says why), as
+// OpenSCManagerW itself answers.
+SharedScHandle open_service_manager(const ComputerRoots& roots, DWORD access);
+// One service under that manager (the one the command opened last, when it is
+// the same service with that access); empty when it cannot be opened
+// (GetLastError says why), as OpenServiceW answers.
+SharedScHandle open_service_of(const ComputerRoots& roots, SC_HANDLE manager,
+                               std::wstring_view service, DWORD access);

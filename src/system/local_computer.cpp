@@ -147,6 +147,19 @@ ProcessLimits LocalComputer::limits() const {
     return limits;
 }
 
+namespace {
+
+struct ServiceManagerHeld : CommandHold {
+    explicit ServiceManagerHeld(KeptServiceManager& kept) : hold(kept.hold()) {}
+    KeptServiceManager::Hold hold;
+};
+
+} // namespace
+
+std::unique_ptr<CommandHold> LocalComputer::hold_for_command() {
+    return std::make_unique<ServiceManagerHeld>(kept_manager_);
+}
+
 bool LocalComputer::is_admin() {
     return hooks_.is_admin && hooks_.is_admin();
 }

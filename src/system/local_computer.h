@@ -6,6 +6,7 @@
 #include "core/computer.h"
 #include "system/child_process.h"
 #include "system/computer_roots.h"
+#include "system/kept_service_manager.h"
 #include "system/service_snapshot.h"
 #include "system/services_key_watch.h"
 
@@ -27,7 +28,14 @@ struct LocalComputerHooks {
 class LocalComputer : public Computer {
   public:
     explicit LocalComputer(LocalComputerHooks hooks)
-        : hooks_(std::move(hooks)), roots_(local_roots()) {}
+        : hooks_(std::move(hooks)), roots_(local_roots()) {
+        roots_.kept_manager = &kept_manager_;
+    }
+
+    // The Service Control Manager is opened once for the whole command.
+    std::unique_ptr<CommandHold> hold_for_command() override;
+    // How many times this computer opened its Service Control Manager.
+    std::size_t service_manager_opens() const { return kept_manager_.opens(); }
 
     bool is_admin() override;
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
@@ -90,7 +98,9 @@ class LocalComputer : public Computer {
     // this computer's reg tool, so a computer reached by name must replace
     // them before it is handed to a runner.
     LocalComputer(LocalComputerHooks hooks, const ComputerRoots& roots)
-        : hooks_(std::move(hooks)), roots_(roots) {}
+        : hooks_(std::move(hooks)), roots_(roots) {
+        roots_.kept_manager = &kept_manager_;
+    }
 
     // One listing of the services key that reads again only what `previous`
     // (may be null) cannot vouch for; tests replace it to watch or script it.
@@ -124,6 +134,8 @@ class LocalComputer : public Computer {
     std::shared_ptr<const ServiceSnapshot> kept_listing_if_current() const;
     std::optional<std::uint64_t> watch_quiet_mark() const;
 
+    // First, so that it outlives everything that reaches it through roots_.
+    KeptServiceManager kept_manager_;
     LocalComputerHooks hooks_;
     ComputerRoots roots_;
     ComputerWaiting waiting_;

@@ -38,7 +38,15 @@ std::optional<bool> delayed_flag(SC_HANDLE service) {
 }
 
 DWORD configured_start_type(SC_HANDLE service, const std::wstring& name) {
+    // The configuration is at most 8 KB ("QueryServiceConfigW function
+    // (winsvc.h)"): one call with room for it, each call a round trip to the
+    // manager.
+    std::vector<QUERY_SERVICE_CONFIGW> room(8192 / sizeof(QUERY_SERVICE_CONFIGW) + 1);
     DWORD needed = 0;
+    if (QueryServiceConfigW(service, room.data(),
+                            static_cast<DWORD>(room.size() * sizeof(QUERY_SERVICE_CONFIGW)),
+                            &needed))
+        return room[0].dwStartType;
     QueryServiceConfigW(service, nullptr, 0, &needed);
     if (needed == 0)
         throw_system_error(GetLastError(), L"Could not read the configuration of " + name);
@@ -56,11 +64,11 @@ DWORD configured_start_type(SC_HANDLE service, const std::wstring& name) {
 ManagerOutcome set_start_type_through_manager(std::wstring_view service, ManagerSetting setting,
                                               std::uint32_t number, const ComputerRoots& roots) {
     const std::wstring name(service);
-    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    const SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         return refusal(GetLastError(), setting, number);
-    const unique_sc_handle handle(
-        OpenServiceW(manager.get(), name.c_str(), SERVICE_CHANGE_CONFIG | SERVICE_QUERY_CONFIG));
+    const SharedScHandle handle =
+        open_service_of(roots, manager.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_QUERY_CONFIG);
     if (!handle)
         return refusal(GetLastError(), setting, number);
     if (!change_setting(handle.get(), setting, number))
@@ -71,10 +79,10 @@ ManagerOutcome set_start_type_through_manager(std::wstring_view service, Manager
 std::optional<ManagerStartType> query_manager_start_type(std::wstring_view service,
                                                          const ComputerRoots& roots) {
     const std::wstring name(service);
-    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    const SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         throw_system_error(GetLastError(), L"Could not open the Service Control Manager");
-    const unique_sc_handle handle(OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_CONFIG));
+    const SharedScHandle handle = open_service_of(roots, manager.get(), name, SERVICE_QUERY_CONFIG);
     if (!handle) {
         const DWORD code = GetLastError();
         if (code == ERROR_SERVICE_DOES_NOT_EXIST)
@@ -87,7 +95,7 @@ std::optional<ManagerStartType> query_manager_start_type(std::wstring_view servi
 std::vector<std::optional<std::uint32_t>>
 query_manager_start_types(const std::vector<std::wstring>& services, const ComputerRoots& roots) {
     std::vector<std::optional<std::uint32_t>> types(services.size());
-    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    const SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         return types;
     for (size_t index = 0; index < services.size(); ++index) {
@@ -108,7 +116,7 @@ std::vector<std::optional<bool>>
 query_manager_delayed_starts(const std::vector<std::wstring>& services,
                              const ComputerRoots& roots) {
     std::vector<std::optional<bool>> delayed(services.size());
-    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    const SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         return delayed;
     for (size_t index = 0; index < services.size(); ++index) {

@@ -20,8 +20,8 @@ namespace {
 // Often enough that a quick stop is reported at once, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{200};
 
-unique_sc_handle open_manager(DWORD access, const ComputerRoots& roots) {
-    unique_sc_handle manager = open_service_manager(roots, access);
+SharedScHandle open_manager(DWORD access, const ComputerRoots& roots) {
+    SharedScHandle manager = open_service_manager(roots, access);
     if (!manager)
         throw_system_error(GetLastError(), L"Could not open the Service Control Manager");
     return manager;
@@ -108,7 +108,7 @@ StopOutcome wait_for_stop(const std::wstring& name, SC_HANDLE service,
 } // namespace
 
 std::optional<DWORD> query_service_state(std::wstring_view service, const ComputerRoots& roots) {
-    const unique_sc_handle manager = open_manager(SC_MANAGER_CONNECT, roots);
+    const SharedScHandle manager = open_manager(SC_MANAGER_CONNECT, roots);
     const unique_sc_handle handle = open_service(manager.get(), service, SERVICE_QUERY_STATUS);
     if (!handle)
         return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<DWORD> query_service_state(std::wstring_view service, const Comput
 }
 
 RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots) {
-    const unique_sc_handle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE, roots);
+    const SharedScHandle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE, roots);
     RegistryNameMap<DWORD> states;
     std::vector<ENUM_SERVICE_STATUS_PROCESSW> buffer(64);
     DWORD resume = 0;
@@ -178,7 +178,7 @@ StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds li
                          const ComputerRoots& roots) {
     const std::wstring name(service);
     try {
-        unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+        SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
         if (!manager)
             return refused(name, GetLastError(), nullptr);
         unique_sc_handle handle(

@@ -74,7 +74,7 @@ std::vector<ServiceLinks> read_all_links(const ComputerRoots& roots) {
 // The manager's state and process id (SERVICE_STATUS_PROCESS, from
 // QueryServiceStatusEx; Microsoft Learn, "QueryServiceStatusEx function").
 void add_manager_answer(ServiceDetails& details, const ComputerRoots& roots) {
-    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    const SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         return;
     const unique_sc_handle service(

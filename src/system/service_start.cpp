@@ -87,7 +87,7 @@ ServiceStepOutcome start_service(std::wstring_view service, std::chrono::millise
                                  const ComputerRoots& roots) {
     const std::wstring name(service);
     try {
-        unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+        SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
         if (!manager)
             return not_started(name, GetLastError());
         unique_sc_handle handle(

@@ -100,7 +100,7 @@ std::vector<std::wstring> subkey_names(HKEY key) {
 
 std::optional<std::vector<ServiceTrigger>> read_manager_triggers(std::wstring_view service,
                                                                  const ComputerRoots& roots) {
-    const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    const SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         return std::nullopt;
     const unique_sc_handle opened(

@@ -16,6 +16,11 @@ constexpr int BUTTON_HEIGHT = 26;
 constexpr int GAP = 10;
 // A long service name wraps; more than this many lines are cut.
 constexpr int MOST_LINES = 3;
+// Sent by the ticker thread four times a second, so that each new second
+// shows within a quarter of one (SendNotifyMessageW: it returns at
+// once and the window's thread takes it at its next look at its messages;
+// Microsoft Learn, "SendNotifyMessageW function (winuser.h)").
+constexpr UINT WM_STEP_TICK = WM_APP + 1;
 
 void register_panel_class(WNDPROC procedure) {
     WNDCLASSEXW window_class{};
@@ -45,11 +50,15 @@ BatchProgressPanel::BatchProgressPanel(HWND owner, std::stop_source cancel)
     label_ = CreateWindowExW(0, L"STATIC", L"",
                              WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, 0,
                              0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    step_label_ = CreateWindowExW(0, L"STATIC", L"",
+                                  WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0,
+                                  0, 0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
     button_ = CreateWindowExW(0, L"BUTTON", L"Cancel",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
                               window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)),
                               GetModuleHandleW(nullptr), nullptr);
     set_control_font(label_, font_.get());
+    set_control_font(step_label_, font_.get());
     set_control_font(button_, font_.get());
     lay_out();
     take_input_while_busy(window_);
@@ -59,9 +68,13 @@ BatchProgressPanel::BatchProgressPanel(HWND owner, std::stop_source cancel)
     ShowWindow(window_, SW_SHOW);
     SetFocus(button_);
     UpdateWindow(window_);
+    ticker_ = std::jthread([this](std::stop_token stop) { tick_every_second(std::move(stop)); });
 }
 
 BatchProgressPanel::~BatchProgressPanel() {
+    ticker_.request_stop();
+    if (ticker_.joinable())
+        ticker_.join();
     drop_input_while_busy();
     if (owner_was_enabled_)
         EnableWindow(owner_, TRUE);
@@ -83,6 +96,36 @@ void BatchProgressPanel::show_text(const std::wstring& text) {
         lay_out();
     }
     SetWindowTextW(label_, text.c_str());
+}
+
+void BatchProgressPanel::show_step(const std::wstring& name) {
+    if (name == step_)
+        return;
+    const bool first = step_.empty();
+    step_ = name;
+    step_began_ = GetTickCount64();
+    step_seconds_shown_ = 0;
+    if (first)
+        lay_out(); // the line below the text appears with the first step
+    SetWindowTextW(step_label_, step_.c_str());
+}
+
+void BatchProgressPanel::show_step_time() {
+    if (step_.empty())
+        return;
+    const auto seconds = static_cast<unsigned long>((GetTickCount64() - step_began_) / 1000);
+    if (seconds == 0 || seconds == step_seconds_shown_)
+        return;
+    step_seconds_shown_ = seconds;
+    const std::wstring text = step_ + L" (" + std::to_wstring(seconds) + L" s)";
+    SetWindowTextW(step_label_, text.c_str());
+}
+
+void BatchProgressPanel::tick_every_second(std::stop_token stop) {
+    std::unique_lock lock(tick_mutex_);
+    while (!tick_wake_.wait_for(lock, stop, std::chrono::milliseconds(250),
+                                [&stop] { return stop.stop_requested(); }))
+        SendNotifyMessageW(window_, WM_STEP_TICK, 0, 0);
 }
 
 // As the label wraps it: at words, and inside a word longer than a line.
@@ -109,8 +152,11 @@ void BatchProgressPanel::lay_out() {
     const int text_width = scale_for_dpi(TEXT_WIDTH, dpi);
     const int button_width = scale_for_dpi(BUTTON_WIDTH, dpi);
     const int button_height = scale_for_dpi(BUTTON_HEIGHT, dpi);
-    const int button_top = padding + line_ * lines_ + scale_for_dpi(GAP, dpi);
+    const int step_lines = step_.empty() ? 0 : 1;
+    const int button_top = padding + line_ * (lines_ + step_lines) + scale_for_dpi(GAP, dpi);
     MoveWindow(label_, padding, padding, text_width, line_ * lines_, TRUE);
+    MoveWindow(step_label_, padding, padding + line_ * lines_, text_width, line_ * step_lines,
+               TRUE);
     MoveWindow(button_, padding + text_width - button_width, button_top, button_width,
                button_height, FALSE);
     RECT frame{0, 0, text_width + 2 * padding, button_top + button_height + padding};
@@ -135,6 +181,10 @@ LRESULT CALLBACK BatchProgressPanel::window_procedure(HWND window, UINT message,
     if (panel) {
         if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) {
             panel->cancel();
+            return 0;
+        }
+        if (message == WM_STEP_TICK) {
+            panel->show_step_time();
             return 0;
         }
         if (message == WM_CLOSE) { // the close box cancels; the batch ends the panel

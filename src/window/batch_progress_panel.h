@@ -9,8 +9,11 @@
 
 #include <windows.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <stop_token>
+#include <thread>
 
 inline constexpr wchar_t BATCH_PROGRESS_TITLE[] = L"Progress";
 
@@ -27,12 +30,23 @@ class BatchProgressPanel {
 
     HWND window() const noexcept { return window_; }
     void show_text(const std::wstring& text);
+    bool shows_text() const noexcept { return !shown_.empty(); }
+    bool shows_step() const noexcept { return !step_.empty(); }
+    // The step under way, on a line of its own below the text, with the
+    // seconds it has taken so far once it takes one: a step that is one long
+    // call ("Reading the values again (4 s)") still changes every second.
+    void show_step(const std::wstring& name);
 
   private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam);
     void cancel();
     void lay_out();
+    void show_step_time();
+    // Four times a second, from a thread of its own: the window's thread takes a sent
+    // message while it waits for long work, as it paints (a timer's posted
+    // message would wait for the work to end).
+    void tick_every_second(std::stop_token stop);
     int lines_needed(const std::wstring& text) const;
 
     HWND owner_;
@@ -45,5 +59,12 @@ class BatchProgressPanel {
     int line_ = 1;  // the font's line height
     int lines_ = 1; // of text shown
     std::wstring shown_;
+    HWND step_label_ = nullptr;
+    std::wstring step_;
+    ULONGLONG step_began_ = 0;
+    unsigned long step_seconds_shown_ = 0;
     unique_hfont font_;
+    std::mutex tick_mutex_;
+    std::condition_variable_any tick_wake_;
+    std::jthread ticker_; // last: it ends before anything it reaches goes
 };

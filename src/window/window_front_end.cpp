@@ -99,11 +99,18 @@ void WindowFrontEnd::batch_progress(const BatchProgress& progress) {
     if (!show_progress())
         return;
     const ULONGLONG now = GetTickCount64();
-    if (progress_step_ != progress.step || now - progress_shown_ >= 100) {
+    // The counts stay on the text while a step of one long call runs; its
+    // name shows below them.
+    const bool counted = is_counted_step(progress.step) || !progress_->shows_text();
+    if (counted && (progress_step_ != progress.step || now - progress_shown_ >= 100)) {
         progress_->show_text(batch_progress_text(progress));
         progress_shown_ = now;
         progress_step_ = progress.step;
     }
+    // The counts a batch announces first, before the untouched save, name no
+    // step yet: the step line begins with the step that runs.
+    if (progress_->shows_step() || !is_counted_step(progress.step) || progress.done > 0)
+        progress_->show_step(batch_step_name(progress.step));
     answer_and_paint();
 }
 

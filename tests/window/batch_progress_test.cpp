@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -39,6 +40,7 @@ DWORD start_of(const std::wstring& name) {
 // person reads it; Cancel is pressed once it shows a write after the first.
 struct SeenProgress {
     std::vector<std::wstring> texts; // each text as it changed
+    std::vector<std::wstring> steps; // each step line as it changed, without its seconds
     bool owner_was_disabled = false;
     bool cancelled = false;
 };
@@ -59,6 +61,15 @@ SeenProgress watch_progress(HWND owner, bool press_cancel, std::atomic<bool>& do
         if (seen.texts.empty() || seen.texts.back() != text) {
             seen.texts.push_back(text);
             seen.owner_was_disabled = seen.owner_was_disabled || !IsWindowEnabled(owner);
+        }
+        if (HWND step_line = FindWindowExW(panel, label, L"STATIC", nullptr)) {
+            wchar_t step[128] = {};
+            SendMessageTimeoutW(step_line, WM_GETTEXT, std::size(step),
+                                reinterpret_cast<LPARAM>(step), SMTO_ABORTIFHUNG, 2000, &ignored);
+            std::wstring name = step;
+            name = name.substr(0, name.find(L" ("));
+            if (!name.empty() && (seen.steps.empty() || seen.steps.back() != name))
+                seen.steps.push_back(name);
         }
         const std::wstring shown = text;
         if (press_cancel && !seen.cancelled && shown.starts_with(L"Writing ") &&
@@ -150,4 +161,27 @@ TEST_F(BatchProgressTest, CancelEndsTheBatchWithWhatWasWrittenKept) {
     // The backups of what was written stay: they record it. Those of the
     // services never written go.
     EXPECT_EQ(profile_.backup_files().size(), static_cast<size_t>(written));
+}
+
+// Below the counts, the step under way: each a step's name, in the order a
+// batch takes them, the backups and the writes among them.
+TEST_F(BatchProgressTest, TheStepLineNamesTheStepsInTheOrderTheBatchTakesThem) {
+    prepare(SHORT_BATCH);
+    const auto [progress, summary] = disable_all(false);
+    ASSERT_TRUE(summary.found);
+    const std::vector<std::wstring> order = {
+        L"Saving the start types",   L"Backing up",          L"Reading the values again",
+        L"Writing and reading back", L"Showing the changes", L"Reading the services' states"};
+    size_t at = 0;
+    for (const std::wstring& step : progress.steps) {
+        const auto found = std::find(order.begin(), order.end(), step);
+        ASSERT_NE(found, order.end()) << "not a step: " << testing::PrintToString(step);
+        const size_t index = static_cast<size_t>(found - order.begin());
+        EXPECT_GE(index, at) << testing::PrintToString(step) << " out of order";
+        at = index;
+    }
+    EXPECT_NE(std::find(progress.steps.begin(), progress.steps.end(), L"Backing up"),
+              progress.steps.end());
+    EXPECT_NE(std::find(progress.steps.begin(), progress.steps.end(), L"Writing and reading back"),
+              progress.steps.end());
 }
