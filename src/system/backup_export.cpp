@@ -4,6 +4,7 @@
 
 #include "core/reparse_tags.h"
 #include "system/backup_file.h"
+#include "system/held_backup_folder.h"
 #include "registry_data/backup_naming.h"
 #include "system/child_process.h"
 #include "registry_data/errors.h"
@@ -119,22 +120,7 @@ std::optional<std::wstring> link_destination(const std::wstring& folder) {
                                          nullptr));
     if (!opened)
         return std::nullopt;
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(
-            opened.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return std::nullopt;
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(length);
-    }
-    constexpr std::wstring_view LONG_PREFIX = L"\\\\?\\";
-    if (path.starts_with(LONG_PREFIX))
-        path.erase(0, LONG_PREFIX.size());
-    return path;
+    return final_path_of(opened.get());
 }
 
 // A symbolic link, junction or mounted folder would send the backup somewhere
@@ -224,8 +210,14 @@ std::string read_whole_file(const std::wstring& file_path) {
 void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
                         std::optional<std::wstring_view> value_name, PathEnds ends,
                         const ComputerRoots& roots) {
+    verify_backup_bytes(read_whole_file(file_path), path_text, value_name, ends, roots);
+}
+
+void verify_backup_bytes(std::string_view bytes, std::wstring_view path_text,
+                         std::optional<std::wstring_view> value_name, PathEnds ends,
+                         const ComputerRoots& roots) {
     RegistryLocation location = normalize_registry_path(path_text, ends);
-    RegFile file = parse_reg_file_bytes(read_whole_file(file_path));
+    RegFile file = parse_reg_file_bytes(bytes);
     const RegFileSection* section = exported_section(file, location);
     if (!section)
         throw AppError(L"it holds no section [" +
@@ -296,7 +288,7 @@ std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_t
                               std::optional<std::wstring_view> value_name, PathEnds ends,
                               const ComputerRoots& roots = local_roots()) {
     try {
-        verify_backup_file(file.path(), path_text, value_name, ends, roots);
+        verify_backup_bytes(file.read_back(), path_text, value_name, ends, roots);
     } catch (const AppError& error) {
         // The reserved file is removed on the way out.
         std::wstring reason = trim_white_space(error.message());
@@ -320,19 +312,9 @@ std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view 
                                   std::optional<std::wstring_view> value_name,
                                   const ComputerRoots& roots) {
     const RegistryLocation location = normalize_registry_path(path_text, PathEnds::exact);
-    ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
-    { // closed before the check reads it back
-        const unique_file output(CreateFileW(file.path().c_str(), GENERIC_WRITE, 0, nullptr,
-                                             TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!output)
-            throw_system_error(GetLastError(), L"Could not write the backup file " + file.path());
-        DWORD written = 0;
-        const BOOL wrote = WriteFile(output.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                                     &written, nullptr);
-        if (!wrote || written != bytes.size())
-            throw_system_error(wrote ? ERROR_WRITE_FAULT : GetLastError(),
-                               L"Could not write the backup file " + file.path());
-    }
+    const HeldBackupFolder held(folder);
+    ReservedBackupFile file(held, safe_backup_name(location), timestamp);
+    file.write(bytes);
     return keep_if_verified(file, path_text, value_name, PathEnds::exact, roots);
 }
 
@@ -346,8 +328,14 @@ std::wstring export_registry_backup(std::wstring_view path_text,
 
     const std::wstring folder =
         prepared_backup_folder(into_folder.empty() ? backup_folder() : into_folder);
-    ReservedBackupFile file(folder, safe_backup_name(location), backup_timestamp_now());
+    // The reg tool writes by path: the folder is held meanwhile, and what it
+    // wrote is opened again and read through a handle that is checked to be
+    // inside the held folder, so that a swap during the export is refused.
+    const HeldBackupFolder held(folder);
+    ReservedBackupFile file(held, safe_backup_name(location), backup_timestamp_now());
+    file.let_another_write();
     run_reg_export(location.root_short + L"\\" + location.subkey, file.path(), limits);
+    file.open_after_another_wrote();
     return keep_if_verified(file, path_text, value_name, ends);
 }
 

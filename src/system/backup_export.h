@@ -59,7 +59,12 @@ std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view 
                                   std::optional<std::wstring_view> value_name,
                                   const ComputerRoots& roots = local_roots());
 
-// The checks above, on a file already written; throws AppError with the reason.
+// The checks above, on the bytes of a backup file; throws AppError with the reason.
+void verify_backup_bytes(std::string_view bytes, std::wstring_view path_text,
+                         std::optional<std::wstring_view> value_name,
+                         PathEnds ends = PathEnds::trimmed,
+                         const ComputerRoots& roots = local_roots());
+// The checks above, on a file already written (read by its path); throws AppError.
 void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
                         std::optional<std::wstring_view> value_name,
                         PathEnds ends = PathEnds::trimmed,

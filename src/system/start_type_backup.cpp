@@ -5,6 +5,7 @@
 #include "system/backup_file.h"
 #include "registry_data/backup_naming.h"
 #include "system/current_start_types.h"
+#include "system/held_backup_folder.h"
 #include "registry_data/errors.h"
 #include "system/system_error.h"
 
@@ -33,11 +34,12 @@ SavedStartTypes save_start_types_file(const std::wstring& folder, std::wstring_v
     if (entries.empty())
         throw AppError(L"No service has a start type to save.");
     const std::string bytes = write_start_types_reg(entries);
-    ReservedBackupFile file(folder, start_types_file_stem(computer_name),
+    const HeldBackupFolder held(folder);
+    ReservedBackupFile file(held, start_types_file_stem(computer_name),
                             backup_timestamp(local_time_now()));
-    write_whole_file(file.path(), bytes);
+    file.write(bytes);
     try {
-        if (read_start_types_reg(read_whole_file(file.path())) != entries)
+        if (read_start_types_reg(file.read_back()) != entries)
             throw AppError(L"the file read back gives other start types than were written");
     } catch (const AppError& error) {
         throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) +
