@@ -283,15 +283,29 @@ std::wstring backup_timestamp_now() {
 
 namespace {
 
+// A key whose name holds a line break is exported with its section line cut
+// in two, which no reader (and no import) takes for that key: named as a
+// backup written by this program names it, rather than by the line it cut.
+std::optional<std::wstring> cut_key_reason(std::string_view bytes) {
+    try {
+        if (std::optional<std::wstring> key = key_cut_by_line_break(decode_reg_file_bytes(bytes)))
+            return unwritable_name_message(L"the key path", *key);
+    } catch (const AppError&) {
+        // not even text: the check's own reason stands
+    }
+    return std::nullopt;
+}
+
 // Checks the reserved file's contents and keeps it; a file that fails is removed.
 std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_text,
                               std::optional<std::wstring_view> value_name, PathEnds ends,
                               const ComputerRoots& roots = local_roots()) {
+    const std::string bytes = file.read_back();
     try {
-        verify_backup_bytes(file.read_back(), path_text, value_name, ends, roots);
+        verify_backup_bytes(bytes, path_text, value_name, ends, roots);
     } catch (const AppError& error) {
         // The reserved file is removed on the way out.
-        std::wstring reason = trim_white_space(error.message());
+        std::wstring reason = cut_key_reason(bytes).value_or(trim_white_space(error.message()));
         while (!reason.empty() && reason.back() == L'.')
             reason.pop_back();
         throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + reason +

@@ -60,9 +60,11 @@ std::wstring computer_name_of(const ComputerRoots& roots) {
 SavedStartTypes save_start_types_of_all_services(const ServiceSnapshot* snapshot,
                                                  const std::wstring& folder,
                                                  const ComputerRoots& roots) {
-    const std::vector<ServiceStartType> entries =
-        start_types_to_save(read_current_start_types(snapshot, roots));
-    return save_start_types_file(ensure_backup_folder(folder), computer_name_of(roots), entries);
+    const std::vector<CurrentStartType> now = read_current_start_types(snapshot, roots);
+    SavedStartTypes saved = save_start_types_file(
+        ensure_backup_folder(folder), computer_name_of(roots), start_types_to_save(now));
+    saved.left_out = start_types_left_out(now);
+    return saved;
 }
 
 bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view computer_name) {
