@@ -43,9 +43,10 @@ struct ComputerWaiting {
 
 // A file of every service's start type, saved and read back.
 struct SavedStartTypes {
-    std::wstring file;                  // full path
-    size_t count = 0;                   // services in the file
-    std::vector<std::wstring> left_out; // start_types_left_out: not in the file for their names
+    std::wstring file; // full path
+    size_t count = 0;  // services in the file
+    // Services not in the file for their names (start_types_left_out).
+    std::vector<std::wstring> left_out;
 };
 
 struct UntouchedSave {
