@@ -58,6 +58,36 @@ bool same_path(std::wstring_view a, std::wstring_view b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::wstring_view last_name(std::wstring_view path) {
+    while (!path.empty() && path.back() == L'\\')
+        path.remove_suffix(1);
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
+}
+
+// The long form of a path's names (Microsoft Learn, "GetLongPathNameW
+// function"): a folder named by its short 8.3 name has its long name in the
+// final path. The path as it is when there is none.
+std::wstring long_path(const std::wstring& path) {
+    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0)
+        return path;
+    std::wstring long_form(size, L'\0');
+    const DWORD length = GetLongPathNameW(path.c_str(), long_form.data(), size);
+    if (length == 0 || length >= size)
+        return path;
+    long_form.resize(length);
+    return long_form;
+}
+
+// Whether the folder reached is the one named in the folder above, not one
+// that a link followed on the way leads to: a link to a folder beside it has
+// the right folder above, but another name.
+bool reached_by_its_name(const std::wstring& real, const std::wstring& named) {
+    return same_path(last_name(real), last_name(named)) ||
+           same_path(last_name(real), last_name(long_path(named)));
+}
+
 // A folder opened at its own name: FILE_FLAG_OPEN_REPARSE_POINT opens a link
 // itself rather than what it leads to, and FILE_FLAG_BACKUP_SEMANTICS is what
 // opens a folder at all (Microsoft Learn, "CreateFileW function"). Listing
@@ -143,13 +173,15 @@ HeldBackupFolder::HeldBackupFolder(const std::wstring& folder)
         holder_ = open_folder(holder);
         refuse_linked_handle(holder_.get(), holder);
         holder_real = final_path_or_refuse(holder_.get(), holder);
-        if (above_real && !same_path(folder_above(*holder_real), *above_real))
+        if ((above_real && !same_path(folder_above(*holder_real), *above_real)) ||
+            !reached_by_its_name(*holder_real, holder))
             refuse_changed_folder(holder, *holder_real);
     }
     folder_ = open_folder(full);
     refuse_linked_handle(folder_.get(), path_);
     real_path_ = without_trailing_separators(final_path_or_refuse(folder_.get(), path_));
-    if (holder_real && !same_path(folder_above(real_path_), *holder_real))
+    if ((holder_real && !same_path(folder_above(real_path_), *holder_real)) ||
+        !reached_by_its_name(real_path_, full))
         refuse_changed_folder(path_, real_path_);
 }
 

@@ -153,6 +153,11 @@ TEST(BackupFolderSwap, NoBackupIsReportedThatIsNotTheFileInTheRealFolder) {
             EXPECT_NE(text.find(L"\"Start\"=dword:00000003\r\n"), std::wstring::npos);
         }
     }
+    for (const Run& run : runs)
+        if (run.start_after != 4u) {
+            std::cout << "[ refused  ] " << run.output << std::endl; // what a user is told
+            break;
+        }
     std::cout << "[ figures  ] " << written << " of " << runs.size()
               << " changes went ahead while the folder was swapped; "
               << file_bytes(holder / L"swaps") << " swaps" << std::endl;
