@@ -127,7 +127,10 @@ TEST(BackupFolderSwap, NoBackupIsReportedThatIsNotTheFileInTheRealFolder) {
     }
     { std::ofstream(holder / L"stop").put('\n'); }
     ASSERT_TRUE(wait_for_file(holder / L"stopped")) << "the swapper did not stop";
-    ASSERT_FALSE(fs::is_symlink(backups)) << "the real folder is not back in its place";
+    const DWORD attributes = GetFileAttributesW(backups.c_str());
+    ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES &&
+                !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        << "the real folder is not back in its place";
 
     const std::wstring section =
         L"[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + SWAPPED_SERVICE + L"]";
