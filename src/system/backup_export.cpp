@@ -325,9 +325,16 @@ std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view 
                                   std::wstring_view path_text, std::string_view bytes,
                                   std::optional<std::wstring_view> value_name,
                                   const ComputerRoots& roots) {
+    return keep_verified_backup(HeldBackupFolder(folder), timestamp, path_text, bytes, value_name,
+                                roots);
+}
+
+std::wstring keep_verified_backup(const HeldBackupFolder& folder, std::wstring_view timestamp,
+                                  std::wstring_view path_text, std::string_view bytes,
+                                  std::optional<std::wstring_view> value_name,
+                                  const ComputerRoots& roots) {
     const RegistryLocation location = normalize_registry_path(path_text, PathEnds::exact);
-    const HeldBackupFolder held(folder);
-    ReservedBackupFile file(held, safe_backup_name(location), timestamp);
+    ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
     file.write(bytes);
     return keep_if_verified(file, path_text, value_name, PathEnds::exact, roots);
 }

@@ -7,6 +7,8 @@
 #include "registry_data/registry_path.h"
 
 #include <optional>
+
+class HeldBackupFolder;
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,12 @@ std::wstring backup_timestamp_now();
 // made at that time stamp gets, and checks it as an export is checked. The
 // full path of the file; a file that fails is removed (AppError).
 std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view timestamp,
+                                  std::wstring_view path_text, std::string_view bytes,
+                                  std::optional<std::wstring_view> value_name,
+                                  const ComputerRoots& roots = local_roots());
+
+// The same, into a folder already held (a batch holds it once for all its files).
+std::wstring keep_verified_backup(const HeldBackupFolder& folder, std::wstring_view timestamp,
                                   std::wstring_view path_text, std::string_view bytes,
                                   std::optional<std::wstring_view> value_name,
                                   const ComputerRoots& roots = local_roots());

@@ -124,6 +124,9 @@ void ReservedBackupFile::write(std::string_view bytes) {
             throw_system_error(GetLastError(), L"Could not write " + path_);
         bytes.remove_prefix(written);
     }
+}
+
+void ReservedBackupFile::flush() {
     if (!FlushFileBuffers(file_.get()))
         throw_system_error(GetLastError(), L"Could not write " + path_);
 }

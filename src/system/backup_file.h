@@ -33,6 +33,8 @@ class ReservedBackupFile {
 
     // Replaces the contents with bytes, through the handle; throws SystemError.
     void write(std::string_view bytes);
+    // Puts what was written on the disk now (FlushFileBuffers); throws SystemError.
+    void flush();
     // Every byte of the file, read through the handle; throws SystemError.
     std::string read_back();
 

@@ -38,6 +38,7 @@ SavedStartTypes save_start_types_file(const std::wstring& folder, std::wstring_v
     ReservedBackupFile file(held, start_types_file_stem(computer_name),
                             backup_timestamp(local_time_now()));
     file.write(bytes);
+    file.flush();
     try {
         if (read_start_types_reg(file.read_back()) != entries)
             throw AppError(L"the file read back gives other start types than were written");
