@@ -32,15 +32,32 @@ std::wstring full_path(const std::wstring& path) {
     throw_system_error(GetLastError(), L"Could not find the folder " + path);
 }
 
+// How many names follow the two backslashes of a network path (\\server\share\x: 3).
+size_t network_path_names(std::wstring_view path) {
+    size_t names = 0;
+    bool in_name = false;
+    for (wchar_t c : path.substr(2)) {
+        const bool separator = c == L'\\' || c == L'/';
+        names += !separator && !in_name;
+        in_name = !separator;
+    }
+    return names;
+}
+
 // The folder holding path; empty at a drive's or share's root.
 std::wstring folder_above(const std::wstring& path) {
     const std::wstring trimmed = without_trailing_separators(path);
+    const bool network = trimmed.starts_with(L"\\\\");
+    if (network && network_path_names(trimmed) <= 2)
+        return {}; // a share's root (\\server\share): nothing above it opens
     const size_t cut = trimmed.find_last_of(L"\\/");
     if (cut == std::wstring::npos)
         return {};
     std::wstring above = without_trailing_separators(trimmed.substr(0, cut));
-    if (above.empty() || above.find_first_not_of(L'\\') == std::wstring::npos)
-        return {}; // "\\server" or "\": no folder to open
+    if (network && network_path_names(above) == 2)
+        return above + L'\\'; // a share's root opens with its final separator
+    if (above.empty())
+        return {}; // \x: no folder to open
     if (above.size() == 2 && above[1] == L':')
         above += L'\\'; // "C:" alone names the current folder of drive C
     return above;
