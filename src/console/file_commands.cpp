@@ -71,6 +71,21 @@ ExitCode save_template_of_all(ConsoleContext& context, const std::wstring& file)
     return ExitCode::done;
 }
 
+// Without names, as a .reg file: every service whose name a section line can
+// carry; the others are named (with why) on standard error, as a template's are.
+ExitCode save_reg_of_all(ConsoleContext& context, const std::wstring& file) {
+    const std::vector<CurrentStartType> now = context.computer.current_start_types();
+    const std::vector<ServiceStartType> entries = start_types_to_save(now);
+    if (entries.empty())
+        throw AppError(L"No service has a start type to save.");
+    write_file_bytes(file, write_start_types_reg(entries));
+    tell_saved(context, entries.size(), file);
+    const std::vector<std::wstring> left_out = start_types_left_out(now);
+    if (!left_out.empty())
+        context.err.write(start_types_left_out_text(left_out) + L"\n");
+    return ExitCode::done;
+}
+
 } // namespace
 
 ExitCode run_save(ConsoleContext& context) {
@@ -79,6 +94,8 @@ ExitCode run_save(ConsoleContext& context) {
     const std::vector<std::wstring> named(request.operands.begin() + 1, request.operands.end());
     if (named.empty() && request.format == OutputFormat::inf)
         return save_template_of_all(context, file);
+    if (named.empty() && request.format == OutputFormat::reg)
+        return save_reg_of_all(context, file);
     const std::vector<CurrentStartType> services = services_to_save(context.computer, named);
     write_file_bytes(file, file_bytes(services, request.format));
     tell_saved(context, services.size(), file);

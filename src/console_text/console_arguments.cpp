@@ -155,10 +155,11 @@ const std::array<CommandEntry, 10> COMMANDS = {{
      L"save FILE [--format reg|inf] [SERVICE...]",
      L"Saves the start types of all (or the named) services as a start-type .reg file,\n"
      L"or as a Group Policy security template (--format inf, or a FILE ending in .inf).\n"
-     L"A template holds only Automatic, Manual and Disabled. Without SERVICE names it\n"
-     L"holds every service it can and names the ones left out (no Start value, boot\n"
-     L"or system start, delayed start, other numbers); a named service it cannot hold\n"
-     L"is refused, and no file is written.",
+     L"A template holds only Automatic, Manual and Disabled. Without SERVICE names the\n"
+     L"file holds every service it can and names the ones left out (a .reg file: a\n"
+     L"line break in the name; a template also: no Start value, boot or system start,\n"
+     L"delayed start, other numbers); a named service it cannot hold is refused, and\n"
+     L"no file is written.",
      L"  0  saved\n"
      L"  2  wrong usage\n"
      L"  4  failed: a named service without a Start value or with a start the template\n"

@@ -46,6 +46,8 @@ struct ComputerWaiting {
 struct SavedStartTypes {
     std::wstring file; // full path
     size_t count = 0;  // services in the file
+    // Services not in the file for their names (start_types_left_out).
+    std::vector<std::wstring> left_out;
 };
 
 struct UntouchedSave {

@@ -5,6 +5,7 @@
 #include "registry_data/errors.h"
 #include "registry_data/reg_file.h"
 #include "text/registry_name.h"
+#include "text/display_text.h"
 #include "text/unicode_text.h"
 
 #include <unordered_map>
@@ -152,6 +153,33 @@ bool can_write_service_section(std::wstring_view service) {
         if (c == L'\\' || c == L'\r' || c == L'\n' || c == L'\0')
             return false;
     return true;
+}
+
+std::optional<std::wstring> why_no_service_section(std::wstring_view service) {
+    if (service.empty())
+        return L"an empty name";
+    if (service.find_first_of(std::wstring_view(L"\r\n\0", 3)) != std::wstring_view::npos)
+        return L"a line break in its name";
+    if (service.find(L'\\') != std::wstring_view::npos)
+        return L"a backslash in its name";
+    return std::nullopt;
+}
+
+std::vector<std::wstring> start_types_left_out(const std::vector<CurrentStartType>& now) {
+    std::vector<std::wstring> left_out;
+    for (const CurrentStartType& entry : now)
+        if (entry.start)
+            if (std::optional<std::wstring> why = why_no_service_section(entry.service))
+                left_out.push_back(with_invisibles_shown(entry.service) + L" (" + *why + L")");
+    return left_out;
+}
+
+std::wstring start_types_left_out_text(const std::vector<std::wstring>& left_out) {
+    std::wstring text =
+        L"Left out " + counted_services(left_out.size()) + L" a .reg file cannot hold: ";
+    for (size_t index = 0; index < left_out.size(); ++index)
+        text += (index ? L", " : L"") + left_out[index];
+    return text + L".";
 }
 
 std::string write_start_types_reg(const std::vector<ServiceStartType>& services) {

@@ -43,6 +43,16 @@ bool can_write_service_section(std::wstring_view service);
 // is left out, and importing the file leaves it as it is.
 std::vector<ServiceStartType> start_types_to_save(const std::vector<CurrentStartType>& now);
 
+// Why a key name cannot stand in a section line (as can_write_service_section
+// decides): "an empty name", "a line break in its name", "a backslash in its
+// name"; nothing when it can.
+std::optional<std::wstring> why_no_service_section(std::wstring_view service);
+// The services of `now` with a Start that start_types_to_save leaves out for
+// their names, each as "{name, invisible characters shown} ({why})", in order.
+std::vector<std::wstring> start_types_left_out(const std::vector<CurrentStartType>& now);
+// "Left out N services a .reg file cannot hold: A (why), B (why)."
+std::wstring start_types_left_out_text(const std::vector<std::wstring>& left_out);
+
 // "StartTypes_{computer name made safe for a file name}", the start of the
 // names of the computer's start-type files (backup_file_name adds the rest).
 std::wstring start_types_file_stem(std::wstring_view computer_name);
@@ -89,5 +99,5 @@ StartTypeComparison compare_start_types(const std::vector<ServiceStartType>& in_
 // The start types of several files as importing them one after the other
 // would leave them: a service named again (without regard to case) takes the
 // later file's entry, kept at the place where it first appeared.
-std::vector<ServiceStartType> merge_start_types(
-    const std::vector<std::vector<ServiceStartType>>& oldest_first);
+std::vector<ServiceStartType>
+merge_start_types(const std::vector<std::vector<ServiceStartType>>& oldest_first);

@@ -6,6 +6,11 @@ namespace {
 
 constexpr char UTF8_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 
+// What a spreadsheet takes for the start of a formula when a cell begins with
+// it (OWASP, "CSV Injection"): a service's description or image path is
+// written by whoever installed it, and must not run when the file is opened.
+constexpr std::wstring_view FORMULA_STARTS = L"=+-@\t\r";
+
 std::wstring on_one_line(std::wstring_view field) {
     std::wstring out(field);
     for (wchar_t& c : out)
@@ -33,9 +38,15 @@ std::wstring tab_separated_text(const TextRows& rows) {
     return text;
 }
 
-std::wstring csv_field(std::wstring_view field) {
-    if (field.find_first_of(L",\"\r\n") == std::wstring_view::npos)
-        return std::wstring(field);
+bool spreadsheet_would_run(std::wstring_view field) {
+    return !field.empty() && FORMULA_STARTS.find(field.front()) != std::wstring_view::npos;
+}
+
+std::wstring csv_field(std::wstring_view field_given) {
+    const std::wstring field = spreadsheet_would_run(field_given) ? L"'" + std::wstring(field_given)
+                                                                  : std::wstring(field_given);
+    if (field.find_first_of(L",\"\r\n") == std::wstring::npos)
+        return field;
     std::wstring quoted = L"\"";
     for (wchar_t c : field) {
         if (c == L'"')

@@ -13,8 +13,13 @@ using TextRows = std::vector<std::vector<std::wstring>>;
 // line break inside a field becomes a blank, so each row stays one line.
 std::wstring tab_separated_text(const TextRows& rows);
 
-// One CSV field: quoted (with inner quotes doubled) when it holds a comma, a
-// quote, a carriage return or a line feed; otherwise as it is.
+// True when a spreadsheet would take a cell with this text for a formula: it
+// begins with "=", "+", "-", "@", a tab or a carriage return.
+bool spreadsheet_would_run(std::wstring_view field);
+// One CSV field (the one writer of both programs' CSV): an apostrophe first
+// when spreadsheet_would_run, so that the cell shows as text; then quoted
+// (with inner quotes doubled) when it holds a comma, a quote, a carriage
+// return or a line feed; otherwise as it is.
 std::wstring csv_field(std::wstring_view field);
 // Rows as CSV: fields joined by commas, every line ending in "\r\n".
 std::wstring csv_text(const TextRows& rows);

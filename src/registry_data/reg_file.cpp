@@ -58,6 +58,33 @@ std::vector<std::wstring_view> split_lines(std::wstring_view text) {
     }
 }
 
+} // namespace
+
+std::optional<std::wstring> key_cut_by_line_break(std::wstring_view text) {
+    const std::vector<std::wstring_view> lines = split_lines(text);
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const std::wstring_view line = lines[index];
+        if (line.empty() || line.front() != L'[' || line.back() == L']')
+            continue;
+        std::wstring key(line.substr(1));
+        // The name goes on up to the line that closes the section.
+        for (size_t next = index + 1; next < lines.size(); ++next) {
+            std::wstring_view rest = lines[next];
+            const bool closes = !rest.empty() && rest.back() == L']';
+            if (closes)
+                rest.remove_suffix(1);
+            key += L'\n';
+            key += rest;
+            if (closes)
+                break;
+        }
+        return key;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 class LineError {
   public:
     LineError(size_t line_number, std::wstring reason)

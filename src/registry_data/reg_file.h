@@ -7,6 +7,7 @@
 #include "text/registry_name.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ std::wstring decode_reg_file_bytes(std::string_view bytes);
 // Parses .reg text (no byte-order mark). Throws AppError naming the line that
 // cannot be read.
 RegFile parse_reg_text(std::wstring_view text);
+// The key of the first section line that a line break in the key's name cut
+// in two, as the reg tool exports such a key ("[KEY" on one line, the rest of
+// the name up to "]" on the next ones): the name with "\n" where each break
+// was. Nothing when no section line is cut.
+std::optional<std::wstring> key_cut_by_line_break(std::wstring_view text);
 RegFile parse_reg_file_bytes(std::string_view bytes);
 
 // "HKEY_LOCAL_MACHINE\{subkey}": the section name the reg tool writes for a key

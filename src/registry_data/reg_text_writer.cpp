@@ -14,9 +14,7 @@ constexpr std::wstring_view CONTINUATION = L"\\\r\n  ";
 
 void refuse_unwritable(std::wstring_view text, std::wstring_view what) {
     if (text.find_first_of(std::wstring_view(L"\r\n\0", 3)) != std::wstring_view::npos)
-        throw AppError(std::wstring(what) +
-                       L" holds a line break or NUL character, which a .reg file cannot hold: " +
-                       std::wstring(text.substr(0, 200)));
+        throw AppError(unwritable_name_message(what, text));
 }
 
 wchar_t hex_digit(unsigned value) {
@@ -100,6 +98,12 @@ std::wstring hex_text(const RegFileValue& value, size_t line_start_length) {
 }
 
 } // namespace
+
+std::wstring unwritable_name_message(std::wstring_view what, std::wstring_view name) {
+    return std::wstring(what) +
+           L" holds a line break or NUL character, which a .reg file cannot hold: " +
+           std::wstring(name.substr(0, 200));
+}
 
 std::wstring reg_value_text(const RegFileValue& value) {
     refuse_unwritable(value.name, L"The value name");

@@ -9,6 +9,11 @@
 #include "registry_data/reg_file.h"
 
 #include <string>
+#include <string_view>
+
+// "{what} holds a line break or NUL character, which a .reg file cannot hold:
+// {name, its first 200 characters}": why a key path or value name has no .reg line.
+std::wstring unwritable_name_message(std::wstring_view what, std::wstring_view name);
 
 // The whole file's text (no byte-order mark). Throws AppError when a key or
 // value name holds a line break or NUL, which no .reg line can carry.

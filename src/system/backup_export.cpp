@@ -5,6 +5,7 @@
 #include "core/reparse_tags.h"
 #include "system/backup_file.h"
 #include "system/exact_backup.h"
+#include "system/held_backup_folder.h"
 #include "registry_data/backup_naming.h"
 #include "system/child_process.h"
 #include "registry_data/errors.h"
@@ -120,22 +121,7 @@ std::optional<std::wstring> link_destination(const std::wstring& folder) {
                                          nullptr));
     if (!opened)
         return std::nullopt;
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(
-            opened.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return std::nullopt;
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(length);
-    }
-    constexpr std::wstring_view LONG_PREFIX = L"\\\\?\\";
-    if (path.starts_with(LONG_PREFIX))
-        path.erase(0, LONG_PREFIX.size());
-    return path;
+    return final_path_of(opened.get());
 }
 
 // A symbolic link, junction or mounted folder would send the backup somewhere
@@ -213,8 +199,14 @@ std::string read_whole_file(const std::wstring& file_path) {
 void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
                         std::optional<std::wstring_view> value_name, PathEnds ends,
                         const ComputerRoots& roots) {
+    verify_backup_bytes(read_whole_file(file_path), path_text, value_name, ends, roots);
+}
+
+void verify_backup_bytes(std::string_view bytes, std::wstring_view path_text,
+                         std::optional<std::wstring_view> value_name, PathEnds ends,
+                         const ComputerRoots& roots) {
     RegistryLocation location = normalize_registry_path(path_text, ends);
-    RegFile file = parse_reg_file_bytes(read_whole_file(file_path));
+    RegFile file = parse_reg_file_bytes(bytes);
     const RegFileSection* section = exported_section(file, location);
     if (!section)
         throw AppError(L"it holds no section [" +
@@ -280,17 +272,37 @@ std::wstring backup_timestamp_now() {
 
 namespace {
 
+// A key whose name holds a line break is exported with its section line cut
+// in two, which no reader (and no import) takes for that key: named as a
+// backup written by this program names it, rather than by the line it cut.
+std::optional<std::wstring> cut_key_reason(std::string_view bytes) {
+    try {
+        if (std::optional<std::wstring> key = key_cut_by_line_break(decode_reg_file_bytes(bytes)))
+            return unwritable_name_message(L"the key path", *key);
+    } catch (const AppError&) {
+        // not even text: the check's own reason stands
+    }
+    return std::nullopt;
+}
+
 // Checks the reserved file's contents and keeps it; a file that fails is removed.
 std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_text,
                               std::optional<std::wstring_view> value_name, PathEnds ends,
                               const ComputerRoots& roots = local_roots()) {
+    const std::string bytes = file.read_back();
     try {
-        verify_backup_file(file.path(), path_text, value_name, ends, roots);
-        // Every value's bytes; a value the export wrote lossily is written exactly.
-        hold_key_exactly(file.path(), path_text, ends, roots);
+        verify_backup_bytes(bytes, path_text, value_name, ends, roots);
+        // Every value's bytes; a value the export wrote lossily is written
+        // exactly, through the same handle, and read back again.
+        const std::vector<NamedStoredValue> now = values_to_compare(path_text, ends, roots);
+        if (const std::optional<std::string> exact =
+                exact_backup_bytes(bytes, path_text, ends, now)) {
+            file.write(*exact);
+            check_holds_key_exactly(file.read_back(), path_text, ends, now);
+        }
     } catch (const AppError& error) {
         // The reserved file is removed on the way out.
-        std::wstring reason = trim_white_space(error.message());
+        std::wstring reason = cut_key_reason(bytes).value_or(trim_white_space(error.message()));
         while (!reason.empty() && reason.back() == L'.')
             reason.pop_back();
         throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + reason +
@@ -310,20 +322,17 @@ std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view 
                                   std::wstring_view path_text, std::string_view bytes,
                                   std::optional<std::wstring_view> value_name,
                                   const ComputerRoots& roots) {
+    return keep_verified_backup(HeldBackupFolder(folder), timestamp, path_text, bytes, value_name,
+                                roots);
+}
+
+std::wstring keep_verified_backup(const HeldBackupFolder& folder, std::wstring_view timestamp,
+                                  std::wstring_view path_text, std::string_view bytes,
+                                  std::optional<std::wstring_view> value_name,
+                                  const ComputerRoots& roots) {
     const RegistryLocation location = normalize_registry_path(path_text, PathEnds::exact);
     ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
-    { // closed before the check reads it back
-        const unique_file output(CreateFileW(file.path().c_str(), GENERIC_WRITE, 0, nullptr,
-                                             TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!output)
-            throw_system_error(GetLastError(), L"Could not write the backup file " + file.path());
-        DWORD written = 0;
-        const BOOL wrote = WriteFile(output.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                                     &written, nullptr);
-        if (!wrote || written != bytes.size())
-            throw_system_error(wrote ? ERROR_WRITE_FAULT : GetLastError(),
-                               L"Could not write the backup file " + file.path());
-    }
+    file.write(bytes);
     return keep_if_verified(file, path_text, value_name, PathEnds::exact, roots);
 }
 
@@ -337,8 +346,14 @@ std::wstring export_registry_backup(std::wstring_view path_text,
 
     const std::wstring folder =
         prepared_backup_folder(into_folder.empty() ? backup_folder() : into_folder);
-    ReservedBackupFile file(folder, safe_backup_name(location), backup_timestamp_now());
+    // The reg tool writes by path: the folder is held meanwhile, and what it
+    // wrote is opened again and read through a handle that is checked to be
+    // inside the held folder, so that a swap during the export is refused.
+    const HeldBackupFolder held(folder);
+    ReservedBackupFile file(held, safe_backup_name(location), backup_timestamp_now());
+    file.let_another_write();
     run_reg_export(location.root_short + L"\\" + location.subkey, file.path(), limits);
+    file.open_after_another_wrote();
     return keep_if_verified(file, path_text, value_name, ends);
 }
 

@@ -7,6 +7,8 @@
 #include "registry_data/registry_path.h"
 
 #include <optional>
+
+class HeldBackupFolder;
 #include <string>
 #include <string_view>
 
@@ -35,8 +37,8 @@ inline constexpr std::wstring_view UNVERIFIED_BACKUP_MESSAGE =
 // file back: a backup counts only when it is UTF-16 with its byte-order mark,
 // starts with the .reg header, holds the section of exactly this key, when
 // value_name exists in the key now, that value's line, and every value of the
-// key with its exact type and bytes (hold_key_exactly writes a section the
-// export wrote lossily again). A file that fails is
+// key with its exact type and bytes (a section the export wrote lossily is
+// written again through the file's handle, exact_backup_bytes). A file that fails is
 // removed. The file goes into `into_folder` (created and refused as the usual
 // one is; empty: the usual backup folder). Returns the full path of the file;
 // throws AppError with a readable message.
@@ -61,7 +63,18 @@ std::wstring keep_verified_backup(const std::wstring& folder, std::wstring_view 
                                   std::optional<std::wstring_view> value_name,
                                   const ComputerRoots& roots = local_roots());
 
-// The checks above, on a file already written; throws AppError with the reason.
+// The same, into a folder already held (a batch holds it once for all its files).
+std::wstring keep_verified_backup(const HeldBackupFolder& folder, std::wstring_view timestamp,
+                                  std::wstring_view path_text, std::string_view bytes,
+                                  std::optional<std::wstring_view> value_name,
+                                  const ComputerRoots& roots = local_roots());
+
+// The checks above, on the bytes of a backup file; throws AppError with the reason.
+void verify_backup_bytes(std::string_view bytes, std::wstring_view path_text,
+                         std::optional<std::wstring_view> value_name,
+                         PathEnds ends = PathEnds::trimmed,
+                         const ComputerRoots& roots = local_roots());
+// The checks above, on a file already written (read by its path); throws AppError.
 void verify_backup_file(const std::wstring& file_path, std::wstring_view path_text,
                         std::optional<std::wstring_view> value_name,
                         PathEnds ends = PathEnds::trimmed,

@@ -87,22 +87,23 @@ std::vector<NamedStoredValue> values_to_compare(std::wstring_view path_text, Pat
     }
 }
 
-void hold_key_exactly(const std::wstring& file_path, std::wstring_view path_text, PathEnds ends,
-                      const ComputerRoots& roots) {
-    const std::vector<NamedStoredValue> now = values_to_compare(path_text, ends, roots);
-    const std::string bytes = read_whole_file(file_path);
+std::optional<std::string> exact_backup_bytes(const std::string& bytes,
+                                              std::wstring_view path_text, PathEnds ends,
+                                              const std::vector<NamedStoredValue>& now) {
     const std::vector<BackupValueMismatch> mismatches = mismatches_in(bytes, path_text, ends, now);
     if (mismatches.empty())
-        return;
+        return std::nullopt;
     if (!only_data_differs(mismatches))
         refuse(mismatches);
     RegFile file = parse_reg_file_bytes(bytes);
     const RegFileSection& found = section_in(file, path_text, ends);
     hold_values_exactly(file.sections[static_cast<size_t>(&found - file.sections.data())], now);
-    write_whole_file(file_path, reg_file_bytes(file));
-    // What was written is read back as any backup is.
-    if (const std::vector<BackupValueMismatch> left =
-            mismatches_in(read_whole_file(file_path), path_text, ends, now);
+    return reg_file_bytes(file);
+}
+
+void check_holds_key_exactly(const std::string& bytes, std::wstring_view path_text, PathEnds ends,
+                             const std::vector<NamedStoredValue>& now) {
+    if (const std::vector<BackupValueMismatch> left = mismatches_in(bytes, path_text, ends, now);
         !left.empty())
         refuse(left);
 }

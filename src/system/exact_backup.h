@@ -8,6 +8,7 @@
 #include "registry_data/reg_file.h"
 #include "registry_data/registry_path.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,16 @@ const RegFileSection* exported_section(const RegFile& file, const RegistryLocati
 std::vector<NamedStoredValue> values_to_compare(std::wstring_view path_text, PathEnds ends,
                                                 const ComputerRoots& roots);
 
-// Makes sure the file's section of the key (which the caller has checked is
-// there) holds every value of the key with its exact type and bytes. When it
-// names the key's values but loses some of their data (only_data_differs),
-// the file is written again with that section's values as the key holds them
-// (the other sections as the file holds them) and read back. Throws AppError
-// saying which value differs when the file cannot be made to hold the key.
-void hold_key_exactly(const std::wstring& file_path, std::wstring_view path_text, PathEnds ends,
-                      const ComputerRoots& roots);
+// The file's bytes again with the key's section holding every value of the
+// key (`now`, as values_to_compare reads it) with its exact type and bytes;
+// nothing when they hold it exactly already. Only data may differ: when the
+// section lacks a value of the key or holds one the key lacks, the export
+// is not the key's, and AppError says which value differs. The other
+// sections stay as the file holds them.
+std::optional<std::string> exact_backup_bytes(const std::string& bytes,
+                                              std::wstring_view path_text, PathEnds ends,
+                                              const std::vector<NamedStoredValue>& now);
+// Throws AppError saying which value differs when the bytes do not hold the
+// key's section exactly as `now`.
+void check_holds_key_exactly(const std::string& bytes, std::wstring_view path_text, PathEnds ends,
+                             const std::vector<NamedStoredValue>& now);

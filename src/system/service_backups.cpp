@@ -1,6 +1,7 @@
 #include "system/service_backups.h"
 
 #include "system/backup_export.h"
+#include "system/held_backup_folder.h"
 #include "registry_data/errors.h"
 #include "registry_data/reg_file.h"
 #include "system/registry_access.h"
@@ -145,7 +146,7 @@ std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>
                                                  const std::wstring& into_folder) {
     if (services.empty())
         return {};
-    const std::wstring folder = ensure_backup_folder(into_folder);
+    const HeldBackupFolder folder(ensure_backup_folder(into_folder));
     const std::wstring timestamp = backup_timestamp_now();
     TemporaryFile whole;
     run_reg_export(L"HKLM\\" + std::wstring(SERVICES_PATH), whole.path(), limits);

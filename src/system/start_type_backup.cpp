@@ -5,6 +5,7 @@
 #include "system/backup_file.h"
 #include "registry_data/backup_naming.h"
 #include "system/current_start_types.h"
+#include "system/held_backup_folder.h"
 #include "registry_data/errors.h"
 #include "system/system_error.h"
 
@@ -33,18 +34,20 @@ SavedStartTypes save_start_types_file(const std::wstring& folder, std::wstring_v
     if (entries.empty())
         throw AppError(L"No service has a start type to save.");
     const std::string bytes = write_start_types_reg(entries);
-    ReservedBackupFile file(folder, start_types_file_stem(computer_name),
+    const HeldBackupFolder held(folder);
+    ReservedBackupFile file(held, start_types_file_stem(computer_name),
                             backup_timestamp(local_time_now()));
-    write_whole_file(file.path(), bytes);
+    file.write(bytes);
+    file.flush();
     try {
-        if (read_start_types_reg(read_whole_file(file.path())) != entries)
+        if (read_start_types_reg(file.read_back()) != entries)
             throw AppError(L"the file read back gives other start types than were written");
     } catch (const AppError& error) {
         throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) +
                        without_final_dot(error.message()) + L". The file was removed.");
     }
     file.keep();
-    return SavedStartTypes{file.path(), entries.size()};
+    return SavedStartTypes{file.path(), entries.size(), {}};
 }
 
 std::wstring computer_name_of(const ComputerRoots& roots) {
@@ -58,9 +61,11 @@ std::wstring computer_name_of(const ComputerRoots& roots) {
 SavedStartTypes save_start_types_of_all_services(const ServiceSnapshot* snapshot,
                                                  const std::wstring& folder,
                                                  const ComputerRoots& roots) {
-    const std::vector<ServiceStartType> entries =
-        start_types_to_save(read_current_start_types(snapshot, roots));
-    return save_start_types_file(ensure_backup_folder(folder), computer_name_of(roots), entries);
+    const std::vector<CurrentStartType> now = read_current_start_types(snapshot, roots);
+    SavedStartTypes saved = save_start_types_file(
+        ensure_backup_folder(folder), computer_name_of(roots), start_types_to_save(now));
+    saved.left_out = start_types_left_out(now);
+    return saved;
 }
 
 bool holds_start_types_file_of(const std::wstring& folder, std::wstring_view computer_name) {

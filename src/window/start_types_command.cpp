@@ -25,6 +25,7 @@ class WaitCursor {
 void save_start_types_command(HWND owner, Computer& computer,
                               const std::function<void(std::wstring_view)>& log) {
     std::wstring message;
+    std::vector<std::wstring> left_out;
     try {
         SavedStartTypes saved;
         {
@@ -32,6 +33,7 @@ void save_start_types_command(HWND owner, Computer& computer,
             saved = computer.save_all_start_types({});
         }
         message = saved_start_types_message(saved.count, saved.file);
+        left_out = saved.left_out;
     } catch (const AppError& error) {
         const std::wstring failure = L"Saving the start types failed: " + error.message();
         log(failure);
@@ -45,6 +47,8 @@ void save_start_types_command(HWND owner, Computer& computer,
         return;
     }
     log(message);
+    if (!left_out.empty())
+        log(start_types_left_out_text(left_out));
     MessageBoxW(owner, shorten_for_display(message).c_str(), SAVE_TITLE,
                 MB_ICONINFORMATION | MB_OK);
 }

@@ -8,6 +8,7 @@
 #include "support/triggered_service.h"
 
 #include "core/security_template.h"
+#include "core/start_type_file.h"
 
 #include <app_config.h>
 #include <gtest/gtest.h>
@@ -834,6 +835,45 @@ TEST_F(ConsoleProgram, ATemplateOfAllServicesNamesTheOnesLeftOut) {
     ConsoleRun named =
         run_console_program({L"save", refused, PROBE, L"DorvanelConsoleSystemStart"});
     EXPECT_EQ(named.exit_code, 4u);
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    std::filesystem::remove_all(folder);
+}
+
+// A .reg file of all start types holds every service whose name a section
+// line can carry and names the others on standard error; a service named on
+// purpose that it cannot hold is still refused, and no file is written.
+TEST_F(ConsoleProgram, ARegFileOfAllServicesNamesTheOnesLeftOut) {
+    const std::wstring break_name = L"DorvanelConsole\nSaveBreak";
+    TestKey line_break = TestKey::service(break_name);
+    line_break.set_dword(L"Start", 4);
+    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-all-reg");
+    const std::wstring file = (folder / L"all.reg").wstring();
+
+    ConsoleRun run = run_console_program({L"save", file});
+    ASSERT_EQ(run.exit_code, 0u) << run.out << run.err;
+    const std::vector<ServiceStartType> saved = read_start_types_reg(file_bytes(file));
+    auto holds = [&](const std::wstring& part) {
+        return std::any_of(saved.begin(), saved.end(), [&](const ServiceStartType& service) {
+            return service.service.find(part) != std::wstring::npos;
+        });
+    };
+    EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [](const ServiceStartType& service) {
+        return service.service == PROBE && service.start == 3u;
+    }));
+    EXPECT_TRUE(holds(L"Spooler"));
+    EXPECT_FALSE(holds(L"SaveBreak")) << "the cut name came back as another key";
+    EXPECT_NE(
+        run.out.find("Saved the start types of " + std::to_string(saved.size()) + " services"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find(" a .reg file cannot hold: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DorvanelConsole<U+000A>SaveBreak (a line break in its name)"),
+              std::string::npos)
+        << run.err;
+
+    const std::wstring refused = (folder / L"refused.reg").wstring();
+    ConsoleRun named = run_console_program({L"save", refused, PROBE, break_name});
+    EXPECT_EQ(named.exit_code, 4u) << named.out << named.err;
     EXPECT_FALSE(std::filesystem::exists(refused));
     std::filesystem::remove_all(folder);
 }

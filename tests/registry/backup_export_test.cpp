@@ -348,6 +348,36 @@ TEST_F(BackupExportTest, KeyNameWithQuotesAndBlanksArrivesWhole) {
     EXPECT_NE(text->find(L"\"Marker\"=dword:00000005"), std::wstring::npos);
 }
 
+// A subkey whose name holds a line break: the export cuts its section line,
+// and the refusal names that key and the cause, as a backup this program
+// writes for another computer does, not the line it cut.
+TEST_F(BackupExportTest, ASubkeyWithALineBreakIsNamedWithTheCause) {
+    TestKey key = TestKey::under_current_user(L"BackupCutSubkey");
+    key.set_dword(L"Start", 3);
+    struct Case {
+        const char* what;
+        std::wstring subkey;
+    };
+    const Case cases[] = {{"line feed", L"Sub\nKey"}, {"carriage return", L"Sub\rKey"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TestKey cut(HKEY_CURRENT_USER, key.subkey() + L"\\" + test.subkey);
+        cut.set_dword(L"Level", 1);
+        try {
+            export_registry_backup(key.path(), L"Start");
+            ADD_FAILURE() << "a cut key counted as backed up";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(),
+                      std::wstring(UNVERIFIED_BACKUP_MESSAGE) +
+                          L"the key path holds a line break or NUL character, which a .reg file "
+                          L"cannot hold: " +
+                          L"HKEY_CURRENT_USER\\Software\\DorvanelTests\\BackupCutSubkey\\Sub\nKey. "
+                          L"The file was removed.");
+        }
+        EXPECT_TRUE(file_names_in(backups()).empty());
+    }
+}
+
 TEST_F(BackupExportTest, MissingKeyFailsWithTheToolsOwnMessage) {
     const std::wstring subkey = L"Software\\DorvanelTests\\BackupNoSuchKey";
     RegDeleteTreeW(HKEY_CURRENT_USER, subkey.c_str());

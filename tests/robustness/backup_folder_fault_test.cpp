@@ -2,6 +2,7 @@
 // user must learn which path was in the way.
 #include "robustness_support.h"
 
+#include "support/linux_programs.h"
 #include "support/registry_fixture.h"
 
 #include <algorithm>
@@ -77,42 +78,6 @@ TEST_F(RobustnessTest, BackupFolderThatCannotBeMadeStopsTheWrite) {
 }
 
 namespace {
-
-using UnixFileName = char*(__cdecl*)(const wchar_t*);
-
-std::string unix_path(const std::wstring& path) {
-    auto convert = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!convert)
-        return {};
-    char* name = convert(path.c_str());
-    if (!name)
-        return {};
-    std::string text(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return text;
-}
-
-// Runs a Linux command line (Wine starts Linux programs given by their Z: path).
-bool run_linux(const std::wstring& program, std::wstring arguments) {
-    std::wstring command = program + L" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
-        return false;
-    // The limit is only reached when something is wrong: a loaded machine may
-    // hold a short command back for seconds.
-    const bool ended = WaitForSingleObject(info.hProcess, 120000) == WAIT_OBJECT_0;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return ended;
-}
-
-std::wstring widened(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
 
 // A Linux symbolic link inside the prefix: Windows programs see a folder with
 // the reparse-point attribute. Removed (the link only) at the end.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,3 +220,33 @@ TEST(RegFile, NamesAsTheRegToolWritesThem) {
 }
 
 } // namespace
+
+// A key whose name holds a line break, as the reg tool exports it: the
+// section line is cut, and the key is given back with "\n" at each break.
+TEST(KeyCutByLineBreak, NamesTheKeyWhoseSectionLineIsCut) {
+    const std::wstring header = L"Windows Registry Editor Version 5.00\r\n\r\n";
+    const std::wstring services = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+    struct Case {
+        const char* what;
+        std::wstring text;
+        std::optional<std::wstring> key;
+    };
+    const Case cases[] = {
+        {"no cut", header + L"[" + services + L"A]\r\n\"Start\"=dword:00000003\r\n", std::nullopt},
+        {"line feed in a subkey",
+         header + L"[" + services + L"A]\r\n\r\n[" + services + L"A\\Sub\nKey]\r\n\"X\"=\"[y\"\r\n",
+         services + L"A\\Sub\nKey"},
+        {"carriage return in the service",
+         header + L"[" + services + L"Cut\rName]\r\n\"Start\"=dword:00000002\r\n",
+         services + L"Cut\nName"},
+        {"two breaks", header + L"[" + services + L"A\nB\r\nC]\r\n", services + L"A\nB\nC"},
+        {"the first of two cut keys",
+         header + L"[" + services + L"One\nX]\r\n\r\n[" + services + L"Two\nY]\r\n",
+         services + L"One\nX"},
+        {"never closed", header + L"[" + services + L"Open\nrest", services + L"Open\nrest"},
+        {"a value's data holding a bracket", header + L"[" + services + L"A]\r\n\"D\"=\"[x\"\r\n",
+         std::nullopt},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(key_cut_by_line_break(test.text), test.key) << test.what;
+}

@@ -158,3 +158,19 @@ TEST(RegTextWriter, RefusesNamesNoLineCanHold) {
 }
 
 } // namespace
+
+// A local backup that meets a cut key says what a backup written by this
+// program says: which name, and why no .reg line can carry it.
+TEST(UnwritableNameMessage, NamesWhatAndWhy) {
+    const std::wstring long_name = L"K\n" + std::wstring(300, L'x');
+    const std::pair<std::pair<std::wstring, std::wstring>, std::wstring> cases[] = {
+        {{L"The key path", L"HKEY_LOCAL_MACHINE\\A\nB"},
+         L"The key path holds a line break or NUL character, which a .reg file cannot hold: "
+         L"HKEY_LOCAL_MACHINE\\A\nB"},
+        {{L"the key path", long_name},
+         L"the key path holds a line break or NUL character, which a .reg file cannot hold: " +
+             long_name.substr(0, 200)},
+    };
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(unwritable_name_message(given.first, given.second), expected);
+}

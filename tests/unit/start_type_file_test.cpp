@@ -268,3 +268,31 @@ TEST(StartTypeFileSave, KnowsTheFilesOfThisComputer) {
 }
 
 } // namespace
+
+// What a .reg file of all start types leaves out, and how the rest is named:
+// only a name a section line cannot carry; a key without a Start is not
+// counted as left out (it has no start type to save).
+TEST(StartTypesLeftOut, NamesEachServiceWhoseNameNoSectionCanCarry) {
+    const std::vector<CurrentStartType> now = {
+        {L"Spooler", 2u, std::nullopt},
+        {L"Line\nBreak", 3u, std::nullopt},
+        {L"No\rStart", std::nullopt, std::nullopt},
+        {L"Back\\slash", 4u, std::nullopt},
+        {L"", 3u, std::nullopt},
+        {L"Carriage\rReturn", 2u, 1u},
+    };
+    const std::vector<std::wstring> left_out = start_types_left_out(now);
+    EXPECT_EQ(left_out, (std::vector<std::wstring>{
+                            L"Line<U+000A>Break (a line break in its name)",
+                            L"Back\\slash (a backslash in its name)",
+                            L" (an empty name)",
+                            L"Carriage<U+000D>Return (a line break in its name)",
+                        }));
+    EXPECT_EQ(start_types_to_save(now).size(), 1u) << "left out and saved must add up";
+    EXPECT_EQ(start_types_left_out_text({left_out[0]}),
+              L"Left out 1 service a .reg file cannot hold: Line<U+000A>Break (a line break in "
+              L"its name).");
+    EXPECT_EQ(start_types_left_out_text({L"A (x)", L"B (y)"}),
+              L"Left out 2 services a .reg file cannot hold: A (x), B (y).");
+    EXPECT_TRUE(start_types_left_out({{L"Spooler", 2u, std::nullopt}}).empty());
+}

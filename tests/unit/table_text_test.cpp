@@ -20,6 +20,30 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
         EXPECT_EQ(csv_field(field), expected) << testing::PrintToString(field);
 }
 
+// A cell a spreadsheet would run as a formula starts with an apostrophe, and
+// is quoted afterwards as any other cell; the same characters later in a cell
+// are harmless and kept as they are.
+TEST(CsvField, DefusesCellsASpreadsheetWouldRun) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"=HYPERLINK(\"http://x\")", L"\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {L"=1+2", L"'=1+2"},
+        {L"+1", L"'+1"},
+        {L"-k netsvcs", L"'-k netsvcs"},
+        {L"@SUM(A1)", L"'@SUM(A1)"},
+        {L"\tcmd", L"'\tcmd"},
+        {L"\r=1", L"\"'\r=1\""},
+        {L"=a,b", L"\"'=a,b\""},
+        {L"a=b", L"a=b"},
+        {L"svchost.exe -k", L"svchost.exe -k"},
+        {L"\n=1", L"\"\n=1\""},
+        {L" =1", L" =1"},
+        {L"'=1", L"'=1"},
+    };
+    for (const auto& [field, expected] : cases)
+        EXPECT_EQ(csv_field(field), expected) << testing::PrintToString(field);
+    EXPECT_EQ(csv_text({{L"Spooler", L"=cmd|' /C calc'!A0"}}), L"Spooler,'=cmd|' /C calc'!A0\r\n");
+}
+
 TEST(CsvText, JoinsFieldsWithCommasAndEndsEveryLineInCrLf) {
     TextRows rows = {{L"Registry Key", L"Display Name"}, {L"a", L"b,c"}, {L"", L""}};
     EXPECT_EQ(csv_text(rows), L"Registry Key,Display Name\r\na,\"b,c\"\r\n,\r\n");

@@ -162,6 +162,28 @@ TEST_F(StartTypeWindowsTest, SaveStartTypesFromTheMenuWritesTheFileAndSaysWhere)
     EXPECT_TRUE(IsWindowEnabled(editor().window()));
 }
 
+// A service whose name no .reg section line can carry is left out of the
+// file, and the log names it after the line that tells where the file went.
+TEST_F(StartTypeWindowsTest, SaveStartTypesNamesTheServicesAFileCannotHoldInTheLog) {
+    TestKey line_break = TestKey::service(L"DorvanelHist\nBreak");
+    line_break.set_dword(L"Start", 3);
+    open_editor();
+    auto seen = run_answering([&] { menu_command(IDM_BACKUPS_SAVE_START_TYPES); },
+                              {{L"Save start types", L"OK"}});
+    ASSERT_TRUE(seen[0].found);
+    ASSERT_TRUE(seen[0].text.starts_with(L"Saved the start types of all "))
+        << testing::PrintToString(seen[0].text);
+    const std::vector<std::wstring> entries = log_entries_without_time();
+    const auto saved = std::find(entries.begin(), entries.end(), seen[0].text);
+    ASSERT_NE(saved, entries.end()) << "the log does not say where the file went";
+    ASSERT_NE(saved + 1, entries.end()) << "the log names no service left out";
+    EXPECT_TRUE(saved[1].starts_with(L"Left out "));
+    EXPECT_NE(saved[1].find(L" a .reg file cannot hold: "), std::wstring::npos) << saved[1];
+    EXPECT_NE(saved[1].find(L"DorvanelHist<U+000A>Break (a line break in its name)"),
+              std::wstring::npos)
+        << testing::PrintToString(saved[1]);
+}
+
 TEST_F(StartTypeWindowsTest, HistoryListsEveryBackupNewestFirstAndPutsBackOnlyTheSelected) {
     set_written(untouched_file(), 2021);
     set_written(hand_made_backup(L"alpha by hand.reg", L"DorvanelHistAlpha"), 2020);
