@@ -50,6 +50,10 @@ class MemoryComputer : public Computer {
     std::set<std::wstring> manager_misreports;
     std::set<std::wstring> triggered;                  // services with start triggers
     std::map<std::wstring, std::uint32_t> process_ids; // of running services
+    // References Windows can resolve here, and their texts; any other reference
+    // cannot be. Each one asked of "Windows" is counted in resolutions.
+    std::map<std::wstring, std::wstring> resolvable;
+    std::map<std::wstring, size_t> resolutions;
 
     void set(const std::wstring& path, const std::wstring& name, StoredValue value);
     void set_dword(const std::wstring& path, const std::wstring& name, std::uint32_t number) {
@@ -108,13 +112,22 @@ class MemoryComputer : public Computer {
     std::vector<CurrentStartType>
     start_types_of(const std::vector<std::wstring>& services) override;
     void wait_with(ComputerWaiting) override {}
+    // Through a cache by reference, as the computers of Windows resolve.
+    std::vector<WindowsNames> windows_names(const std::vector<StoredNames>& services,
+                                            bool with_descriptions) override;
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
 
   private:
+    std::wstring display_name_of(const std::wstring& service) const; // as stored
     Key* find_key(const std::wstring& path);
     const Key* find_key(const std::wstring& path) const;
     std::vector<Key> keys_;
+    IndirectStringCache names_cache_{[this](const StoredText& stored) {
+        ++resolutions[stored.text];
+        const auto found = resolvable.find(stored.text);
+        return found == resolvable.end() ? std::nullopt : std::optional(found->second);
+    }};
 };
 
 struct Question {
