@@ -1,6 +1,7 @@
 #include "core/windows_names.h"
 
 #include "core/change_plan.h"
+#include "core/change_texts.h"
 #include "core/computer.h"
 #include "registry_data/stored_value.h"
 #include "text/unicode_text.h"
@@ -153,4 +154,27 @@ void name_warnings_as_windows_does(Computer& computer, std::vector<ServiceWarnin
     const std::vector<WindowsNames> names = computer.windows_names(stored, false);
     for (size_t index = 0; index < warnings.size() && index < names.size(); ++index)
         warnings[index].display_name = names[index].display;
+}
+
+void give_windows_names(Computer& computer, ServiceDetails& details) {
+    std::vector<WindowsNames> names = computer.windows_names(
+        {{details.key_name, details.display_name, details.description}}, true);
+    if (names.empty())
+        return;
+    details.display_name = std::move(names.front().display);
+    details.description = std::move(names.front().description);
+}
+
+const std::wstring& table_display(const ServiceMatch& match, bool windows_names) {
+    return windows_names ? shown_display(match) : match.display;
+}
+
+std::wstring tip_description(const ServiceMatch& match, bool windows_names) {
+    const std::wstring& description = match.windows_description && !match.windows_description->empty()
+                                          ? *match.windows_description
+                                          : match.description;
+    if (windows_names || !match.windows_display || *match.windows_display == match.display)
+        return description;
+    const std::wstring name = service_with_display_name(match.key, *match.windows_display);
+    return description.empty() ? name : name + L"\r\n\r\n" + description;
 }

@@ -4,6 +4,7 @@
 // Microsoft Learn, "Using Registry String Redirection".
 #pragma once
 
+#include "core/service_details.h"
 #include "core/service_facts.h"
 #include "core/service_listing.h"
 
@@ -101,3 +102,15 @@ std::wstring windows_display_name(Computer& computer, const std::wstring& servic
 // Gives each warning Windows' display name, so that the guard's box names
 // "Print Spooler (Spooler)" rather than the reference. Never throws.
 void name_warnings_as_windows_does(Computer& computer, std::vector<ServiceWarning>& warnings);
+
+// Gives the details Windows' display name and description, as the services
+// console shows them. Never throws.
+void give_windows_names(Computer& computer, ServiceDetails& details);
+
+// The Display Name cell: Windows' name with the View menu's choice on, the
+// stored text (today's table) with it off.
+const std::wstring& table_display(const ServiceMatch& match, bool windows_names);
+// What the row's tip says of the service, whatever the choice: Windows'
+// description; with the choice off and a name stored as a reference, first
+// Windows' name written "Print Spooler (Spooler)".
+std::wstring tip_description(const ServiceMatch& match, bool windows_names);

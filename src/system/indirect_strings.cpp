@@ -17,6 +17,10 @@ std::optional<std::wstring> load_from_value(const ComputerRoots& roots, const St
     try {
         const unique_hkey services = open_services_key(roots, KEY_READ);
         const unique_hkey service = open_registry_key(services.get(), stored.service, KEY_READ);
+        // A text from elsewhere (a backup file) that the key no longer holds
+        // is not what the value names: the shell resolves the text itself.
+        if (query_value_safe(service.get(), stored.value_name) != stored.text)
+            return std::nullopt;
         std::vector<wchar_t> buffer(256);
         for (int attempt = 0; attempt < 3; ++attempt) {
             DWORD needed = 0;
@@ -36,7 +40,7 @@ std::optional<std::wstring> load_from_value(const ComputerRoots& roots, const St
 }
 
 // "ms-resource:" and "@{package?ms-resource://...}": a package's resources,
-// which SHLoadIndirectString resolves (Microsoft Learn, "SHLoadIndirectString
+// which SHLoadIndirectString resolves as it does "@file,-id" (Microsoft Learn, "SHLoadIndirectString
 // function"). It has no way to say the result was cut, so the buffer is the
 // largest a display name or description uses in practice.
 std::optional<std::wstring> load_package_text(const std::wstring& reference) {
@@ -55,7 +59,9 @@ std::optional<std::wstring> load_package_text(const std::wstring& reference) {
 std::optional<std::wstring> load_windows_text(const ComputerRoots& roots, const StoredText& stored) {
     switch (indirect_kind(stored.text)) {
     case IndirectKind::resource_file:
-        return load_from_value(roots, stored);
+        if (std::optional<std::wstring> text = load_from_value(roots, stored))
+            return text;
+        return load_package_text(stored.text); // "@file,-id" is a form it takes too
     case IndirectKind::shell:
         return load_package_text(stored.text);
     case IndirectKind::none:

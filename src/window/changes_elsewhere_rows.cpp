@@ -57,10 +57,11 @@ void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<Servic
             continue;
         const ServiceMatch& service = *found->second;
         // Redrawn once below: a redraw per cell costs a round trip each.
-        tree_.set_cell(position, ServiceColumn::display, service.display, false);
+        tree_.set_cell(position, ServiceColumn::display, table_display(service, windows_names_),
+                       false);
         tree_.set_cell(position, ServiceColumn::start, format_start_value(service.start), false);
         tree_.set_cell(position, ServiceColumn::image, service.image, false);
-        tree_.set_description(position, service.description);
+        tree_.set_description(position, tip_description(service, windows_names_));
         tree_.mark_row(position, false);
     }
     tree_.redraw_rows();
