@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,32 @@ TEST_F(WindowsNamesTest, ListedServicesTellWhetherTheyHoldReferences) {
     EXPECT_TRUE(any_display_name_is_reference(all));
     std::erase_if(all, [](const ServiceMatch& m) { return m.key != L"Plain"; });
     EXPECT_FALSE(any_display_name_is_reference(all));
+}
+
+TEST_F(WindowsNamesTest, TheTableShowsWindowsNamesOnlyWithTheChoiceAndTheTipAlways) {
+    std::vector<ServiceMatch> all = machine_.find_services(L"", {}).value();
+    add_windows_names(machine_, all);
+    const auto spooler = std::find_if(all.begin(), all.end(),
+                                      [](const ServiceMatch& m) { return m.key == L"Spooler"; });
+    const auto plain = std::find_if(all.begin(), all.end(),
+                                    [](const ServiceMatch& m) { return m.key == L"Plain"; });
+    ASSERT_TRUE(spooler != all.end() && plain != all.end());
+    const struct {
+        const ServiceMatch& match;
+        bool choice;
+        std::wstring cell;
+        std::wstring tip;
+    } cases[] = {
+        {*spooler, false, SPOOLER_NAME,
+         L"Print Spooler (Spooler)\r\n\r\nLoads files to memory for later printing"},
+        {*spooler, true, L"Print Spooler", L"Loads files to memory for later printing"},
+        {*plain, false, L"Plain Service", L"Does plain things"},
+        {*plain, true, L"Plain Service", L"Does plain things"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(table_display(test.match, test.choice), test.cell) << test.match.key;
+        EXPECT_EQ(tip_description(test.match, test.choice), test.tip) << test.match.key;
+    }
 }
 
 TEST_F(WindowsNamesTest, TheGuardsBoxNamesTheServiceAsWindowsDoes) {
