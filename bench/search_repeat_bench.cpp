@@ -97,7 +97,13 @@ double timed_search(RegistryServiceEditor& editor, const std::wstring& query, in
             },
             120s);
         if (!done) {
-            std::fprintf(stderr, "the search did not end with %d rows\n", rows);
+            std::fprintf(stderr, "the search did not end with %d rows (%d listed, button %s)\n",
+                         rows, static_cast<int>(ListView_GetItemCount(controls.tree)),
+                         IsWindowEnabled(controls.search_button) ? "enabled" : "disabled");
+            std::vector<wchar_t> log(GetWindowTextLengthW(controls.log_text) + 1);
+            GetWindowTextW(controls.log_text, log.data(), static_cast<int>(log.size()));
+            const std::wstring text(log.data());
+            std::fprintf(stderr, "%ls\n", text.substr(text.size() > 600 ? text.size() - 600 : 0).c_str());
             std::exit(1);
         }
         UpdateWindow(controls.tree);
@@ -107,9 +113,10 @@ double timed_search(RegistryServiceEditor& editor, const std::wstring& query, in
 // Half the services' display names and descriptions become references, each
 // text its own (a ";v" comment makes it so), as on Windows where every
 // service points at its own string: the cache gets no help from repeats.
+// The odd ones: the ~1% query's services keep their plain description.
 void make_half_the_names_references() {
     install_text_dll(TextDll::regsvc, L"regsvc.dll");
-    for (int i = 0; i < SERVICE_COUNT; i += 2) {
+    for (int i = 1; i < SERVICE_COUNT; i += 2) {
         HKEY key = nullptr;
         const std::wstring path = std::wstring(SERVICES_KEY) + L"\\" + bench_service_name(i);
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key))
