@@ -178,3 +178,13 @@ std::wstring tip_description(const ServiceMatch& match, bool windows_names) {
     const std::wstring name = service_with_display_name(match.key, *match.windows_display);
     return description.empty() ? name : name + L"\r\n\r\n" + description;
 }
+
+std::wstring tip_description_of(Computer& computer, const std::wstring& service,
+                                const std::wstring& display, const std::wstring& description) {
+    std::vector<ServiceMatch> one(1);
+    one.front().key = service;
+    one.front().display = display;
+    one.front().description = description;
+    add_windows_names(computer, one);
+    return tip_description(one.front(), false);
+}

@@ -114,3 +114,7 @@ const std::wstring& table_display(const ServiceMatch& match, bool windows_names)
 // description; with the choice off and a name stored as a reference, first
 // Windows' name written "Print Spooler (Spooler)".
 std::wstring tip_description(const ServiceMatch& match, bool windows_names);
+// The same for a row holding the stored texts, resolved through the computer
+// now (the View menu's choice off). Never throws.
+std::wstring tip_description_of(Computer& computer, const std::wstring& service,
+                                const std::wstring& display, const std::wstring& description);

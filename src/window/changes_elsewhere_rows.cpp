@@ -29,8 +29,13 @@ void RegistryServiceEditor::show_listing_read(WPARAM computer, LPARAM listing) {
         return;
     }
     if (std::unique_ptr<std::vector<ServiceMatch>> read =
-            follower_->take_listing(computer, listing))
+            follower_->take_listing(computer, listing)) {
+        // As the search gave them, or every row would differ. Each reference
+        // is resolved once: only a changed one costs anything here.
+        if (windows_names_)
+            add_windows_names(*computer_, *read);
         show_changes_made_elsewhere(*read);
+    }
 }
 
 // One pass over the rows whatever the number of changes: another hand may
@@ -61,7 +66,8 @@ void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<Servic
                        false);
         tree_.set_cell(position, ServiceColumn::start, format_start_value(service.start), false);
         tree_.set_cell(position, ServiceColumn::image, service.image, false);
-        tree_.set_description(position, tip_description(service, windows_names_));
+        tree_.set_description(position, windows_names_ ? tip_description(service, true)
+                                                        : service.description);
         tree_.mark_row(position, false);
     }
     tree_.redraw_rows();

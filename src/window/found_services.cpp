@@ -74,7 +74,8 @@ ShownRows FoundServices::rows_passing(const ServiceFilter& filter, bool windows_
         shown.cells.push_back(RowCells{match.key, table_display(match, windows_names),
                                        format_start_value(match.start), match.image,
                                        status_word_of(found.state)});
-        shown.descriptions.push_back(tip_description(match, windows_names));
+        shown.descriptions.push_back(windows_names ? tip_description(match, true)
+                                                   : match.description);
     }
     return shown;
 }

@@ -52,6 +52,15 @@ std::unique_ptr<SearchOutcome> run_scan(const SearchRequest& request) {
     outcome->warm_up = request.warm_up;
     if (request.warm_up) {
         request.computer->warm_up_service_listing(request.stop);
+        // With Windows' names chosen, each reference is resolved here once,
+        // not in the first search.
+        if (request.windows_names) {
+            try {
+                (void)find_services_by_either_text(*request.computer, L"", request.stop);
+            } catch (const AppError&) {
+                // The first search tells what fails.
+            }
+        }
         return nullptr;
     }
     try {
@@ -61,10 +70,6 @@ std::unique_ptr<SearchOutcome> run_scan(const SearchRequest& request) {
                 : request.computer->find_services(request.query, request.stop);
         if (!matches)
             return nullptr;
-        // The row's tip gives Windows' names whatever the table shows; each
-        // reference is resolved once, so a repeated search costs nothing more.
-        if (!request.windows_names)
-            add_windows_names(*request.computer, *matches);
         outcome->matches = std::move(*matches);
     } catch (...) {
         if (request.stop.stop_requested())
@@ -149,6 +154,7 @@ void RegistryServiceEditor::start_chained_worker(SearchRequest request) {
 void RegistryServiceEditor::start_warm_up_scan() {
     SearchRequest request;
     request.warm_up = true;
+    request.windows_names = windows_names_;
     request.computer = computer_;
     request.stop = warm_up_stop_.get_token();
     try {

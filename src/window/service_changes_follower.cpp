@@ -1,6 +1,5 @@
 #include "window/service_changes_follower.h"
 
-#include "core/windows_names.h"
 #include "registry_data/errors.h"
 
 #include <algorithm>
@@ -15,10 +14,8 @@ using Listing = std::vector<ServiceMatch>;
 void read_and_post(HWND window, std::shared_ptr<Computer> computer, std::stop_token stop) {
     std::unique_ptr<Listing> listing;
     try {
-        if (std::optional<Listing> read = computer->find_services(L"", stop)) {
-            add_windows_names(*computer, *read); // as the search gives them, or every row differs
+        if (std::optional<Listing> read = computer->find_services(L"", stop))
             listing = std::make_unique<Listing>(std::move(*read));
-        }
     } catch (...) {
         // Unreadable now: posted empty, the rows keep what they show.
     }

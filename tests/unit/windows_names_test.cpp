@@ -163,6 +163,11 @@ TEST_F(WindowsNamesTest, TheTableShowsWindowsNamesOnlyWithTheChoiceAndTheTipAlwa
     for (const auto& test : cases) {
         EXPECT_EQ(table_display(test.match, test.choice), test.cell) << test.match.key;
         EXPECT_EQ(tip_description(test.match, test.choice), test.tip) << test.match.key;
+        if (!test.choice) // a row of stored texts, resolved when its tip shows
+            EXPECT_EQ(tip_description_of(machine_, test.match.key, test.match.display,
+                                         test.match.description),
+                      test.tip)
+                << test.match.key;
     }
 }
 
