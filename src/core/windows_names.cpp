@@ -19,7 +19,9 @@ bool starts_with_case_blind(std::wstring_view text, std::wstring_view start) {
     return true;
 }
 
-bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool is_digit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
 
 // "@file,-id" or "@file,id", then an optional ";comment": the form that
 // RegLoadMUIStringW and SHLoadIndirectString take (Microsoft Learn,
@@ -96,8 +98,8 @@ void add_windows_names(Computer& computer, std::vector<ServiceMatch>& matches) {
 bool service_matches_either_text(const ServiceMatch& match, std::wstring_view query) {
     if (query.empty())
         return true;
-    if (folded_search_text(match.key, match.display, match.description, match.image)
-            .find(query) != std::wstring::npos)
+    if (folded_search_text(match.key, match.display, match.description, match.image).find(query) !=
+        std::wstring::npos)
         return true;
     if (!match.windows_display && !match.windows_description)
         return false;
@@ -106,9 +108,8 @@ bool service_matches_either_text(const ServiceMatch& match, std::wstring_view qu
                .find(query) != std::wstring::npos;
 }
 
-std::optional<std::vector<ServiceMatch>> find_services_by_either_text(Computer& computer,
-                                                                      const std::wstring& query,
-                                                                      std::stop_token stop) {
+std::optional<std::vector<ServiceMatch>>
+find_services_by_either_text(Computer& computer, const std::wstring& query, std::stop_token stop) {
     std::optional<std::vector<ServiceMatch>> all = computer.find_services(L"", stop);
     if (!all || stop.stop_requested())
         return std::nullopt;
@@ -170,9 +171,10 @@ const std::wstring& table_display(const ServiceMatch& match, bool windows_names)
 }
 
 std::wstring tip_description(const ServiceMatch& match, bool windows_names) {
-    const std::wstring& description = match.windows_description && !match.windows_description->empty()
-                                          ? *match.windows_description
-                                          : match.description;
+    const std::wstring& description =
+        match.windows_description && !match.windows_description->empty()
+            ? *match.windows_description
+            : match.description;
     if (windows_names || !match.windows_display || *match.windows_display == match.display)
         return description;
     const std::wstring name = service_with_display_name(match.key, *match.windows_display);

@@ -79,9 +79,8 @@ bool service_matches_either_text(const ServiceMatch& match, std::wstring_view qu
 // The search with Windows' names: every service is listed, given Windows'
 // texts, and kept when either its stored or Windows' texts hold the query.
 // Nothing when stop is requested first; throws AppError as find_services does.
-std::optional<std::vector<ServiceMatch>> find_services_by_either_text(Computer& computer,
-                                                                      const std::wstring& query,
-                                                                      std::stop_token stop);
+std::optional<std::vector<ServiceMatch>>
+find_services_by_either_text(Computer& computer, const std::wstring& query, std::stop_token stop);
 
 // The display name a table or a line shows: Windows' when the match holds it.
 const std::wstring& shown_display(const ServiceMatch& match);

@@ -40,8 +40,8 @@ std::optional<std::wstring> load_from_value(const ComputerRoots& roots, const St
 }
 
 // "ms-resource:" and "@{package?ms-resource://...}": a package's resources,
-// which SHLoadIndirectString resolves as it does "@file,-id" (Microsoft Learn, "SHLoadIndirectString
-// function"). It has no way to say the result was cut, so the buffer is the
+// which SHLoadIndirectString resolves as it does "@file,-id" (Microsoft Learn,
+// "SHLoadIndirectString function"). It has no way to say the result was cut, so the buffer is the
 // largest a display name or description uses in practice.
 std::optional<std::wstring> load_package_text(const std::wstring& reference) {
     std::vector<wchar_t> buffer(4096);
@@ -56,7 +56,8 @@ std::optional<std::wstring> load_package_text(const std::wstring& reference) {
 
 } // namespace
 
-std::optional<std::wstring> load_windows_text(const ComputerRoots& roots, const StoredText& stored) {
+std::optional<std::wstring> load_windows_text(const ComputerRoots& roots,
+                                              const StoredText& stored) {
     switch (indirect_kind(stored.text)) {
     case IndirectKind::resource_file:
         if (std::optional<std::wstring> text = load_from_value(roots, stored))

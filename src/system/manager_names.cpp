@@ -46,7 +46,8 @@ std::optional<std::wstring> manager_description(const ComputerRoots& roots,
     const unique_sc_handle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
     if (!manager)
         return std::nullopt;
-    const unique_sc_handle handle(OpenServiceW(manager.get(), service.c_str(), SERVICE_QUERY_CONFIG));
+    const unique_sc_handle handle(
+        OpenServiceW(manager.get(), service.c_str(), SERVICE_QUERY_CONFIG));
     if (!handle)
         return std::nullopt;
     DWORD needed = 0;

@@ -45,7 +45,8 @@ TEST_F(WindowsNamesConsole, ListFindsAndShowsWindowsNamesAndKeepsTheStoredOne) {
     ASSERT_TRUE(update) << "found by Windows' name";
     EXPECT_EQ((*update)[L"DisplayName"].text(), L"Windows Update");
     EXPECT_EQ((*update)[L"DisplayNameStored"].text(), UPDATE_REFERENCE);
-    EXPECT_EQ((*update)[L"Description"].text().substr(0, 34), L"Enables the detection, download, a");
+    EXPECT_EQ((*update)[L"Description"].text().substr(0, 34),
+              L"Enables the detection, download, a");
     EXPECT_TRUE(listed(L"wuaueng.dll,-105", L"DvnNamesUpdate")) << "and by the stored text";
 
     // A plain name has no second one.

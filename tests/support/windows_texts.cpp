@@ -35,9 +35,9 @@ void prefer_the_file_to_wines_own(std::wstring file_name) {
 } // namespace
 
 void install_text_dll(TextDll dll, const std::wstring& file_name) {
-    const std::wstring source = folder_of_test_program() +
-                                (dll == TextDll::spooler ? L"\\spooler_texts.dll"
-                                                         : L"\\regsvc_texts.dll");
+    const std::wstring source =
+        folder_of_test_program() +
+        (dll == TextDll::spooler ? L"\\spooler_texts.dll" : L"\\regsvc_texts.dll");
     const std::wstring target = system_folder() + L"\\" + file_name;
     ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE))
         << "could not copy the stand-in to system32 (error " << GetLastError() << ")";

@@ -88,12 +88,12 @@ TEST(IndirectKindTest, ReferencesAreToldFromPlainText) {
 }
 
 TEST_F(WindowsNamesTest, ReferencesResolveAndOneThatCannotIsShownAsStored) {
-    const std::vector<WindowsNames> names = machine_.windows_names(
-        {{L"Spooler", SPOOLER_NAME, SPOOLER_TEXT},
-         {L"Gone", MISSING_NAME, MISSING_NAME},
-         {L"Plain", L"Plain Service", L"Does plain things"},
-         {L"RemoteRegistry", REGISTRY_NAME, L"@regsvc.dll,-2"}},
-        true);
+    const std::vector<WindowsNames> names =
+        machine_.windows_names({{L"Spooler", SPOOLER_NAME, SPOOLER_TEXT},
+                                {L"Gone", MISSING_NAME, MISSING_NAME},
+                                {L"Plain", L"Plain Service", L"Does plain things"},
+                                {L"RemoteRegistry", REGISTRY_NAME, L"@regsvc.dll,-2"}},
+                               true);
     const std::vector<WindowsNames> expected = {
         {L"Print Spooler", L"Loads files to memory for later printing"},
         {MISSING_NAME, MISSING_NAME},
@@ -121,7 +121,7 @@ TEST_F(WindowsNamesTest, TheSearchFindsWindowsNamesOnlyWithTheChoiceOn) {
     } cases[] = {
         {L"print spooler", {L"Spooler", L"Twin"}, {}},
         {L"remote registry", {L"RemoteRegistry"}, {}},
-        {L"later printing", {L"Spooler"}, {}},        // Windows' description
+        {L"later printing", {L"Spooler"}, {}},                             // Windows' description
         {L"spoolsv.exe,-1", {L"Spooler", L"Twin"}, {L"Spooler", L"Twin"}}, // stored text
         {L"absent.dll", {L"Gone"}, {L"Gone"}}, // not resolved: found as stored
         {L"plain", {L"Plain"}, {L"Plain"}},
@@ -177,8 +177,8 @@ TEST_F(WindowsNamesTest, TheGuardsBoxNamesTheServiceAsWindowsDoes) {
     ScriptedFrontEnd person;
     person.answers = {false};
     ChangeRunner runner(machine_, person);
-    (void)runner.run(set_start_plan({L"Spooler", L"Gone"}, WholeNumber::from_unsigned(4),
-                                    std::nullopt));
+    (void)runner.run(
+        set_start_plan({L"Spooler", L"Gone"}, WholeNumber::from_unsigned(4), std::nullopt));
     ASSERT_FALSE(person.questions.empty());
     const std::wstring& text = person.questions.front().text;
     EXPECT_NE(text.find(L"Print Spooler (Spooler)"), std::wstring::npos) << text;
