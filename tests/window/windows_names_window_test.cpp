@@ -1,6 +1,7 @@
 // View > Windows' names against references that resolve for real: the
 // stand-in DLLs in the prefix's system32, service keys that point into them.
 #include "support/editor_fixture.h"
+#include "support/dialog_driver.h"
 #include "support/registry_fixture.h"
 #include "support/windows_texts.h"
 
@@ -8,6 +9,9 @@
 #include "window/commands.h"
 
 #include <algorithm>
+#include <commctrl.h>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -83,6 +87,47 @@ TEST_F(WindowsNamesWindowTest, TheChoiceShowsAndFindsWindowsNamesAndIsRemembered
     open_remembering();
     search_and_wait(L"print spooler");
     EXPECT_EQ(display_of(L"DvnNamesSpool"), L"Print Spooler");
+}
+
+// Properties, with the choice off: its title and its Display name row give
+// Windows' name, its Description row Windows' text.
+TEST_F(WindowsNamesWindowTest, PropertiesGiveWindowsNamesWhateverTheChoice) {
+    open_editor();
+    search_and_wait(L"dvnnamesspool");
+    ASSERT_EQ(column_texts(0), std::vector<std::wstring>{L"DvnNamesSpool"});
+    ListView_SetItemState(controls().tree, 0, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    pump_messages_for(50ms);
+    auto rows = std::async(std::launch::async, [] {
+        std::vector<std::wstring> seen;
+        HWND window = nullptr;
+        for (int tries = 0; tries < 1500 && !window; ++tries) { // 30 s
+            window = find_process_window(L"Print Spooler Properties");
+            std::this_thread::sleep_for(20ms);
+        }
+        if (!window)
+            return seen;
+        std::this_thread::sleep_for(200ms);
+        HWND list = FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr);
+        for (int row = 0; row < 3; ++row) {
+            wchar_t buffer[1024] = {};
+            LVITEMW item{};
+            item.iSubItem = 1;
+            item.pszText = buffer;
+            item.cchTextMax = static_cast<int>(std::size(buffer));
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                         reinterpret_cast<LPARAM>(&item));
+            seen.push_back(buffer);
+        }
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        return seen;
+    });
+    SendMessageW(editor().window(), WM_COMMAND, MAKEWPARAM(IDM_TABLE_PROPERTIES, 0), 0);
+    const std::vector<std::wstring> seen = rows.get();
+    ASSERT_EQ(seen.size(), 3u) << "no window titled \"Print Spooler Properties\"";
+    EXPECT_EQ(seen[0], L"DvnNamesSpool");
+    EXPECT_EQ(seen[1], L"Print Spooler");
+    EXPECT_EQ(seen[2], SPOOL_DESCRIPTION);
 }
 
 } // namespace
