@@ -103,6 +103,12 @@ TEST_F(WindowsNamesWindowTest, PropertiesGiveWindowsNamesWhateverTheChoice) {
         HWND window = nullptr;
         for (int tries = 0; tries < 1500 && !window; ++tries) { // 30 s
             window = find_process_window(L"Print Spooler Properties");
+            // Titled with the stored text: the fault this test is for. Closed,
+            // so that the window's modal loop ends and the test reports it.
+            if (HWND stored = find_process_window(SPOOL_REFERENCE + L" Properties")) {
+                PostMessageW(stored, WM_CLOSE, 0, 0);
+                return seen;
+            }
             std::this_thread::sleep_for(20ms);
         }
         if (!window)
