@@ -67,11 +67,17 @@ IndirectKind indirect_kind(std::wstring_view text) {
 std::wstring IndirectStringCache::text_of(const StoredText& stored) {
     if (indirect_kind(stored.text) == IndirectKind::none)
         return stored.text;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = known_.find(stored.text); found != known_.end())
+            return found->second.value_or(stored.text);
+    }
+    // Resolved outside the lock: a search resolving thousands on its worker
+    // must not hold up the one tip the window's thread asks for meanwhile.
+    // Two threads may then both ask for one reference; both get its text.
+    std::optional<std::wstring> text = resolve_(stored);
     std::lock_guard lock(mutex_);
-    auto found = known_.find(stored.text);
-    if (found == known_.end())
-        found = known_.emplace(stored.text, resolve_(stored)).first;
-    return found->second.value_or(stored.text);
+    return known_.emplace(stored.text, std::move(text)).first->second.value_or(stored.text);
 }
 
 WindowsNames windows_names_through(IndirectStringCache& cache, const StoredNames& stored,

@@ -35,7 +35,8 @@ struct StoredText {
 
 // Windows' texts by reference text, asked once per reference (the same DLL
 // string serves every service that points at it). Safe to use from the
-// search's worker and the window's thread at once.
+// search's worker and the window's thread at once; resolve may be called
+// from both at the same time.
 class IndirectStringCache {
   public:
     // Windows' text for a reference; nothing when it cannot be resolved.

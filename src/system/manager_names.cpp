@@ -67,6 +67,7 @@ std::optional<std::wstring> manager_description(const ComputerRoots& roots,
 std::optional<std::wstring> ManagerNameSource::text_of(const StoredText& stored) {
     if (stored.value_name == L"Description")
         return manager_description(roots_, stored.service);
+    std::lock_guard lock(mutex_);
     if (!display_names_) {
         try {
             display_names_ = manager_display_names(roots_);

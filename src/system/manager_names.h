@@ -7,6 +7,7 @@
 #include "system/computer_roots.h"
 #include "text/registry_name.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,7 @@ std::optional<std::wstring> manager_description(const ComputerRoots& roots,
 
 // Resolves references by asking the manager of the computer at roots:
 // display names from one enumeration made when first needed, descriptions
-// one service at a time. Meant for an IndirectStringCache, whose lock keeps
-// the enumeration from being made twice at once.
+// one service at a time. Safe to call from several threads at once.
 class ManagerNameSource {
   public:
     explicit ManagerNameSource(const ComputerRoots& roots) : roots_(roots) {}
@@ -29,5 +29,6 @@ class ManagerNameSource {
 
   private:
     ComputerRoots roots_;
+    std::mutex mutex_; // guards display_names_, made once
     std::optional<RegistryNameMap<std::wstring>> display_names_;
 };

@@ -111,6 +111,10 @@ TEST_F(WindowsNamesTest, EachReferenceIsAskedOnceHoweverOftenItIsShown) {
     EXPECT_EQ(machine_.resolutions[SPOOLER_NAME], 1u); // Spooler and Twin share it
     EXPECT_EQ(machine_.resolutions[MISSING_NAME], 1u); // a failure is remembered too
     EXPECT_EQ(machine_.resolutions[SPOOLER_TEXT], 1u);
+    // One service's name, as Compare shows it: read, then resolved.
+    EXPECT_EQ(windows_display_name(machine_, L"Twin"), L"Print Spooler");
+    EXPECT_EQ(windows_display_name(machine_, L"Gone"), MISSING_NAME);
+    EXPECT_EQ(windows_display_name(machine_, L"NoSuchService"), L"");
 }
 
 TEST_F(WindowsNamesTest, TheSearchFindsWindowsNamesOnlyWithTheChoiceOn) {
