@@ -11,6 +11,8 @@
 #include "support/process_memory.h"
 #include "window/main_window.h"
 #include "support/test_computer.h"
+#include "support/windows_texts.h"
+#include "window/commands.h"
 
 #include <cstring>
 #include <commctrl.h>
@@ -95,11 +97,47 @@ double timed_search(RegistryServiceEditor& editor, const std::wstring& query, in
             },
             120s);
         if (!done) {
-            std::fprintf(stderr, "the search did not end with %d rows\n", rows);
+            std::fprintf(stderr, "the search did not end with %d rows (%d listed, button %s)\n",
+                         rows, static_cast<int>(ListView_GetItemCount(controls.tree)),
+                         IsWindowEnabled(controls.search_button) ? "enabled" : "disabled");
+            std::vector<wchar_t> log(GetWindowTextLengthW(controls.log_text) + 1);
+            GetWindowTextW(controls.log_text, log.data(), static_cast<int>(log.size()));
+            const std::wstring text(log.data());
+            std::fprintf(stderr, "%ls\n", text.substr(text.size() > 600 ? text.size() - 600 : 0).c_str());
             std::exit(1);
         }
         UpdateWindow(controls.tree);
     });
+}
+
+// Half the services' display names and descriptions become references, each
+// text its own (a ";v" comment makes it so), as on Windows where every
+// service points at its own string: the cache gets no help from repeats.
+// The odd ones: the ~1% query's services keep their plain description.
+void make_half_the_names_references() {
+    install_text_dll(TextDll::regsvc, L"regsvc.dll");
+    for (int i = 1; i < SERVICE_COUNT; i += 2) {
+        HKEY key = nullptr;
+        const std::wstring path = std::wstring(SERVICES_KEY) + L"\\" + bench_service_name(i);
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key))
+            continue;
+        set_text_value(key, L"DisplayName", L"@regsvc.dll,-1;v" + std::to_wstring(i));
+        set_text_value(key, L"Description", L"@regsvc.dll,-2;v" + std::to_wstring(i));
+        RegCloseKey(key);
+    }
+}
+
+void choose_windows_names(RegistryServiceEditor& editor, int rows) {
+    const MainWindowControls& controls = editor.controls();
+    const int log_before = GetWindowTextLengthW(controls.log_text);
+    SendMessageW(editor.window(), WM_COMMAND, MAKEWPARAM(IDM_VIEW_WINDOWS_NAMES, 0), 0);
+    pump_messages_until(
+        [&] {
+            return IsWindowEnabled(controls.search_button) &&
+                   GetWindowTextLengthW(controls.log_text) > log_before &&
+                   ListView_GetItemCount(controls.tree) == rows;
+        },
+        120s);
 }
 
 void print_ratio(const char* what, double ms, double floor, double target = TARGET_RATIO) {
@@ -186,6 +224,31 @@ int main(int argc, char** argv) {
             without_column.push_back(timed_search(without_editor, L"", all_rows));
         }
     }
+    // View > Windows' names with half the names stored as references: a
+    // window with the choice on and one with it off, searching in turn.
+    std::vector<double> names_on_all, names_off_all, names_on_some, names_off_some;
+    double first_on = 0, first_off = 0;
+    if (with_status) {
+        make_half_the_names_references();
+        Sleep(static_cast<DWORD>(UNTRUSTED_WRITE_AGE / (TICKS_PER_SECOND / 1000) + 500));
+        auto on_computer = std::make_shared<TestComputer>(TestComputerSetup{});
+        auto off_computer = std::make_shared<TestComputer>(TestComputerSetup{});
+        RegistryServiceEditor on_editor(GetModuleHandleW(nullptr), hooks, on_computer);
+        RegistryServiceEditor off_editor(GetModuleHandleW(nullptr), hooks, off_computer);
+        for (RegistryServiceEditor* editor : {&on_editor, &off_editor})
+            editor->show(SW_SHOWNORMAL);
+        for (const auto& computer : {on_computer, off_computer})
+            pump_messages_until([&] { return computer->has_service_listing(); }, 120s);
+        // The first search of each resolves every reference once (cold cache).
+        first_off = timed_search(off_editor, L"", all_rows);
+        first_on = time_ms([&] { choose_windows_names(on_editor, all_rows); });
+        for (int round = 0; round < 2 * rounds; ++round) {
+            names_on_all.push_back(timed_search(on_editor, L"", all_rows));
+            names_off_all.push_back(timed_search(off_editor, L"", all_rows));
+            names_on_some.push_back(timed_search(on_editor, L"zqxbench", some_rows));
+            names_off_some.push_back(timed_search(off_editor, L"zqxbench", some_rows));
+        }
+    }
     remove_bench_services(SERVICE_COUNT);
 
     double floor = median(floors);
@@ -208,6 +271,16 @@ int main(int argc, char** argv) {
             "  repeated search, all rows, with the Status column %8.1f ms, without %8.1f ms:"
             " %+.1f %%   (target <= +5 %%: %s)\n",
             with_ms, without_ms, added, added <= 5.0 ? "met" : "MISSED");
+    }
+    if (with_status) {
+        std::printf("Windows' names, %d of the services' names references (cold cache):\n",
+                    SERVICE_COUNT / 2);
+        std::printf("  first search, choice off %8.1f ms; choosing it (a search) %8.1f ms\n",
+                    first_off, first_on);
+        print_ratio("repeated search, all rows, choice off", median(names_off_all), floor);
+        print_ratio("repeated search, all rows, choice on", median(names_on_all), floor);
+        print_ratio("repeated search, ~1% query, choice off", median(names_off_some), floor);
+        print_ratio("repeated search, ~1% query, choice on", median(names_on_some), floor);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/start_type_file.h"
 #include "core/start_type_in_effect.h"
 #include "core/table_text.h"
+#include "core/windows_names.h"
 #include "system/backup_export.h"
 #include "system/journal_file.h"
 #include "registry_data/backup_naming.h"
@@ -22,8 +23,10 @@ namespace {
 
 std::vector<ListedService> listed_services(Computer& computer, const std::wstring& query,
                                            const ServiceFilter& filter) {
+    // Windows' names, as Get-Service gives them; the query matches them and
+    // the stored texts.
     std::vector<ServiceMatch> matches =
-        computer.find_services(to_lower_full(trim_white_space(query)), {})
+        find_services_by_either_text(computer, to_lower_full(trim_white_space(query)), {})
             .value_or(std::vector<ServiceMatch>{});
     // The status column is a courtesy: a listing without the SCM still lists.
     std::optional<RegistryNameMap<unsigned long>> states;
@@ -56,10 +59,15 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
         StartTypeExtras extras;
         extras.delayed = match.start == WholeNumber::from_unsigned(2) &&
                          match.delayed_autostart == WholeNumber::from_unsigned(1);
-        services.push_back(ListedService{std::move(match.key), std::move(match.display),
+        std::optional<std::wstring> stored;
+        if (match.windows_display && *match.windows_display != match.display)
+            stored = match.display;
+        services.push_back(ListedService{std::move(match.key),
+                                         match.windows_display.value_or(match.display),
                                          std::move(match.start), std::move(status),
                                          std::move(match.image), extras, std::nullopt,
-                                         std::move(match.description), state});
+                                         match.windows_description.value_or(match.description),
+                                         state, std::move(stored)});
     }
     const std::vector<std::optional<std::uint32_t>> in_effect =
         computer.start_types_in_manager(known);
@@ -167,6 +175,8 @@ ExitCode run_get_service(ConsoleContext& context) {
     std::optional<ServiceDetails> details;
     try {
         details = context.computer.service_details(service);
+        if (details)
+            give_windows_names(context.computer, *details);
     } catch (const AppError& error) {
         throw AppError(L"Could not read the service " + service + L": " + error.message());
     }

@@ -173,6 +173,8 @@ std::string listed_service_json(const ListedService& service) {
                                                 ? std::optional(start_mode_name(*service.in_effect))
                                                 : std::nullopt);
     optional_number(object, "StartInEffect", service.in_effect);
+    if (service.display_stored)
+        object.text("DisplayNameStored", *service.display_stored);
     return object.str();
 }
 

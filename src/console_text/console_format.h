@@ -27,6 +27,8 @@ struct ListedService {
     std::wstring description;
     // The SCM's state number (4 running, ...); none when it does not know the service.
     std::optional<unsigned long> state;
+    // The display name as stored, where it differs from display (Windows' name).
+    std::optional<std::wstring> display_stored = {};
 };
 
 // Columns key, start (with a delayed or trigger start), status, in effect
@@ -46,7 +48,8 @@ std::wstring list_csv(const std::vector<ListedService>& services);
 // handles like Get-Service output: Name, DisplayName, Status, StartType,
 // DelayedAutoStart, BinaryPathName, Description; then the numbers and the
 // program's own facts: Start, StartTypeLabel, TriggerStart,
-// StartTypeInEffect, StartInEffect.
+// StartTypeInEffect, StartInEffect; DisplayNameStored only for a service
+// whose stored display name differs from Windows' (a reference).
 std::string list_json(const std::vector<ListedService>& services);
 
 // ServiceStartMode's name of a start type: "Boot", "System", "Automatic",

@@ -1,4 +1,5 @@
 #include "core/change_runner.h"
+#include "core/windows_names.h"
 #include "text/counted_noun.h"
 
 #include "core/batch_counts.h"
@@ -447,6 +448,7 @@ class CommandRun {
         std::vector<ServiceWarning> warnings;
         try {
             warnings = machine_.service_warnings(start_changes);
+            name_warnings_as_windows_does(machine_, warnings);
         } catch (...) {
             // The guard only informs: what it cannot read never blocks a write.
             front_end_.log(L"What Windows records about the services could not be read: " +

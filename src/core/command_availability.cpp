@@ -67,6 +67,8 @@ Availability availability(Action action, const WindowFacts& facts) {
     case Action::show_running:
     case Action::show_stopped:
         return ticked_when(filter_chosen_by(action) == facts.filter);
+    case Action::windows_names:
+        return ticked_when(facts.windows_names);
     case Action::undo:
         return enabled_when(facts.can_undo);
     case Action::open_backups_folder:

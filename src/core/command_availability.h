@@ -36,6 +36,7 @@ enum class Action {
     show_boot_and_system,
     show_running,
     show_stopped,
+    windows_names, // View > Windows' names, ticked when on
     undo,
     restore,
     open_backups_folder,
@@ -70,6 +71,7 @@ struct WindowFacts {
     std::optional<ServiceColumn> sort_column; // nothing: the order found
     bool sort_reverse = false;
     ServiceFilter filter; // which found services are listed
+    bool windows_names = false; // the table shows Windows' names
     bool can_undo = false;
     bool has_current_value = false; // the value line shows something to copy
     bool can_open_backups_folder = false;

@@ -9,6 +9,7 @@
 #include "core/service_facts.h"
 #include "core/service_listing.h"
 #include "core/start_type_file.h"
+#include "core/windows_names.h"
 #include "text/registry_name.h"
 #include "registry_data/value_target.h"
 #include "registry_data/errors.h"
@@ -283,6 +284,19 @@ class Computer {
     // key cannot be read.
     virtual std::vector<CurrentStartType>
     start_types_of(const std::vector<std::wstring>& services) = 0;
+
+    // Windows' own display names and descriptions of these services, in
+    // order: a text stored as a reference (core/windows_names.h) as Windows
+    // resolves it, any other text, or one that cannot be resolved, as stored.
+    // Descriptions only when asked for (empty otherwise). Never throws.
+    virtual std::vector<WindowsNames> windows_names(const std::vector<StoredNames>& services,
+                                                    bool with_descriptions) {
+        std::vector<WindowsNames> names;
+        names.reserve(services.size());
+        for (const StoredNames& stored : services)
+            names.push_back({stored.display, with_descriptions ? stored.description : L""});
+        return names;
+    }
 
     // The front end's way of staying alive while this computer works; empty
     // members: the work runs on the calling thread.

@@ -1,4 +1,5 @@
 #include "core/service_commands.h"
+#include "core/windows_names.h"
 
 #include "core/change_texts.h"
 #include "core/service_wait.h"
@@ -114,6 +115,7 @@ ServiceCommandStatus run_service_command(ServiceCommand command,
     }
     for (const std::wstring& note : decision.notes)
         front_end.log(note);
+    name_warnings_as_windows_does(computer, decision.dependents);
     if (!decision.dependents.empty() &&
         !front_end.ask(
             QuestionKind::service_warning, service_warning_title(decision.dependents),

@@ -22,6 +22,10 @@ struct ServiceMatch {
     std::wstring description;
     // Read only with Start 2 (Automatic); it is what makes it delayed.
     std::optional<WholeNumber> delayed_autostart = {};
+    // Windows' texts of display and description (core/windows_names.h), only
+    // where they were asked for: the View menu's Windows' names, the console.
+    std::optional<std::wstring> windows_display = {};
+    std::optional<std::wstring> windows_description = {};
     bool operator==(const ServiceMatch&) const = default;
 };
 

@@ -81,6 +81,8 @@ WindowSettings decide_window_settings(const StoredWindowSettings& stored) {
     settings.size = decide_size(stored);
     settings.column_widths = decide_column_widths(stored.column_widths);
     settings.sort = decide_sort(stored);
+    // Anything but a DWORD 1 leaves the default: the texts as stored.
+    settings.windows_names = dword_of(stored.windows_names) == 1u;
     return settings;
 }
 
@@ -106,6 +108,8 @@ StoredWindowSettings stored_form(const WindowSettings& settings) {
         stored.sort_column = dword_value(static_cast<std::uint32_t>(settings.sort->column));
         stored.sort_descending = dword_value(settings.sort->descending ? 1u : 0u);
     }
+    if (settings.windows_names)
+        stored.windows_names = dword_value(1u);
     return stored;
 }
 

@@ -501,3 +501,12 @@ std::optional<std::uint64_t> LocalComputer::watch_quiet_mark() const {
     std::lock_guard lock(listing_mutex_);
     return watch_ ? watch_->quiet_mark() : std::nullopt;
 }
+
+std::vector<WindowsNames> LocalComputer::windows_names(const std::vector<StoredNames>& services,
+                                                       bool with_descriptions) {
+    std::vector<WindowsNames> names;
+    names.reserve(services.size());
+    for (const StoredNames& stored : services)
+        names.push_back(windows_names_through(names_cache_, stored, with_descriptions));
+    return names;
+}

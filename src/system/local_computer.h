@@ -7,6 +7,7 @@
 #include "system/child_process.h"
 #include "system/computer_roots.h"
 #include "system/kept_service_manager.h"
+#include "system/indirect_strings.h"
 #include "system/service_snapshot.h"
 #include "system/services_key_watch.h"
 
@@ -89,6 +90,9 @@ class LocalComputer : public Computer {
     std::vector<CurrentStartType>
     start_types_of(const std::vector<std::wstring>& services) override;
     void wait_with(ComputerWaiting waiting) override { waiting_ = std::move(waiting); }
+    // Through RegLoadMUIStringW and SHLoadIndirectString, once per reference.
+    std::vector<WindowsNames> windows_names(const std::vector<StoredNames>& services,
+                                            bool with_descriptions) override;
 
     // True once a listing has been kept for the next one.
     bool has_service_listing() const;
@@ -143,6 +147,8 @@ class LocalComputer : public Computer {
     std::shared_ptr<const ServiceSnapshot> listing_;
     std::optional<std::uint64_t> listing_quiet_mark_;
     std::unique_ptr<ServicesKeyWatch> watch_;
+    IndirectStringCache names_cache_{
+        [this](const StoredText& stored) { return load_windows_text(roots_, stored); }};
 };
 
 // The program's own .reg text (without byte-order mark) that sets and removes

@@ -72,3 +72,12 @@ RemoteComputer::save_untouched_start_types_if_missing(const std::wstring& folder
 SavedStartTypes RemoteComputer::save_all_start_types(const std::wstring& folder) {
     return LocalComputer::save_all_start_types(backups_folder_of(folder));
 }
+
+std::vector<WindowsNames> RemoteComputer::windows_names(const std::vector<StoredNames>& services,
+                                                        bool with_descriptions) {
+    std::vector<WindowsNames> names;
+    names.reserve(services.size());
+    for (const StoredNames& stored : services)
+        names.push_back(windows_names_through(remote_names_cache_, stored, with_descriptions));
+    return names;
+}

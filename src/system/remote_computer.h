@@ -8,6 +8,7 @@
 
 #include "system/computer_connection.h"
 #include "system/local_computer.h"
+#include "system/manager_names.h"
 
 #include <string>
 #include <string_view>
@@ -45,6 +46,14 @@ class RemoteComputer : private RemoteConnectionHolder, public LocalComputer {
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
     SavedStartTypes save_all_start_types(const std::wstring& folder) override;
 
+    // As that computer's Service Control Manager resolves them: its files
+    // and its language, not this computer's.
+    std::vector<WindowsNames> windows_names(const std::vector<StoredNames>& services,
+                                            bool with_descriptions) override;
+
   private:
     template <typename Work> auto through_the_connection(Work work);
+    ManagerNameSource manager_names_{connection.roots()};
+    IndirectStringCache remote_names_cache_{
+        [this](const StoredText& stored) { return manager_names_.text_of(stored); }};
 };

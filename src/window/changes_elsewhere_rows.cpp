@@ -29,8 +29,13 @@ void RegistryServiceEditor::show_listing_read(WPARAM computer, LPARAM listing) {
         return;
     }
     if (std::unique_ptr<std::vector<ServiceMatch>> read =
-            follower_->take_listing(computer, listing))
+            follower_->take_listing(computer, listing)) {
+        // As the search gave them, or every row would differ. Each reference
+        // is resolved once: only a changed one costs anything here.
+        if (windows_names_)
+            add_windows_names(*computer_, *read);
         show_changes_made_elsewhere(*read);
+    }
 }
 
 // One pass over the rows whatever the number of changes: another hand may
@@ -57,10 +62,12 @@ void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<Servic
             continue;
         const ServiceMatch& service = *found->second;
         // Redrawn once below: a redraw per cell costs a round trip each.
-        tree_.set_cell(position, ServiceColumn::display, service.display, false);
+        tree_.set_cell(position, ServiceColumn::display, table_display(service, windows_names_),
+                       false);
         tree_.set_cell(position, ServiceColumn::start, format_start_value(service.start), false);
         tree_.set_cell(position, ServiceColumn::image, service.image, false);
-        tree_.set_description(position, service.description);
+        tree_.set_description(position, windows_names_ ? tip_description(service, true)
+                                                        : service.description);
         tree_.mark_row(position, false);
     }
     tree_.redraw_rows();

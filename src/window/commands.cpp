@@ -89,6 +89,8 @@ const std::array COMMANDS = {
             std::nullopt},
     Command{IDM_VIEW_SHOW_STOPPED, Action::show_stopped, show_only<Action::show_stopped>,
             std::nullopt},
+    Command{IDM_VIEW_WINDOWS_NAMES, Action::windows_names,
+            [](Editor& e) { e.show_windows_names(!e.shows_windows_names()); }, std::nullopt},
     Command{IDM_BACKUPS_UNDO, Action::undo, [](Editor& e) { e.undo_last_change(); },
             control_key('Z', KeyScope::outside_text_fields)},
     Command{IDM_BACKUPS_RESTORE, Action::restore, [](Editor& e) { e.restore_from_backup(); },
@@ -173,6 +175,7 @@ WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selectio
     facts.sort_column = editor.sort_column();
     facts.sort_reverse = editor.sort_reverse();
     facts.filter = editor.service_filter();
+    facts.windows_names = editor.shows_windows_names();
     facts.can_undo = editor.can_undo();
     facts.has_current_value = !editor.current_value_line().text().empty();
     facts.can_open_backups_folder = editor.can_open_backups_folder();
@@ -300,7 +303,8 @@ HMENU create_main_menu_bar(bool can_open_backups_folder) {
     MenuUnderConstruction view(CreatePopupMenu());
     view.item(IDM_VIEW_REFRESH, L"&Refresh\tF5")
         .submenu(sort_by_menu, L"&Sort by")
-        .submenu(show_menu, L"S&how");
+        .submenu(show_menu, L"S&how")
+        .item(IDM_VIEW_WINDOWS_NAMES, L"&Windows' names");
     view.insert_into(bar.get(), 0, L"&View");
 
     MenuUnderConstruction edit(CreatePopupMenu());

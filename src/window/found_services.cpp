@@ -1,5 +1,7 @@
 #include "window/found_services.h"
 
+#include "core/windows_names.h"
+
 #include "core/service_facts.h"
 #include "text/registry_name.h"
 
@@ -63,15 +65,17 @@ std::vector<ServiceMatch> FoundServices::matches() const {
     return matches;
 }
 
-ShownRows FoundServices::rows_passing(const ServiceFilter& filter) const {
+ShownRows FoundServices::rows_passing(const ServiceFilter& filter, bool windows_names) const {
     ShownRows shown;
     for (const Found& found : found_) {
         if (!passes_service_filter(filter, found.match.start, found.state))
             continue;
         const ServiceMatch& match = found.match;
-        shown.cells.push_back(RowCells{match.key, match.display, format_start_value(match.start),
-                                       match.image, status_word_of(found.state)});
-        shown.descriptions.push_back(match.description);
+        shown.cells.push_back(RowCells{match.key, table_display(match, windows_names),
+                                       format_start_value(match.start), match.image,
+                                       status_word_of(found.state)});
+        shown.descriptions.push_back(windows_names ? tip_description(match, true)
+                                                   : match.description);
     }
     return shown;
 }

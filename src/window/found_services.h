@@ -43,7 +43,8 @@ class FoundServices {
     void update(const std::vector<ServiceMatch>& services);
     std::vector<ServiceMatch> matches() const;
 
-    ShownRows rows_passing(const ServiceFilter& filter) const;
+    // windows_names: the Display Name column shows Windows' names (View menu).
+    ShownRows rows_passing(const ServiceFilter& filter, bool windows_names) const;
 
   private:
     struct Found {

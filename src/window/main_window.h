@@ -53,6 +53,7 @@ struct SearchRequest {
     std::uint64_t sequence = 0;
     bool warm_up = false; // the listing at opening: only warms the computer's memory
     std::wstring query;
+    bool windows_names = false; // the query matches Windows' names too
     std::shared_ptr<Computer> computer;
     std::stop_token stop; // a newer search (or closing the window) asks the worker to stop
     // The worker started before this one (asked to stop by now): this one
@@ -161,6 +162,10 @@ class RegistryServiceEditor {
     // Lists the services the last search found that pass the filter, without
     // a new scan, in the present sort order.
     void show_only(const ServiceFilter& filter);
+    // View > Windows' names: the Display Name column and the search use
+    // Windows' names as well as the stored texts.
+    bool shows_windows_names() const noexcept { return windows_names_; }
+    void show_windows_names(bool on);
 
     // Main window and log.
     void log(std::wstring_view text);
@@ -378,6 +383,8 @@ class RegistryServiceEditor {
     bool admin_mode_ = false;
     TableSort sort_;
     ServiceFilter filter_;
+    bool windows_names_ = false;
+    bool reference_names_told_ = false; // the log has pointed at View > Windows' names
     FoundServices found_;
     SearchSequence searches_;
     std::stop_source search_stop_;

@@ -46,6 +46,7 @@ void RegistryServiceEditor::apply_remembered_settings() {
         return;
     }
     place_remembered(settings);
+    windows_names_ = settings.windows_names;
     if (settings.column_widths) {
         tree_.use_column_widths_at_96(*settings.column_widths, dpi_);
         tree_.stretch_last_column(dpi_);
@@ -95,6 +96,7 @@ WindowSettings RegistryServiceEditor::settings_to_remember() const {
     settings.column_widths = tree_.column_widths_at_96(dpi_);
     if (sort_.column())
         settings.sort = RememberedSort{*sort_.column(), sort_.descending()};
+    settings.windows_names = windows_names_;
     return settings;
 }
 

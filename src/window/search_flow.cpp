@@ -3,6 +3,7 @@
 
 #include "registry_data/errors.h"
 #include "core/service_facts.h"
+#include "core/windows_names.h"
 #include "text/unicode_text.h"
 #include "window/failure_text.h"
 
@@ -51,11 +52,22 @@ std::unique_ptr<SearchOutcome> run_scan(const SearchRequest& request) {
     outcome->warm_up = request.warm_up;
     if (request.warm_up) {
         request.computer->warm_up_service_listing(request.stop);
+        // With Windows' names chosen, each reference is resolved here once,
+        // not in the first search.
+        if (request.windows_names) {
+            try {
+                (void)find_services_by_either_text(*request.computer, L"", request.stop);
+            } catch (const AppError&) {
+                // The first search tells what fails.
+            }
+        }
         return nullptr;
     }
     try {
         std::optional<std::vector<ServiceMatch>> matches =
-            request.computer->find_services(request.query, request.stop);
+            request.windows_names
+                ? find_services_by_either_text(*request.computer, request.query, request.stop)
+                : request.computer->find_services(request.query, request.stop);
         if (!matches)
             return nullptr;
         outcome->matches = std::move(*matches);
@@ -99,6 +111,7 @@ void RegistryServiceEditor::start_search(const std::wstring& text) {
     SearchRequest request;
     request.sequence = searches_.start();
     request.query = std::move(query);
+    request.windows_names = windows_names_;
     try {
         start_search_worker(std::move(request));
     } catch (...) {
@@ -141,6 +154,7 @@ void RegistryServiceEditor::start_chained_worker(SearchRequest request) {
 void RegistryServiceEditor::start_warm_up_scan() {
     SearchRequest request;
     request.warm_up = true;
+    request.windows_names = windows_names_;
     request.computer = computer_;
     request.stop = warm_up_stop_.get_token();
     try {
@@ -204,6 +218,10 @@ void RegistryServiceEditor::populate_results(
     list_found_services();
     EnableWindow(controls_.search_button, TRUE);
     log(L"Found " + std::to_wstring(matches.size()) + L" matching service entries.");
+    if (!windows_names_ && !reference_names_told_ && any_display_name_is_reference(matches)) {
+        reference_names_told_ = true;
+        log(REFERENCE_NAMES_LINE);
+    }
     if (filter_ != ServiceFilter{})
         log(shown_count_line(tree_.rows().size(), found_.size(), filter_));
     apply_sort();
@@ -217,7 +235,7 @@ void RegistryServiceEditor::show_only(const ServiceFilter& filter) {
 }
 
 void RegistryServiceEditor::list_found_services() {
-    ShownRows shown = found_.rows_passing(filter_);
+    ShownRows shown = found_.rows_passing(filter_, windows_names_);
     if (found_.size() == 0)
         tree_.set_empty_text(no_match_text(last_search_text_.value_or(L"")));
     else if (shown.cells.empty())
@@ -227,6 +245,11 @@ void RegistryServiceEditor::list_found_services() {
     tree_.replace_rows(std::move(shown.cells), std::move(shown.descriptions));
     tree_.stretch_last_column(dpi_); // a vertical scroll bar may have come or gone
     update_status_bar();
+}
+
+void RegistryServiceEditor::show_windows_names(bool on) {
+    windows_names_ = on;
+    repeat_last_search(); // what the search finds changes with the choice
 }
 
 void RegistryServiceEditor::search_failed(const std::wstring& message) {

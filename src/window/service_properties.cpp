@@ -1,5 +1,7 @@
 #include "window/service_properties.h"
 
+#include "core/windows_names.h"
+
 #include "registry_data/errors.h"
 #include "text/display_text.h"
 #include "window/failure_text.h"
@@ -57,6 +59,8 @@ void open_service_properties(RegistryServiceEditor& editor) {
     std::optional<ServiceDetails> details;
     try {
         details = editor.computer().service_details(service);
+        if (details)
+            give_windows_names(editor.computer(), *details); // whatever the View menu's choice
     } catch (const AppError& error) {
         MessageBoxW(
             editor.window(),

@@ -4,6 +4,7 @@
 #include "core/change_plan.h"
 #include "core/history_changes.h"
 #include "core/start_type_comparison.h"
+#include "core/windows_names.h"
 #include "registry_data/errors.h"
 #include "registry_data/stored_value.h"
 #include "system/start_type_file_read.h"
@@ -52,13 +53,16 @@ std::wstring now_start_text(const StartTypeDifference& difference) {
 }
 
 std::wstring display_name_of(Computer& computer, const std::wstring& service) {
-    try {
-        const std::optional<StoredValue> name = computer.read_value(
-            ValueTarget{service_key_path(service), L"DisplayName", PathEnds::exact});
-        return name ? stored_value_text(*name) : std::wstring();
-    } catch (const AppError&) {
-        return L"";
-    }
+    return windows_display_name(computer, service);
+}
+
+// A display name a backup file holds, as Windows shows it.
+std::wstring windows_name_in_file(Computer* computer, const std::wstring& service,
+                                  const std::wstring& stored) {
+    if (!computer || stored.empty())
+        return stored;
+    const std::vector<WindowsNames> names = computer->windows_names({{service, stored, L""}}, false);
+    return names.empty() ? stored : names.front().display;
 }
 
 std::vector<std::wstring> status_words(Computer& computer,
@@ -262,7 +266,9 @@ void HistoryWindow::show_services_of_selection() {
     std::vector<std::vector<std::wstring>> rows;
     for (const HistoryEntry* file : selected_files())
         if (file->contents.one_service)
-            rows.push_back({file->contents.one_service->service, file->contents.display_name,
+            rows.push_back({file->contents.one_service->service,
+                            windows_name_in_file(hooks_.computer, file->contents.one_service->service,
+                                                 file->contents.display_name),
                             file->in_file, file->now, file->name});
         else
             for (const ServiceStartType& entry : file->contents.start_types)
@@ -307,7 +313,10 @@ void HistoryWindow::show_comparison(const StartTypeComparison& comparison) {
     auto row_of = [&](const std::wstring& service, std::wstring in_file, std::wstring now) {
         const HistoryEntry* file = file_of(service);
         return std::vector<std::wstring>{
-            service, file && file->contents.one_service ? file->contents.display_name : L"",
+            service,
+            file && file->contents.one_service
+                ? windows_name_in_file(hooks_.computer, service, file->contents.display_name)
+                : L"",
             std::move(in_file), std::move(now), file ? file->name : L""};
     };
     std::vector<std::vector<std::wstring>> rows;

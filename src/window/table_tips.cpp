@@ -1,6 +1,8 @@
 // Hover tips on the service table's rows.
 #include "window/main_window.h"
 
+#include "core/windows_names.h"
+
 #include <commctrl.h>
 
 namespace {
@@ -55,10 +57,16 @@ std::wstring RegistryServiceEditor::row_tip_text(size_t row, ServiceColumn colum
     std::wstring text;
     if (tree_.cell_is_cut_off(row, column))
         text = table_row.cells[static_cast<size_t>(column)];
-    if (!table_row.description.empty()) {
+    // With the choice off the row holds the stored texts: Windows' names are
+    // resolved for this one row when its tip is shown (once per reference).
+    const std::wstring description =
+        windows_names_ ? table_row.description
+                       : tip_description_of(*computer_, table_row.cells[0], table_row.cells[1],
+                                            table_row.description);
+    if (!description.empty()) {
         if (!text.empty())
             text += L"\r\n\r\n";
-        text += table_row.description;
+        text += description;
     }
     // What the Service Control Manager says now, and a delayed automatic start.
     std::vector<std::wstring> status = row_status_tip(row);

@@ -156,7 +156,8 @@ MemoryComputer::service_warnings(const std::vector<StartChange>& changes) {
     std::vector<ServiceWarning> found;
     for (const StartChange& change : changes)
         if (auto reasons = warnings.find(change.service); reasons != warnings.end())
-            found.push_back({change.service, reasons->second, L"", WarningKinds{.critical = true}});
+            found.push_back({change.service, reasons->second, display_name_of(change.service),
+                             WarningKinds{.critical = true}});
     return found;
 }
 
@@ -393,9 +394,28 @@ std::optional<std::vector<ServiceMatch>> MemoryComputer::find_services(const std
         match.key = service.service;
         if (service.start)
             match.start = WholeNumber::from_unsigned(*service.start);
+        const std::wstring path = service_key_path(service.service);
+        for (auto [name, field] : {std::pair{L"DisplayName", &match.display},
+                                   std::pair{L"Description", &match.description},
+                                   std::pair{L"ImagePath", &match.image}})
+            if (const std::optional<StoredValue> text = value(path, name))
+                *field = stored_value_text(*text);
         matches.push_back(std::move(match));
     }
     return matches;
+}
+
+std::wstring MemoryComputer::display_name_of(const std::wstring& service) const {
+    const std::optional<StoredValue> name = value(service_key_path(service), L"DisplayName");
+    return name ? stored_value_text(*name) : L"";
+}
+
+std::vector<WindowsNames> MemoryComputer::windows_names(const std::vector<StoredNames>& services,
+                                                        bool with_descriptions) {
+    std::vector<WindowsNames> names;
+    for (const StoredNames& stored : services)
+        names.push_back(windows_names_through(names_cache(), stored, with_descriptions));
+    return names;
 }
 
 RegistryNameMap<unsigned long> MemoryComputer::all_service_states() {
@@ -505,4 +525,14 @@ MemoryComputer::delayed_starts_in_manager(const std::vector<std::wstring>& servi
         delayed.push_back(known == manager.end() ? std::nullopt : known->second.delayed);
     }
     return delayed;
+}
+
+IndirectStringCache& MemoryComputer::names_cache() {
+    if (!names_cache_.cache)
+        names_cache_.cache = std::make_unique<IndirectStringCache>([this](const StoredText& stored) {
+            ++resolutions[stored.text];
+            const auto found = resolvable.find(stored.text);
+            return found == resolvable.end() ? std::nullopt : std::optional(found->second);
+        });
+    return *names_cache_.cache;
 }

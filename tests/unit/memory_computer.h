@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ class MemoryComputer : public Computer {
     std::function<void(MemoryComputer&, const ValueTarget&)> after_each_write;
     std::set<std::wstring> triggered;                  // services with start triggers
     std::map<std::wstring, std::uint32_t> process_ids; // of running services
+    // References Windows can resolve here, and their texts; any other reference
+    // cannot be. Each one asked of "Windows" is counted in resolutions.
+    std::map<std::wstring, std::wstring> resolvable;
+    std::map<std::wstring, size_t> resolutions;
 
     // A per-user template and one instance of it, as Windows keeps them
     // ("Per-user services in Windows 10 and Windows Server", Microsoft Learn):
@@ -130,13 +135,31 @@ class MemoryComputer : public Computer {
     std::vector<CurrentStartType>
     start_types_of(const std::vector<std::wstring>& services) override;
     void wait_with(ComputerWaiting) override {}
+    // Through a cache by reference, as the computers of Windows resolve.
+    std::vector<WindowsNames> windows_names(const std::vector<StoredNames>& services,
+                                            bool with_descriptions) override;
     std::optional<UntouchedSave>
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
 
   private:
+    std::wstring display_name_of(const std::wstring& service) const; // as stored
     Key* find_key(const std::wstring& path);
     const Key* find_key(const std::wstring& path) const;
     std::vector<Key> keys_;
+    // Windows' texts by reference, made on first use for this computer; a
+    // computer assigned to this one (a test starting a case afresh) makes its
+    // own again, since the cache asks the computer it belongs to.
+    struct NamesCache {
+        std::unique_ptr<IndirectStringCache> cache;
+        NamesCache() = default;
+        NamesCache(NamesCache&&) noexcept {}
+        NamesCache& operator=(NamesCache&&) noexcept {
+            cache.reset();
+            return *this;
+        }
+    };
+    IndirectStringCache& names_cache();
+    NamesCache names_cache_;
 };
 
 struct Question {

@@ -34,7 +34,7 @@ StoredValue text(const std::wstring&) {
 }
 
 // A key as the window writes it: at (-1200, 40), 1000 x 700, sorted by
-// Current Start descending.
+// Current Start descending, Windows' names shown.
 StoredWindowSettings good() {
     StoredWindowSettings stored;
     stored.left = negative(-1200);
@@ -44,12 +44,13 @@ StoredWindowSettings good() {
     stored.column_widths = widths({150, 230, 180, 380, 100});
     stored.sort_column = dword(2);
     stored.sort_descending = dword(1);
+    stored.windows_names = dword(1);
     return stored;
 }
 
 const WindowSettings GOOD{ScreenPoint{-1200, 40}, SizeAt96{1000, 700},
                           ColumnWidthsAt96{150, 230, 180, 380, 100},
-                          RememberedSort{ServiceColumn::start, true}};
+                          RememberedSort{ServiceColumn::start, true}, true};
 
 TEST(WindowSettings, TakesWhatTheWindowWrote) {
     EXPECT_EQ(decide_window_settings(good()), GOOD);
@@ -127,6 +128,13 @@ TEST(WindowSettings, IgnoresEachDamagedValueOnItsOwn) {
         {"a damaged direction reads as ascending",
          [](StoredWindowSettings& s) { s.sort_descending = dword(7); },
          [](WindowSettings& w) { w.sort->descending = false; }},
+        {"Windows' names as 7 leave the stored texts",
+         [](StoredWindowSettings& s) { s.windows_names = dword(7); },
+         [](WindowSettings& w) { w.windows_names = false; }},
+        {"Windows' names as text", [](StoredWindowSettings& s) { s.windows_names = text(L"1"); },
+         [](WindowSettings& w) { w.windows_names = false; }},
+        {"Windows' names missing", [](StoredWindowSettings& s) { s.windows_names.reset(); },
+         [](WindowSettings& w) { w.windows_names = false; }},
     };
     for (const Case& c : cases) {
         StoredWindowSettings stored = good();
