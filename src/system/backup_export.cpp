@@ -353,7 +353,13 @@ std::wstring export_registry_backup(std::wstring_view path_text,
     ReservedBackupFile file(held, safe_backup_name(location), backup_timestamp_now());
     file.let_another_write();
     run_reg_export(location.root_short + L"\\" + location.subkey, file.path(), limits);
-    file.open_after_another_wrote();
+    try {
+        file.open_after_another_wrote();
+    } catch (const SystemError& error) {
+        // The tool said it wrote the file, and there is none to read (a swap
+        // of the folder is refused as such, not here).
+        throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + error.message());
+    }
     return keep_if_verified(file, path_text, value_name, ends);
 }
 
