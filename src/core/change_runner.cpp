@@ -557,6 +557,8 @@ class CommandRun {
                 if (std::optional<std::wstring> service =
                         service_of_start_target(changes_[index].target))
                     lines.push_back({*service, current_start_text(index)});
+            if (lines.size() > 1)
+                name_start_lines_as_windows_does(machine_, lines, MOST_SERVICES_NAMED);
             const std::wstring text = lines.size() == 1 && number_
                                           ? apply_confirmation(changes_[0].target, *number_)
                                       : number_ ? batch_confirmation(lines, *number_)

@@ -15,7 +15,7 @@ namespace {
 constexpr std::wstring_view SERVICES_SUBKEY = L"SYSTEM\\CurrentControlSet\\Services\\";
 // Enough of the data to recognise it in a question box.
 constexpr size_t SHOWN_DATA_LENGTH = 80;
-constexpr size_t MOST_SERVICES_LISTED = 10;
+constexpr size_t MOST_SERVICES_LISTED = MOST_SERVICES_NAMED;
 // Values an undo question lists one by one before it counts the rest.
 constexpr size_t MOST_UNDO_LINES = 10;
 

@@ -86,6 +86,9 @@ std::wstring apply_confirmation(const ValueTarget& target, const WholeNumber& va
 // Start, before its closing question; unchanged when there is none.
 std::wstring with_delayed_start_line(const std::wstring& confirmation,
                                      const std::optional<StoredValue>& delayed_autostart);
+// A batch's confirmation lists at most this many services by name.
+inline constexpr size_t MOST_SERVICES_NAMED = 10;
+
 struct StartLine {
     std::wstring service;
     std::wstring current; // "4 - Disabled", "Not found", ...

@@ -196,3 +196,30 @@ std::wstring tip_description_of(Computer& computer, const std::wstring& service,
     add_windows_names(computer, one);
     return tip_description(one.front(), false);
 }
+
+void name_start_lines_as_windows_does(Computer& computer, std::vector<StartLine>& lines,
+                                      size_t at_most) {
+    std::vector<StoredNames> stored;
+    std::vector<size_t> named;
+    for (size_t index = 0; index < lines.size() && index < at_most; ++index) {
+        try {
+            const std::optional<StoredValue> name = computer.read_value(ValueTarget{
+                service_key_path(lines[index].service), L"DisplayName", PathEnds::exact});
+            if (!name)
+                continue;
+            const std::wstring text = stored_value_text(*name);
+            if (indirect_kind(text) == IndirectKind::none)
+                continue;
+            stored.push_back({lines[index].service, text, L""});
+            named.push_back(index);
+        } catch (const AppError&) {
+            // A name that cannot be read leaves the key's name.
+        }
+    }
+    if (stored.empty())
+        return;
+    const std::vector<WindowsNames> names = computer.windows_names(stored, false);
+    for (size_t at = 0; at < named.size() && at < names.size(); ++at)
+        if (names[at].display != stored[at].display && !names[at].display.empty())
+            lines[named[at]].service = names[at].display + L" (" + lines[named[at]].service + L")";
+}

@@ -4,6 +4,7 @@
 // Microsoft Learn, "Using Registry String Redirection".
 #pragma once
 
+#include "core/change_texts.h"
 #include "core/service_details.h"
 #include "core/service_facts.h"
 #include "core/service_listing.h"
@@ -118,3 +119,10 @@ std::wstring tip_description(const ServiceMatch& match, bool windows_names);
 // now (the View menu's choice off). Never throws.
 std::wstring tip_description_of(Computer& computer, const std::wstring& service,
                                 const std::wstring& display, const std::wstring& description);
+
+// The service as a confirmation names it: "Print Spooler (Spooler)" where its
+// display name is stored as a reference that Windows' texts resolve, since
+// the stored text says nothing to a person; the key's name alone otherwise,
+// as before. Names the first `at_most` lines, reading their display names.
+void name_start_lines_as_windows_does(Computer& computer, std::vector<StartLine>& lines,
+                                      size_t at_most);

@@ -190,4 +190,21 @@ TEST_F(WindowsNamesTest, TheGuardsBoxNamesTheServiceAsWindowsDoes) {
     EXPECT_EQ(text.find(SPOOLER_NAME), std::wstring::npos) << text;
 }
 
+// A batch's confirmation names a service whose display name is a reference as
+// Windows does; a plain display name, or one no text resolves, leaves the key.
+TEST_F(WindowsNamesTest, TheBatchConfirmationNamesReferencedServicesAsWindowsDoes) {
+    ScriptedFrontEnd person;
+    person.answers = {false};
+    ChangeRunner runner(machine_, person);
+    (void)runner.run(set_start_plan({L"Spooler", L"RemoteRegistry", L"Gone", L"Plain"},
+                                    WholeNumber::from_unsigned(4), std::nullopt));
+    ASSERT_EQ(person.questions.size(), 1u);
+    EXPECT_EQ(person.questions.front().text,
+              L"This will set the Start value of 3 services:\n\n"
+              L"Print Spooler (Spooler): 2 - Automatic -> 4 - Disabled\n"
+              L"Gone: 3 - Manual -> 4 - Disabled\n"
+              L"Plain: 3 - Manual -> 4 - Disabled\n"
+              L"\n1 service already Disabled is left alone.\n\nContinue?");
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // backups, and a saved file applied back.
 #include "support/console_program.h"
 #include "support/json_reader.h"
+#include "support/windows_texts.h"
 #include "windows10/windows10_keys.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +41,11 @@ TEST(Windows10Console, ListAndGetServiceReadEveryServiceAsWindowsStoresIt) {
     for (const std::wstring& service : fixture_services()) {
         ASSERT_TRUE(listed.count(service)) << testing::PrintToString(service);
         const JsonValue& entry = listed[service];
-        // No DLL of Windows' own is here to resolve a reference: the name
-        // stays as stored.
-        EXPECT_EQ(entry[L"DisplayName"].text(), stored_text(service, L"DisplayName").value_or(L""))
+        // Windows' own DLLs are not here: a reference that does not resolve
+        // stays as stored, and one a stand-in resolves is kept beside its text.
+        const bool resolved = entry.members().count(L"DisplayNameStored") != 0;
+        EXPECT_EQ(entry[resolved ? L"DisplayNameStored" : L"DisplayName"].text(),
+                  stored_text(service, L"DisplayName").value_or(L""))
             << testing::PrintToString(service);
         const std::optional<DWORD> start = stored_dword(service, L"Start");
         ASSERT_TRUE(start.has_value()) << testing::PrintToString(service);
@@ -99,4 +102,30 @@ TEST(Windows10Console, ABatchIsBackedUpWrittenAndAppliedBackFromASavedFile) {
         EXPECT_EQ(read_key_tree(SERVICES_SUBKEY + L"\\" + service), before[service]) << service;
     EXPECT_EQ(run_console_program({L"compare", saved}).exit_code, 0u);
     std::filesystem::remove_all(folder);
+}
+
+// With stand-ins for three of Windows' DLLs, `list` finds a service by
+// Windows' name and gives both texts.
+TEST(Windows10Console, ListFindsWindowsNamesAndKeepsTheStoredText) {
+    install_windows_text_stand_ins();
+    struct Case {
+        std::wstring query;
+        std::wstring service;
+        std::wstring name;
+    };
+    const Case cases[] = {
+        {L"print spooler", L"Spooler", L"Print Spooler"},
+        {L"Windows Update", L"wuauserv", L"Windows Update"},
+        {L"remote registry", L"RemoteRegistry", L"Remote Registry"},
+    };
+    for (const Case& item : cases) {
+        ConsoleRun run = run_console_program({L"list", item.query, L"--format", L"json"});
+        ASSERT_EQ(run.exit_code, 0u) << run.err;
+        const JsonValue found = parse_json(run.out);
+        ASSERT_EQ(found.array().size(), 1u) << run.out;
+        EXPECT_EQ(found.array()[0][L"Name"].text(), item.service);
+        EXPECT_EQ(found.array()[0][L"DisplayName"].text(), item.name);
+        EXPECT_EQ(found.array()[0][L"DisplayNameStored"].text(),
+                  stored_text(item.service, L"DisplayName").value_or(L""));
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "core/start_type_file.h"
 #include "support/dialog_driver.h"
+#include "support/windows_texts.h"
 #include "window/commands.h"
 #include "window/control_ids.h"
 #include "window/start_type_windows.h"
@@ -171,6 +172,13 @@ TEST_F(Windows10WindowTest, PropertiesOfAServiceWithTriggersFailureActionsAndSec
     EXPECT_EQ(facts[L"Subsequent failures"], L"Take No Action");
     EXPECT_EQ(facts[L"Reset fail count after"], L"86400 seconds (1 day)");
     EXPECT_EQ(facts[L"Startup type"].rfind(L"Disabled", 0), 0u) << facts[L"Startup type"];
+    // Its one trigger, from its TriggerInfo subkey: the winreg named pipe.
+    EXPECT_EQ(facts[L"Trigger 1"], L"Start: Network endpoint");
+    EXPECT_EQ(facts[L"Trigger 1 subtype"].rfind(L"NAMED_PIPE_EVENT_GUID", 0), 0u)
+        << facts[L"Trigger 1 subtype"];
+    EXPECT_NE(facts[L"Trigger 1 data 1"].find(L"winreg"), std::wstring::npos)
+        << facts[L"Trigger 1 data 1"];
+    EXPECT_FALSE(facts.contains(L"Trigger 2"));
 }
 
 TEST_F(Windows10WindowTest, ABatchBacksUpWholeKeysAndUndoPutsBackEveryByte) {
@@ -270,4 +278,38 @@ TEST_F(Windows10WindowTest, StartTypesSavedComparedAndPutBack) {
     for (const auto& [service, start] : original)
         EXPECT_EQ(stored_dword(service, L"Start"), start) << service;
     EXPECT_TRUE(list_rows(compare.differences_list()).empty());
+}
+
+// The table as stored by default; with View → Windows' names, the names
+// Windows shows, found by them (stand-ins for three of Windows' DLLs).
+TEST_F(Windows10WindowTest, WindowsNamesAreShownAndFoundOnlyWhenChosen) {
+    install_windows_text_stand_ins();
+    open_editor();
+    search_and_wait(L"Print Spooler");
+    EXPECT_TRUE(table_rows().empty()) << "the stored text is searched by default";
+    search_and_wait(L"spoolsv.exe,-1");
+    ASSERT_EQ(column_texts(0), std::vector<std::wstring>{L"Spooler"});
+    EXPECT_EQ(table_rows()[0][1], L"@%systemroot%\\system32\\spoolsv.exe,-1");
+
+    menu_command(IDM_VIEW_WINDOWS_NAMES);
+    ASSERT_TRUE(editor().shows_windows_names());
+    struct Case {
+        std::wstring query;
+        std::wstring service;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {L"Print Spooler", L"Spooler", L"Print Spooler"},
+        {L"windows update", L"wuauserv", L"Windows Update"},
+        {L"Remote Registry", L"RemoteRegistry", L"Remote Registry"},
+    };
+    for (const Case& item : cases) {
+        search_and_wait(item.query);
+        ASSERT_EQ(column_texts(0), std::vector<std::wstring>{item.service}) << item.query;
+        EXPECT_EQ(table_rows()[0][1], item.shown);
+    }
+    // The stored text still finds the service with the choice on.
+    search_and_wait(L"@regsvc.dll");
+    EXPECT_EQ(column_texts(0), std::vector<std::wstring>{L"RemoteRegistry"});
+    EXPECT_EQ(table_rows()[0][1], L"Remote Registry");
 }
