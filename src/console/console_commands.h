@@ -7,6 +7,7 @@
 
 #include "console_text/console_arguments.h"
 #include "console/console_stream.h"
+#include "core/service_name_patterns.h"
 #include "core/start_type_file.h"
 
 #include <string>
@@ -28,6 +29,16 @@ ExitCode run_compare(ConsoleContext& context);
 ExitCode run_set_start(ConsoleContext& context);
 ExitCode run_set_dword(ConsoleContext& context);
 ExitCode run_apply(ConsoleContext& context);
+ExitCode run_start(ConsoleContext& context);
+ExitCode run_stop(ConsoleContext& context);
+ExitCode run_restart(ConsoleContext& context);
+
+// The keys and display names of listed services, for resolve_service_names.
+std::vector<NamedService> named_services(const std::vector<ServiceMatch>& matches);
+// The service keys the typed names, display names and patterns stand for.
+// Names that are all keys' names cost no listing; anything else lists every
+// service once. Throws AppError when the services cannot be read.
+NameResolution typed_services(Computer& computer, const std::vector<std::wstring>& typed);
 
 // The folder of backups and start-type files: --backup-dir, or the
 // RegistryBackups folder on the desktop.

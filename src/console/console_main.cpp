@@ -49,6 +49,12 @@ ExitCode run_command(ConsoleContext& context) {
         return run_set_dword(context);
     case ConsoleCommand::apply:
         return run_apply(context);
+    case ConsoleCommand::start:
+        return run_start(context);
+    case ConsoleCommand::stop:
+        return run_stop(context);
+    case ConsoleCommand::restart:
+        return run_restart(context);
     }
     return ExitCode::usage;
 }

@@ -2,6 +2,7 @@
 #include "console/console_commands.h"
 #include "console_text/console_format.h"
 
+#include "core/service_name_patterns.h"
 #include "core/start_type_file.h"
 #include "core/start_type_in_effect.h"
 #include "core/table_text.h"
@@ -19,11 +20,29 @@
 
 namespace {
 
-std::vector<ListedService> listed_services(Computer& computer, const std::wstring& query,
-                                           const ServiceFilter& filter) {
+// A QUERY with * or ? is a name pattern, as Get-Service takes one: it matches
+// whole key names or, where no key's name matches, whole display names.
+std::vector<ServiceMatch> found_services(Computer& computer, const std::wstring& query) {
+    const bool pattern = is_name_pattern(query);
     std::vector<ServiceMatch> matches =
-        computer.find_services(to_lower_full(trim_white_space(query)), {})
+        computer.find_services(pattern ? L"" : to_lower_full(trim_white_space(query)), {})
             .value_or(std::vector<ServiceMatch>{});
+    if (!pattern)
+        return matches;
+    const NameResolution names = resolve_service_names({query}, named_services(matches));
+    if (!names.unmatched.empty())
+        throw AppError(unmatched_names_text(names.unmatched));
+    std::erase_if(matches, [&](const ServiceMatch& match) {
+        return std::none_of(names.keys.begin(), names.keys.end(),
+                            [&](const std::wstring& key) { return key == match.key; });
+    });
+    return matches;
+}
+
+std::vector<ListedService> listed_services(Computer& computer, const std::wstring& query,
+                                           const ServiceFilter& filter,
+                                           const std::optional<StartExtra>& start_extra) {
+    std::vector<ServiceMatch> matches = found_services(computer, query);
     // The status column is a courtesy: a listing without the SCM still lists.
     std::optional<RegistryNameMap<unsigned long>> states;
     try {
@@ -74,6 +93,9 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
                                      delayed_as_judged(delayed[index], service.extras.delayed);
         service.extras.triggers = with_triggers.count(service.key) > 0;
     }
+    std::erase_if(services, [&](const ListedService& service) {
+        return !passes_start_extra(start_extra, {service.extras.delayed, service.extras.triggers});
+    });
     return services;
 }
 
@@ -114,7 +136,7 @@ ExitCode run_list(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
     std::vector<ListedService> services =
         listed_services(context.computer, request.operands.empty() ? L"" : request.operands.front(),
-                        request.filter);
+                        request.filter, request.start_extra);
     switch (request.format) {
     case OutputFormat::csv:
         // Into a file or a pipe the bytes are the window's CSV file's: the
@@ -161,21 +183,55 @@ ExitCode run_get(ConsoleContext& context) {
     return ExitCode::done;
 }
 
-ExitCode run_get_service(ConsoleContext& context) {
-    const std::wstring& service = context.request.operands[0];
-    std::optional<ServiceDetails> details;
+namespace {
+
+std::optional<ServiceDetails> details_of(Computer& computer, const std::wstring& service) {
     try {
-        details = context.computer.service_details(service);
+        return computer.service_details(service);
     } catch (const AppError& error) {
         throw AppError(L"Could not read the service " + service + L": " + error.message());
     }
-    if (!details)
-        throw AppError(L"There is no service named \"" + service +
-                       L"\": the services key has no key of that name.");
-    if (context.request.format == OutputFormat::json)
-        context.out.write_utf8(service_details_json(*details));
-    else
-        context.out.write(service_details_text(*details));
+}
+
+} // namespace
+
+ExitCode run_get_service(ConsoleContext& context) {
+    const std::wstring& typed = context.request.operands[0];
+    const bool json = context.request.format == OutputFormat::json;
+    // A key's name is opened at once; a display name or a pattern needs the
+    // listing of every service.
+    std::optional<ServiceDetails> details;
+    if (!is_name_pattern(typed))
+        details = details_of(context.computer, typed);
+    std::vector<ServiceDetails> shown;
+    if (details) {
+        shown.push_back(std::move(*details));
+    } else {
+        const NameResolution names = typed_services(context.computer, {typed});
+        if (!names.unmatched.empty() && !is_name_pattern(typed))
+            throw AppError(L"There is no service named \"" + typed +
+                           L"\": the services key has no key of that name.");
+        if (!names.unmatched.empty())
+            throw AppError(unmatched_names_text(names.unmatched));
+        for (const std::wstring& key : names.keys)
+            if (std::optional<ServiceDetails> found = details_of(context.computer, key))
+                shown.push_back(std::move(*found));
+    }
+    // A pattern gives an array (of one too), so that a script reads it one way.
+    if (json && is_name_pattern(typed)) {
+        std::string array = "[";
+        for (const ServiceDetails& one : shown) {
+            std::string object = service_details_json(one);
+            object.pop_back(); // its line end
+            array += (array.size() > 1 ? "," : "") + object;
+        }
+        context.out.write_utf8(array + "]\n");
+    } else if (json) {
+        context.out.write_utf8(service_details_json(shown.front()));
+    } else {
+        for (size_t index = 0; index < shown.size(); ++index)
+            context.out.write((index ? L"\n" : L"") + service_details_text(shown[index]));
+    }
     return ExitCode::done;
 }
 

@@ -61,11 +61,28 @@ void refuse_unknown_services(const std::vector<std::wstring>& services,
         throw AppError(L"No service key here for: " + missing + L". Nothing was written.");
 }
 
+// The keys the typed names, display names and patterns stand for. A pattern
+// that matches nothing refuses the run here; a plain name that is nobody's
+// is kept, for refuse_unknown_services to name.
+std::vector<std::wstring> chosen_services(Computer& computer,
+                                          const std::vector<std::wstring>& typed) {
+    NameResolution names = typed_services(computer, typed);
+    std::vector<std::wstring> patterns;
+    for (const std::wstring& name : names.unmatched)
+        if (is_name_pattern(name))
+            patterns.push_back(name);
+        else
+            names.keys.push_back(name);
+    if (!patterns.empty())
+        throw AppError(unmatched_names_text(patterns) + L" Nothing was written.");
+    return names.keys;
+}
+
 } // namespace
 
 ExitCode run_set_start(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
-    const std::vector<std::wstring>& services = request.operands;
+    const std::vector<std::wstring> services = chosen_services(context.computer, request.operands);
     const std::vector<CurrentStartType> now = context.computer.start_types_of(services);
     refuse_unknown_services(services, now);
     // Each service under the name given, with its DelayedAutostart as read.
