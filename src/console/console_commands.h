@@ -40,6 +40,11 @@ std::vector<NamedService> named_services(const std::vector<ServiceMatch>& matche
 // service once. Throws AppError when the services cannot be read.
 NameResolution typed_services(Computer& computer, const std::vector<std::wstring>& typed);
 
+// MachineName in JSON: the name given to --computer, or "." for this one.
+inline std::wstring machine_name(const ConsoleRequest& request) {
+    return request.computer.value_or(L".");
+}
+
 // The folder of backups and start-type files: --backup-dir, or the
 // RegistryBackups folder on the desktop.
 std::wstring chosen_backup_folder(const ConsoleRequest& request);

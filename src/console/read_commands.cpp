@@ -2,6 +2,8 @@
 #include "console/console_commands.h"
 #include "console_text/console_format.h"
 
+#include "console_text/powershell_words.h"
+#include "core/change_plan.h"
 #include "core/service_name_patterns.h"
 #include "core/start_type_file.h"
 #include "core/start_type_in_effect.h"
@@ -101,26 +103,71 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
 
 // Start-type files begin with the stem start_types_file_stem gives, whatever
 // the computer; templates end in .inf; every other .reg is a key's backup.
-std::wstring history_kind(const std::wstring& file_name, const std::wstring& extension) {
+HistoryKind history_kind(const std::wstring& file_name, const std::wstring& extension) {
     if (extension == L".inf")
-        return L"template";
+        return HistoryKind::template_file;
     const std::wstring stem = start_types_file_stem(L"");
     if (to_lower_full(file_name.substr(0, stem.size())) == to_lower_full(stem))
-        return L"start types";
-    return L"backup";
+        return HistoryKind::start_types;
+    return HistoryKind::backup;
 }
 
-std::wstring modified_text(const std::filesystem::path& file) {
+// The file's last write in local time: the text's "YYYY-MM-DD HH:MM:SS" and
+// JSON's ISO 8601 with the offset of that moment (Microsoft Learn,
+// "SystemTimeToTzSpecificLocalTime function": the time zone's rules for the
+// date given, daylight saving included).
+struct ModifiedTimes {
+    std::wstring text;
+    std::wstring iso;
+};
+
+ModifiedTimes modified_times(const std::filesystem::path& file) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     SYSTEMTIME utc{}, local{};
+    FILETIME local_file{};
     if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) ||
         !FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
-        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
-        return L"";
+        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
+        !SystemTimeToFileTime(&local, &local_file))
+        return {};
     wchar_t text[32];
     swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth,
              local.wDay, local.wHour, local.wMinute, local.wSecond);
-    return text;
+    auto ticks = [](const FILETIME& time) {
+        return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                      time.dwLowDateTime);
+    };
+    // FILETIME counts 100-ns steps; the offset is whole minutes, rounded
+    // from what the dropped milliseconds leave.
+    const long long seconds = (ticks(local_file) - ticks(data.ftLastWriteTime)) / 10000000;
+    const int offset = static_cast<int>((seconds >= 0 ? seconds + 30 : seconds - 30) / 60);
+    return {text, iso_8601_text({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                                 local.wSecond, offset})};
+}
+
+// ObjectName and Type of every listed service, for JSON's UserName and
+// ServiceType: two values a key, read in one batch.
+void add_account_and_type(Computer& computer, std::vector<ListedService>& services) {
+    std::vector<ValueTarget> targets;
+    targets.reserve(services.size() * 2);
+    for (const ListedService& service : services) {
+        const std::wstring key = service_key_path(service.key);
+        targets.push_back(ValueTarget{key, L"ObjectName", PathEnds::trimmed});
+        targets.push_back(ValueTarget{key, L"Type", PathEnds::trimmed});
+    }
+    const std::vector<std::optional<std::optional<StoredValue>>> values =
+        computer.read_values(targets);
+    for (size_t index = 0; index < services.size() && 2 * index + 1 < values.size(); ++index) {
+        const auto& account = values[2 * index];
+        const auto& type = values[2 * index + 1];
+        if (account && *account &&
+            ((*account)->type == REG_SZ || (*account)->type == REG_EXPAND_SZ))
+            services[index].user_name = stored_value_text(**account);
+        if (type && *type)
+            if (const std::optional<std::uint64_t> number = integer_of(**type);
+                number && *number <= 0xFFFFFFFFu)
+                services[index].type = static_cast<std::uint32_t>(*number);
+    }
 }
 
 } // namespace
@@ -138,18 +185,25 @@ ExitCode run_list(ConsoleContext& context) {
         listed_services(context.computer, request.operands.empty() ? L"" : request.operands.front(),
                         request.filter, request.start_extra);
     switch (request.format) {
-    case OutputFormat::csv:
+    case OutputFormat::csv: {
         // Into a file or a pipe the bytes are the window's CSV file's: the
         // byte-order mark first, which spreadsheets need to read names beyond
         // ASCII. A console shows characters, where a mark would only be a
         // stray blank at the start of the first heading.
+        if (request.json_headings)
+            add_account_and_type(context.computer, services);
+        const std::wstring csv = request.json_headings
+                                     ? list_csv_with_json_headings(services, machine_name(request))
+                                     : list_csv(services);
         if (context.out.is_console())
-            context.out.write(list_csv(services));
+            context.out.write(csv);
         else
-            context.out.write_utf8(utf8_file_bytes(list_csv(services)));
+            context.out.write_utf8(utf8_file_bytes(csv));
         break;
+    }
     case OutputFormat::json:
-        context.out.write_utf8(list_json(services));
+        add_account_and_type(context.computer, services);
+        context.out.write_utf8(list_json(services, machine_name(request)));
         break;
     default:
         context.out.write(list_text(services));
@@ -177,7 +231,7 @@ ExitCode run_get(ConsoleContext& context) {
                          value_text_with_type_name(name, value),
                          integer_of(value)};
     if (context.request.format == OutputFormat::json)
-        context.out.write_utf8(value_json(reading));
+        context.out.write_utf8(value_json(reading, machine_name(context.request)));
     else
         context.out.write(value_text(reading));
     return ExitCode::done;
@@ -221,13 +275,13 @@ ExitCode run_get_service(ConsoleContext& context) {
     if (json && is_name_pattern(typed)) {
         std::string array = "[";
         for (const ServiceDetails& one : shown) {
-            std::string object = service_details_json(one);
+            std::string object = service_details_json(one, machine_name(context.request));
             object.pop_back(); // its line end
             array += (array.size() > 1 ? "," : "") + object;
         }
         context.out.write_utf8(array + "]\n");
     } else if (json) {
-        context.out.write_utf8(service_details_json(shown.front()));
+        context.out.write_utf8(service_details_json(shown.front(), machine_name(context.request)));
     } else {
         for (size_t index = 0; index < shown.size(); ++index)
             context.out.write((index ? L"\n" : L"") + service_details_text(shown[index]));
@@ -244,15 +298,17 @@ ExitCode run_history(ConsoleContext& context) {
         const std::wstring extension = to_lower_full(file.extension().wstring());
         if (!entry.is_regular_file(error) || (extension != L".reg" && extension != L".inf"))
             continue;
+        const HistoryKind kind = history_kind(file.filename().wstring(), extension);
+        const ModifiedTimes modified = modified_times(file);
         files.push_back(HistoryFile{file.filename().wstring(), file.wstring(),
-                                    history_kind(file.filename().wstring(), extension),
-                                    modified_text(file)});
+                                    history_kind_words(kind), modified.text,
+                                    history_kind_name(kind), modified.iso});
     }
     std::sort(files.begin(), files.end(), [](const HistoryFile& left, const HistoryFile& right) {
         return std::tie(left.modified, left.name) < std::tie(right.modified, right.name);
     });
     if (context.request.format == OutputFormat::json)
-        context.out.write_utf8(history_json(files, folder));
+        context.out.write_utf8(history_json(files, folder, machine_name(context.request)));
     else
         context.out.write(history_text(files, folder));
     return ExitCode::done;

@@ -18,6 +18,45 @@
 
 namespace {
 
+// The values the plan writes, each with what it holds now: --what-if's
+// Planned. A value that already holds the new data is left alone by the run
+// and is not listed.
+std::vector<PlannedValue> planned_values(Computer& computer, const ChangePlan& plan,
+                                         const ConsoleRequest& request) {
+    std::vector<ValueChange> changes = plan.changes;
+    if (plan.typed && request.dword) {
+        const std::uint32_t number = *request.dword;
+        StoredValue dword{stored_type::dword, {}};
+        for (int shift = 0; shift < 32; shift += 8)
+            dword.bytes.push_back(static_cast<std::uint8_t>(number >> shift));
+        changes.push_back(ValueChange{plan.typed->target, dword});
+    }
+    std::vector<ValueTarget> targets;
+    for (const ValueChange& change : changes)
+        targets.push_back(change.target);
+    const std::vector<std::optional<std::optional<StoredValue>>> now =
+        computer.read_values(targets);
+    std::vector<PlannedValue> planned;
+    for (size_t index = 0; index < changes.size(); ++index) {
+        const std::optional<StoredValue> old_value =
+            index < now.size() && now[index] ? *now[index] : std::nullopt;
+        if (old_value == changes[index].new_value)
+            continue;
+        planned.push_back(PlannedValue{
+            changes[index].target, old_value, changes[index].new_value,
+            request.no_backup ? std::nullopt : std::optional(changes[index].target.path)});
+    }
+    return planned;
+}
+
+// Written's Old and New: what the run itself recorded before and after.
+std::vector<PlannedValue> written_values(const std::vector<UndoEntry>& record) {
+    std::vector<PlannedValue> written;
+    for (const UndoEntry& entry : record)
+        written.push_back(PlannedValue{entry.target, entry.before, entry.after, std::nullopt});
+    return written;
+}
+
 ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     const ConsoleRequest& request = context.request;
     // With --format json the one JSON object is all that standard output holds.
@@ -35,12 +74,18 @@ ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     if (request.backup_dir)
         settings.backups_folder = *request.backup_dir;
     settings.line_after_backup = backups_place_line_once(shell_desktop_folder);
+    ChangeJsonFacts facts;
+    facts.machine = machine_name(request);
+    if (json && request.what_if)
+        facts.planned = planned_values(context.computer, plan, request);
     ChangeRunner runner(context.computer, front_end, settings);
     const ChangeOutcome outcome = runner.run(plan);
     const ExitCode code = exit_code_of(outcome.status);
-    if (json)
+    if (json) {
+        facts.written = written_values(runner.undo_record());
         context.out.write_utf8(
-            change_outcome_json(outcome, static_cast<int>(code), request.what_if));
+            change_outcome_json(outcome, static_cast<int>(code), request.what_if, facts));
+    }
     return code;
 }
 
@@ -116,7 +161,8 @@ ExitCode run_apply(ConsoleContext& context) {
     if (plan.changes.empty()) {
         if (context.request.format == OutputFormat::json) {
             context.err.write(L"No differences: nothing to set.\n");
-            context.out.write_utf8(change_outcome_json({}, 0, context.request.what_if));
+            context.out.write_utf8(change_outcome_json({}, 0, context.request.what_if,
+                                                       {machine_name(context.request), {}, {}}));
         } else {
             context.out.write(L"No differences: nothing to set.\n");
         }

@@ -28,6 +28,7 @@ enum Option : unsigned {
     STATUS = 1u << 9,
     TEMPLATES = 1u << 10,
     IGNORE_WARNINGS = 1u << 11,
+    HEADINGS = 1u << 12,
 };
 constexpr unsigned WRITING =
     WHAT_IF | YES | FORCE | IGNORE_WARNINGS | NO_BACKUP | BACKUP_DIR | TEMPLATES;
@@ -53,9 +54,10 @@ const std::array<CommandEntry, 12> COMMANDS = {{
      L"list",
      0,
      1,
-     FORMAT | START_TYPE | STATUS,
+     FORMAT | START_TYPE | STATUS | HEADINGS,
      {OutputFormat::text, OutputFormat::csv, OutputFormat::json},
-     L"list [QUERY] [--format text|csv|json] [--start-type TYPE] [--status STATE]",
+     L"list [QUERY] [--format text|csv|json] [--headings window|json] [--start-type TYPE] "
+     L"[--status STATE]",
      L"The services whose key, display name, description or image path contains QUERY\n"
      L"(any letter case; all services without QUERY): key, display name, start number\n"
      L"and type, status and image path. CSV has the window's export headings first\n"
@@ -63,6 +65,9 @@ const std::array<CommandEntry, 12> COMMANDS = {{
      L"byte-order mark; JSON names the properties as Get-Service does (Name,\n"
      L"DisplayName, Status, StartType, DelayedAutoStart, BinaryPathName, ...).\n"
      L"\n"
+     L"  --headings json    CSV with the JSON's property names as headings and its\n"
+     L"                     values as cells (Import-Csv then gives what ConvertFrom-Json\n"
+     L"                     gives); window, the default, keeps the window's headings\n"
      L"  --start-type TYPE  only the services of that start type: automatic (delayed\n"
      L"                     ones too), delayed (Automatic with a delayed start),\n"
      L"                     trigger (with start triggers, whatever the Start value),\n"
@@ -397,6 +402,7 @@ constexpr OptionName OPTIONS[] = {
     {L"--yes", YES, false},
     {L"--force", FORCE, false},
     {L"--ignore-warnings", IGNORE_WARNINGS, false},
+    {L"--headings", HEADINGS, true},
     {L"--no-backup", NO_BACKUP, false},
     {L"--templates", TEMPLATES, false},
     {L"--backup-dir", BACKUP_DIR, true},
@@ -611,6 +617,15 @@ class CommandLineReader {
             request_.computer = computer;
             break;
         }
+        case HEADINGS: {
+            const std::wstring word = to_lower_full(value);
+            if (word != L"json" && word != L"window")
+                throw UsageError(L"unknown headings \"" + value + L"\"",
+                                 L"--headings takes window or json");
+            set_once(headings_word_, word, option);
+            request_.json_headings = word == L"json";
+            break;
+        }
         case START_TYPE: {
             // delayed and trigger pick by more than the Start value: the
             // service's delayed flag and its triggers, which list reads.
@@ -749,6 +764,7 @@ class CommandLineReader {
     ConsoleRequest& request_;
     bool format_given_ = false;
     std::optional<std::wstring> start_type_word_; // --start-type as given, lower case
+    std::optional<std::wstring> headings_word_;   // --headings as given, lower case
 };
 
 } // namespace

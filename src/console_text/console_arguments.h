@@ -62,6 +62,7 @@ struct ConsoleRequest {
     std::optional<std::uint32_t> dword;    // set-dword's VALUE, always present there
     ServiceFilter filter;                  // list's --start-type and --status
     std::optional<StartExtra> start_extra; // list's --start-type delayed or trigger
+    bool json_headings = false;            // list --format csv --headings json
 };
 
 // Wrong usage: a one-line message and a one-line hint for standard error.
