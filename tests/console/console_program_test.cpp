@@ -842,6 +842,19 @@ TEST_F(ConsoleProgram, ABatchThatFailsForOneServiceIsPartlyDone) {
         EXPECT_EQ(stream->find("Backing up "), std::string::npos) << *stream;
         EXPECT_EQ(stream->find("Writing "), std::string::npos) << *stream;
     }
+    // JSON names the Windows error a script can branch on: access denied (5).
+    service_.set_dword(L"Start", 3);
+    ConsoleRun json = run_console_program({L"set-start", PROBE, locked_name, L"--to", L"disabled",
+                                           L"--yes", L"--backup-dir", backups.wstring(),
+                                           L"--format", L"json"},
+                                          ConsoleInput::silent_pipe);
+    EXPECT_EQ(json.exit_code, 5u) << json.out << json.err;
+    const JsonValue report = parse_json(json.out);
+    ASSERT_EQ(report[L"Failed"].array().size(), 1u) << json.out;
+    EXPECT_EQ(report[L"Failed"].array()[0][L"ErrorCode"].number(), 5) << json.out;
+    ASSERT_EQ(report[L"Written"].array().size(), 1u) << json.out;
+    EXPECT_EQ(report[L"Written"].array()[0][L"Old"][L"Number"].number(), 3);
+    EXPECT_EQ(report[L"Written"].array()[0][L"New"][L"Number"].number(), 4);
     std::filesystem::remove_all(backups);
 }
 
