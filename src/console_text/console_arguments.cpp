@@ -59,8 +59,10 @@ const std::array<CommandEntry, 12> COMMANDS = {{
      L"list [QUERY] [--format text|csv|json] [--headings window|json] [--start-type TYPE] "
      L"[--status STATE]",
      L"The services whose key, display name, description or image path contains QUERY\n"
-     L"(any letter case; all services without QUERY): key, display name, start number\n"
-     L"and type, status and image path. CSV has the window's export headings first\n"
+     L"(any letter case; all services without QUERY); a QUERY with * or ? is a name\n"
+     L"pattern instead, as Get-Service takes one: whole key names, or display names\n"
+     L"where no key's name matches (none matching: exit 4). Key, display name, start\n"
+     L"number and type, status and image path. CSV has the window's export headings first\n"
      L"(Registry Key, Display Name, ...) and, into a file or a pipe, a UTF-8\n"
      L"byte-order mark; JSON names the properties as Get-Service does (Name,\n"
      L"DisplayName, Status, StartType, DelayedAutoStart, BinaryPathName, ...).\n"
@@ -77,9 +79,10 @@ const std::array<CommandEntry, 12> COMMANDS = {{
      L"                     stoppending, continuepending or pausepending (PowerShell's\n"
      L"                     names); one it does not know is in none\n"
      L"  Given both, a service must pass both.",
-     L"  0  listed (also when no service matches)\n"
+     L"  0  listed (also when no service matches a QUERY without * or ?)\n"
      L"  2  wrong usage\n"
-     L"  4  failed: the services could not be read, or the output could not be written\n",
+     L"  4  failed: a pattern matched no service, the services could not be read, or\n"
+     L"     the output could not be written\n",
      L"dorvanel list spool --format csv"},
     {ConsoleCommand::get,
      L"get",
@@ -106,7 +109,8 @@ const std::array<CommandEntry, 12> COMMANDS = {{
      L"One service's properties, as Windows' services console shows them: its names,\n"
      L"description, path to executable, log-on account, startup type, status and\n"
      L"process id, dependencies both ways, recovery actions, service SID type,\n"
-     L"required privileges, per-user kind and protection; NAME is its key's name.\n"
+     L"required privileges, per-user kind and protection. NAME is its key's name, or\n"
+     L"else its display name; with * or ? each service it matches (JSON: an array).\n"
      L"Text: one \"Label: value\" line each. JSON names the properties as Get-Service\n"
      L"and Win32_Service do (Name, DisplayName, Description, BinaryPathName,\n"
      L"UserName, StartType, DelayedAutoStart, Status, ProcessId, ServicesDependedOn,\n"
@@ -128,12 +132,13 @@ const std::array<CommandEntry, 12> COMMANDS = {{
      L"automatic also ends a delayed start. N writes that number as it is. sc's words\n"
      L"(auto, demand, delayed-auto) and PowerShell's (Automatic, Manual, Disabled,\n"
      L"AutomaticDelayedStart) are taken too. A service named twice (in any letter\n"
-     L"case) is set once.",
+     L"case) is set once. SERVICE may be a display name and may hold * and ?.",
      L"  0  done (with --what-if: every check passed)\n"
      L"  2  wrong usage\n"
      L"  3  refused: not administrator, a warning without --force, a confirmation\n"
      L"     declined or missing\n"
-     L"  4  failed: a service without a key here, the backup, the write or the read-back;\n"
+     L"  4  failed: a service without a key here (or a pattern matching none), the\n"
+     L"     backup, the write or the read-back;\n"
      L"     nothing was written from that step on\n"
      L"  5  partly done: some services were set and some failed, each named\n",
      L"dorvanel set-start RemoteRegistry --to disabled --yes"},
