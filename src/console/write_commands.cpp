@@ -127,8 +127,17 @@ std::vector<std::wstring> chosen_services(Computer& computer,
 
 ExitCode run_set_start(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
-    const std::vector<std::wstring> services = chosen_services(context.computer, request.operands);
-    const std::vector<CurrentStartType> now = context.computer.start_types_of(services);
+    // Keys' names, the usual case, are read once; display names and patterns
+    // need the listing of every service first.
+    std::vector<std::wstring> services = request.operands;
+    std::vector<CurrentStartType> now = context.computer.start_types_of(services);
+    const bool patterns =
+        std::any_of(services.begin(), services.end(),
+                    [](const std::wstring& name) { return is_name_pattern(name); });
+    if (patterns || now.size() != services.size()) {
+        services = chosen_services(context.computer, request.operands);
+        now = context.computer.start_types_of(services);
+    }
     refuse_unknown_services(services, now);
     // Each service under the name given, with its DelayedAutostart as read.
     std::vector<ChosenService> chosen;
