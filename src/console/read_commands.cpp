@@ -33,7 +33,7 @@ std::vector<ServiceMatch> found_services(Computer& computer, const std::wstring&
         return matches;
     const NameResolution names = resolve_service_names({query}, named_services(matches));
     if (!names.unmatched.empty())
-        throw AppError(unmatched_names_text(names.unmatched));
+        throw_no_such_service(unmatched_names_text(names.unmatched));
     std::erase_if(matches, [&](const ServiceMatch& match) {
         return std::none_of(names.keys.begin(), names.keys.end(),
                             [&](const std::wstring& key) { return key == match.key; });
@@ -221,7 +221,7 @@ ExitCode run_get(ConsoleContext& context) {
     } catch (const ValidationError&) {
         throw; // a path that names nothing says so itself
     } catch (const AppError& error) {
-        throw AppError(L"Could not read value: " + error.message());
+        throw_with_context(error, L"Could not read value: ");
     }
     ValueReading reading{path,
                          name,
@@ -243,7 +243,7 @@ std::optional<ServiceDetails> details_of(Computer& computer, const std::wstring&
     try {
         return computer.service_details(service);
     } catch (const AppError& error) {
-        throw AppError(L"Could not read the service " + service + L": " + error.message());
+        throw_with_context(error, L"Could not read the service " + service + L": ");
     }
 }
 
@@ -263,10 +263,10 @@ ExitCode run_get_service(ConsoleContext& context) {
     } else {
         const NameResolution names = typed_services(context.computer, {typed});
         if (!names.unmatched.empty() && !is_name_pattern(typed))
-            throw AppError(L"There is no service named \"" + typed +
-                           L"\": the services key has no key of that name.");
+            throw_no_such_service(L"There is no service named \"" + typed +
+                                  L"\": the services key has no key of that name.");
         if (!names.unmatched.empty())
-            throw AppError(unmatched_names_text(names.unmatched));
+            throw_no_such_service(unmatched_names_text(names.unmatched));
         for (const std::wstring& key : names.keys)
             if (std::optional<ServiceDetails> found = details_of(context.computer, key))
                 shown.push_back(std::move(*found));

@@ -24,7 +24,7 @@ namespace {
 std::vector<std::wstring> chosen_services(ConsoleContext& context) {
     const NameResolution names = typed_services(context.computer, context.request.operands);
     if (!names.unmatched.empty())
-        throw AppError(unmatched_names_text(names.unmatched) + L" Nothing was done.");
+        throw_no_such_service(unmatched_names_text(names.unmatched) + L" Nothing was done.");
     return names.keys;
 }
 

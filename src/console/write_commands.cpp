@@ -103,7 +103,7 @@ void refuse_unknown_services(const std::vector<std::wstring>& services,
             missing += (missing.empty() ? L"" : L", ") + service;
     }
     if (!missing.empty())
-        throw AppError(L"No service key here for: " + missing + L". Nothing was written.");
+        throw_no_such_service(L"No service key here for: " + missing + L". Nothing was written.");
 }
 
 // The keys the typed names, display names and patterns stand for. A pattern
@@ -119,7 +119,7 @@ std::vector<std::wstring> chosen_services(Computer& computer,
         else
             names.keys.push_back(name);
     if (!patterns.empty())
-        throw AppError(unmatched_names_text(patterns) + L" Nothing was written.");
+        throw_no_such_service(unmatched_names_text(patterns) + L" Nothing was written.");
     return names.keys;
 }
 

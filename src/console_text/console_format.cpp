@@ -546,3 +546,16 @@ std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, boo
         object.raw("Planned", json_array(planned));
     return object.str() + "\n";
 }
+
+std::string failure_json(std::wstring_view message, std::optional<unsigned long> error_code,
+                         int exit_code, std::wstring_view machine) {
+    JsonObject object;
+    object.raw("Status", "\"Failed\"")
+        .number("ExitCode", static_cast<std::uint64_t>(exit_code))
+        .text("Message", message);
+    if (error_code)
+        object.number("ErrorCode", *error_code);
+    else
+        object.null("ErrorCode");
+    return object.text("MachineName", machine).str() + "\n";
+}

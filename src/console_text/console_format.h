@@ -147,3 +147,10 @@ struct ChangeJsonFacts {
 // and BackupOf (the key a backup would be made of, null without one).
 std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, bool what_if,
                                 const ChangeJsonFacts& facts = {});
+
+// A command with --format json that failed before it had a result: Status
+// "Failed", ExitCode, Message (the sentence standard error carries too),
+// ErrorCode (the Windows error number, null where there is none) and
+// MachineName.
+std::string failure_json(std::wstring_view message, std::optional<unsigned long> error_code,
+                         int exit_code, std::wstring_view machine = THIS_MACHINE);

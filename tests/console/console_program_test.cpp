@@ -542,7 +542,22 @@ TEST_F(ConsoleProgram, NamesAsGetServiceTakesThem) {
         ConsoleRun run = run_console_program(item.words, ConsoleInput::silent_pipe);
         EXPECT_EQ(run.exit_code, 4u) << run.err;
         EXPECT_NE(run.err.find(item.said), std::string::npos) << run.err;
+        // With --format json the failure is an object too, with the manager's
+        // number for a missing service (1060, ERROR_SERVICE_DOES_NOT_EXIST).
+        std::vector<std::wstring> words = item.words;
+        words.insert(words.end(), {L"--format", L"json"});
+        ConsoleRun json = run_console_program(words, ConsoleInput::silent_pipe);
+        EXPECT_EQ(json.exit_code, 4u) << json.err;
+        const JsonValue failure = parse_json(json.out);
+        EXPECT_EQ(failure[L"Status"].text(), L"Failed") << json.out;
+        EXPECT_EQ(failure[L"ErrorCode"].number(), 1060) << json.out;
+        EXPECT_NE(utf8(failure[L"Message"].text()).find(item.said), std::string::npos) << json.out;
     }
+    // A value that is not there: the system's number for it (2, file not found).
+    ConsoleRun no_value =
+        run_console_program({L"get", probe_path(), L"NoSuchValue", L"--format", L"json"});
+    EXPECT_EQ(no_value.exit_code, 4u);
+    EXPECT_EQ(parse_json(no_value.out)[L"ErrorCode"].number(), 2) << no_value.out;
 }
 
 // --start-type delayed and trigger: the delayed flag and the triggers, read
@@ -844,10 +859,10 @@ TEST_F(ConsoleProgram, ABatchThatFailsForOneServiceIsPartlyDone) {
     }
     // JSON names the Windows error a script can branch on: access denied (5).
     service_.set_dword(L"Start", 3);
-    ConsoleRun json = run_console_program({L"set-start", PROBE, locked_name, L"--to", L"disabled",
-                                           L"--yes", L"--backup-dir", backups.wstring(),
-                                           L"--format", L"json"},
-                                          ConsoleInput::silent_pipe);
+    ConsoleRun json =
+        run_console_program({L"set-start", PROBE, locked_name, L"--to", L"disabled", L"--yes",
+                             L"--backup-dir", backups.wstring(), L"--format", L"json"},
+                            ConsoleInput::silent_pipe);
     EXPECT_EQ(json.exit_code, 5u) << json.out << json.err;
     const JsonValue report = parse_json(json.out);
     ASSERT_EQ(report[L"Failed"].array().size(), 1u) << json.out;

@@ -248,6 +248,11 @@ TEST(ConsoleWords, JsonOfTheOtherCommandsIsPascalCase) {
         "\"REG_DWORD\",\"Data\":\"4\",\"Number\":4},\"BackupOf\":\"HKLM\\\\S\"},{\"Name\":"
         "\"Extra\",\"Path\":\"HKLM\\\\S\",\"Old\":{\"Type\":\"REG_SZ\",\"Data\":\"a\","
         "\"Number\":null},\"New\":null,\"BackupOf\":null}]}\n");
+    EXPECT_EQ(
+        failure_json(L"No \"x\".", 1060u, 4, L"SRV"),
+        "{\"Status\":\"Failed\",\"ExitCode\":4,\"Message\":\"No \\\"x\\\".\",\"ErrorCode\":1060,"
+        "\"MachineName\":\"SRV\"}\n");
+    EXPECT_NE(failure_json(L"m", std::nullopt, 4).find("\"ErrorCode\":null"), std::string::npos);
     const std::pair<ChangeStatus, std::string> statuses[] = {
         {ChangeStatus::done, "Done"},       {ChangeStatus::nothing_to_do, "NothingToDo"},
         {ChangeStatus::refused, "Refused"}, {ChangeStatus::declined, "Declined"},
