@@ -1,5 +1,5 @@
 // Times the console program as scripts run it, process start included:
-// `dorvanel list --format csv` over the services key beside `reg query ... /s`
+// `dorvanel list --format csv` (and json) over the services key beside `reg query ... /s`
 // over the same key, and `set-start` of many services beside one.
 // Usage: console_bench [rounds] [services] [batch] [set-start-only]
 // (defaults: 1, 5000, 300; a round at 5,000 services takes about four minutes
@@ -65,9 +65,11 @@ int main(int argc, char** argv) {
     const std::wstring program = console_program();
     const std::wstring reg = system_reg_tool();
 
-    std::vector<double> list_csv, reg_query;
+    std::vector<double> list_csv, list_json, reg_query;
     for (int round = 0; list_too && round < rounds; ++round) {
         list_csv.push_back(run_timed(program, {L"dorvanel", L"list", L"--format", L"csv"}));
+        // JSON reads each service's ObjectName and Type too (UserName, ServiceType).
+        list_json.push_back(run_timed(program, {L"dorvanel", L"list", L"--format", L"json"}));
         reg_query.push_back(run_timed(
             reg, {L"reg", L"query", L"HKLM\\SYSTEM\\CurrentControlSet\\Services", L"/s"}));
     }
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
         const double list_ms = median(list_csv);
         const double reg_ms = median(reg_query);
         std::printf("  dorvanel list --format csv  median %9.1f ms\n", list_ms);
+        std::printf("  dorvanel list --format json median %9.1f ms\n", median(list_json));
         std::printf("  reg query /s                median %9.1f ms\n", reg_ms);
         std::printf("  list / reg query            %6.3fx   (target <= 0.15)\n", list_ms / reg_ms);
     }

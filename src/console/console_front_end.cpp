@@ -1,6 +1,7 @@
 #include "console/console_front_end.h"
 
 #include "core/change_texts.h"
+#include "core/service_wait.h"
 #include "text/unicode_text.h"
 
 #include <algorithm>
@@ -96,12 +97,19 @@ void ConsoleFrontEnd::log(std::wstring_view text) {
 }
 
 void ConsoleFrontEnd::batch_progress(const BatchProgress& progress) {
+    show_progress(batch_progress_text(progress));
+}
+
+void ConsoleFrontEnd::service_wait(const ServiceWait& wait) {
+    show_progress(service_wait_text(wait));
+}
+
+void ConsoleFrontEnd::show_progress(const std::wstring& text) {
     if (!err_.is_console())
         return;
     const unsigned long long now = GetTickCount64();
     if (progress_shown_ > 0 && now - progress_written_at_ < 250)
         return;
-    const std::wstring text = batch_progress_text(progress);
     // Blanks cover what is left of a longer line before it.
     const size_t covering = progress_shown_ > text.size() ? progress_shown_ - text.size() : 0;
     err_.write(L"\r" + text + std::wstring(covering, L' '));

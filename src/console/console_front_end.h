@@ -37,6 +37,8 @@ class ConsoleFrontEnd : public ChangeFrontEnd {
     // most four times a second and cleared before anything else is written.
     // Redirected output never holds it.
     void batch_progress(const BatchProgress& progress) override;
+    // A service waited for: the same one line, on a console only.
+    void service_wait(const ServiceWait& wait) override;
 
     const std::optional<ChangeOutcome>& outcome() const noexcept { return outcome_; }
 
@@ -45,6 +47,7 @@ class ConsoleFrontEnd : public ChangeFrontEnd {
     bool answer_confirmation(std::wstring_view title, std::wstring_view text);
     void write_error_once(const std::wstring& block);
     void clear_progress();
+    void show_progress(const std::wstring& text);
 
     const ConsoleRequest& request_;
     ConsoleStream& out_;

@@ -3,6 +3,7 @@
 // on standard error; nothing is ever asked through a window, and the program
 // never relaunches itself elevated.
 #include "console_text/console_arguments.h"
+#include "console_text/console_format.h"
 #include "console/console_commands.h"
 #include "console/console_stream.h"
 
@@ -53,6 +54,12 @@ ExitCode run_command(ConsoleContext& context) {
         return run_apply(context);
     case ConsoleCommand::undo:
         return run_undo(context);
+    case ConsoleCommand::start:
+        return run_start(context);
+    case ConsoleCommand::stop:
+        return run_stop(context);
+    case ConsoleCommand::restart:
+        return run_restart(context);
     }
     return ExitCode::usage;
 }
@@ -110,9 +117,24 @@ ExitCode run_request(const ConsoleRequest& request, ConsoleStream& out, ConsoleS
     return run_command(context);
 }
 
+// With --format json a failure is one JSON object on standard output too,
+// so that a script that reads the output always gets an object to branch on.
+void tell_failure_as_json(const std::optional<ConsoleRequest>& request, const AppError& error,
+                          ConsoleStream& out) {
+    if (!request || request->action != ConsoleRequest::Action::run ||
+        request->format != OutputFormat::json)
+        return;
+    const auto* system = dynamic_cast<const SystemError*>(&error);
+    out.write_utf8(
+        failure_json(error.message(), system ? std::optional(system->code()) : std::nullopt,
+                     static_cast<int>(ExitCode::failed), request->computer.value_or(L".")));
+}
+
 ExitCode run(const std::vector<std::wstring>& arguments, ConsoleStream& out, ConsoleStream& err) {
+    std::optional<ConsoleRequest> parsed;
     try {
-        const ConsoleRequest request = parse_console_arguments(arguments);
+        parsed = parse_console_arguments(arguments);
+        const ConsoleRequest& request = *parsed;
         const ExitCode code = run_request(request, out, err);
         if (out.failure() && output_is_the_result(request)) {
             err.write(L"dorvanel: the output could not be written: " +
@@ -125,6 +147,7 @@ ExitCode run(const std::vector<std::wstring>& arguments, ConsoleStream& out, Con
         return ExitCode::usage;
     } catch (const AppError& error) {
         err.write(L"dorvanel: " + error.message() + L"\n");
+        tell_failure_as_json(parsed, error, out);
         return ExitCode::failed;
     } catch (const std::exception& error) {
         const std::string what = error.what();

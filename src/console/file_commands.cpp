@@ -107,7 +107,7 @@ ExitCode run_compare(ConsoleContext& context) {
     const std::vector<ServiceStartType> in_file = read_start_type_file(file);
     const StartTypeComparison comparison = compare_with_now(context.computer, in_file);
     if (context.request.format == OutputFormat::json)
-        context.out.write_utf8(compare_json(comparison, file));
+        context.out.write_utf8(compare_json(comparison, file, machine_name(context.request)));
     else
         context.out.write(compare_text(comparison));
     // A service this computer lacks cannot be set by apply: it is shown, not

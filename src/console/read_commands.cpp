@@ -2,6 +2,9 @@
 #include "console/console_commands.h"
 #include "console_text/console_format.h"
 
+#include "console_text/powershell_words.h"
+#include "core/change_plan.h"
+#include "core/service_name_patterns.h"
 #include "core/start_type_file.h"
 #include "core/start_type_in_effect.h"
 #include "core/table_text.h"
@@ -21,13 +24,32 @@
 
 namespace {
 
-std::vector<ListedService> listed_services(Computer& computer, const std::wstring& query,
-                                           const ServiceFilter& filter) {
-    // Windows' names, as Get-Service gives them; the query matches them and
-    // the stored texts.
+// A QUERY with * or ? is a name pattern, as Get-Service takes one: it matches
+// whole key names or, where no key's name matches, whole display names.
+// Windows' names, as Get-Service gives them; a QUERY matches them and the
+// stored texts.
+std::vector<ServiceMatch> found_services(Computer& computer, const std::wstring& query) {
+    const bool pattern = is_name_pattern(query);
     std::vector<ServiceMatch> matches =
-        find_services_by_either_text(computer, to_lower_full(trim_white_space(query)), {})
+        find_services_by_either_text(computer,
+                                     pattern ? L"" : to_lower_full(trim_white_space(query)), {})
             .value_or(std::vector<ServiceMatch>{});
+    if (!pattern)
+        return matches;
+    const NameResolution names = resolve_service_names({query}, named_services(matches));
+    if (!names.unmatched.empty())
+        throw_no_such_service(unmatched_names_text(names.unmatched));
+    std::erase_if(matches, [&](const ServiceMatch& match) {
+        return std::none_of(names.keys.begin(), names.keys.end(),
+                            [&](const std::wstring& key) { return key == match.key; });
+    });
+    return matches;
+}
+
+std::vector<ListedService> listed_services(Computer& computer, const std::wstring& query,
+                                           const ServiceFilter& filter,
+                                           const std::optional<StartExtra>& start_extra) {
+    std::vector<ServiceMatch> matches = found_services(computer, query);
     // The status column is a courtesy: a listing without the SCM still lists.
     std::optional<RegistryNameMap<unsigned long>> states;
     try {
@@ -67,7 +89,7 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
                                          std::move(match.start), std::move(status),
                                          std::move(match.image), extras, std::nullopt,
                                          match.windows_description.value_or(match.description),
-                                         state, std::move(stored)});
+                                         state, std::move(stored), std::nullopt, std::nullopt});
     }
     const std::vector<std::optional<std::uint32_t>> in_effect =
         computer.start_types_in_manager(known);
@@ -83,31 +105,79 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
                                      delayed_as_judged(delayed[index], service.extras.delayed);
         service.extras.triggers = with_triggers.count(service.key) > 0;
     }
+    std::erase_if(services, [&](const ListedService& service) {
+        return !passes_start_extra(start_extra, {service.extras.delayed, service.extras.triggers});
+    });
     return services;
 }
 
 // Start-type files begin with the stem start_types_file_stem gives, whatever
 // the computer; templates end in .inf; every other .reg is a key's backup.
-std::wstring history_kind(const std::wstring& file_name, const std::wstring& extension) {
+HistoryKind history_kind(const std::wstring& file_name, const std::wstring& extension) {
     if (extension == L".inf")
-        return L"template";
+        return HistoryKind::template_file;
     const std::wstring stem = start_types_file_stem(L"");
     if (to_lower_full(file_name.substr(0, stem.size())) == to_lower_full(stem))
-        return L"start types";
-    return L"backup";
+        return HistoryKind::start_types;
+    return HistoryKind::backup;
 }
 
-std::wstring modified_text(const std::filesystem::path& file) {
+// The file's last write in local time: the text's "YYYY-MM-DD HH:MM:SS" and
+// JSON's ISO 8601 with the offset of that moment (Microsoft Learn,
+// "SystemTimeToTzSpecificLocalTime function": the time zone's rules for the
+// date given, daylight saving included).
+struct ModifiedTimes {
+    std::wstring text;
+    std::wstring iso;
+};
+
+ModifiedTimes modified_times(const std::filesystem::path& file) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     SYSTEMTIME utc{}, local{};
+    FILETIME local_file{};
     if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) ||
         !FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
-        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
-        return L"";
+        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
+        !SystemTimeToFileTime(&local, &local_file))
+        return {};
     wchar_t text[32];
     swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth,
              local.wDay, local.wHour, local.wMinute, local.wSecond);
-    return text;
+    auto ticks = [](const FILETIME& time) {
+        return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                      time.dwLowDateTime);
+    };
+    // FILETIME counts 100-ns steps; the offset is whole minutes, rounded
+    // from what the dropped milliseconds leave.
+    const long long seconds = (ticks(local_file) - ticks(data.ftLastWriteTime)) / 10000000;
+    const int offset = static_cast<int>((seconds >= 0 ? seconds + 30 : seconds - 30) / 60);
+    return {text, iso_8601_text({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                                 local.wSecond, offset})};
+}
+
+// ObjectName and Type of every listed service, for JSON's UserName and
+// ServiceType: two values a key, read in one batch.
+void add_account_and_type(Computer& computer, std::vector<ListedService>& services) {
+    std::vector<ValueTarget> targets;
+    targets.reserve(services.size() * 2);
+    for (const ListedService& service : services) {
+        const std::wstring key = service_key_path(service.key);
+        targets.push_back(ValueTarget{key, L"ObjectName", PathEnds::trimmed});
+        targets.push_back(ValueTarget{key, L"Type", PathEnds::trimmed});
+    }
+    const std::vector<std::optional<std::optional<StoredValue>>> values =
+        computer.read_values(targets);
+    for (size_t index = 0; index < services.size() && 2 * index + 1 < values.size(); ++index) {
+        const auto& account = values[2 * index];
+        const auto& type = values[2 * index + 1];
+        if (account && *account &&
+            ((*account)->type == REG_SZ || (*account)->type == REG_EXPAND_SZ))
+            services[index].user_name = stored_value_text(**account);
+        if (type && *type)
+            if (const std::optional<std::uint64_t> number = integer_of(**type);
+                number && *number <= 0xFFFFFFFFu)
+                services[index].type = static_cast<std::uint32_t>(*number);
+    }
 }
 
 } // namespace
@@ -123,20 +193,27 @@ ExitCode run_list(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
     std::vector<ListedService> services =
         listed_services(context.computer, request.operands.empty() ? L"" : request.operands.front(),
-                        request.filter);
+                        request.filter, request.start_extra);
     switch (request.format) {
-    case OutputFormat::csv:
+    case OutputFormat::csv: {
         // Into a file or a pipe the bytes are the window's CSV file's: the
         // byte-order mark first, which spreadsheets need to read names beyond
         // ASCII. A console shows characters, where a mark would only be a
         // stray blank at the start of the first heading.
+        if (request.json_headings)
+            add_account_and_type(context.computer, services);
+        const std::wstring csv = request.json_headings
+                                     ? list_csv_with_json_headings(services, machine_name(request))
+                                     : list_csv(services);
         if (context.out.is_console())
-            context.out.write(list_csv(services));
+            context.out.write(csv);
         else
-            context.out.write_utf8(utf8_file_bytes(list_csv(services)));
+            context.out.write_utf8(utf8_file_bytes(csv));
         break;
+    }
     case OutputFormat::json:
-        context.out.write_utf8(list_json(services));
+        add_account_and_type(context.computer, services);
+        context.out.write_utf8(list_json(services, machine_name(request)));
         break;
     default:
         context.out.write(list_text(services));
@@ -154,7 +231,7 @@ ExitCode run_get(ConsoleContext& context) {
     } catch (const ValidationError&) {
         throw; // a path that names nothing says so itself
     } catch (const AppError& error) {
-        throw AppError(L"Could not read value: " + error.message());
+        throw_with_context(error, L"Could not read value: ");
     }
     ValueReading reading{path,
                          name,
@@ -164,29 +241,64 @@ ExitCode run_get(ConsoleContext& context) {
                          value_text_with_type_name(name, value),
                          integer_of(value)};
     if (context.request.format == OutputFormat::json)
-        context.out.write_utf8(value_json(reading));
+        context.out.write_utf8(value_json(reading, machine_name(context.request)));
     else
         context.out.write(value_text(reading));
     return ExitCode::done;
 }
 
-ExitCode run_get_service(ConsoleContext& context) {
-    const std::wstring& service = context.request.operands[0];
-    std::optional<ServiceDetails> details;
+namespace {
+
+std::optional<ServiceDetails> details_of(Computer& computer, const std::wstring& service) {
     try {
-        details = context.computer.service_details(service);
+        std::optional<ServiceDetails> details = computer.service_details(service);
         if (details)
-            give_windows_names(context.computer, *details);
+            give_windows_names(computer, *details);
+        return details;
     } catch (const AppError& error) {
-        throw AppError(L"Could not read the service " + service + L": " + error.message());
+        throw_with_context(error, L"Could not read the service " + service + L": ");
     }
-    if (!details)
-        throw AppError(L"There is no service named \"" + service +
-                       L"\": the services key has no key of that name.");
-    if (context.request.format == OutputFormat::json)
-        context.out.write_utf8(service_details_json(*details));
-    else
-        context.out.write(service_details_text(*details));
+}
+
+} // namespace
+
+ExitCode run_get_service(ConsoleContext& context) {
+    const std::wstring& typed = context.request.operands[0];
+    const bool json = context.request.format == OutputFormat::json;
+    // A key's name is opened at once; a display name or a pattern needs the
+    // listing of every service.
+    std::optional<ServiceDetails> details;
+    if (!is_name_pattern(typed))
+        details = details_of(context.computer, typed);
+    std::vector<ServiceDetails> shown;
+    if (details) {
+        shown.push_back(std::move(*details));
+    } else {
+        const NameResolution names = typed_services(context.computer, {typed});
+        if (!names.unmatched.empty() && !is_name_pattern(typed))
+            throw_no_such_service(L"There is no service named \"" + typed +
+                                  L"\": the services key has no key of that name.");
+        if (!names.unmatched.empty())
+            throw_no_such_service(unmatched_names_text(names.unmatched));
+        for (const std::wstring& key : names.keys)
+            if (std::optional<ServiceDetails> found = details_of(context.computer, key))
+                shown.push_back(std::move(*found));
+    }
+    // A pattern gives an array (of one too), so that a script reads it one way.
+    if (json && is_name_pattern(typed)) {
+        std::string array = "[";
+        for (const ServiceDetails& one : shown) {
+            std::string object = service_details_json(one, machine_name(context.request));
+            object.pop_back(); // its line end
+            array += (array.size() > 1 ? "," : "") + object;
+        }
+        context.out.write_utf8(array + "]\n");
+    } else if (json) {
+        context.out.write_utf8(service_details_json(shown.front(), machine_name(context.request)));
+    } else {
+        for (size_t index = 0; index < shown.size(); ++index)
+            context.out.write((index ? L"\n" : L"") + service_details_text(shown[index]));
+    }
     return ExitCode::done;
 }
 
@@ -199,9 +311,11 @@ ExitCode run_history(ConsoleContext& context) {
         const std::wstring extension = to_lower_full(file.extension().wstring());
         if (!entry.is_regular_file(error) || (extension != L".reg" && extension != L".inf"))
             continue;
+        const HistoryKind kind = history_kind(file.filename().wstring(), extension);
+        const ModifiedTimes modified = modified_times(file);
         files.push_back(HistoryFile{file.filename().wstring(), file.wstring(),
-                                    history_kind(file.filename().wstring(), extension),
-                                    modified_text(file)});
+                                    history_kind_words(kind), modified.text,
+                                    history_kind_name(kind), modified.iso});
     }
     std::sort(files.begin(), files.end(), [](const HistoryFile& left, const HistoryFile& right) {
         return std::tie(left.modified, left.name) < std::tie(right.modified, right.name);
@@ -209,7 +323,8 @@ ExitCode run_history(ConsoleContext& context) {
     const std::vector<JournalCommand> commands = journal_commands(journal_records_in(
         JournalFile(context.computer, context.request.backup_dir.value_or(L"")).folder()));
     if (context.request.format == OutputFormat::json) {
-        context.out.write_utf8(history_json(files, folder, commands));
+        context.out.write_utf8(
+            history_json(files, folder, commands, machine_name(context.request)));
     } else {
         context.out.write(history_text(files, folder));
         context.out.write(journal_commands_text(commands));

@@ -20,6 +20,45 @@
 
 namespace {
 
+// The values the plan writes, each with what it holds now: --what-if's
+// Planned. A value that already holds the new data is left alone by the run
+// and is not listed.
+std::vector<PlannedValue> planned_values(Computer& computer, const ChangePlan& plan,
+                                         const ConsoleRequest& request) {
+    std::vector<ValueChange> changes = plan.changes;
+    if (plan.typed && request.dword) {
+        const std::uint32_t number = *request.dword;
+        StoredValue dword{stored_type::dword, {}};
+        for (int shift = 0; shift < 32; shift += 8)
+            dword.bytes.push_back(static_cast<std::uint8_t>(number >> shift));
+        changes.push_back(ValueChange{plan.typed->target, dword, std::nullopt, std::nullopt});
+    }
+    std::vector<ValueTarget> targets;
+    for (const ValueChange& change : changes)
+        targets.push_back(change.target);
+    const std::vector<std::optional<std::optional<StoredValue>>> now =
+        computer.read_values(targets);
+    std::vector<PlannedValue> planned;
+    for (size_t index = 0; index < changes.size(); ++index) {
+        const std::optional<StoredValue> old_value =
+            index < now.size() && now[index] ? *now[index] : std::nullopt;
+        if (old_value == changes[index].new_value)
+            continue;
+        planned.push_back(PlannedValue{
+            changes[index].target, old_value, changes[index].new_value,
+            request.no_backup ? std::nullopt : std::optional(changes[index].target.path)});
+    }
+    return planned;
+}
+
+// Written's Old and New: what the run itself recorded before and after.
+std::vector<PlannedValue> written_values(const std::vector<UndoEntry>& record) {
+    std::vector<PlannedValue> written;
+    for (const UndoEntry& entry : record)
+        written.push_back(PlannedValue{entry.target, entry.before, entry.after, std::nullopt});
+    return written;
+}
+
 ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
     const ConsoleRequest& request = context.request;
     // With --format json the one JSON object is all that standard output holds.
@@ -35,12 +74,18 @@ ExitCode run_plan(ConsoleContext& context, const ChangePlan& plan) {
         settings.backups_folder = *request.backup_dir;
     settings.line_after_backup = backups_place_line_once(shell_desktop_folder);
     settings.journal = std::make_shared<JournalFile>(context.computer, settings.backups_folder);
+    ChangeJsonFacts facts;
+    facts.machine = machine_name(request);
+    if (json && request.what_if)
+        facts.planned = planned_values(context.computer, plan, request);
     ChangeRunner runner(context.computer, front_end, settings);
     const ChangeOutcome outcome = runner.run(plan);
     const ExitCode code = exit_code_of(outcome.status);
-    if (json)
+    if (json) {
+        facts.written = written_values(runner.undo_record());
         context.out.write_utf8(
-            change_outcome_json(outcome, static_cast<int>(code), request.what_if));
+            change_outcome_json(outcome, static_cast<int>(code), request.what_if, facts));
+    }
     return code;
 }
 
@@ -58,15 +103,41 @@ void refuse_unknown_services(const std::vector<std::wstring>& services,
             missing += (missing.empty() ? L"" : L", ") + service;
     }
     if (!missing.empty())
-        throw AppError(L"No service key here for: " + missing + L". Nothing was written.");
+        throw_no_such_service(L"No service key here for: " + missing + L". Nothing was written.");
+}
+
+// The keys the typed names, display names and patterns stand for. A pattern
+// that matches nothing refuses the run here; a plain name that is nobody's
+// is kept, for refuse_unknown_services to name.
+std::vector<std::wstring> chosen_services(Computer& computer,
+                                          const std::vector<std::wstring>& typed) {
+    NameResolution names = typed_services(computer, typed);
+    std::vector<std::wstring> patterns;
+    for (const std::wstring& name : names.unmatched)
+        if (is_name_pattern(name))
+            patterns.push_back(name);
+        else
+            names.keys.push_back(name);
+    if (!patterns.empty())
+        throw_no_such_service(unmatched_names_text(patterns) + L" Nothing was written.");
+    return names.keys;
 }
 
 } // namespace
 
 ExitCode run_set_start(ConsoleContext& context) {
     const ConsoleRequest& request = context.request;
-    const std::vector<std::wstring>& services = request.operands;
-    const std::vector<CurrentStartType> now = context.computer.start_types_of(services);
+    // Keys' names, the usual case, are read once; display names and patterns
+    // need the listing of every service first.
+    std::vector<std::wstring> services = request.operands;
+    std::vector<CurrentStartType> now = context.computer.start_types_of(services);
+    const bool patterns =
+        std::any_of(services.begin(), services.end(),
+                    [](const std::wstring& name) { return is_name_pattern(name); });
+    if (patterns || now.size() != services.size()) {
+        services = chosen_services(context.computer, request.operands);
+        now = context.computer.start_types_of(services);
+    }
     refuse_unknown_services(services, now);
     // Each service under the name given, with its DelayedAutostart as read.
     std::vector<ChosenService> chosen;
@@ -99,7 +170,8 @@ ExitCode run_apply(ConsoleContext& context) {
     if (plan.changes.empty()) {
         if (context.request.format == OutputFormat::json) {
             context.err.write(L"No differences: nothing to set.\n");
-            context.out.write_utf8(change_outcome_json({}, 0, context.request.what_if));
+            context.out.write_utf8(change_outcome_json({}, 0, context.request.what_if,
+                                                       {machine_name(context.request), {}, {}}));
         } else {
             context.out.write(L"No differences: nothing to set.\n");
         }

@@ -27,8 +27,12 @@ enum Option : unsigned {
     START_TYPE = 1u << 8,
     STATUS = 1u << 9,
     TEMPLATES = 1u << 10,
+    IGNORE_WARNINGS = 1u << 11,
+    HEADINGS = 1u << 12,
 };
-constexpr unsigned WRITING = WHAT_IF | YES | FORCE | NO_BACKUP | BACKUP_DIR | TEMPLATES;
+constexpr unsigned WRITING =
+    WHAT_IF | YES | FORCE | IGNORE_WARNINGS | NO_BACKUP | BACKUP_DIR | TEMPLATES;
+constexpr unsigned SERVICE_CONTROL = WHAT_IF | FORCE;
 
 struct CommandEntry {
     ConsoleCommand command;
@@ -45,31 +49,40 @@ struct CommandEntry {
 
 constexpr size_t MANY = static_cast<size_t>(-1);
 
-const std::array<CommandEntry, 10> COMMANDS = {{
+const std::array<CommandEntry, 13> COMMANDS = {{
     {ConsoleCommand::list,
      L"list",
      0,
      1,
-     FORMAT | START_TYPE | STATUS,
+     FORMAT | START_TYPE | STATUS | HEADINGS,
      {OutputFormat::text, OutputFormat::csv, OutputFormat::json},
-     L"list [QUERY] [--format text|csv|json] [--start-type TYPE] [--status STATE]",
+     L"list [QUERY] [--format text|csv|json] [--headings window|json] [--start-type TYPE] "
+     L"[--status STATE]",
      L"The services whose key, display name, description or image path contains QUERY\n"
-     L"(any letter case; all services without QUERY): key, display name, start number\n"
-     L"and type, status and image path. CSV has the window's export headings first\n"
+     L"(any letter case; all services without QUERY); a QUERY with * or ? is a name\n"
+     L"pattern instead, as Get-Service takes one: whole key names, or display names\n"
+     L"where no key's name matches (none matching: exit 4). Key, display name, start\n"
+     L"number and type, status and image path. CSV has the window's export headings first\n"
      L"(Registry Key, Display Name, ...) and, into a file or a pipe, a UTF-8\n"
      L"byte-order mark; JSON names the properties as Get-Service does (Name,\n"
      L"DisplayName, Status, StartType, DelayedAutoStart, BinaryPathName, ...).\n"
      L"\n"
+     L"  --headings json    CSV with the JSON's property names as headings and its\n"
+     L"                     values as cells (Import-Csv then gives what ConvertFrom-Json\n"
+     L"                     gives); window, the default, keeps the window's headings\n"
      L"  --start-type TYPE  only the services of that start type: automatic (delayed\n"
-     L"                     ones too), manual, disabled, or boot-system (Start 0 or 1)\n"
+     L"                     ones too), delayed (Automatic with a delayed start),\n"
+     L"                     trigger (with start triggers, whatever the Start value),\n"
+     L"                     manual, disabled, or boot-system (Start 0 or 1)\n"
      L"  --status STATE     only the services the Service Control Manager reports in\n"
      L"                     that state: running, stopped, paused, startpending,\n"
      L"                     stoppending, continuepending or pausepending (PowerShell's\n"
      L"                     names); one it does not know is in none\n"
      L"  Given both, a service must pass both.",
-     L"  0  listed (also when no service matches)\n"
+     L"  0  listed (also when no service matches a QUERY without * or ?)\n"
      L"  2  wrong usage\n"
-     L"  4  failed: the services could not be read, or the output could not be written\n",
+     L"  4  failed: a pattern matched no service, the services could not be read, or\n"
+     L"     the output could not be written\n",
      L"dorvanel list spool --format csv"},
     {ConsoleCommand::get,
      L"get",
@@ -96,7 +109,8 @@ const std::array<CommandEntry, 10> COMMANDS = {{
      L"One service's properties, as Windows' services console shows them: its names,\n"
      L"description, path to executable, log-on account, startup type, status and\n"
      L"process id, dependencies both ways, recovery actions, service SID type,\n"
-     L"required privileges, per-user kind and protection; NAME is its key's name.\n"
+     L"required privileges, per-user kind and protection. NAME is its key's name, or\n"
+     L"else its display name; with * or ? each service it matches (JSON: an array).\n"
      L"Text: one \"Label: value\" line each. JSON names the properties as Get-Service\n"
      L"and Win32_Service do (Name, DisplayName, Description, BinaryPathName,\n"
      L"UserName, StartType, DelayedAutoStart, Status, ProcessId, ServicesDependedOn,\n"
@@ -118,12 +132,13 @@ const std::array<CommandEntry, 10> COMMANDS = {{
      L"automatic also ends a delayed start. N writes that number as it is. sc's words\n"
      L"(auto, demand, delayed-auto) and PowerShell's (Automatic, Manual, Disabled,\n"
      L"AutomaticDelayedStart) are taken too. A service named twice (in any letter\n"
-     L"case) is set once.",
+     L"case) is set once. SERVICE may be a display name and may hold * and ?.",
      L"  0  done (with --what-if: every check passed)\n"
      L"  2  wrong usage\n"
      L"  3  refused: not administrator, a warning without --force, a confirmation\n"
      L"     declined or missing\n"
-     L"  4  failed: a service without a key here, the backup, the write or the read-back;\n"
+     L"  4  failed: a service without a key here (or a pattern matching none), the\n"
+     L"     backup, the write or the read-back;\n"
      L"     nothing was written from that step on\n"
      L"  5  partly done: some services were set and some failed, each named\n",
      L"dorvanel set-start RemoteRegistry --to disabled --yes"},
@@ -228,6 +243,62 @@ const std::array<CommandEntry, 10> COMMANDS = {{
      L"     read-back; nothing was written from that step on\n"
      L"  5  partly done: some values were put back and some failed, each named\n",
      L"dorvanel undo --yes"},
+    {ConsoleCommand::start,
+     L"start",
+     1,
+     MANY,
+     SERVICE_CONTROL,
+     {OutputFormat::text},
+     L"start SERVICE... [--what-if]",
+     L"Starts each stopped service and waits for it to run, at most 30 s each, as the\n"
+     L"window's Start does; one already running, paused or on its way is left as it\n"
+     L"is. SERVICE may be a display name and may hold the wildcards * and ?.\n"
+     L"\n"
+     L"  --what-if  say what would be started, and nothing more",
+     L"  0  done, or nothing to do\n"
+     L"  2  wrong usage\n"
+     L"  3  refused: not administrator\n"
+     L"  4  failed: no such service, or a service did not start; each is named\n",
+     L"dorvanel start Spooler"},
+    {ConsoleCommand::stop,
+     L"stop",
+     1,
+     MANY,
+     SERVICE_CONTROL,
+     {OutputFormat::text},
+     L"stop SERVICE... [--force] [--what-if]",
+     L"Stops each service that is not stopped and waits for it, at most 30 s each.\n"
+     L"A service others depend on is refused unless --force is given, which stops\n"
+     L"the running services that depend on it first, as Stop-Service -Force does.\n"
+     L"SERVICE may be a display name and may hold the wildcards * and ?.\n"
+     L"\n"
+     L"  --force    stop the running services that depend on it first\n"
+     L"  --what-if  say what would be stopped, in order, and nothing more",
+     L"  0  done, or nothing to do\n"
+     L"  2  wrong usage\n"
+     L"  3  refused: not administrator, or others depend on it and no --force\n"
+     L"  4  failed: no such service, or a service did not stop; each is named\n",
+     L"dorvanel stop Spooler --force"},
+    {ConsoleCommand::restart,
+     L"restart",
+     1,
+     MANY,
+     SERVICE_CONTROL,
+     {OutputFormat::text},
+     L"restart SERVICE... [--force] [--what-if]",
+     L"Stops each service that is not stopped and starts it again (a stopped one is\n"
+     L"only started), at most 30 s for each step. With --force the running services\n"
+     L"that depend on it are stopped first and started again after it.\n"
+     L"SERVICE may be a display name and may hold the wildcards * and ?.\n"
+     L"\n"
+     L"  --force    stop the running services that depend on it first, and start\n"
+     L"             them again after it\n"
+     L"  --what-if  say what would be stopped and started, in order, and nothing more",
+     L"  0  done, or nothing to do\n"
+     L"  2  wrong usage\n"
+     L"  3  refused: not administrator, or others depend on it and no --force\n"
+     L"  4  failed: no such service, or a step failed; each is named\n",
+     L"dorvanel restart Spooler"},
 }};
 
 constexpr std::wstring_view WRITING_OPTIONS =
@@ -238,8 +309,9 @@ constexpr std::wstring_view WRITING_OPTIONS =
     L"                    line per value, and exit with the code the run with --yes\n"
     L"                    would give; nothing is confirmed, backed up or written\n"
     L"  --yes             answer the confirmation with yes\n"
-    L"  --force           go on past the warnings (write target, driver-only start\n"
-    L"                    types, services Windows needs), which otherwise refuse\n"
+    L"  --ignore-warnings go on past the warnings (write target, driver-only start\n"
+    L"                    types, services Windows needs), which otherwise refuse;\n"
+    L"                    --force, its earlier name, is still taken\n"
     L"  --no-backup       write without a .reg backup of each key first\n"
     L"  --templates       where the Service Control Manager refuses a per-user\n"
     L"                    instance (nothing is written to it), set its template\n"
@@ -355,6 +427,8 @@ constexpr OptionName OPTIONS[] = {
     {L"--what-if", WHAT_IF, false},
     {L"--yes", YES, false},
     {L"--force", FORCE, false},
+    {L"--ignore-warnings", IGNORE_WARNINGS, false},
+    {L"--headings", HEADINGS, true},
     {L"--no-backup", NO_BACKUP, false},
     {L"--templates", TEMPLATES, false},
     {L"--backup-dir", BACKUP_DIR, true},
@@ -544,6 +618,7 @@ class CommandLineReader {
             request_.yes = true;
             break;
         case FORCE:
+        case IGNORE_WARNINGS:
             request_.force = true;
             break;
         case NO_BACKUP:
@@ -568,12 +643,33 @@ class CommandLineReader {
             request_.computer = computer;
             break;
         }
+        case HEADINGS: {
+            const std::wstring word = to_lower_full(value);
+            if (word != L"json" && word != L"window")
+                throw UsageError(L"unknown headings \"" + value + L"\"",
+                                 L"--headings takes window or json");
+            set_once(headings_word_, word, option);
+            request_.json_headings = word == L"json";
+            break;
+        }
         case START_TYPE: {
-            const std::optional<StartGroup> group = parse_start_group(value);
-            if (!group)
+            // delayed and trigger pick by more than the Start value: the
+            // service's delayed flag and its triggers, which list reads.
+            const std::wstring word = to_lower_full(value);
+            const std::optional<StartGroup> group = word == L"delayed"
+                                                        ? std::optional(StartGroup::automatic)
+                                                        : parse_start_group(value);
+            if (!group && word != L"trigger")
                 throw UsageError(L"unknown start type \"" + value + L"\"",
-                                 L"--start-type takes automatic, manual, disabled or boot-system");
-            set_once(request_.filter.start_group, *group, option);
+                                 L"--start-type takes automatic, delayed, trigger, manual, "
+                                 L"disabled or boot-system");
+            set_once(start_type_word_, word, option);
+            if (group)
+                request_.filter.start_group = *group;
+            if (word == L"delayed")
+                request_.start_extra = StartExtra::delayed;
+            if (word == L"trigger")
+                request_.start_extra = StartExtra::trigger;
             break;
         }
         case STATUS: {
@@ -634,7 +730,9 @@ class CommandLineReader {
             check_registry_path(request_.operands.front());
         if (entry_.command == ConsoleCommand::set_dword)
             read_dword(request_.operands[2]);
-        if (entry_.command == ConsoleCommand::set_start)
+        if (entry_.command == ConsoleCommand::set_start ||
+            entry_.command == ConsoleCommand::start || entry_.command == ConsoleCommand::stop ||
+            entry_.command == ConsoleCommand::restart)
             keep_each_service_once(request_.operands.begin());
         if (entry_.command == ConsoleCommand::save)
             keep_each_service_once(request_.operands.begin() + 1);
@@ -691,6 +789,8 @@ class CommandLineReader {
     const CommandEntry& entry_;
     ConsoleRequest& request_;
     bool format_given_ = false;
+    std::optional<std::wstring> start_type_word_; // --start-type as given, lower case
+    std::optional<std::wstring> headings_word_;   // --headings as given, lower case
 };
 
 } // namespace
@@ -738,6 +838,12 @@ std::optional<StartGroup> parse_start_group(std::wstring_view text) {
     if (lower == L"boot-system")
         return StartGroup::boot_and_system;
     return std::nullopt;
+}
+
+bool passes_start_extra(const std::optional<StartExtra>& extra, const ListedStartFacts& facts) {
+    if (!extra)
+        return true;
+    return *extra == StartExtra::delayed ? facts.delayed : facts.triggers;
 }
 
 std::optional<RunState> parse_run_state(std::wstring_view text) {

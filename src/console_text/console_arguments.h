@@ -32,9 +32,16 @@ enum class ConsoleCommand {
     compare,
     apply,
     history,
-    undo
+    undo,
+    start,
+    stop,
+    restart
 };
 enum class OutputFormat { text, csv, json, reg, inf };
+
+// list --start-type delayed or trigger: what a service needs beyond its Start
+// value (delayed: Automatic with DelayedAutostart; trigger: start triggers).
+enum class StartExtra { delayed, trigger };
 
 struct ConsoleRequest {
     enum class Action { run, help, version };
@@ -44,14 +51,19 @@ struct ConsoleRequest {
     OutputFormat format = OutputFormat::text; // the command's default when not given
     bool what_if = false;
     bool yes = false;
+    // set-start, set-dword, apply: go on past the warnings (--ignore-warnings,
+    // or --force as before). stop and restart: stop the services that depend
+    // on it first (--force, as Stop-Service -Force).
     bool force = false;
     bool no_backup = false;
     bool templates = false; // --templates: yes to the offer of a per-user instance's template
     std::optional<std::wstring> backup_dir;
-    std::optional<std::wstring> computer; // --computer, as shown: "SERVER01"
-    std::optional<StartTypeChoice> to;    // set-start only, always present there
-    std::optional<std::uint32_t> dword;   // set-dword's VALUE, always present there
-    ServiceFilter filter;                 // list's --start-type and --status
+    std::optional<std::wstring> computer;  // --computer, as shown: "SERVER01"
+    std::optional<StartTypeChoice> to;     // set-start only, always present there
+    std::optional<std::uint32_t> dword;    // set-dword's VALUE, always present there
+    ServiceFilter filter;                  // list's --start-type and --status
+    std::optional<StartExtra> start_extra; // list's --start-type delayed or trigger
+    bool json_headings = false;            // list --format csv --headings json
 };
 
 // Wrong usage: a one-line message and a one-line hint for standard error.
@@ -84,6 +96,13 @@ std::optional<std::uint32_t> parse_console_dword(std::wstring_view text);
 // --start-type's value: automatic (delayed too), manual, disabled, boot-system
 // (any letter case); nothing otherwise.
 std::optional<StartGroup> parse_start_group(std::wstring_view text);
+
+// A service of list's rows as --start-type delayed or trigger sees it.
+struct ListedStartFacts {
+    bool delayed = false;  // Start 2 with a delayed start in effect
+    bool triggers = false; // has start triggers
+};
+bool passes_start_extra(const std::optional<StartExtra>& extra, const ListedStartFacts& facts);
 // --status's value: running or stopped (any letter case); nothing otherwise.
 std::optional<RunState> parse_run_state(std::wstring_view text);
 

@@ -1,5 +1,6 @@
 #include "console_text/console_format.h"
 
+#include "console_text/powershell_words.h"
 #include "console_text/trigger_json.h"
 #include "core/in_effect_texts.h"
 #include "core/start_type_in_effect.h"
@@ -7,6 +8,9 @@
 #include "registry_data/stored_value.h"
 #include "core/service_columns.h"
 #include "core/table_text.h"
+#include "core/value_display.h"
+#include "registry_data/stored_value.h"
+#include "text/registry_name.h"
 
 #include <algorithm>
 
@@ -105,6 +109,34 @@ std::wstring list_csv(const std::vector<ListedService>& services) {
     return csv_text(rows);
 }
 
+std::wstring list_csv_with_json_headings(const std::vector<ListedService>& services,
+                                         std::wstring_view machine) {
+    TextRows rows;
+    rows.reserve(services.size() + 1);
+    rows.push_back({L"Name", L"DisplayName", L"Status", L"StartType", L"StartupType",
+                    L"DelayedAutoStart", L"BinaryPathName", L"Description", L"Start",
+                    L"StartTypeLabel", L"TriggerStart", L"StartTypeInEffect", L"StartInEffect",
+                    L"MachineName", L"UserName", L"ServiceType", L"ServiceTypeValue"});
+    auto truth = [](bool value) { return std::wstring(value ? L"true" : L"false"); };
+    for (const ListedService& service : services)
+        rows.push_back({service.key, service.display,
+                        service.state ? service_status_name(*service.state) : L"",
+                        service.start ? (service.start->to_dword()
+                                             ? start_mode_name(*service.start->to_dword())
+                                             : service.start->to_text())
+                                      : L"",
+                        startup_type_name(service.start, service.extras.delayed).value_or(L""),
+                        truth(service.extras.delayed), service.image, service.description,
+                        service.start ? service.start->to_text() : L"",
+                        listed_start_type(service).value_or(L""), truth(service.extras.triggers),
+                        service.in_effect ? start_mode_name(*service.in_effect) : L"",
+                        service.in_effect ? std::to_wstring(*service.in_effect) : L"",
+                        std::wstring(machine), service.user_name.value_or(L""),
+                        service.type ? service_type_flags_name(*service.type) : L"",
+                        service.type ? std::to_wstring(*service.type) : L""});
+    return csv_text(rows);
+}
+
 // Enum names as .NET writes them (Microsoft Learn, "ServiceStartMode Enum" and
 // "ServiceControllerStatus Enum", System.ServiceProcess): the members of
 // ServiceController that PowerShell 7's Get-Service returns (Microsoft Learn,
@@ -151,7 +183,7 @@ std::optional<std::wstring> start_mode_of(const std::optional<WholeNumber>& star
     return start->to_text();
 }
 
-std::string listed_service_json(const ListedService& service) {
+std::string listed_service_json(const ListedService& service, std::wstring_view machine) {
     JsonObject object;
     object.text("Name", service.key)
         .text("DisplayName", service.display)
@@ -175,16 +207,22 @@ std::string listed_service_json(const ListedService& service) {
     optional_number(object, "StartInEffect", service.in_effect);
     if (service.display_stored)
         object.text("DisplayNameStored", *service.display_stored);
-    return object.str();
+    object.optional_text("StartupType", startup_type_name(service.start, service.extras.delayed))
+        .text("MachineName", machine)
+        .optional_text("UserName", service.user_name)
+        .optional_text("ServiceType", service.type
+                                          ? std::optional(service_type_flags_name(*service.type))
+                                          : std::nullopt);
+    return optional_number(object, "ServiceTypeValue", service.type).str();
 }
 
 } // namespace
 
-std::string list_json(const std::vector<ListedService>& services) {
+std::string list_json(const std::vector<ListedService>& services, std::wstring_view machine) {
     std::string out = "[";
     out.reserve(services.size() * 300);
     for (size_t index = 0; index < services.size(); ++index)
-        out += (index ? ",\n " : "\n ") + listed_service_json(services[index]);
+        out += (index ? ",\n " : "\n ") + listed_service_json(services[index], machine);
     return out + "\n]\n";
 }
 
@@ -245,7 +283,7 @@ std::wstring service_details_text(const ServiceDetails& details) {
     return text;
 }
 
-std::string service_details_json(const ServiceDetails& details) {
+std::string service_details_json(const ServiceDetails& details, std::wstring_view machine) {
     JsonObject object;
     object.text("Name", details.key_name)
         .text("DisplayName", details.display_name)
@@ -262,7 +300,8 @@ std::string service_details_json(const ServiceDetails& details) {
                                                      static_cast<unsigned long>(*details.state)))
                                                : std::nullopt);
     optional_number(object, "ProcessId", details.process_id);
-    optional_number(object, "ServiceType", details.type)
+    object.optional_text("ServiceType", name_of(details.type, service_type_flags_name));
+    optional_number(object, "ServiceTypeValue", details.type)
         .optional_text("ServiceTypeText", name_of(details.type, service_type_text))
         .text("PerUserService", per_user_word(details.type))
         .text("Group", details.group)
@@ -290,6 +329,10 @@ std::string service_details_json(const ServiceDetails& details) {
         details.in_manager ? std::optional(details.in_manager->start) : std::nullopt;
     object.optional_text("StartTypeInEffect", name_of(in_effect, start_mode_name));
     optional_number(object, "StartInEffect", in_effect);
+    const std::optional<WholeNumber> start =
+        details.start ? std::optional(WholeNumber::from_unsigned(*details.start)) : std::nullopt;
+    object.optional_text("StartupType", startup_type_name(start, details.delayed))
+        .text("MachineName", machine);
     return object.str() + "\n";
 }
 
@@ -297,8 +340,9 @@ std::wstring value_text(const ValueReading& reading) {
     return on_one_line(reading.shown) + L"\n";
 }
 
-std::string value_json(const ValueReading& reading) {
+std::string value_json(const ValueReading& reading, std::wstring_view machine) {
     JsonObject object;
+    object.text("MachineName", machine);
     object.text("Path", reading.path)
         .text("Name", reading.name)
         .text("Type", reading.type_name)
@@ -395,17 +439,18 @@ std::wstring journal_commands_text(const std::vector<JournalCommand>& commands) 
 }
 
 std::string history_json(const std::vector<HistoryFile>& files, const std::wstring& folder,
-                         const std::vector<JournalCommand>& commands) {
+                         const std::vector<JournalCommand>& commands, std::wstring_view machine) {
     std::vector<std::string> elements;
     for (const HistoryFile& file : files)
         elements.push_back(JsonObject()
                                .text("Name", file.name)
                                .text("Path", file.path)
-                               .text("Kind", file.kind)
-                               .text("Modified", file.modified)
+                               .text("Kind", file.kind_name)
+                               .text("Modified", file.modified_iso)
+                               .text("MachineName", machine)
                                .str());
     JsonObject object;
-    object.text("Folder", folder).raw("Files", json_array(elements));
+    object.text("Folder", folder).text("MachineName", machine).raw("Files", json_array(elements));
     if (!commands.empty()) {
         std::vector<std::string> listed;
         for (const JournalCommand& command : commands)
@@ -456,7 +501,8 @@ std::string start_json(const std::optional<std::uint32_t>& start,
 
 } // namespace
 
-std::string compare_json(const StartTypeComparison& comparison, const std::wstring& file) {
+std::string compare_json(const StartTypeComparison& comparison, const std::wstring& file,
+                         std::wstring_view machine) {
     std::vector<std::string> differing;
     for (const StartTypeDifference& difference : comparison.differing)
         differing.push_back(
@@ -470,6 +516,7 @@ std::string compare_json(const StartTypeComparison& comparison, const std::wstri
     for (const std::wstring& service : comparison.missing_here)
         missing.push_back(json_string(service));
     return JsonObject()
+               .text("MachineName", machine)
                .text("File", file)
                .raw("Differences", json_array(differing))
                .raw("NotOnThisComputer", json_array(missing))
@@ -497,38 +544,98 @@ std::string status_name(ChangeStatus status) {
     return "Failed";
 }
 
-std::string target_json(const ValueTarget& target) {
-    return JsonObject().text("Path", target.path).text("Name", target.name).str();
+std::string stored_json(const std::optional<StoredValue>& value) {
+    if (!value)
+        return "null";
+    JsonObject object;
+    object.text("Type", stored_type_name(value->type)).text("Data", stored_value_text(*value));
+    if (const std::optional<std::uint64_t> number = integer_of(*value))
+        object.number("Number", *number);
+    else
+        object.null("Number");
+    return object.str();
+}
+
+const PlannedValue* planned_for(const std::vector<PlannedValue>& values,
+                                const ValueTarget& target) {
+    for (const PlannedValue& value : values)
+        if (same_registry_name(value.target.path, target.path) &&
+            same_registry_name(value.target.name, target.name))
+            return &value;
+    return nullptr;
+}
+
+std::string written_json(const ValueTarget& target, const PlannedValue* values) {
+    return JsonObject()
+        .text("Path", target.path)
+        .text("Name", target.name)
+        .raw("Old", values ? stored_json(values->old_value) : "null")
+        .raw("New", values ? stored_json(values->new_value) : "null")
+        .str();
+}
+
+std::string planned_json(const PlannedValue& value) {
+    return JsonObject()
+        .text("Name", value.target.name)
+        .text("Path", value.target.path)
+        .raw("Old", stored_json(value.old_value))
+        .raw("New", stored_json(value.new_value))
+        .optional_text("BackupOf", value.backup_of)
+        .str();
 }
 
 } // namespace
 
-std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, bool what_if) {
+std::string change_outcome_json(const ChangeOutcome& outcome, int exit_code, bool what_if,
+                                const ChangeJsonFacts& facts) {
     std::vector<std::string> written;
     for (const ValueTarget& target : outcome.written)
-        written.push_back(target_json(target));
+        written.push_back(written_json(target, planned_for(facts.written, target)));
     std::vector<std::string> already;
     for (const std::wstring& service : outcome.already_set)
         already.push_back(json_string(service));
     std::vector<std::string> failed;
-    for (const FailedTarget& item : outcome.failed)
-        failed.push_back(JsonObject()
-                             .text("Path", item.target.path)
-                             .text("Name", item.target.name)
-                             .text("Message", item.message)
-                             .str());
+    for (const FailedTarget& item : outcome.failed) {
+        JsonObject object;
+        object.text("Path", item.target.path)
+            .text("Name", item.target.name)
+            .text("Message", item.message);
+        if (item.error_code)
+            object.number("ErrorCode", *item.error_code);
+        else
+            object.null("ErrorCode");
+        failed.push_back(object.str());
+    }
     std::vector<std::string> backups;
     for (const std::wstring& file : outcome.backup_files)
         backups.push_back(json_string(file));
-    return JsonObject()
-               .boolean("Changed", !what_if && !outcome.written.empty())
-               .raw("Status", "\"" + status_name(outcome.status) + "\"")
-               .number("ExitCode", static_cast<std::uint64_t>(exit_code))
-               .boolean("WhatIf", what_if)
-               .raw("Written", json_array(written))
-               .raw("AlreadySet", json_array(already))
-               .raw("Failed", json_array(failed))
-               .raw("BackupFiles", json_array(backups))
-               .str() +
-           "\n";
+    std::vector<std::string> planned;
+    for (const PlannedValue& value : facts.planned)
+        planned.push_back(planned_json(value));
+    JsonObject object;
+    object.boolean("Changed", !what_if && !outcome.written.empty())
+        .raw("Status", "\"" + status_name(outcome.status) + "\"")
+        .number("ExitCode", static_cast<std::uint64_t>(exit_code))
+        .boolean("WhatIf", what_if)
+        .raw("Written", json_array(written))
+        .raw("AlreadySet", json_array(already))
+        .raw("Failed", json_array(failed))
+        .raw("BackupFiles", json_array(backups))
+        .text("MachineName", facts.machine);
+    if (what_if)
+        object.raw("Planned", json_array(planned));
+    return object.str() + "\n";
+}
+
+std::string failure_json(std::wstring_view message, std::optional<unsigned long> error_code,
+                         int exit_code, std::wstring_view machine) {
+    JsonObject object;
+    object.raw("Status", "\"Failed\"")
+        .number("ExitCode", static_cast<std::uint64_t>(exit_code))
+        .text("Message", message);
+    if (error_code)
+        object.number("ErrorCode", *error_code);
+    else
+        object.null("ErrorCode");
+    return object.text("MachineName", machine).str() + "\n";
 }

@@ -1053,6 +1053,17 @@ class CommandRun {
         return std::nullopt;
     }
 
+    // The error number of what the write threw, when the system gave one.
+    static std::optional<unsigned long> system_code_of_current() {
+        try {
+            throw;
+        } catch (const SystemError& error) {
+            return error.code();
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
     void write_each_value() {
         const bool single = changes_.size() == 1;
         for (size_t index = 0; index < changes_.size(); ++index) {
@@ -1077,7 +1088,7 @@ class CommandRun {
                 break;
             } catch (...) {
                 const std::wstring message = message_of_current_exception();
-                outcome_.failed.push_back({change.target, message});
+                outcome_.failed.push_back({change.target, message, system_code_of_current()});
                 if (single)
                     fail(message);
                 else

@@ -49,6 +49,8 @@ enum class ChangeStatus { done, nothing_to_do, refused, declined, failed, partia
 struct FailedTarget {
     ValueTarget target;
     std::wstring message;
+    // The Windows error number of a failed call; nothing where there is none.
+    std::optional<unsigned long> error_code = {};
 };
 
 struct ChangeOutcome {

@@ -188,11 +188,13 @@ StoredValue LocalComputer::read_existing_value(const ValueTarget& target) {
     } catch (const SystemError& error) {
         if (error.code() != ERROR_FILE_NOT_FOUND || key_exists_at(target.path, target.ends, roots_))
             throw;
-        throw AppError(error.message() + L" The key " + target.path + L" does not exist.");
+        throw SystemError(error.code(),
+                          error.message() + L" The key " + target.path + L" does not exist.");
     }
     if (!value)
-        throw AppError(describe_system_error(ERROR_FILE_NOT_FOUND) + L" The key " + target.path +
-                       L" has no value named \"" + target.name + L"\".");
+        throw SystemError(ERROR_FILE_NOT_FOUND,
+                          describe_system_error(ERROR_FILE_NOT_FOUND) + L" The key " + target.path +
+                              L" has no value named \"" + target.name + L"\".");
     return std::move(*value);
 }
 

@@ -179,7 +179,13 @@ TEST_F(ConsoleProgram, GetServiceTellsTheWholeStoryOfAService) {
     EXPECT_EQ(value[L"StartTypeLabel"].text(), L"Automatic (Delayed Start)");
     EXPECT_TRUE(value[L"Status"].is_null()); // the manager does not know a key made by hand
     EXPECT_TRUE(value[L"ProcessId"].is_null());
-    EXPECT_EQ(value[L"ServiceType"].number(), ServiceStory::TYPE);
+    // ServiceType is .NET's flag names: 0x50's per-user bit (64) has none,
+    // so the whole type is its digits, as .NET writes it; the number moved
+    // to ServiceTypeValue.
+    EXPECT_EQ(value[L"ServiceTypeValue"].number(), ServiceStory::TYPE);
+    EXPECT_EQ(value[L"ServiceType"].text(), L"80");
+    EXPECT_EQ(value[L"StartupType"].text(), L"AutomaticDelayedStart");
+    EXPECT_EQ(value[L"MachineName"].text(), L".");
     EXPECT_EQ(value[L"PerUserService"].text(), L"Template");
     EXPECT_EQ(value[L"Group"].text(), ServiceStory::GROUP);
     EXPECT_EQ(texts_of(value[L"ServicesDependedOn"]),
@@ -458,10 +464,129 @@ TEST_F(ConsoleProgram, HistoryListsTheBackupsFolder) {
     for (const JsonValue& file : history[L"Files"].array())
         kinds[file[L"Name"].text()] = file[L"Kind"].text();
     EXPECT_EQ(kinds, (std::map<std::wstring, std::wstring>{
-                         {L"HKLM_SYSTEM_Spooler_20240131_235959.reg", L"backup"},
-                         {L"StartTypes_PC01_20240131_235959.reg", L"start types"},
-                         {L"baseline.inf", L"template"}}));
+                         {L"HKLM_SYSTEM_Spooler_20240131_235959.reg", L"Backup"},
+                         {L"StartTypes_PC01_20240131_235959.reg", L"StartTypes"},
+                         {L"baseline.inf", L"Template"}}));
+    // ISO 8601 with the offset: "2027-01-04T14:52:30+01:00".
+    for (const JsonValue& file : history[L"Files"].array()) {
+        const std::wstring modified = file[L"Modified"].text();
+        ASSERT_EQ(modified.size(), 25u) << utf8(modified);
+        EXPECT_EQ(modified[10], L'T') << utf8(modified);
+        EXPECT_TRUE(modified[19] == L'+' || modified[19] == L'-') << utf8(modified);
+        EXPECT_EQ(modified[22], L':') << utf8(modified);
+        EXPECT_EQ(file[L"MachineName"].text(), L".");
+    }
+    // The text keeps its words.
+    ConsoleRun text = run_console_program({L"history", L"--backup-dir", folder.wstring()});
+    EXPECT_NE(text.out.find("start types"), std::string::npos) << text.out;
     std::filesystem::remove_all(folder);
+}
+
+// Names as Get-Service takes them: wildcards over whole key names, display
+// names where no key has the name, in any letter case; a pattern that finds
+// nothing fails as a missing name does.
+TEST_F(ConsoleProgram, NamesAsGetServiceTakesThem) {
+    const std::wstring display = L"Dorvanel Console Probe Shown";
+    service_.set_text(L"DisplayName", display);
+    auto names_listed = [](const std::vector<std::wstring>& words) {
+        ConsoleRun run = run_console_program(words);
+        EXPECT_EQ(run.exit_code, 0u) << run.err;
+        std::vector<std::wstring> names;
+        const JsonValue rows = parse_json(run.out);
+        for (const JsonValue& row : rows.array()) {
+            names.push_back(row[L"Name"].text());
+            EXPECT_EQ(row[L"MachineName"].text(), L".");
+        }
+        return names;
+    };
+    using Names = std::vector<std::wstring>;
+    struct Case {
+        std::vector<std::wstring> words;
+        Names names;
+    };
+    const Case cases[] = {
+        {{L"list", L"DorvanelConsoleProb?", L"--format", L"json"}, Names{PROBE}},
+        {{L"list", L"dorvanelconsolepro*", L"--format", L"json"}, Names{PROBE}},
+        {{L"list", L"*console probe sh*", L"--format", L"json"}, Names{PROBE}},
+        {{L"get-service", L"DORVANELCONSOLEPROBE*", L"--format", L"json"}, Names{PROBE}},
+        {{L"get-service", L"Dorvanel Console Probe S?own", L"--format", L"json"}, Names{PROBE}},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(names_listed(item.words), item.names) << utf8(item.words[1]);
+
+    // A display name without a wildcard is one service, as a key's name is.
+    ConsoleRun by_display = run_console_program(
+        {L"get-service", L"dorvanel console probe shown", L"--format", L"json"});
+    ASSERT_EQ(by_display.exit_code, 0u) << by_display.err;
+    EXPECT_EQ(parse_json(by_display.out)[L"Name"].text(), PROBE);
+
+    ConsoleRun set = run_console_program({L"set-start", display, L"DorvanelConsoleProb*", L"--to",
+                                          L"disabled", L"--what-if", L"--format", L"json"});
+    EXPECT_EQ(set.exit_code, 0u) << set.err;
+    const JsonValue report = parse_json(set.out);
+    ASSERT_EQ(report[L"Planned"].array().size(), 1u) << set.out;
+    EXPECT_EQ(report[L"Planned"].array()[0][L"Path"].text(), probe_path());
+    EXPECT_EQ(service_.dword_value(L"Start"), 3u);
+
+    struct Missing {
+        std::vector<std::wstring> words;
+        std::string said;
+    };
+    const Missing missing[] = {
+        {{L"list", L"DorvanelNoSuch*"}, "No service matches \"DorvanelNoSuch*\""},
+        {{L"get-service", L"DorvanelNoSuch?"}, "No service matches \"DorvanelNoSuch?\""},
+        {{L"get-service", L"Dorvanel No Such"}, "There is no service named \"Dorvanel No Such\""},
+        {{L"set-start", L"DorvanelNoSuch*", L"--to", L"4", L"--yes"},
+         "No service matches \"DorvanelNoSuch*\""},
+    };
+    for (const Missing& item : missing) {
+        ConsoleRun run = run_console_program(item.words, ConsoleInput::silent_pipe);
+        EXPECT_EQ(run.exit_code, 4u) << run.err;
+        EXPECT_NE(run.err.find(item.said), std::string::npos) << run.err;
+        // With --format json the failure is an object too, with the manager's
+        // number for a missing service (1060, ERROR_SERVICE_DOES_NOT_EXIST).
+        std::vector<std::wstring> words = item.words;
+        words.insert(words.end(), {L"--format", L"json"});
+        ConsoleRun json = run_console_program(words, ConsoleInput::silent_pipe);
+        EXPECT_EQ(json.exit_code, 4u) << json.err;
+        const JsonValue failure = parse_json(json.out);
+        EXPECT_EQ(failure[L"Status"].text(), L"Failed") << json.out;
+        EXPECT_EQ(failure[L"ErrorCode"].number(), 1060) << json.out;
+        EXPECT_NE(utf8(failure[L"Message"].text()).find(item.said), std::string::npos) << json.out;
+    }
+    // A value that is not there: the system's number for it (2, file not found).
+    ConsoleRun no_value =
+        run_console_program({L"get", probe_path(), L"NoSuchValue", L"--format", L"json"});
+    EXPECT_EQ(no_value.exit_code, 4u);
+    EXPECT_EQ(parse_json(no_value.out)[L"ErrorCode"].number(), 2) << no_value.out;
+}
+
+// --start-type delayed and trigger: the delayed flag and the triggers, read
+// back through StartupType, PowerShell 7's word for a delayed start.
+TEST_F(ConsoleProgram, ListPicksDelayedAndTriggerStartedServices) {
+    const TriggeredService triggered;
+    service_.set_dword(L"Start", 2);
+    service_.set_dword(L"DelayedAutostart", 1);
+    auto listed = [](const std::wstring& pattern, const std::wstring& type) {
+        ConsoleRun run =
+            run_console_program({L"list", pattern, L"--start-type", type, L"--format", L"json"});
+        EXPECT_EQ(run.exit_code, 0u) << run.err;
+        std::vector<std::pair<std::wstring, std::wstring>> rows;
+        const JsonValue array = parse_json(run.out);
+        for (const JsonValue& row : array.array())
+            rows.emplace_back(row[L"Name"].text(), row[L"StartupType"].text());
+        return rows;
+    };
+    using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
+    EXPECT_EQ(listed(PROBE, L"delayed"), (Rows{{PROBE, L"AutomaticDelayedStart"}}));
+    EXPECT_EQ(listed(PROBE, L"automatic"), (Rows{{PROBE, L"AutomaticDelayedStart"}}));
+    EXPECT_EQ(listed(PROBE, L"trigger"), Rows{});
+    EXPECT_EQ(listed(TriggeredService::NAME, L"trigger"),
+              (Rows{{TriggeredService::NAME, L"Manual"}}));
+    EXPECT_EQ(listed(TriggeredService::NAME, L"delayed"), Rows{});
+    service_.set_dword(L"DelayedAutostart", 0);
+    EXPECT_EQ(listed(PROBE, L"delayed"), Rows{});
+    EXPECT_EQ(listed(PROBE, L"automatic"), (Rows{{PROBE, L"Automatic"}}));
 }
 
 // A configuration tool runs the same command twice: the JSON says whether
@@ -495,6 +620,19 @@ TEST_F(ConsoleProgram, JsonOfAWriteSaysWhetherAnythingChanged) {
         EXPECT_EQ(report[L"ExitCode"].number(), 0.0);
         EXPECT_EQ(report[L"Written"].array().size(), item.written);
         EXPECT_EQ(report[L"AlreadySet"].array().size(), item.already_set);
+        // What was or would be written, before and after.
+        const JsonArray& values =
+            report[item.extra[0] == L"--what-if" ? L"Planned" : L"Written"].array();
+        ASSERT_EQ(values.size(), item.written + (item.extra[0] == L"--what-if" ? 1 : 0));
+        for (const JsonValue& value : values) {
+            EXPECT_EQ(value[L"Path"].text(), probe_path());
+            EXPECT_EQ(value[L"Name"].text(), L"Start");
+            EXPECT_EQ(value[L"Old"][L"Number"].number(), 3);
+            EXPECT_EQ(value[L"Old"][L"Type"].text(), L"REG_DWORD");
+            EXPECT_EQ(value[L"New"][L"Number"].number(), 4);
+        }
+        if (item.extra[0] == L"--what-if")
+            EXPECT_EQ(values[0][L"BackupOf"].text(), probe_path());
     }
     EXPECT_EQ(service_.dword_value(L"Start"), 4u);
     std::filesystem::remove_all(backups);
@@ -720,6 +858,19 @@ TEST_F(ConsoleProgram, ABatchThatFailsForOneServiceIsPartlyDone) {
         EXPECT_EQ(stream->find("Backing up "), std::string::npos) << *stream;
         EXPECT_EQ(stream->find("Writing "), std::string::npos) << *stream;
     }
+    // JSON names the Windows error a script can branch on: access denied (5).
+    service_.set_dword(L"Start", 3);
+    ConsoleRun json =
+        run_console_program({L"set-start", PROBE, locked_name, L"--to", L"disabled", L"--yes",
+                             L"--backup-dir", backups.wstring(), L"--format", L"json"},
+                            ConsoleInput::silent_pipe);
+    EXPECT_EQ(json.exit_code, 5u) << json.out << json.err;
+    const JsonValue report = parse_json(json.out);
+    ASSERT_EQ(report[L"Failed"].array().size(), 1u) << json.out;
+    EXPECT_EQ(report[L"Failed"].array()[0][L"ErrorCode"].number(), 5) << json.out;
+    ASSERT_EQ(report[L"Written"].array().size(), 1u) << json.out;
+    EXPECT_EQ(report[L"Written"].array()[0][L"Old"][L"Number"].number(), 3);
+    EXPECT_EQ(report[L"Written"].array()[0][L"New"][L"Number"].number(), 4);
     std::filesystem::remove_all(backups);
 }
 

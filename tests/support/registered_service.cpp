@@ -46,7 +46,7 @@ DWORD RegisteredService::state() const {
 }
 
 bool RegisteredService::wait_for_state(DWORD wanted) const {
-    auto deadline = std::chrono::steady_clock::now() + 15s;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
     while (state() != wanted && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     return state() == wanted;

@@ -55,6 +55,44 @@ class ChangeRunnerTest : public ::testing::Test {
     ChangeRunner runner_{machine_, person_};
 };
 
+// Each value that failed carries the system's error number where the system
+// gave one, for the console's ErrorCode; none where the failure is the
+// program's own (a lost connection, a value left for a later batch).
+TEST_F(ChangeRunnerTest, FailedValuesCarryTheSystemsErrorNumber) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryComputer&)> fault;
+        std::vector<std::optional<unsigned long>> codes; // of each failed value, in order
+    };
+    const std::vector<Case> cases = {
+        {"the registry refuses one write",
+         [](MemoryComputer& m) { m.failing_writes.insert(key_of(L"B") + L"\\Start"); },
+         {5u}},
+        {"the connection is lost after the first write",
+         [](MemoryComputer& m) {
+             m.name = L"SERVER01";
+             m.writes_before_connection_lost = 1;
+         },
+         {std::nullopt, std::nullopt}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        MemoryComputer machine;
+        ScriptedFrontEnd person;
+        person.answers = {true, true, true};
+        for (const wchar_t* name : {L"A", L"B", L"C"})
+            machine.set_dword(key_of(name), L"Start", 3);
+        test.fault(machine);
+        ChangeRunner runner(machine, person);
+        const ChangeOutcome outcome =
+            runner.run(set_start_plan({L"A", L"B", L"C"}, WholeNumber::from_unsigned(4)));
+        std::vector<std::optional<unsigned long>> codes;
+        for (const FailedTarget& failed : outcome.failed)
+            codes.push_back(failed.error_code);
+        EXPECT_EQ(codes, test.codes);
+    }
+}
+
 // Every question a single write can meet, in their order: driver-only value,
 // target (the value would be created), service guard, confirmation.
 TEST_F(ChangeRunnerTest, QuestionsComeInOrderAndEachNoLeavesEverythingUntouched) {

@@ -60,6 +60,101 @@ TEST(ConsoleArguments, ListTakesAStartTypeAndAStatusFilter) {
     EXPECT_NE(general_help().find(L"[--status STATE]"), std::wstring::npos);
 }
 
+// delayed and trigger need more than the Start value: list reads the delayed
+// flag and the triggers, and passes_start_extra decides on them.
+TEST(ConsoleArguments, ListTakesDelayedAndTriggerStartTypes) {
+    struct Case {
+        Words words;
+        ServiceFilter filter;
+        std::optional<StartExtra> extra;
+    };
+    const Case cases[] = {
+        {{L"list", L"--start-type", L"Delayed"},
+         {StartGroup::automatic, std::nullopt},
+         StartExtra::delayed},
+        {{L"list", L"--start-type=trigger", L"--status", L"stopped"},
+         {std::nullopt, RunState::stopped},
+         StartExtra::trigger},
+        {{L"list", L"--start-type", L"automatic"},
+         {StartGroup::automatic, std::nullopt},
+         std::nullopt},
+        {{L"list", L"--start-type", L"delayed", L"--start-type", L"DELAYED"},
+         {StartGroup::automatic, std::nullopt},
+         StartExtra::delayed},
+    };
+    for (const Case& item : cases) {
+        const ConsoleRequest request = parse_console_arguments(item.words);
+        EXPECT_EQ(request.filter, item.filter) << testing::PrintToString(item.words);
+        EXPECT_EQ(request.start_extra, item.extra) << testing::PrintToString(item.words);
+    }
+    struct Pass {
+        std::optional<StartExtra> extra;
+        ListedStartFacts facts;
+        bool passes;
+    };
+    const Pass passes[] = {
+        {std::nullopt, {false, false}, true},        {StartExtra::delayed, {true, false}, true},
+        {StartExtra::delayed, {false, true}, false}, {StartExtra::trigger, {false, true}, true},
+        {StartExtra::trigger, {true, false}, false},
+    };
+    for (const Pass& item : passes)
+        EXPECT_EQ(passes_start_extra(item.extra, item.facts), item.passes);
+}
+
+// start, stop and restart name services as set-start does; --force is
+// Stop-Service's (stop the dependents first), and the writing commands' old
+// --force is --ignore-warnings now, the old spelling still taken.
+TEST(ConsoleArguments, ServiceCommandsAndTheTwoMeaningsOfForce) {
+    struct Case {
+        Words words;
+        ConsoleCommand command;
+        Words operands;
+        bool force;
+        bool what_if;
+    };
+    const Case cases[] = {
+        {{L"start", L"Spool*", L"Print Spooler"},
+         ConsoleCommand::start,
+         Words{L"Spool*", L"Print Spooler"},
+         false,
+         false},
+        {{L"STOP", L"Spooler", L"--force", L"-WhatIf"},
+         ConsoleCommand::stop,
+         Words{L"Spooler"},
+         true,
+         true},
+        {{L"restart", L"Spooler", L"spooler", L"BITS"},
+         ConsoleCommand::restart,
+         Words{L"Spooler", L"BITS"},
+         false,
+         false},
+        {{L"set-start", L"Spooler", L"--to", L"4", L"--ignore-warnings"},
+         ConsoleCommand::set_start,
+         Words{L"Spooler"},
+         true,
+         false},
+        {{L"set-dword", L"HKLM\\X", L"V", L"1", L"--force"},
+         ConsoleCommand::set_dword,
+         Words{L"HKLM\\X", L"V", L"1"},
+         true,
+         false},
+        {{L"apply", L"a.reg", L"--IGNORE-WARNINGS"},
+         ConsoleCommand::apply,
+         Words{L"a.reg"},
+         true,
+         false},
+    };
+    for (const Case& item : cases) {
+        const ConsoleRequest request = parse_console_arguments(item.words);
+        EXPECT_EQ(request.command, item.command) << testing::PrintToString(item.words);
+        EXPECT_EQ(request.operands, item.operands) << testing::PrintToString(item.words);
+        EXPECT_EQ(request.force, item.force) << testing::PrintToString(item.words);
+        EXPECT_EQ(request.what_if, item.what_if) << testing::PrintToString(item.words);
+    }
+    EXPECT_NE(general_help().find(L"--ignore-warnings"), std::wstring::npos);
+    EXPECT_NE(command_help(ConsoleCommand::stop).find(L"--force"), std::wstring::npos);
+}
+
 TEST(ConsoleArguments, EveryCommandTakesAnotherComputer) {
     const std::pair<Words, std::wstring> cases[] = {
         {{L"list", L"--computer", L"SERVER01"}, L"SERVER01"},
@@ -106,7 +201,14 @@ TEST(ConsoleArguments, WrongUsageIsOneMessageAndOneHint) {
         {{L"apply", L"a.reg", L"--backup-dir", L""}, L"--backup-dir needs a folder"},
         {{L"list", L"--computer", L" \\\\ "}, L"--computer needs the name of a computer"},
         {{L"list", L"--computer"}, L"--computer needs a value"},
-        {{L"list", L"--start-type", L"delayed"}, L"unknown start type \"delayed\""},
+        {{L"list", L"--start-type", L"delayed-ish"}, L"unknown start type \"delayed-ish\""},
+        {{L"list", L"--start-type", L"delayed", L"--start-type", L"automatic"},
+         L"--start-type is given twice with different values"},
+        {{L"stop"}, L"stop needs more arguments"},
+        {{L"start", L"Spooler", L"--yes"}, L"start has no option --yes"},
+        {{L"restart", L"Spooler", L"--ignore-warnings"},
+         L"restart has no option --ignore-warnings"},
+        {{L"get-service", L"Spooler", L"--force"}, L"get-service has no option --force"},
         {{L"list", L"--start-type", L"boot"}, L"unknown start type \"boot\""},
         {{L"list", L"--start-type"}, L"--start-type needs a value"},
         {{L"list", L"--status", L"sleeping"}, L"unknown status \"sleeping\""},

@@ -2,6 +2,7 @@
 // the registry names them, start types and states as .NET's enums name them,
 // the window's CSV headings, and a count with its noun in the right form.
 #include "console_text/console_format.h"
+#include "console_text/powershell_words.h"
 #include "core/security_template.h"
 #include "core/service_columns.h"
 #include "core/start_type_file.h"
@@ -67,6 +68,90 @@ TEST(ConsoleWords, EnumsAsDotNetNamesThem) {
         EXPECT_EQ(service_status_name(state), name) << state;
 }
 
+// PowerShell 7's StartupType, .NET's ServiceType flags and ISO 8601 times:
+// what ConvertFrom-Json and a script's comparisons expect.
+TEST(ConsoleWords, PowerShellsWordsForStartupTypeServiceTypeAndTimes) {
+    struct Startup {
+        std::optional<WholeNumber> start;
+        bool delayed;
+        std::optional<std::wstring> name;
+    };
+    const Startup startups[] = {
+        {WholeNumber::from_unsigned(2), false, L"Automatic"},
+        {WholeNumber::from_unsigned(2), true, L"AutomaticDelayedStart"},
+        {WholeNumber::from_unsigned(3), true, L"Manual"}, // the flag counts with 2 only
+        {WholeNumber::from_unsigned(4), false, L"Disabled"},
+        {WholeNumber::from_unsigned(0), false, L"InvalidValue"},
+        {WholeNumber::from_unsigned(1), false, L"InvalidValue"},
+        {WholeNumber::from_unsigned(99), false, L"InvalidValue"},
+        {WholeNumber::from_signed(-1), false, L"InvalidValue"},
+        {std::nullopt, false, std::nullopt},
+    };
+    for (const Startup& item : startups)
+        EXPECT_EQ(startup_type_name(item.start, item.delayed), item.name)
+            << (item.start ? std::string(item.start->to_text().begin(), item.start->to_text().end())
+                           : "none");
+
+    const std::pair<std::uint32_t, std::wstring> types[] = {
+        {0x10, L"Win32OwnProcess"},
+        {0x20, L"Win32ShareProcess"},
+        {0x1, L"KernelDriver"},
+        {0x2, L"FileSystemDriver"},
+        {0x4, L"Adapter"},
+        {0x8, L"RecognizerDriver"},
+        {0x110, L"Win32OwnProcess, InteractiveProcess"},
+        {0x30, L"Win32OwnProcess, Win32ShareProcess"},
+        {0x50, L"80"},  // a per-user template: a bit .NET has no name for
+        {0xE0, L"224"}, // a per-user instance
+        {0, L"0"},
+    };
+    for (const auto& [type, name] : types)
+        EXPECT_EQ(service_type_flags_name(type), name) << type;
+
+    EXPECT_EQ(iso_8601_text({2027, 1, 4, 14, 52, 30, 60}), L"2027-01-04T14:52:30+01:00");
+    EXPECT_EQ(iso_8601_text({2027, 7, 4, 9, 5, 3, -210}), L"2027-07-04T09:05:03-03:30");
+    EXPECT_EQ(iso_8601_text({2027, 12, 31, 23, 59, 59, 0}), L"2027-12-31T23:59:59+00:00");
+
+    EXPECT_EQ(history_kind_name(HistoryKind::backup), L"Backup");
+    EXPECT_EQ(history_kind_name(HistoryKind::start_types), L"StartTypes");
+    EXPECT_EQ(history_kind_name(HistoryKind::template_file), L"Template");
+    EXPECT_EQ(history_kind_words(HistoryKind::start_types), L"start types");
+}
+
+// list's JSON and --headings json's CSV say the same things under the same names.
+TEST(ConsoleWords, ListJsonAndJsonHeadingsCarryPowerShellsProperties) {
+    ListedService service;
+    service.key = L"Svc";
+    service.display = L"Some service";
+    service.start = WholeNumber::from_unsigned(2);
+    service.extras.delayed = true;
+    service.state = 4;
+    service.in_effect = 2;
+    service.user_name = L"LocalSystem";
+    service.type = 0x20;
+    const std::string json = list_json({service}, L"SERVER01");
+    for (const char* part :
+         {"\"StartType\":\"Automatic\"", "\"StartupType\":\"AutomaticDelayedStart\"",
+          "\"MachineName\":\"SERVER01\"", "\"UserName\":\"LocalSystem\"",
+          "\"ServiceType\":\"Win32ShareProcess\"", "\"ServiceTypeValue\":32",
+          "\"Status\":\"Running\""})
+        EXPECT_NE(json.find(part), std::string::npos) << part << " in " << json;
+    ListedService bare;
+    bare.key = L"Bare";
+    const std::string bare_json = list_json({bare});
+    for (const char* part : {"\"StartupType\":null", "\"MachineName\":\".\"", "\"UserName\":null",
+                             "\"ServiceType\":null", "\"ServiceTypeValue\":null"})
+        EXPECT_NE(bare_json.find(part), std::string::npos) << part << " in " << bare_json;
+
+    EXPECT_EQ(list_csv_with_json_headings({service}, L"SERVER01"),
+              L"Name,DisplayName,Status,StartType,StartupType,DelayedAutoStart,BinaryPathName,"
+              L"Description,Start,StartTypeLabel,TriggerStart,StartTypeInEffect,StartInEffect,"
+              L"MachineName,UserName,ServiceType,ServiceTypeValue\r\n"
+              L"Svc,Some service,Running,Automatic,AutomaticDelayedStart,true,,,2,"
+              L"Automatic (Delayed Start),false,Automatic,2,SERVER01,LocalSystem,"
+              L"Win32ShareProcess,32\r\n");
+}
+
 TEST(ConsoleWords, CountsTakeTheNounsRightForm) {
     const std::pair<std::wstring, std::wstring> cases[] = {
         {counted_services(0), L"0 services"},
@@ -99,36 +184,75 @@ TEST(ConsoleWords, TheConsoleCsvBeginsWithTheWindowsHeadings) {
 
 TEST(ConsoleWords, JsonOfTheOtherCommandsIsPascalCase) {
     ValueReading reading{L"HKLM\\K", L"V", 1, stored_type_name(1), L"x", L"x (REG_SZ)", {}};
-    EXPECT_EQ(value_json(reading), "{\"Path\":\"HKLM\\\\K\",\"Name\":\"V\",\"Type\":\"REG_SZ\","
-                                   "\"TypeNumber\":1,\"Data\":\"x\",\"Shown\":\"x (REG_SZ)\"}\n");
+    EXPECT_EQ(value_json(reading),
+              "{\"MachineName\":\".\",\"Path\":\"HKLM\\\\K\",\"Name\":\"V\",\"Type\":\"REG_SZ\","
+              "\"TypeNumber\":1,\"Data\":\"x\",\"Shown\":\"x (REG_SZ)\"}\n");
 
     StartTypeComparison comparison;
     comparison.differing.push_back(
         {ServiceStartType{L"Svc", 3, std::nullopt}, CurrentStartType{L"Svc", 2, 1u}});
     comparison.missing_here.push_back(L"Gone");
     EXPECT_EQ(compare_json(comparison, L"f.reg"),
-              "{\"File\":\"f.reg\",\"Differences\":[{\"Name\":\"Svc\",\"Now\":{\"Start\":2,"
+              "{\"MachineName\":\".\",\"File\":\"f.reg\",\"Differences\":[{\"Name\":\"Svc\","
+              "\"Now\":{\"Start\":2,"
               "\"StartType\":\"Automatic\",\"DelayedAutoStart\":true,\"Shown\":\"2 - Automatic "
               "(Delayed Start)\"},\"InFile\":{\"Start\":3,\"StartType\":\"Manual\","
               "\"DelayedAutoStart\":false,\"Shown\":\"3 - Manual\"}}],"
               "\"NotOnThisComputer\":[\"Gone\"]}\n");
 
-    EXPECT_EQ(history_json({{L"a.reg", L"D\\a.reg", L"backup", L"2024-01-31 23:59:59"}}, L"D"),
-              "{\"Folder\":\"D\",\"Files\":[{\"Name\":\"a.reg\",\"Path\":\"D\\\\a.reg\","
-              "\"Kind\":\"backup\",\"Modified\":\"2024-01-31 23:59:59\"}]}\n");
+    EXPECT_EQ(
+        history_json({{L"a.reg", L"D\\a.reg", L"backup", L"2024-01-31 23:59:59", L"Backup",
+                       L"2024-01-31T23:59:59+01:00"}},
+                     L"D", {}, L"SRV"),
+        "{\"Folder\":\"D\",\"MachineName\":\"SRV\",\"Files\":[{\"Name\":\"a.reg\","
+        "\"Path\":\"D\\\\a.reg\",\"Kind\":\"Backup\",\"Modified\":\"2024-01-31T23:59:59+01:00\","
+        "\"MachineName\":\"SRV\"}]}\n");
 
     ChangeOutcome outcome;
     outcome.status = ChangeStatus::partial;
     outcome.written.push_back(ValueTarget{L"HKLM\\S", L"Start", PathEnds::trimmed});
     outcome.already_set.push_back(L"Svc");
     outcome.failed.push_back(
-        FailedTarget{ValueTarget{L"HKLM\\T", L"Start", PathEnds::trimmed}, L"denied"});
+        FailedTarget{ValueTarget{L"HKLM\\T", L"Start", PathEnds::trimmed}, L"denied", 5});
+    outcome.failed.push_back(
+        FailedTarget{ValueTarget{L"HKLM\\U", L"Start", PathEnds::trimmed}, L"not written"});
     outcome.backup_files.push_back(L"b.reg");
-    EXPECT_EQ(change_outcome_json(outcome, 5, false),
-              "{\"Changed\":true,\"Status\":\"Partial\",\"ExitCode\":5,\"WhatIf\":false,"
-              "\"Written\":[{\"Path\":\"HKLM\\\\S\",\"Name\":\"Start\"}],\"AlreadySet\":[\"Svc\"],"
-              "\"Failed\":[{\"Path\":\"HKLM\\\\T\",\"Name\":\"Start\",\"Message\":\"denied\"}],"
-              "\"BackupFiles\":[\"b.reg\"]}\n");
+    const StoredValue three{stored_type::dword, {3, 0, 0, 0}};
+    const StoredValue four{stored_type::dword, {4, 0, 0, 0}};
+    ChangeJsonFacts facts;
+    facts.written.push_back(
+        {ValueTarget{L"hklm\\s", L"START", PathEnds::trimmed}, std::nullopt, four, std::nullopt});
+    EXPECT_EQ(
+        change_outcome_json(outcome, 5, false, facts),
+        "{\"Changed\":true,\"Status\":\"Partial\",\"ExitCode\":5,\"WhatIf\":false,"
+        "\"Written\":[{\"Path\":\"HKLM\\\\S\",\"Name\":\"Start\",\"Old\":null,"
+        "\"New\":{\"Type\":\"REG_DWORD\",\"Data\":\"4\",\"Number\":4}}],\"AlreadySet\":[\"Svc\"],"
+        "\"Failed\":[{\"Path\":\"HKLM\\\\T\",\"Name\":\"Start\",\"Message\":\"denied\","
+        "\"ErrorCode\":5},{\"Path\":\"HKLM\\\\U\",\"Name\":\"Start\",\"Message\":"
+        "\"not written\",\"ErrorCode\":null}],"
+        "\"BackupFiles\":[\"b.reg\"],\"MachineName\":\".\"}\n");
+    // --what-if: every planned value, with the key it would back up.
+    ChangeJsonFacts planned;
+    planned.machine = L"SERVER01";
+    planned.planned.push_back(
+        {ValueTarget{L"HKLM\\S", L"Start", PathEnds::trimmed}, three, four, L"HKLM\\S"});
+    planned.planned.push_back({ValueTarget{L"HKLM\\S", L"Extra", PathEnds::trimmed},
+                               StoredValue{stored_type::sz, {'a', 0, 0, 0}}, std::nullopt,
+                               std::nullopt});
+    EXPECT_EQ(
+        change_outcome_json({}, 0, true, planned),
+        "{\"Changed\":false,\"Status\":\"NothingToDo\",\"ExitCode\":0,\"WhatIf\":true,"
+        "\"Written\":[],\"AlreadySet\":[],\"Failed\":[],\"BackupFiles\":[],"
+        "\"MachineName\":\"SERVER01\",\"Planned\":[{\"Name\":\"Start\",\"Path\":\"HKLM\\\\S\","
+        "\"Old\":{\"Type\":\"REG_DWORD\",\"Data\":\"3\",\"Number\":3},\"New\":{\"Type\":"
+        "\"REG_DWORD\",\"Data\":\"4\",\"Number\":4},\"BackupOf\":\"HKLM\\\\S\"},{\"Name\":"
+        "\"Extra\",\"Path\":\"HKLM\\\\S\",\"Old\":{\"Type\":\"REG_SZ\",\"Data\":\"a\","
+        "\"Number\":null},\"New\":null,\"BackupOf\":null}]}\n");
+    EXPECT_EQ(
+        failure_json(L"No \"x\".", 1060u, 4, L"SRV"),
+        "{\"Status\":\"Failed\",\"ExitCode\":4,\"Message\":\"No \\\"x\\\".\",\"ErrorCode\":1060,"
+        "\"MachineName\":\"SRV\"}\n");
+    EXPECT_NE(failure_json(L"m", std::nullopt, 4).find("\"ErrorCode\":null"), std::string::npos);
     const std::pair<ChangeStatus, std::string> statuses[] = {
         {ChangeStatus::done, "Done"},       {ChangeStatus::nothing_to_do, "NothingToDo"},
         {ChangeStatus::refused, "Refused"}, {ChangeStatus::declined, "Declined"},

@@ -82,8 +82,9 @@ bool MemoryComputer::key_exists(const std::wstring& path, PathEnds) {
 void MemoryComputer::write_value(const ValueTarget& target, const StoredValue& stored) {
     if (!find_key(target.path))
         throw AppError(L"The system cannot find the file specified.");
+    // As Windows refuses it: the system's number with its words.
     if (failing_writes.contains(where(target)))
-        throw AppError(L"Access is denied.");
+        throw SystemError(5, L"Access is denied.");
     if (writes_before_connection_lost && writes().size() >= *writes_before_connection_lost)
         throw ConnectionLost(L"The connection to " + name.value_or(L"the computer") +
                              L" was lost: The RPC server is unavailable.");
