@@ -32,15 +32,6 @@ const std::wstring PROBE_DISPLAY = L"Probe \"quoted\", back\\slash\ttab \u00E9\u
                                    std::wstring(1, static_cast<wchar_t>(0xD800)) + L" end";
 const std::wstring PROBE_QUERY = L"console probe marker";
 
-std::filesystem::path temporary_folder(const std::wstring& name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::filesystem::path folder = std::filesystem::path(temp) / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 std::string file_bytes(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), {});
@@ -417,7 +408,7 @@ TEST_F(ConsoleProgram, ExitCodesAndMessages) {
 }
 
 TEST_F(ConsoleProgram, ASavedTemplateReadsBackThroughCompare) {
-    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-template");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-console-template");
     const std::wstring file = (folder / L"baseline.inf").wstring();
     ConsoleRun save = run_console_program({L"save", file, PROBE});
     ASSERT_EQ(save.exit_code, 0u) << save.err;
@@ -451,7 +442,7 @@ TEST_F(ConsoleProgram, ASavedTemplateReadsBackThroughCompare) {
 }
 
 TEST_F(ConsoleProgram, HistoryListsTheBackupsFolder) {
-    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-history");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-console-history");
     for (const wchar_t* name :
          {L"HKLM_SYSTEM_Spooler_20240131_235959.reg", L"StartTypes_PC01_20240131_235959.reg",
           L"baseline.inf", L"notes.txt"})
@@ -592,7 +583,7 @@ TEST_F(ConsoleProgram, ListPicksDelayedAndTriggerStartedServices) {
 // A configuration tool runs the same command twice: the JSON says whether
 // anything changed, and standard output holds nothing but that object.
 TEST_F(ConsoleProgram, JsonOfAWriteSaysWhetherAnythingChanged) {
-    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-json");
+    const std::filesystem::path backups = empty_temporary_folder(L"dorvanel-console-json");
     const std::wstring dir = backups.wstring();
     service_.set_dword(L"Start", 3);
     struct Case {
@@ -639,7 +630,7 @@ TEST_F(ConsoleProgram, JsonOfAWriteSaysWhetherAnythingChanged) {
 }
 
 TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
-    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-backups");
+    const std::filesystem::path backups = empty_temporary_folder(L"dorvanel-console-backups");
     const std::wstring dir = backups.wstring();
     const std::wstring not_a_folder = (backups / L"plain-file").wstring();
     std::ofstream(std::filesystem::path(not_a_folder)) << "x";
@@ -755,7 +746,7 @@ TEST_F(ConsoleProgram, WritesPassTheSameChecksAndAnswerFromTheFlags) {
 }
 
 TEST_F(ConsoleProgram, ApplySetsWhatASavedFileHolds) {
-    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-apply");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-console-apply");
     const std::wstring file = (folder / L"baseline.reg").wstring();
     ASSERT_EQ(run_console_program({L"save", file, PROBE}).exit_code, 0u);
     service_.set_dword(L"Start", 4);
@@ -783,7 +774,7 @@ TEST_F(ConsoleProgram, ApplySetsWhatASavedFileHolds) {
 TEST_F(ConsoleProgram, StartTypesOfAKnownServiceActAtOnce) {
     const std::wstring name = L"DorvanelConsoleEffect";
     RegisteredService registered(name);
-    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-effect");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-console-effect");
     const std::wstring dir = folder.wstring();
     const std::wstring file = (folder / L"before.reg").wstring();
     ASSERT_EQ(run_console_program({L"save", file, name}).exit_code, 0u);
@@ -841,7 +832,7 @@ TEST_F(ConsoleProgram, ABatchThatFailsForOneServiceIsPartlyDone) {
     ASSERT_EQ(RegSetKeySecurity(locked.handle(), DACL_SECURITY_INFORMATION, descriptor),
               ERROR_SUCCESS);
     LocalFree(descriptor);
-    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-partial");
+    const std::filesystem::path backups = empty_temporary_folder(L"dorvanel-console-partial");
 
     ConsoleRun run = run_console_program({L"set-start", PROBE, locked_name, L"--to", L"disabled",
                                           L"--yes", L"--backup-dir", backups.wstring()},
@@ -877,7 +868,7 @@ TEST_F(ConsoleProgram, ABatchThatFailsForOneServiceIsPartlyDone) {
 // --what-if ends with the code the same command with --yes ends with, having
 // printed the same warnings, and writes, backs up and saves nothing.
 TEST_F(ConsoleProgram, WhatIfEndsAsTheRunWould) {
-    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-what-if");
+    const std::filesystem::path backups = empty_temporary_folder(L"dorvanel-console-what-if");
     const std::wstring dir = backups.wstring();
     const std::wstring not_a_folder = (backups / L"plain-file").wstring();
     const std::wstring missing_key =
@@ -959,7 +950,7 @@ TEST_F(ConsoleProgram, ATemplateOfAllServicesNamesTheOnesLeftOut) {
     system_start.set_dword(L"Start", 1);
     TestKey no_start = TestKey::service(L"DorvanelConsoleNoStart");
     no_start.set_text(L"DisplayName", L"no Start value");
-    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-all-template");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-console-all-template");
     const std::wstring file = (folder / L"all.inf").wstring();
 
     ConsoleRun run = run_console_program({L"save", file});
@@ -997,7 +988,7 @@ TEST_F(ConsoleProgram, ARegFileOfAllServicesNamesTheOnesLeftOut) {
     const std::wstring break_name = L"DorvanelConsole\nSaveBreak";
     TestKey line_break = TestKey::service(break_name);
     line_break.set_dword(L"Start", 4);
-    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-all-reg");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-console-all-reg");
     const std::wstring file = (folder / L"all.reg").wstring();
 
     ConsoleRun run = run_console_program({L"save", file});
@@ -1033,7 +1024,7 @@ TEST_F(ConsoleProgram, ARegFileOfAllServicesNamesTheOnesLeftOut) {
 // a folder ending in a backslash gives paths with one, output nobody can read
 // fails the listing, and a service named in several letter cases counts once.
 TEST_F(ConsoleProgram, ConsoleDetails) {
-    const std::filesystem::path backups = temporary_folder(L"dorvanel-console-details");
+    const std::filesystem::path backups = empty_temporary_folder(L"dorvanel-console-details");
     const std::wstring break_name = L"DorvanelConsole\rBreak";
     TestKey line_break = TestKey::service(break_name);
     line_break.set_dword(L"Start", 3);
@@ -1101,7 +1092,7 @@ std::wstring own_computer_name() {
 // the remote calls, so the whole write is checked against the real registry,
 // its backup written by the program into a folder of the computer's name.
 TEST_F(ConsoleProgram, AnotherComputerIsChangedThroughTheConnection) {
-    const std::filesystem::path folder = temporary_folder(L"dorvanel-console-remote");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-console-remote");
     const std::wstring name = own_computer_name();
     ConsoleRun run =
         run_console_program({L"set-start", PROBE, L"--to", L"disabled", L"--yes", L"--computer",

@@ -14,15 +14,6 @@
 
 namespace {
 
-std::filesystem::path empty_folder(const std::wstring& name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::filesystem::path folder = std::filesystem::path(temp) / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 DWORD registry_start(const std::wstring& service) {
     DWORD value = 0xFFFFFFFF;
     DWORD size = sizeof(value);
@@ -37,7 +28,7 @@ DWORD registry_start(const std::wstring& service) {
 TEST(ConsoleRefusals, BootOnAServiceThatIsNotADriverIsWrittenAndToldTruly) {
     const std::wstring name = L"DorvanelRefusedBoot";
     RegisteredService registered(name);
-    const std::filesystem::path folder = empty_folder(L"dorvanel-refused-boot");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-refused-boot");
     ConsoleRun run = run_console_program({L"set-start", name, L"--to", L"boot", L"--yes",
                                           L"--force", L"--backup-dir", folder.wstring()},
                                          ConsoleInput::silent_pipe);
@@ -71,7 +62,7 @@ TEST(ConsoleRefusals, APerUserInstanceIsLeftAloneAndItsTemplateSetOnlyWhenAsked)
     TestKey instance_key = TestKey::service(instance);
     instance_key.set_dword(L"Type", 0xE0);
     instance_key.set_dword(L"Start", 3);
-    const std::filesystem::path folder = empty_folder(L"dorvanel-per-user");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-per-user");
     const std::vector<std::wstring> command = {L"set-start",    instance,        L"--to",
                                                L"disabled",     L"--yes",        L"--force",
                                                L"--backup-dir", folder.wstring()};

@@ -4,6 +4,7 @@
 // finish stays; reading gives every record, oldest first.
 #include "system/journal_file.h"
 #include "system/local_computer.h"
+#include "support/registry_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@
 #include <fstream>
 
 namespace {
-
-std::filesystem::path fresh_folder(const std::wstring& name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::filesystem::path folder = std::filesystem::path(temp) / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 JournalPlanned planned(JournalFile& journal, size_t values) {
     JournalPlanned record;
@@ -37,7 +29,7 @@ JournalPlanned planned(JournalFile& journal, size_t values) {
 }
 
 TEST(JournalFile, AppendsAfterACutLineAndKeepsItsSizeBound) {
-    const std::filesystem::path folder = fresh_folder(L"dorvanel-journal-file");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-journal-file");
     LocalComputer computer(LocalComputerHooks{[] { return true; }, {}});
     JournalFile journal(computer, folder.wstring(), 20000);
     const JournalStamp stamp = journal.new_stamp();

@@ -124,3 +124,12 @@ bool registry_key_exists(HKEY root, const std::wstring& subkey) {
     RegCloseKey(key);
     return true;
 }
+
+std::filesystem::path empty_temporary_folder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::filesystem::path folder = std::filesystem::path(temp) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}

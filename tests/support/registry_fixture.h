@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,7 @@ class TestKey {
 
 bool registry_key_exists(HKEY root, const std::wstring& subkey);
 std::wstring root_long_name(HKEY root);
+
+// An empty folder of this name in the temporary folder (what an earlier run
+// left there is removed first).
+std::filesystem::path empty_temporary_folder(const std::wstring& name);

@@ -1,6 +1,7 @@
 // The console program on Windows 10's own services key, as a script runs it:
 // every service listed, one service's whole story, a batch with verified
 // backups, and a saved file applied back.
+#include "support/registry_fixture.h"
 #include "support/console_program.h"
 #include "support/json_reader.h"
 #include "support/windows_texts.h"
@@ -12,15 +13,6 @@
 #include <map>
 
 namespace {
-
-std::filesystem::path fresh_folder(const std::wstring& name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::filesystem::path folder = std::filesystem::path(temp) / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 std::vector<std::wstring> texts_of(const JsonValue& array) {
     std::vector<std::wstring> texts;
@@ -68,7 +60,7 @@ TEST(Windows10Console, ListAndGetServiceReadEveryServiceAsWindowsStoresIt) {
 
 TEST(Windows10Console, ABatchIsBackedUpWrittenAndAppliedBackFromASavedFile) {
     const std::vector<std::wstring> batch = {L"TabletInputService", L"SensrSvc", L"KtmRm"};
-    const std::filesystem::path folder = fresh_folder(L"dorvanel-windows10-batch");
+    const std::filesystem::path folder = empty_temporary_folder(L"dorvanel-windows10-batch");
     const std::wstring saved = (folder / L"before.reg").wstring();
     std::vector<std::wstring> save = {L"save", saved};
     save.insert(save.end(), batch.begin(), batch.end());
