@@ -150,8 +150,7 @@ ExitCode run(const std::vector<std::wstring>& arguments, ConsoleStream& out, Con
         tell_failure_as_json(parsed, error, out);
         return ExitCode::failed;
     } catch (const std::exception& error) {
-        const std::string what = error.what();
-        err.write(L"dorvanel: " + std::wstring(what.begin(), what.end()) + L"\n");
+        err.write(L"dorvanel: " + exception_text(error) + L"\n");
         return ExitCode::failed;
     }
 }

@@ -130,8 +130,7 @@ std::wstring message_of_current_exception() {
     } catch (const AppError& error) {
         return error.message();
     } catch (const std::exception& error) {
-        std::string narrow = error.what();
-        return std::wstring(narrow.begin(), narrow.end());
+        return exception_text(error);
     } catch (...) {
         return L"Unknown error.";
     }

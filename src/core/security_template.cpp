@@ -62,27 +62,10 @@ void append_utf16le(std::string& out, std::wstring_view text) {
 }
 
 std::wstring utf8_to_wide(std::string_view bytes) {
-    std::wstring text;
-    for (size_t index = 0; index < bytes.size();) {
-        auto lead = static_cast<std::uint8_t>(bytes[index]);
-        int extra = lead < 0x80           ? 0
-                    : (lead >> 5) == 0x6  ? 1
-                    : (lead >> 4) == 0xE  ? 2
-                    : (lead >> 3) == 0x1E ? 3
-                                          : -1;
-        if (extra < 0 || index + extra >= bytes.size())
-            throw AppError(L"the file is neither UTF-16 with its byte-order mark nor UTF-8");
-        char32_t code_point = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int i = 1; i <= extra; ++i) {
-            auto next = static_cast<std::uint8_t>(bytes[index + i]);
-            if ((next & 0xC0) != 0x80)
-                throw AppError(L"the file is neither UTF-16 with its byte-order mark nor UTF-8");
-            code_point = (code_point << 6) | (next & 0x3F);
-        }
-        append_code_point(text, code_point);
-        index += extra + 1;
-    }
-    return text;
+    std::optional<std::wstring> text = decode_utf8(bytes);
+    if (!text)
+        throw AppError(L"the file is neither UTF-16 with its byte-order mark nor UTF-8");
+    return std::move(*text);
 }
 
 std::wstring decode_template(std::string_view bytes) {

@@ -1,24 +1,8 @@
 #include "registry_data/errors.h"
 
-namespace {
+#include "text/unicode_text.h"
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+namespace {
 
 // wchar_t is UTF-16 on Windows and UTF-32 on Linux; both decode here.
 std::string to_utf8(const std::wstring& text) {
@@ -44,3 +28,9 @@ std::string to_utf8(const std::wstring& text) {
 
 AppError::AppError(std::wstring message)
     : message_(std::move(message)), narrow_(to_utf8(message_)) {}
+
+std::wstring exception_text(const std::exception& error) {
+    if (const auto* app_error = dynamic_cast<const AppError*>(&error))
+        return app_error->message();
+    return decode_utf8_or_replace(error.what());
+}

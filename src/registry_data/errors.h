@@ -33,3 +33,8 @@ class SystemError : public AppError {
   private:
     unsigned long code_;
 };
+
+// The text a person is shown for any failure: an AppError's message, or the
+// exception's what() read as UTF-8 (the standard library's and GoogleTest's
+// own texts are bytes, not text in the system's code page).
+std::wstring exception_text(const std::exception& error);

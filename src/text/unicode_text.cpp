@@ -1,5 +1,7 @@
 #include "text/unicode_text.h"
 
+#include <utility>
+
 #include "text/unicode_tables.h"
 
 #include <algorithm>
@@ -273,9 +275,9 @@ wchar_t upper_case_unit(wchar_t unit) {
     if (value < ASCII_END)
         return value >= U'a' && value <= U'z' ? static_cast<wchar_t>(value - (U'a' - U'A')) : unit;
     const std::span<const CaseRun> runs = unicode_tables::unit_upper_case_runs();
-    const auto run_after =
-        std::upper_bound(runs.begin(), runs.end(), value,
-                         [](char32_t code_point, const CaseRun& run) { return code_point < run.first; });
+    const auto run_after = std::upper_bound(
+        runs.begin(), runs.end(), value,
+        [](char32_t code_point, const CaseRun& run) { return code_point < run.first; });
     if (run_after == runs.begin())
         return unit;
     const CaseRun& run = *std::prev(run_after);
@@ -300,4 +302,56 @@ void append_utf8(std::string& out, char32_t code_point) {
         out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code_point & 0x3F));
     }
+}
+
+namespace {
+
+// The code point of the UTF-8 sequence at bytes[index] and its length;
+// nothing when no well-formed sequence starts there (RFC 3629, section 4).
+std::optional<std::pair<char32_t, size_t>> utf8_sequence_at(std::string_view bytes, size_t index) {
+    const auto lead = static_cast<unsigned char>(bytes[index]);
+    if (lead < 0x80)
+        return std::pair<char32_t, size_t>{lead, 1};
+    const size_t length = (lead >> 5) == 0x6    ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    if (length == 0 || index + length > bytes.size())
+        return std::nullopt;
+    char32_t code_point = lead & (0x7F >> length);
+    for (size_t at = 1; at < length; ++at) {
+        const auto next = static_cast<unsigned char>(bytes[index + at]);
+        if ((next & 0xC0) != 0x80)
+            return std::nullopt;
+        code_point = (code_point << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < SMALLEST[length] || code_point > 0x10FFFF ||
+        (code_point >= 0xD800 && code_point <= 0xDFFF))
+        return std::nullopt;
+    return std::pair<char32_t, size_t>{code_point, length};
+}
+
+} // namespace
+
+std::optional<std::wstring> decode_utf8(std::string_view bytes) {
+    std::wstring text;
+    for (size_t index = 0; index < bytes.size();) {
+        const auto sequence = utf8_sequence_at(bytes, index);
+        if (!sequence)
+            return std::nullopt;
+        append_code_point(text, sequence->first);
+        index += sequence->second;
+    }
+    return text;
+}
+
+std::wstring decode_utf8_or_replace(std::string_view bytes) {
+    std::wstring text;
+    for (size_t index = 0; index < bytes.size();) {
+        const auto sequence = utf8_sequence_at(bytes, index);
+        append_code_point(text, sequence ? sequence->first : U'\uFFFD');
+        index += sequence ? sequence->second : 1;
+    }
+    return text;
 }

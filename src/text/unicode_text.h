@@ -3,6 +3,7 @@
 // surrogate pair is always treated as one character, a lone surrogate as itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,3 +33,10 @@ wchar_t upper_case_unit(wchar_t unit);
 
 // Appends the code point's UTF-8 bytes (the caller keeps surrogates out).
 void append_utf8(std::string& out, char32_t code_point);
+// UTF-8 bytes as UTF-16 text (RFC 3629): nothing when they are not UTF-8 (a
+// stray byte, a cut or overlong sequence, a surrogate, a code point past
+// U+10FFFF).
+std::optional<std::wstring> decode_utf8(std::string_view bytes);
+// The same, with U+FFFD for each byte that does not belong to a sequence, so
+// that a message of unknown origin is always shown.
+std::wstring decode_utf8_or_replace(std::string_view bytes);

@@ -5,27 +5,13 @@
 
 #include <exception>
 
-namespace {
-
-std::wstring from_utf8(const char* text) {
-    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length <= 1)
-        return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
-
-} // namespace
-
 std::wstring current_failure_message() {
     try {
         throw;
     } catch (const AppError& error) {
         return error.message();
     } catch (const std::exception& error) {
-        return from_utf8(error.what());
+        return exception_text(error);
     } catch (...) {
         return L"Unexpected failure.";
     }

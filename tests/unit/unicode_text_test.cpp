@@ -1,5 +1,7 @@
 #include "text/unicode_text.h"
 
+#include "registry_data/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -530,8 +533,8 @@ TEST(UnicodeDataFiles, EveryUnitUpperCasesAsTheDatabaseSays) {
     ASSERT_GT(facts.upper.size(), 1000u);
     for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
         const auto found = facts.upper.find(unit);
-        const auto lowered = found == facts.upper.end() ? facts.lower.end()
-                                                        : facts.lower.find(found->second);
+        const auto lowered =
+            found == facts.upper.end() ? facts.lower.end() : facts.lower.find(found->second);
         const bool maps = found != facts.upper.end() && found->second <= 0xFFFF &&
                           (unit < 0xD800 || unit > 0xDFFF) && lowered != facts.lower.end() &&
                           lowered->second == std::u32string(1, unit);
@@ -542,3 +545,35 @@ TEST(UnicodeDataFiles, EveryUnitUpperCasesAsTheDatabaseSays) {
 }
 
 } // namespace
+
+// UTF-8 read strictly (a start-type template, a message), or with U+FFFD for
+// what is not UTF-8 (a failure's text of unknown origin, always shown).
+TEST(Utf8Decoding, WellFormedSequencesOnlyAndTheRestReplaced) {
+    struct Case {
+        std::string bytes;
+        std::optional<std::wstring> strict;
+        std::wstring replaced;
+    };
+    std::wstring clef; // beyond the BMP: a surrogate pair in the program's UTF-16
+    append_code_point(clef, U'\U0001D11E');
+    const Case cases[] = {
+        {"plain", L"plain", L"plain"},
+        {"", L"", L""},
+        {"caf\xC3\xA9 \xE2\x82\xAC", L"caf\u00E9 \u20AC", L"caf\u00E9 \u20AC"},
+        {"\xF0\x9D\x84\x9E", clef, clef},
+        {"a\xFFz", std::nullopt, L"a\uFFFDz"},                 // a byte no sequence begins with
+        {"\xC3", std::nullopt, L"\uFFFD"},                     // cut short
+        {"\xC3(", std::nullopt, L"\uFFFD("},                   // the second byte is no continuation
+        {"\xC0\xAF", std::nullopt, L"\uFFFD\uFFFD"},           // overlong "/"
+        {"\xED\xA0\x80", std::nullopt, L"\uFFFD\uFFFD\uFFFD"}, // a surrogate
+        {"\xF4\x90\x80\x80", std::nullopt, L"\uFFFD\uFFFD\uFFFD\uFFFD"}, // past U+10FFFF
+        {"\x80", std::nullopt, L"\uFFFD"},                               // a lone continuation byte
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(decode_utf8(item.bytes), item.strict) << testing::PrintToString(item.bytes);
+        EXPECT_EQ(decode_utf8_or_replace(item.bytes), item.replaced)
+            << testing::PrintToString(item.bytes);
+    }
+    EXPECT_EQ(exception_text(std::runtime_error("Z\xC3\xBCrich")), L"Z\u00FCrich");
+    EXPECT_EQ(exception_text(AppError(L"\u00E9t\u00E9")), L"\u00E9t\u00E9");
+}
