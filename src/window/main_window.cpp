@@ -1,4 +1,5 @@
 #include "window/main_window.h"
+#include "window/service_properties.h"
 
 #include "core/connection_texts.h"
 #include "dialogs/admin_relaunch.h"
@@ -411,6 +412,8 @@ void RegistryServiceEditor::handle_command(UINT id) {
         if (HWND focus = GetFocus();
             focus == controls_.path_entry || focus == controls_.value_name_entry)
             refresh_current_value();
+        else if (focus == tree_.handle())
+            open_service_properties(*this); // the table's own Return: nothing else uses it
         break;
     case IDCANCEL: // Escape
         if (GetFocus() == controls_.search_entry)
@@ -435,6 +438,11 @@ LRESULT RegistryServiceEditor::handle_notify(const NMHDR& header, LPARAM lparam)
         return tree_.fill_empty_markup(*reinterpret_cast<NMLVEMPTYMARKUP*>(lparam)) ? TRUE : FALSE;
     case LVN_ODFINDITEMW:
         return tree_.find_row(*reinterpret_cast<const NMLVFINDITEMW*>(lparam));
+    case NM_DBLCLK:
+        // A double click on a row, not on the empty space below the rows.
+        if (reinterpret_cast<const NMITEMACTIVATE*>(lparam)->iItem >= 0)
+            open_service_properties(*this);
+        return 0;
     case LVN_COLUMNCLICK: {
         const auto& view = *reinterpret_cast<const NMLISTVIEW*>(lparam);
         if (view.iSubItem >= 0 && static_cast<size_t>(view.iSubItem) < SERVICE_COLUMN_COUNT)
