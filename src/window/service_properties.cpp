@@ -110,11 +110,11 @@ std::wstring service_properties_title(const ServiceDetails& details) {
            L" Properties";
 }
 
-ServicePropertiesWindow::ServicePropertiesWindow(HWND owner, ServiceDetails facts,
-                                                 PropertiesActions actions)
-    : owner_(owner), details_(std::move(facts)), actions_(std::move(actions)),
+ServicePropertiesWindow::ServicePropertiesWindow(HWND owner, PropertiesPlace place,
+                                                 ServiceDetails facts, PropertiesActions actions)
+    : owner_(owner), place_(std::move(place)), details_(std::move(facts)), actions_(std::move(actions)),
       dependencies_(details_.all_links), offered_(offered_start_types(details_.type)),
-      dpi_(owner ? window_dpi(owner) : 96) {
+      dpi_(place_.dpi) {
     register_class_once(window_procedure);
     window_ = CreateWindowExW(WINDOW_EX_STYLE, PROPERTIES_CLASS,
                               service_properties_title(details_).c_str(), WINDOW_STYLE,
@@ -348,7 +348,7 @@ void ServicePropertiesWindow::show_page(int page) {
 void ServicePropertiesWindow::place_in_work_area() {
     RECT outer{0, 0, scaled(CLIENT_SIZE.cx), scaled(CLIENT_SIZE.cy)};
     AdjustWindowRectExForDpi(&outer, WINDOW_STYLE, FALSE, WINDOW_EX_STYLE, dpi_);
-    const RECT area = work_area_of(owner_);
+    const RECT area = place_.work_area ? place_.work_area(owner_) : work_area_of(owner_);
     const int width = std::min<int>(outer.right - outer.left, area.right - area.left);
     const int height = std::min<int>(outer.bottom - outer.top, area.bottom - area.top);
     RECT owner_rect = area;
@@ -600,7 +600,8 @@ LRESULT ServicePropertiesWindow::handle_message(UINT message, WPARAM wparam, LPA
         close();
         return 0;
     case WM_DPICHANGED: {
-        apply_dpi(HIWORD(wparam));
+        place_.dpi = HIWORD(wparam);
+        apply_dpi(place_.dpi);
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
         SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,

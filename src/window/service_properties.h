@@ -35,12 +35,20 @@ struct PropertiesActions {
     std::function<std::optional<ServiceDetails>()> read_again;
 };
 
+// Where the window goes: the DPI it is made for (the owner's) and the work
+// area it must fit (empty: that of the owner's monitor).
+struct PropertiesPlace {
+    UINT dpi = 96;
+    std::function<RECT(HWND owner)> work_area;
+};
+
 class ServicePropertiesWindow {
   public:
     enum Page { general_page, log_on_page, recovery_page, dependencies_page, triggers_page, details_page, page_count };
 
-    // Created hidden and filled; the owner's DPI.
-    ServicePropertiesWindow(HWND owner, ServiceDetails details, PropertiesActions actions);
+    // Created hidden and filled.
+    ServicePropertiesWindow(HWND owner, PropertiesPlace place, ServiceDetails facts,
+                            PropertiesActions actions);
     ~ServicePropertiesWindow();
     ServicePropertiesWindow(const ServicePropertiesWindow&) = delete;
     ServicePropertiesWindow& operator=(const ServicePropertiesWindow&) = delete;
@@ -91,11 +99,12 @@ class ServicePropertiesWindow {
     void close() noexcept;
 
     HWND owner_;
+    PropertiesPlace place_;
     ServiceDetails details_;
     PropertiesActions actions_;
     DependencyIndex dependencies_;
     std::vector<PropertiesStartType> offered_;
-    UINT dpi_ = 96;
+    UINT dpi_;
     HWND window_ = nullptr;
     unique_hfont font_;
     HWND tabs_ = nullptr;

@@ -91,7 +91,9 @@ void open_service_properties(RegistryServiceEditor& editor) {
         return;
     }
     HWND dialog = nullptr;
-    ServicePropertiesWindow window(editor.window(), std::move(*details),
+    ServicePropertiesWindow window(editor.window(),
+                                   PropertiesPlace{editor.dpi(), editor.hooks().work_area},
+                                   std::move(*details),
                                    actions_for(editor, service, dialog));
     dialog = window.window();
     window.run_modal();
