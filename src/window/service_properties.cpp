@@ -599,6 +599,14 @@ LRESULT ServicePropertiesWindow::handle_message(UINT message, WPARAM wparam, LPA
     case WM_CLOSE:
         close();
         return 0;
+    case WM_CTLCOLORSTATIC: {
+        // Labels and read-only fields sit on the tabs' page, which Common
+        // Controls 6 paints in the window colour, not the dialog's face.
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
     case WM_DPICHANGED: {
         place_.dpi = HIWORD(wparam);
         apply_dpi(place_.dpi);

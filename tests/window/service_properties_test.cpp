@@ -15,7 +15,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <functional>
 #include <future>
 #include <string>
@@ -532,6 +534,98 @@ TEST_F(ServicePropertiesTest, FitsTheWorkAreaAtEveryScale) {
         EXPECT_EQ(seen.outside, std::vector<std::wstring>{}) << test.dpi << " DPI";
         close_editor();
     }
+}
+
+
+std::wstring tree_text(HWND tree, HTREEITEM item) {
+    wchar_t buffer[512] = {};
+    TVITEMW read{};
+    read.mask = TVIF_TEXT;
+    read.hItem = item;
+    read.pszText = buffer;
+    read.cchTextMax = static_cast<int>(std::size(buffer));
+    TreeView_GetItem(tree, &read);
+    return buffer;
+}
+
+// The texts of one level of a tree: the root's, or an item's once opened.
+std::vector<std::wstring> tree_level(HWND tree, HTREEITEM parent) {
+    std::vector<std::wstring> texts;
+    HTREEITEM item = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree);
+    for (; item; item = TreeView_GetNextSibling(tree, item))
+        texts.push_back(tree_text(tree, item));
+    return texts;
+}
+
+HTREEITEM tree_item(HWND tree, const std::wstring& text) {
+    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item))
+        if (tree_text(tree, item) == text)
+            return item;
+    return nullptr;
+}
+
+struct SeenTrees {
+    bool found = false;
+    std::vector<std::wstring> depends_on;
+    std::vector<std::wstring> group_opened; // the base group's members, once opened
+    std::vector<std::wstring> dependents;
+    std::vector<std::wstring> repeated_keys; // access keys used twice
+};
+
+// The Dependencies page: what the story's main service depends on (a
+// service and a group) and what depends on it, as trees whose items open
+// one level at a time; and no access key of the window is used twice.
+TEST_F(ServicePropertiesTest, DependenciesAreTreesAndAccessKeysAreUnique) {
+    open_on_the_story();
+    auto driver = std::async(std::launch::async, [] {
+        SeenTrees seen;
+        HWND window = wait_for_window(TITLE);
+        if (!window)
+            return seen;
+        seen.found = true;
+        std::this_thread::sleep_for(200ms);
+        HWND tabs = FindWindowExW(window, nullptr, WC_TABCONTROLW, nullptr);
+        TabCtrl_SetCurSel(tabs, 3);
+        NMHDR change{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), static_cast<UINT>(TCN_SELCHANGE)};
+        SendMessageW(window, WM_NOTIFY, change.idFrom, reinterpret_cast<LPARAM>(&change));
+        HWND depends = control_after_label(window, L"This service depends &on these system components:");
+        HWND dependents = control_after_label(window, L"These system components depe&nd on this service:");
+        seen.depends_on = tree_level(depends, nullptr);
+        if (HTREEITEM group = tree_item(depends, ServiceStory::BASE_GROUP + L" (group)")) {
+            SendMessageW(depends, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(group));
+            seen.group_opened = tree_level(depends, group);
+        }
+        seen.dependents = tree_level(dependents, nullptr);
+        save_bitmap(capture_screen([&] {
+                        RECT outer{};
+                        GetWindowRect(window, &outer);
+                        return outer;
+                    }()),
+                    L"properties_dependencies.bmp");
+        std::vector<wchar_t> keys;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            const std::wstring text = window_text(child);
+            const size_t mark = text.find(L'&');
+            if (mark == std::wstring::npos || mark + 1 >= text.size())
+                continue;
+            const wchar_t key = static_cast<wchar_t>(towlower(text[mark + 1]));
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                seen.repeated_keys.push_back(text);
+            keys.push_back(key);
+        }
+        PostMessageW(find_child_button(window, L"Cancel"), BM_CLICK, 0, 0);
+        wait_until([&] { return !IsWindowVisible(window); });
+        return seen;
+    });
+    press_key(controls().tree, VK_RETURN, {}, 100ms);
+    const SeenTrees seen = driver.get();
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.depends_on, (std::vector<std::wstring>{ServiceStory::BASE,
+                                                          ServiceStory::BASE_GROUP + L" (group)"}));
+    EXPECT_EQ(seen.group_opened, std::vector<std::wstring>{ServiceStory::BASE});
+    EXPECT_EQ(seen.dependents,
+              (std::vector<std::wstring>{ServiceStory::SIBLING, ServiceStory::BY_GROUP}));
+    EXPECT_EQ(seen.repeated_keys, std::vector<std::wstring>{});
 }
 
 } // namespace
