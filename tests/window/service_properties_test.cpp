@@ -258,7 +258,11 @@ TEST_F(ServicePropertiesTest, ReturnAndADoubleClickOnARowOpenIt) {
     SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
     RECT client{};
     GetClientRect(list, &client);
-    const LPARAM on_row = MAKELPARAM(row.left + 5, (row.top + row.bottom) / 2);
+    // In the third column: the list view names the row of a double click
+    // only on the first column's label, elsewhere the row is hit-tested.
+    RECT cell{};
+    ListView_GetSubItemRect(list, 0, 2, LVIR_BOUNDS, &cell);
+    const LPARAM on_row = MAKELPARAM(cell.left + 5, (cell.top + cell.bottom) / 2);
     const LPARAM below_rows = MAKELPARAM(row.left + 5, client.bottom - 5);
     auto double_click = [&](LPARAM point) {
         return [list, point] {
