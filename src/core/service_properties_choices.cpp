@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr std::uint32_t DRIVER_BITS = 0x1 | 0x2; // SERVICE_KERNEL_DRIVER, SERVICE_FILE_SYSTEM_DRIVER
+constexpr std::uint32_t DRIVER_BITS =
+    0x1 | 0x2; // SERVICE_KERNEL_DRIVER, SERVICE_FILE_SYSTEM_DRIVER
 constexpr std::uint32_t BOOT = 0;
 constexpr std::uint32_t SYSTEM = 1;
 constexpr std::uint32_t AUTOMATIC = 2;
@@ -172,13 +173,15 @@ std::vector<DependencyEntry> DependencyIndex::dependents(const DependencyEntry& 
         if (!entry.group && same_registry_name(links.service, entry.name))
             continue;
         const bool names_it =
-            !entry.group &&
-            std::any_of(links.on_services.begin(), links.on_services.end(),
-                        [&](const std::wstring& item) { return same_registry_name(item, entry.name); });
+            !entry.group && std::any_of(links.on_services.begin(), links.on_services.end(),
+                                        [&](const std::wstring& item) {
+                                            return same_registry_name(item, entry.name);
+                                        });
         const bool names_its_group =
             !group.empty() &&
-            (std::any_of(links.on_groups.begin(), links.on_groups.end(),
-                         [&](const std::wstring& item) { return same_registry_name(item, group); }) ||
+            (std::any_of(
+                 links.on_groups.begin(), links.on_groups.end(),
+                 [&](const std::wstring& item) { return same_registry_name(item, group); }) ||
              std::any_of(links.on_services.begin(), links.on_services.end(),
                          [&](const std::wstring& item) { return names_group(item, group); }));
         if (names_it)

@@ -49,12 +49,11 @@ ServiceStepOutcome pause_or_resume_service(std::wstring_view service, bool pause
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
             if (waited >= limit || status.dwCurrentState == SERVICE_STOPPED)
-                return {false, name + (pause ? L" did not pause" : L" did not resume") +
-                                   L" within " +
-                                   std::to_wstring(
-                                       std::chrono::duration_cast<std::chrono::seconds>(limit)
-                                           .count()) +
-                                   L" s."};
+                return {false,
+                        name + (pause ? L" did not pause" : L" did not resume") + L" within " +
+                            std::to_wstring(
+                                std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                            L" s."};
             if (progress)
                 progress(waited);
             std::this_thread::sleep_for(POLL_INTERVAL);

@@ -80,7 +80,7 @@ RECT work_area_of(HWND owner) {
 
 std::wstring account_text(const std::wstring& object_name) {
     return object_name.empty() || object_name == L"LocalSystem" ? L"Local System account"
-                                                                  : object_name;
+                                                                : object_name;
 }
 
 std::wstring status_word(const ServiceDetails& details) {
@@ -112,14 +112,13 @@ std::wstring service_properties_title(const ServiceDetails& details) {
 
 ServicePropertiesWindow::ServicePropertiesWindow(HWND owner, PropertiesPlace place,
                                                  ServiceDetails facts, PropertiesActions actions)
-    : owner_(owner), place_(std::move(place)), details_(std::move(facts)), actions_(std::move(actions)),
-      dependencies_(details_.all_links), offered_(offered_start_types(details_.type)),
-      dpi_(place_.dpi) {
+    : owner_(owner), place_(std::move(place)), details_(std::move(facts)),
+      actions_(std::move(actions)), dependencies_(details_.all_links),
+      offered_(offered_start_types(details_.type)), dpi_(place_.dpi) {
     register_class_once(window_procedure);
-    window_ = CreateWindowExW(WINDOW_EX_STYLE, PROPERTIES_CLASS,
-                              service_properties_title(details_).c_str(), WINDOW_STYLE,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr,
-                              this_module(), this);
+    window_ = CreateWindowExW(
+        WINDOW_EX_STYLE, PROPERTIES_CLASS, service_properties_title(details_).c_str(), WINDOW_STYLE,
+        CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, this_module(), this);
     if (!window_)
         throw_system_error(GetLastError(), L"Could not create the Properties window");
     font_ = message_font(dpi_);
@@ -169,8 +168,8 @@ HWND ServicePropertiesWindow::add_list(Page page) {
     HWND list = add(page, WC_LISTVIEWW, L"",
                     WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL |
                         LVS_NOSORTHEADER);
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER |
-                                                LVS_EX_LABELTIP);
+    ListView_SetExtendedListViewStyle(list,
+                                      LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
     const std::pair<const wchar_t*, int> columns[] = {{L"Property", 150}, {L"Value", 250}};
     for (int index = 0; index < 2; ++index) {
         LVCOLUMNW column{};
@@ -191,7 +190,8 @@ HWND ServicePropertiesWindow::add_tree(Page page, int id) {
 }
 
 void ServicePropertiesWindow::create_tabs() {
-    tabs_ = add(page_count, WC_TABCONTROLW, L"", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, ID_TABS);
+    tabs_ =
+        add(page_count, WC_TABCONTROLW, L"", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, ID_TABS);
     for (int page = 0; page < page_count; ++page) {
         TCITEMW item{};
         item.mask = TCIF_TEXT;
@@ -252,9 +252,9 @@ void ServicePropertiesWindow::create_pages() {
     const wchar_t* const captions[] = {L"OK", L"Cancel", L"&Apply"};
     const int ids[] = {IDOK, IDCANCEL, ID_APPLY};
     for (size_t index = 0; index < dialog_buttons_.size(); ++index)
-        dialog_buttons_[index] =
-            add(page_count, WC_BUTTONW, captions[index],
-                WS_VISIBLE | WS_TABSTOP | (index == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), ids[index]);
+        dialog_buttons_[index] = add(
+            page_count, WC_BUTTONW, captions[index],
+            WS_VISIBLE | WS_TABSTOP | (index == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), ids[index]);
     apply_button_ = dialog_buttons_[2];
 }
 
@@ -262,7 +262,8 @@ void ServicePropertiesWindow::create_pages() {
 void ServicePropertiesWindow::fill_general_page() {
     const std::optional<PropertiesStartType> present =
         present_start_type(details_.start, details_.delayed);
-    const auto at = present ? std::find(offered_.begin(), offered_.end(), *present) : offered_.end();
+    const auto at =
+        present ? std::find(offered_.begin(), offered_.end(), *present) : offered_.end();
     SendMessageW(startup_box_, CB_SETCURSEL,
                  at == offered_.end() ? static_cast<WPARAM>(-1)
                                       : static_cast<WPARAM>(at - offered_.begin()),
@@ -315,9 +316,9 @@ void ServicePropertiesWindow::insert_tree_children(HWND tree, HTREEITEM parent,
         tree_entries_.push_back(child);
         const bool loops =
             std::find(above.begin(), above.end(), registry_name_key(child.name)) != above.end();
-        const bool has_more =
-            !loops && !(dependents ? dependencies_.dependents(child) : dependencies_.depends_on(child))
-                           .empty();
+        const bool has_more = !loops && !(dependents ? dependencies_.dependents(child)
+                                                     : dependencies_.depends_on(child))
+                                             .empty();
         const std::wstring text = child.group ? child.name + L" (group)" : child.name;
         TVINSERTSTRUCTW insert{};
         insert.hParent = parent;
@@ -400,11 +401,13 @@ void ServicePropertiesWindow::layout_general(const RECT& area) {
     const int button_height = line + scaled(10);
     int label_width = 0;
     for (size_t index : {0, 2, 4, 8, 11})
-        label_width = std::max(label_width, text_width(window_, font_.get(), window_text(page[index])));
+        label_width =
+            std::max(label_width, text_width(window_, font_.get(), window_text(page[index])));
     label_width += scaled(10);
     const int width = area.right - area.left;
     const int fixed = 4 * (field + gap) + line + gap + 2 + gap + line + gap + button_height;
-    const int description = std::clamp(static_cast<int>(area.bottom - area.top) - fixed, field, 4 * line + scaled(8));
+    const int description =
+        std::clamp(static_cast<int>(area.bottom - area.top) - fixed, field, 4 * line + scaled(8));
     int y = area.top;
     auto row = [&](size_t label, size_t control, int height) {
         MoveWindow(page[label], area.left, y + scaled(4), label_width, line, TRUE);
@@ -442,7 +445,16 @@ void ServicePropertiesWindow::layout_fill(Page page, const RECT& area) {
     MoveWindow(controls[0], area.left, area.top, width, line, TRUE);
     const int top = area.top + line + scaled(4);
     MoveWindow(controls[1], area.left, top, width, std::max(0, static_cast<int>(area.bottom) - top),
-               controls[1] != nullptr);
+               TRUE);
+    if (page == log_on_page)
+        return; // a field, not a list
+    // The values take what the labels leave, less a scroll bar's width.
+    RECT inside{};
+    GetClientRect(controls[1], &inside);
+    const int label_width = ListView_GetColumnWidth(controls[1], 0);
+    ListView_SetColumnWidth(controls[1], 1,
+                            std::max(scaled(120), static_cast<int>(inside.right) - label_width -
+                                                      GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_)));
 }
 
 void ServicePropertiesWindow::layout_dependencies(const RECT& area) {
@@ -477,8 +489,7 @@ std::optional<PropertiesStartType> ServicePropertiesWindow::chosen_start_type() 
 
 void ServicePropertiesWindow::update_apply() {
     const std::optional<PropertiesStartType> chosen = chosen_start_type();
-    const bool changed =
-        chosen && chosen != present_start_type(details_.start, details_.delayed);
+    const bool changed = chosen && chosen != present_start_type(details_.start, details_.delayed);
     if (!changed && GetFocus() == apply_button_)
         SetFocus(startup_box_);
     EnableWindow(apply_button_, changed);
@@ -566,8 +577,8 @@ void ServicePropertiesWindow::run_modal() {
         std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-LRESULT CALLBACK ServicePropertiesWindow::window_procedure(HWND window, UINT message,
-                                                           WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK ServicePropertiesWindow::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                                           LPARAM lparam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
@@ -655,6 +666,8 @@ LRESULT ServicePropertiesWindow::handle_notify(const NMHDR& header, LPARAM lpara
         show_page(TabCtrl_GetCurSel(tabs_));
         return 0;
     }
+    // The item's lParam comes with the notification (Microsoft Learn,
+    // "TVN_ITEMEXPANDING notification code"); its level is added once.
     if ((header.hwndFrom == depends_tree_ || header.hwndFrom == dependents_tree_) &&
         header.code == TVN_ITEMEXPANDINGW) {
         const auto& view = *reinterpret_cast<const NMTREEVIEWW*>(lparam);

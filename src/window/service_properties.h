@@ -44,7 +44,15 @@ struct PropertiesPlace {
 
 class ServicePropertiesWindow {
   public:
-    enum Page { general_page, log_on_page, recovery_page, dependencies_page, triggers_page, details_page, page_count };
+    enum Page {
+        general_page,
+        log_on_page,
+        recovery_page,
+        dependencies_page,
+        triggers_page,
+        details_page,
+        page_count
+    };
 
     // Created hidden and filled.
     ServicePropertiesWindow(HWND owner, PropertiesPlace place, ServiceDetails facts,

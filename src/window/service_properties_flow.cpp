@@ -49,9 +49,9 @@ PropertiesActions actions_for(RegistryServiceEditor& editor, const std::wstring&
     };
     actions.control = [&editor, service](StateCommand command) {
         if (command == StateCommand::start || command == StateCommand::stop)
-            editor.control_services(
-                command == StateCommand::start ? ServiceCommand::start : ServiceCommand::stop,
-                {service});
+            editor.control_services(command == StateCommand::start ? ServiceCommand::start
+                                                                   : ServiceCommand::stop,
+                                    {service});
         else
             editor.pause_or_resume_service(service, command == StateCommand::pause);
     };
@@ -93,8 +93,7 @@ void open_service_properties(RegistryServiceEditor& editor) {
     HWND dialog = nullptr;
     ServicePropertiesWindow window(editor.window(),
                                    PropertiesPlace{editor.dpi(), editor.hooks().work_area},
-                                   std::move(*details),
-                                   actions_for(editor, service, dialog));
+                                   std::move(*details), actions_for(editor, service, dialog));
     dialog = window.window();
     window.run_modal();
 }

@@ -86,7 +86,7 @@ bool answers(HWND window) {
 
 // Waits on its own thread for the window, reads it, then closes it as asked.
 std::future<SeenProperties> read_properties_then(CloseBy close_by,
-                                                const std::wstring& title = TITLE) {
+                                                 const std::wstring& title = TITLE) {
     return std::async(std::launch::async, [close_by, title] {
         SeenProperties seen;
         HWND window = wait_for_window(title);
@@ -101,7 +101,8 @@ std::future<SeenProperties> read_properties_then(CloseBy close_by,
         GUITHREADINFO thread{};
         thread.cbSize = sizeof(thread);
         GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
-        seen.focus_on_tabs = thread.hwndFocus == FindWindowExW(window, nullptr, WC_TABCONTROLW, nullptr);
+        seen.focus_on_tabs =
+            thread.hwndFocus == FindWindowExW(window, nullptr, WC_TABCONTROLW, nullptr);
         RECT outer{};
         GetWindowRect(window, &outer);
         const UINT dpi = GetDpiForWindow(window);
@@ -243,10 +244,8 @@ TEST_F(ServicePropertiesTest, ListsEachTriggerOfTheServicesTriggerInfo) {
     const Rows last(seen.rows.end() - static_cast<std::ptrdiff_t>(TriggeredService::ROWS.size()),
                     seen.rows.end());
     EXPECT_EQ(last, TriggeredService::ROWS);
-    EXPECT_EQ(seen.rows[seen.rows.size() - TriggeredService::ROWS.size() - 1].first,
-              L"Protection");
+    EXPECT_EQ(seen.rows[seen.rows.size() - TriggeredService::ROWS.size() - 1].first, L"Protection");
 }
-
 
 // Return on a row (nothing else takes the table's Return) and a double click
 // on a row open it; a double click below the rows does not.
@@ -379,9 +378,9 @@ TEST_F(PropertiesChangesTest, TheStartupTypeIsChangedThroughTheWindowsRunner) {
         return seen;
     });
     const size_t before = log_line_count();
-    const auto boxes = run_answering([&] { press_key(controls().tree, VK_RETURN, {}, 100ms); },
-                                     {{L"Confirm registry write", L"Yes"},
-                                      {L"Registry updated", L"OK"}});
+    const auto boxes =
+        run_answering([&] { press_key(controls().tree, VK_RETURN, {}, 100ms); },
+                      {{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
     const SeenChange seen = driver.get();
     ASSERT_TRUE(seen.found);
     EXPECT_TRUE(seen.apply_greyed_at_first);
@@ -512,12 +511,11 @@ TEST_F(ServicePropertiesTest, FitsTheWorkAreaAtEveryScale) {
                 RECT box{};
                 GetWindowRect(child, &box);
                 const bool dialog_button = box.top >= page.bottom;
-                const bool inside = dialog_button ? box.bottom <= seen.outer.bottom
-                                                  : box.left >= page.left &&
-                                                        box.right <= page.right &&
-                                                        box.top >= page.top &&
-                                                        box.bottom <= page.bottom &&
-                                                        box.bottom <= ok.top;
+                const bool inside = dialog_button
+                                        ? box.bottom <= seen.outer.bottom
+                                        : box.left >= page.left && box.right <= page.right &&
+                                              box.top >= page.top && box.bottom <= page.bottom &&
+                                              box.bottom <= ok.top;
                 if (!inside)
                     seen.outside.push_back(window_text(child));
             }
@@ -539,7 +537,6 @@ TEST_F(ServicePropertiesTest, FitsTheWorkAreaAtEveryScale) {
         close_editor();
     }
 }
-
 
 std::wstring tree_text(HWND tree, HTREEITEM item) {
     wchar_t buffer[512] = {};
@@ -590,10 +587,13 @@ TEST_F(ServicePropertiesTest, DependenciesAreTreesAndAccessKeysAreUnique) {
         std::this_thread::sleep_for(200ms);
         HWND tabs = FindWindowExW(window, nullptr, WC_TABCONTROLW, nullptr);
         TabCtrl_SetCurSel(tabs, 3);
-        NMHDR change{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), static_cast<UINT>(TCN_SELCHANGE)};
+        NMHDR change{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)),
+                     static_cast<UINT>(TCN_SELCHANGE)};
         SendMessageW(window, WM_NOTIFY, change.idFrom, reinterpret_cast<LPARAM>(&change));
-        HWND depends = control_after_label(window, L"This service depends &on these system components:");
-        HWND dependents = control_after_label(window, L"These system components depe&nd on this service:");
+        HWND depends =
+            control_after_label(window, L"This service depends &on these system components:");
+        HWND dependents =
+            control_after_label(window, L"These system components depe&nd on this service:");
         seen.depends_on = tree_level(depends, nullptr);
         if (HTREEITEM group = tree_item(depends, ServiceStory::BASE_GROUP + L" (group)")) {
             SendMessageW(depends, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(group));
@@ -607,7 +607,8 @@ TEST_F(ServicePropertiesTest, DependenciesAreTreesAndAccessKeysAreUnique) {
                     }()),
                     L"properties_dependencies.bmp");
         std::vector<wchar_t> keys;
-        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child = GetWindow(window, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
             const std::wstring text = window_text(child);
             const size_t mark = text.find(L'&');
             if (mark == std::wstring::npos || mark + 1 >= text.size())
