@@ -449,6 +449,60 @@ TEST_F(PropertiesChangesTest, StopStopsARunningServiceAndThePageFollows) {
               (std::vector<std::wstring>{L"Stopping " + name + L"...", name + L" stopped."}));
 }
 
+struct SeenPause {
+    bool found = false;
+    bool pause_enabled = false;
+    bool resume_greyed = false;
+    std::wstring status_paused;
+    bool resume_enabled_when_paused = false;
+    std::wstring status_resumed;
+};
+
+// A service that takes pause and continue: Pause pauses it and the page then
+// offers Resume, which runs it again; each step in the log.
+TEST_F(PropertiesChangesTest, PauseAndResumeFollowTheAcceptedControls) {
+    const std::wstring name = L"DorvanelPropsPausable";
+    RegisteredService registered(name);
+    ASSERT_TRUE(registered.start());
+    open_editor();
+    select_only(name);
+    auto driver = std::async(std::launch::async, [&] {
+        SeenPause seen;
+        HWND window = wait_for_window(name + L" display Properties");
+        if (!window)
+            return seen;
+        seen.found = true;
+        HWND pause = find_child_button(window, L"Pause");
+        HWND resume = find_child_button(window, L"Resume");
+        HWND status = control_after_label(window, L"Service status:");
+        seen.pause_enabled = IsWindowEnabled(pause) != FALSE;
+        seen.resume_greyed = !IsWindowEnabled(resume);
+        PostMessageW(pause, BM_CLICK, 0, 0);
+        seen.resume_enabled_when_paused =
+            wait_until([&] { return IsWindowEnabled(resume) != FALSE; });
+        seen.status_paused = window_text(status);
+        PostMessageW(resume, BM_CLICK, 0, 0);
+        wait_until([&] { return IsWindowEnabled(pause) != FALSE; });
+        seen.status_resumed = window_text(status);
+        PostMessageW(find_child_button(window, L"Cancel"), BM_CLICK, 0, 0);
+        wait_until([&] { return !IsWindowVisible(window); });
+        return seen;
+    });
+    const size_t before = log_line_count();
+    press_key(controls().tree, VK_RETURN, {}, 100ms);
+    const SeenPause seen = driver.get();
+    ASSERT_TRUE(seen.found);
+    EXPECT_TRUE(seen.pause_enabled);
+    EXPECT_TRUE(seen.resume_greyed);
+    EXPECT_TRUE(seen.resume_enabled_when_paused);
+    EXPECT_EQ(seen.status_paused, L"Paused");
+    EXPECT_EQ(seen.status_resumed, L"Running");
+    EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_EQ(entries_since(before),
+              (std::vector<std::wstring>{L"Pausing " + name + L"...", name + L" paused.",
+                                         L"Resuming " + name + L"...", name + L" resumed."}));
+}
+
 struct FitCase {
     UINT dpi;
     RECT work_area;
