@@ -435,9 +435,11 @@ TEST_F(PropertiesChangesTest, StopStopsARunningServiceAndThePageFollows) {
         wait_until([&] { return !IsWindowVisible(window); });
         return seen;
     });
+    UnansweredBoxCloser closer; // a failure's box must not hold the test
     const size_t before = log_line_count();
     press_key(controls().tree, VK_RETURN, {}, 100ms);
     const SeenStop seen = driver.get();
+    EXPECT_EQ(closer.unanswered().size(), 0u);
     ASSERT_TRUE(seen.found);
     EXPECT_TRUE(seen.stop_enabled);
     EXPECT_TRUE(seen.start_greyed);
@@ -488,9 +490,11 @@ TEST_F(PropertiesChangesTest, PauseAndResumeFollowTheAcceptedControls) {
         wait_until([&] { return !IsWindowVisible(window); });
         return seen;
     });
+    UnansweredBoxCloser closer; // a failure's box must not hold the test
     const size_t before = log_line_count();
     press_key(controls().tree, VK_RETURN, {}, 100ms);
     const SeenPause seen = driver.get();
+    EXPECT_EQ(closer.unanswered().size(), 0u);
     ASSERT_TRUE(seen.found);
     EXPECT_TRUE(seen.pause_enabled);
     EXPECT_TRUE(seen.resume_greyed);
