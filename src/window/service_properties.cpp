@@ -502,6 +502,12 @@ bool ServicePropertiesWindow::apply() {
     const std::optional<PropertiesStartType> chosen = chosen_start_type();
     bool written = false;
     run_action([&] { written = actions_.set_start_type(*chosen); });
+    if (!written) {
+        // Declined or refused: the choice stays, so that Apply can be pressed again.
+        const auto at = std::find(offered_.begin(), offered_.end(), *chosen);
+        SendMessageW(startup_box_, CB_SETCURSEL, static_cast<WPARAM>(at - offered_.begin()), 0);
+        update_apply();
+    }
     return written;
 }
 

@@ -20,6 +20,7 @@
 #include <cwctype>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -340,13 +341,17 @@ struct SeenChange {
     bool found = false;
     bool apply_greyed_at_first = false;
     bool apply_enabled_after_choice = false;
-    bool owner_answered = false; // while the runner's box was up
+    bool owner_answered = false;          // while the runner's box was up
+    bool apply_enabled_after_no = false;  // the choice stays after a declined change
+    std::optional<unsigned long> start_after_no;
+    std::vector<SeenDialog> boxes; // the declined confirmation, the accepted one, the summary
     bool closed = false;
 };
 
-// The General page's startup type set to Disabled and OK pressed: the
-// window's runner asks, backs the key up, writes and logs, as the table's
-// "Set start type" does; the dialog closes after.
+// The General page's startup type set to Disabled: Apply asked through the
+// window's runner and declined leaves the value and the choice; OK then asks
+// again, backs the key up, writes and logs, as the table's "Set start type"
+// does, and closes the dialog.
 TEST_F(PropertiesChangesTest, TheStartupTypeIsChangedThroughTheWindowsRunner) {
     const std::wstring name = L"DorvanelPropsStart";
     TestKey key = TestKey::service(name);
@@ -371,30 +376,46 @@ TEST_F(PropertiesChangesTest, TheStartupTypeIsChangedThroughTheWindowsRunner) {
         SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(startup), CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(startup));
         seen.apply_enabled_after_choice = IsWindowEnabled(apply) != FALSE;
+        {
+            DialogAnswerer no(L"Confirm registry write", L"No");
+            PostMessageW(apply, BM_CLICK, 0, 0);
+            if (wait_until([] { return find_process_window(L"Confirm registry write"); }))
+                seen.owner_answered = answers(owner);
+            seen.boxes.push_back(no.result());
+        }
+        wait_until([&] { return IsWindowEnabled(window) != FALSE; });
+        seen.apply_enabled_after_no = IsWindowEnabled(apply) != FALSE;
+        seen.start_after_no = service_start(name);
+        DialogAnswerer yes(L"Confirm registry write", L"Yes");
+        DialogAnswerer updated(L"Registry updated", L"OK");
         PostMessageW(find_child_button(window, L"OK"), BM_CLICK, 0, 0);
-        if (wait_until([] { return find_process_window(L"Confirm registry write") != nullptr; }))
-            seen.owner_answered = answers(owner);
+        seen.boxes.push_back(yes.result());
+        seen.boxes.push_back(updated.result());
         seen.closed = wait_until([&] { return !IsWindow(window) || !IsWindowVisible(window); });
         return seen;
     });
+    UnansweredBoxCloser closer; // a box the driver did not expect must not hold the test
     const size_t before = log_line_count();
-    const auto boxes =
-        run_answering([&] { press_key(controls().tree, VK_RETURN, {}, 100ms); },
-                      {{L"Confirm registry write", L"Yes"}, {L"Registry updated", L"OK"}});
+    press_key(controls().tree, VK_RETURN, {}, 100ms);
     const SeenChange seen = driver.get();
+    EXPECT_EQ(closer.unanswered().size(), 0u);
     ASSERT_TRUE(seen.found);
     EXPECT_TRUE(seen.apply_greyed_at_first);
     EXPECT_TRUE(seen.apply_enabled_after_choice);
-    ASSERT_TRUE(boxes[0].found) << "no confirmation";
-    EXPECT_TRUE(boxes[1].found);
+    ASSERT_EQ(seen.boxes.size(), 3u);
+    EXPECT_TRUE(seen.boxes[0].found) << "Apply asked nothing";
+    EXPECT_TRUE(seen.boxes[1].found) << "OK did not ask again";
+    EXPECT_TRUE(seen.boxes[2].found);
     EXPECT_TRUE(seen.owner_answered);
+    EXPECT_TRUE(seen.apply_enabled_after_no);
+    EXPECT_EQ(seen.start_after_no, std::optional<unsigned long>(3));
     EXPECT_TRUE(seen.closed) << "OK did not close the window after applying";
     EXPECT_EQ(service_start(name), std::optional<unsigned long>(4));
     EXPECT_EQ(profile_.backup_files().size(), 1u);
     const std::vector<std::wstring> entries = entries_since(before);
     const std::wstring line = L"Set HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" +
                               name + L"\\Start: 3 -> 4 (Disabled)";
-    EXPECT_NE(std::find(entries.begin(), entries.end(), line), entries.end())
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), line), 1)
         << testing::PrintToString(entries);
 }
 
