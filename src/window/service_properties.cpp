@@ -501,13 +501,16 @@ bool ServicePropertiesWindow::apply() {
         return true;
     const std::optional<PropertiesStartType> chosen = chosen_start_type();
     bool written = false;
-    run_action([&] { written = actions_.set_start_type(*chosen); });
-    if (!written) {
-        // Declined or refused: the choice stays, so that Apply can be pressed again.
-        const auto at = std::find(offered_.begin(), offered_.end(), *chosen);
-        SendMessageW(startup_box_, CB_SETCURSEL, static_cast<WPARAM>(at - offered_.begin()), 0);
-        update_apply();
-    }
+    run_action([&] { written = actions_.set_start_type(*chosen); },
+               [&] {
+                   if (written)
+                       return;
+                   // Declined or refused: the choice stays, so that Apply can be pressed again.
+                   const auto at = std::find(offered_.begin(), offered_.end(), *chosen);
+                   SendMessageW(startup_box_, CB_SETCURSEL,
+                                static_cast<WPARAM>(at - offered_.begin()), 0);
+                   update_apply();
+               });
     return written;
 }
 
@@ -517,7 +520,8 @@ void ServicePropertiesWindow::run_state_command(StateCommand command) {
 
 // The runner's boxes belong to the owner, disabled while this window runs:
 // this window takes no input meanwhile and takes the activation back after.
-void ServicePropertiesWindow::run_action(const std::function<void()>& action) {
+void ServicePropertiesWindow::run_action(const std::function<void()>& action,
+                                         const std::function<void()>& after) {
     HWND focus = GetFocus();
     EnableWindow(window_, FALSE);
     try {
@@ -526,6 +530,8 @@ void ServicePropertiesWindow::run_action(const std::function<void()>& action) {
             details_ = std::move(*again);
             fill_general_page();
         }
+        if (after)
+            after();
     } catch (...) {
         EnableWindow(window_, TRUE);
         throw;

@@ -102,8 +102,9 @@ class ServicePropertiesWindow {
     void update_apply();
     bool apply();
     void run_state_command(StateCommand command);
-    // Pauses input while an action of the owner runs, then reads the service again.
-    void run_action(const std::function<void()>& action);
+    // Pauses input while an action of the owner runs, then reads the service
+    // again and runs `after`, all before the window takes input again.
+    void run_action(const std::function<void()>& action, const std::function<void()>& after = {});
     void close() noexcept;
 
     HWND owner_;
