@@ -4,11 +4,12 @@
 // the log holds 10,000 entries, while the rows follow 1,000 start types set by
 // another hand, during batches, History and Compare. Run under Wine on a
 // (virtual) display; not a test.
-// Usage: stall_bench [services [backups|elsewhere|large|bam]]   (default 20000;
+// Usage: stall_bench [services [backups|elsewhere|large|bam|properties]]   (default 20000;
 // "backups": the History and the comparison only; "elsewhere": the rows
 // following changes made by another hand only; "large": the table's menu
 // and a batch on 3,000 rows only; "bam": writes under bam's user settings, as
-// Windows makes one each time a program runs, while the rows are listed)
+// Windows makes one each time a program runs, while the rows are listed;
+// "properties": Properties opened on one row, which reads every service key)
 #include "bench_support.h"
 
 #include "support/dialog_driver.h"
@@ -603,6 +604,48 @@ void measure_bam_writes(int services) {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(SERVICES_KEY) + L"\\bam").c_str());
 }
 
+// Properties of the first row: every service key is read for its
+// dependents before the window shows; the window must answer meanwhile.
+void measure_properties(RegistryServiceEditor& editor, int services) {
+    select_first_rows(editor, services, 1);
+    pump_messages_for(100ms);
+    constexpr int ROUNDS = 5;
+    double worst_stall = 0;
+    double slowest_open = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        auto shown = std::async(std::launch::async, [] {
+            HWND window = nullptr;
+            for (int tries = 0; tries < 3000 && !window; ++tries) {
+                window = FindWindowW(L"DorvanelServiceProperties", nullptr);
+                if (window && !IsWindowVisible(window))
+                    window = nullptr;
+                if (!window)
+                    Sleep(2);
+            }
+            const auto at = std::chrono::steady_clock::now();
+            if (window)
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            return std::pair{window != nullptr, at};
+        });
+        StallProbe probe(editor.window());
+        editor.run_command(IDM_TABLE_PROPERTIES);
+        const double stall = probe.stop();
+        const auto [found, at] = shown.get();
+        const double open =
+            std::chrono::duration<double, std::milli>(at - started).count();
+        if (!found)
+            std::printf("  [Properties did not open]\n");
+        worst_stall = std::max(worst_stall, stall);
+        slowest_open = std::max(slowest_open, open);
+    }
+    std::printf("  Properties of one row opened, slowest of %d         %8.1f ms\n", ROUNDS,
+                slowest_open);
+    std::printf("  worst stall while it opened (every key read)       %8.1f ms   (target <= 100 "
+                "ms: %s)\n",
+                worst_stall, verdict(worst_stall));
+}
+
 std::unique_ptr<RegistryServiceEditor> open_shown_window(const EditorHooks& hooks) {
     auto editor = std::make_unique<RegistryServiceEditor>(
         GetModuleHandleW(nullptr), hooks, std::make_shared<TestComputer>(TestComputerSetup{}));
@@ -621,6 +664,7 @@ int main(int argc, char** argv) {
     const bool elsewhere_only = argc > 2 && std::string(argv[2]) == "elsewhere";
     const bool large_only = argc > 2 && std::string(argv[2]) == "large";
     const bool bam_only = argc > 2 && std::string(argv[2]) == "bam";
+    const bool properties_only = argc > 2 && std::string(argv[2]) == "properties";
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("stall benchmark: %d synthetic services\n", services);
     std::printf("adding services... %.0f ms\n", time_ms([&] { add_bench_services(services); }));
@@ -632,6 +676,11 @@ int main(int argc, char** argv) {
     hooks.startup_prompt_delay = std::chrono::hours(24);
     if (bam_only) {
         measure_bam_writes(services);
+        remove_bench_services(services);
+        return 0;
+    }
+    if (properties_only) {
+        measure_properties(*open_shown_window(hooks), services);
         remove_bench_services(services);
         return 0;
     }

@@ -204,6 +204,13 @@ class Computer {
                                              std::chrono::milliseconds limit,
                                              const StopProgressCallback& progress,
                                              std::stop_token leave) = 0;
+    // Pauses (or resumes) the service and waits at most `limit` for it to be
+    // paused (running again). Never throws. A computer that cannot says so.
+    virtual ServiceStepOutcome pause_or_resume_service(const std::wstring& service, bool pause,
+                                                       std::chrono::milliseconds) {
+        return {false, L"Could not " + std::wstring(pause ? L"pause " : L"resume ") + service +
+                           L": not available on this computer."};
+    }
     // Sets a service's start type (or its delayed flag) through the Service
     // Control Manager, which acts on it at once and writes the registry value
     // itself. Never throws: a service it does not know, or a setting it does

@@ -393,6 +393,7 @@ ServiceDetails service_details_from_values(const std::wstring& key_name,
     details.required_privileges = items_named(values, L"RequiredPrivileges");
     details.launch_protected = number_named(values, L"LaunchProtected");
     add_dependencies(details, service_links_from_values(key_name, values), all_links);
+    details.all_links = all_links;
     return details;
 }
 
@@ -424,6 +425,18 @@ std::vector<DetailRow> service_detail_rows(const ServiceDetails& details) {
     rows.push_back({L"Required privileges", joined(details.required_privileges)});
     rows.push_back(
         {L"Protection", optional_number_text(details.launch_protected, launch_protected_name)});
+    add_trigger_rows(details, rows);
+    return rows;
+}
+
+std::vector<DetailRow> service_recovery_rows(const ServiceDetails& details) {
+    std::vector<DetailRow> rows;
+    add_recovery_rows(details, rows);
+    return rows;
+}
+
+std::vector<DetailRow> service_trigger_rows(const ServiceDetails& details) {
+    std::vector<DetailRow> rows;
     add_trigger_rows(details, rows);
     return rows;
 }

@@ -104,6 +104,7 @@ struct ServiceDetails {
     std::optional<std::uint32_t> type;
     std::optional<ServiceState> state;       // nothing: the manager does not know it
     std::optional<std::uint32_t> process_id; // while it runs
+    std::uint32_t controls_accepted = 0;     // SERVICE_STATUS's dwControlsAccepted
     std::vector<std::wstring> depends_on_services;
     // DependOnGroup, and the "+Group" entries of DependOnService, with members.
     std::vector<GroupMembers> depends_on_groups;
@@ -121,6 +122,9 @@ struct ServiceDetails {
     bool trigger_list_unreadable = false;
     // What the Service Control Manager uses; nothing when it does not know the service.
     std::optional<ManagerStartType> in_manager;
+    // Every service's links, so that Properties can open the dependencies
+    // of a dependency without reading the services key again.
+    std::vector<ServiceLinks> all_links;
 };
 
 // The details of key_name from its values (the registry's own bytes) and the
@@ -146,3 +150,7 @@ struct DetailRow {
 // only for a service that has them: "Trigger 1" (action and type), "Trigger 1
 // subtype", and "Trigger 1 data 1" for each of its data items.
 std::vector<DetailRow> service_detail_rows(const ServiceDetails& details);
+// The rows of those facts that tell the failure actions (from "First failure"
+// to "Program to run"), and those of the triggers, as service_detail_rows has them.
+std::vector<DetailRow> service_recovery_rows(const ServiceDetails& details);
+std::vector<DetailRow> service_trigger_rows(const ServiceDetails& details);

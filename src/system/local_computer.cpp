@@ -18,6 +18,7 @@
 #include "system/service_guard.h"
 #include "system/current_start_types.h"
 #include "system/service_snapshot.h"
+#include "system/service_pause.h"
 #include "system/service_start.h"
 #include "system/start_type_backup.h"
 #include "system/start_type_names.h"
@@ -330,6 +331,11 @@ StopOutcome LocalComputer::stop_service(const std::wstring& service,
                                         const StopProgressCallback& progress,
                                         std::stop_token leave) {
     return ::stop_service(service, limit, waiting(progress), leave, roots_);
+}
+
+ServiceStepOutcome LocalComputer::pause_or_resume_service(const std::wstring& service, bool pause,
+                                                          std::chrono::milliseconds limit) {
+    return ::pause_or_resume_service(service, pause, limit, waiting({}), roots_);
 }
 
 ServiceStepOutcome LocalComputer::start_service(const std::wstring& service,

@@ -73,6 +73,8 @@ class LocalComputer : public Computer {
     delayed_starts_in_manager(const std::vector<std::wstring>& services) override;
     std::vector<ServiceCommandFacts>
     service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) override;
+    ServiceStepOutcome pause_or_resume_service(const std::wstring& service, bool pause,
+                                               std::chrono::milliseconds limit) override;
     ServiceStepOutcome start_service(const std::wstring& service, std::chrono::milliseconds limit,
                                      const StopProgressCallback& progress,
                                      std::stop_token leave) override;

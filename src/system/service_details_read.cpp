@@ -88,6 +88,7 @@ void add_manager_answer(ServiceDetails& details, const ComputerRoots& roots) {
         return;
     details.state = static_cast<ServiceState>(status.dwCurrentState);
     details.process_id = status.dwProcessId;
+    details.controls_accepted = status.dwControlsAccepted;
 }
 
 } // namespace

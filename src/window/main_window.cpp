@@ -1,4 +1,5 @@
 #include "window/main_window.h"
+#include "window/service_properties.h"
 
 #include "core/connection_texts.h"
 #include "dialogs/admin_relaunch.h"
@@ -415,6 +416,8 @@ void RegistryServiceEditor::handle_command(UINT id) {
         if (HWND focus = GetFocus();
             focus == controls_.path_entry || focus == controls_.value_name_entry)
             refresh_current_value();
+        else if (focus == tree_.handle())
+            open_service_properties(*this); // the table's own Return: nothing else uses it
         break;
     case IDCANCEL: // Escape
         if (GetFocus() == controls_.search_entry)
@@ -439,6 +442,17 @@ LRESULT RegistryServiceEditor::handle_notify(const NMHDR& header, LPARAM lparam)
         return tree_.fill_empty_markup(*reinterpret_cast<NMLVEMPTYMARKUP*>(lparam)) ? TRUE : FALSE;
     case LVN_ODFINDITEMW:
         return tree_.find_row(*reinterpret_cast<const NMLVFINDITEMW*>(lparam));
+    case NM_DBLCLK: {
+        // A double click anywhere on a row, not on the space below the rows:
+        // iItem is set only for the first column's label, so the row is
+        // found by a hit test (Microsoft Learn, "NM_DBLCLK (list view)
+        // notification code").
+        LVHITTESTINFO hit{};
+        hit.pt = reinterpret_cast<const NMITEMACTIVATE*>(lparam)->ptAction;
+        if (ListView_SubItemHitTest(tree_.handle(), &hit) >= 0)
+            open_service_properties(*this);
+        return 0;
+    }
     case LVN_COLUMNCLICK: {
         const auto& view = *reinterpret_cast<const NMLISTVIEW*>(lparam);
         if (view.iSubItem >= 0 && static_cast<size_t>(view.iSubItem) < SERVICE_COLUMN_COUNT)

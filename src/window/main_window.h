@@ -229,7 +229,7 @@ class RegistryServiceEditor {
     ChangeOutcome run_change(const ChangePlan& plan);
     // A start-type plan: one that is the value editor's Apply shows its target
     // and entry in the editor's fields first.
-    void run_start_type_plan(const ChangePlan& plan);
+    ChangeOutcome run_start_type_plan(const ChangePlan& plan);
     const EditorHooks& hooks() const noexcept { return hooks_; }
     Computer& computer() const noexcept { return *computer_; }
     // From now on everything the window reads or changes goes through
@@ -261,6 +261,11 @@ class RegistryServiceEditor {
     // Starts, stops or restarts the selected rows' services, then shows their
     // Status again.
     void control_selected_services(ServiceCommand command);
+    // The same for these services (Properties: its one service).
+    void control_services(ServiceCommand command, const std::vector<std::wstring>& services);
+    // Properties' Pause and Resume: one service, the window painted while it
+    // is waited for, the outcome in the log (and a box when it failed).
+    void pause_or_resume_service(const std::wstring& service, bool pause);
     void read_topmost_selected_row();
     // The start type every selected row shows; nothing when they differ or none is selected.
     std::optional<StartChoice> selection_start_choice() const;

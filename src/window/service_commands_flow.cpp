@@ -8,7 +8,11 @@
 #include "window/failure_text.h"
 
 void RegistryServiceEditor::control_selected_services(ServiceCommand command) {
-    std::vector<std::wstring> services = selected_services();
+    control_services(command, selected_services());
+}
+
+void RegistryServiceEditor::control_services(ServiceCommand command,
+                                             const std::vector<std::wstring>& services) {
     if (services.empty() || !changes_ || changes_->running())
         return;
     try {
@@ -31,4 +35,17 @@ void RegistryServiceEditor::refresh_status_cells(const std::vector<std::wstring>
         return; // the SCM unreachable: the cells keep what they showed
     }
     show_service_states(states, &services);
+}
+
+// One at a time, as the table's commands: nothing while a command runs.
+void RegistryServiceEditor::pause_or_resume_service(const std::wstring& service, bool pause) {
+    if (!changes_ || changes_->running())
+        return;
+    log((pause ? L"Pausing " : L"Resuming ") + service + L"...");
+    const ServiceStepOutcome outcome =
+        computer_->pause_or_resume_service(service, pause, SERVICE_STOP_LIMIT);
+    log(outcome.message);
+    if (!outcome.done)
+        show_error(pause ? L"Service not paused" : L"Service not resumed", outcome.message);
+    refresh_status_cells({service});
 }

@@ -233,13 +233,13 @@ std::vector<std::wstring> RegistryServiceEditor::selected_services() const {
 
 // A value editor's Apply shows its key, value name and entry in the editor's
 // fields, as if typed there; the plan itself is never read back from them.
-void RegistryServiceEditor::run_start_type_plan(const ChangePlan& plan) {
+ChangeOutcome RegistryServiceEditor::run_start_type_plan(const ChangePlan& plan) {
     if (plan.typed) {
         set_path_var(plan.typed->target.path);
         set_value_name_var(plan.typed->target.name);
         set_value_data_var(plan.typed->value_text);
     }
-    run_change(plan);
+    return run_change(plan);
 }
 
 void RegistryServiceEditor::export_listed_services_to_csv() {

@@ -114,7 +114,15 @@ TEST_F(WindowsNamesWindowTest, PropertiesGiveWindowsNamesWhateverTheChoice) {
         if (!window)
             return seen;
         std::this_thread::sleep_for(200ms);
-        HWND list = FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr);
+        // The Details page's list of every fact: the control after its label.
+        HWND list = nullptr;
+        for (HWND child = GetWindow(window, GW_CHILD); child && !list;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t label[64] = {};
+            GetWindowTextW(child, label, static_cast<int>(std::size(label)));
+            if (std::wstring(label) == L"All &facts:")
+                list = GetWindow(child, GW_HWNDNEXT);
+        }
         for (int row = 0; row < 3; ++row) {
             wchar_t buffer[1024] = {};
             LVITEMW item{};

@@ -147,7 +147,12 @@ TEST_F(Windows10WindowTest, PropertiesOfAServiceWithTriggersFailureActionsAndSec
             if (!window)
                 continue;
             std::this_thread::sleep_for(200ms);
-            HWND list = FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr);
+            // Every fact is on the Details page, in the list after its label.
+            HWND list = nullptr;
+            for (HWND child = GetWindow(window, GW_CHILD); child && !list;
+                 child = GetWindow(child, GW_HWNDNEXT))
+                if (window_text(child) == L"All &facts:")
+                    list = GetWindow(child, GW_HWNDNEXT);
             seen = list_rows(list);
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
