@@ -36,6 +36,9 @@ enum class Action {
     show_boot_and_system,
     show_running,
     show_stopped,
+    show_services, // View > Show: services, drivers, or both kinds
+    show_drivers,
+    show_both_kinds,
     undo,
     restore,
     open_backups_folder,
@@ -86,7 +89,13 @@ struct Availability {
 Availability availability(Action action, const WindowFacts& facts);
 
 // The filter a View > Show command chooses; nothing for every other action.
+// A kind command (services, drivers, both) chooses only the kind.
 std::optional<ServiceFilter> filter_chosen_by(Action action);
+
+// The filter in force after a View > Show command: a kind command keeps the
+// start type and state chosen before, any other Show command keeps the kind.
+// Nothing for an action that is no Show command.
+std::optional<ServiceFilter> filter_after(Action action, const ServiceFilter& now);
 
 // Whether the action's tick follows the selection's start type. Finding that
 // out reads each selected service's DelayedAutostart, so the window gathers it

@@ -22,17 +22,21 @@ struct ServiceMatch {
     std::wstring description;
     // Read only with Start 2 (Automatic); it is what makes it delayed.
     std::optional<WholeNumber> delayed_autostart = {};
+    // The Type value: whether the key is a service or a driver.
+    std::optional<WholeNumber> type = {};
     bool operator==(const ServiceMatch&) const = default;
 };
 
 // The values the scan reads from each service key. DelayedAutostart is read
 // only for an automatic service (Start 2): it changes nothing for any other.
+// Type is one number more per key: View > Show tells services from drivers by it.
 struct ServiceValues {
     std::wstring display;
     std::wstring description;
     std::wstring image;
     std::optional<WholeNumber> start;
     std::optional<WholeNumber> delayed_autostart;
+    std::optional<WholeNumber> type = {};
     bool operator==(const ServiceValues&) const = default;
 };
 

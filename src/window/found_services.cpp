@@ -66,7 +66,7 @@ std::vector<ServiceMatch> FoundServices::matches() const {
 ShownRows FoundServices::rows_passing(const ServiceFilter& filter) const {
     ShownRows shown;
     for (const Found& found : found_) {
-        if (!passes_service_filter(filter, found.match.start, found.state))
+        if (!passes_service_filter(filter, found.match.start, found.state, found.match.type))
             continue;
         const ServiceMatch& match = found.match;
         shown.cells.push_back(RowCells{match.key, match.display, format_start_value(match.start),
