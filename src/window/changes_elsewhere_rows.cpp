@@ -49,6 +49,7 @@ void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<Servic
     for (const ServiceMatch& service : now)
         by_key.emplace(service.key, &service);
     found_.update(now);
+    keep_rows_to_filter();
 
     const std::vector<TableRow>& rows = tree_.rows();
     for (size_t position = 0; position < rows.size(); ++position) {

@@ -25,9 +25,10 @@ template <StartChoice choice> void set_start(Editor& editor) {
     editor.set_start_type_of_selection(choice);
 }
 
-// View > Show: the filter is the action's own, decided in one place.
+// View > Show: the filter follows from the action and the one in force,
+// decided in one place.
 template <Action action> void show_only(Editor& editor) {
-    if (const std::optional<ServiceFilter> filter = filter_chosen_by(action))
+    if (const std::optional<ServiceFilter> filter = filter_after(action, editor.service_filter()))
         editor.show_only(*filter);
 }
 
@@ -88,6 +89,12 @@ const std::array COMMANDS = {
     Command{IDM_VIEW_SHOW_RUNNING, Action::show_running, show_only<Action::show_running>,
             std::nullopt},
     Command{IDM_VIEW_SHOW_STOPPED, Action::show_stopped, show_only<Action::show_stopped>,
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_SERVICES, Action::show_services, show_only<Action::show_services>,
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_DRIVERS, Action::show_drivers, show_only<Action::show_drivers>,
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_BOTH_KINDS, Action::show_both_kinds, show_only<Action::show_both_kinds>,
             std::nullopt},
     Command{IDM_BACKUPS_UNDO, Action::undo, [](Editor& e) { e.undo_last_change(); },
             control_key('Z', KeyScope::outside_text_fields)},
@@ -296,7 +303,11 @@ HMENU create_main_menu_bar(bool can_open_backups_folder) {
         .radio_item(IDM_VIEW_SHOW_BOOT_AND_SYSTEM, L"&Boot and system")
         .separator()
         .radio_item(IDM_VIEW_SHOW_RUNNING, L"&Running")
-        .radio_item(IDM_VIEW_SHOW_STOPPED, L"S&topped");
+        .radio_item(IDM_VIEW_SHOW_STOPPED, L"S&topped")
+        .separator()
+        .radio_item(IDM_VIEW_SHOW_SERVICES, L"&Services")
+        .radio_item(IDM_VIEW_SHOW_DRIVERS, L"Dri&vers")
+        .radio_item(IDM_VIEW_SHOW_BOTH_KINDS, L"Services a&nd drivers");
     MenuUnderConstruction view(CreatePopupMenu());
     view.item(IDM_VIEW_REFRESH, L"&Refresh\tF5")
         .submenu(sort_by_menu, L"&Sort by")

@@ -53,6 +53,10 @@ enum CommandId : UINT {
     IDM_TABLE_STOP_SERVICES,
     IDM_TABLE_RESTART_SERVICES,
     IDM_TABLE_PROPERTIES,
+    // View > Show: the kind
+    IDM_VIEW_SHOW_SERVICES,
+    IDM_VIEW_SHOW_DRIVERS,
+    IDM_VIEW_SHOW_BOTH_KINDS,
 };
 
 // Where a key counts.

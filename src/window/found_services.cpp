@@ -76,6 +76,15 @@ ShownRows FoundServices::rows_passing(const ServiceFilter& filter) const {
     return shown;
 }
 
+std::vector<FilteredFacts> FoundServices::filtered_facts() const {
+    std::vector<FilteredFacts> facts;
+    facts.reserve(found_.size());
+    for (const Found& found : found_)
+        facts.push_back(
+            FilteredFacts{found.match.key, found.match.start, found.state, found.match.type});
+    return facts;
+}
+
 std::wstring status_word_of(std::optional<unsigned long> state) {
     return state ? service_status_word(*state) : std::wstring();
 }

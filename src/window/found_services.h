@@ -2,6 +2,7 @@
 // so that choosing another filter lists them again without a new scan.
 #pragma once
 
+#include "core/filter_membership.h"
 #include "core/service_filter.h"
 #include "core/service_listing.h"
 #include "window/service_table.h"
@@ -44,6 +45,8 @@ class FoundServices {
     std::vector<ServiceMatch> matches() const;
 
     ShownRows rows_passing(const ServiceFilter& filter) const;
+    // What the filter judges of each found service now, in found order.
+    std::vector<FilteredFacts> filtered_facts() const;
 
   private:
     struct Found {

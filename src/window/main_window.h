@@ -325,6 +325,9 @@ class RegistryServiceEditor {
     void remember_settings() const;
     // Fills the table with the found services that pass the filter.
     void list_found_services();
+    // Lists again, keeping the selection, when a service's start type, state
+    // or kind changed so that the filter now lets it through or refuses it.
+    void keep_rows_to_filter();
     void start_search(const std::wstring& text);
     bool handle_shortcut(const MSG& message);
     void create_row_tips();

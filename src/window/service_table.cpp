@@ -342,6 +342,17 @@ void ServiceTable::select_only(std::size_t row) {
     ListView_EnsureVisible(list_, static_cast<int>(row), FALSE);
 }
 
+void ServiceTable::select_rows(const std::vector<std::size_t>& positions) {
+    SelectionEventsSuppressed quiet(*this);
+    for (std::size_t position : positions)
+        if (position < rows_.size())
+            set_item_state(static_cast<int>(position), LVIS_SELECTED, LVIS_SELECTED);
+    if (!positions.empty() && positions.front() < rows_.size()) {
+        set_item_state(static_cast<int>(positions.front()), LVIS_FOCUSED, LVIS_FOCUSED);
+        ListView_SetSelectionMark(list_, static_cast<int>(positions.front()));
+    }
+}
+
 int ServiceTable::find_row(const NMLVFINDITEMW& find) const {
     const LVFINDINFOW& wanted = find.lvfi;
     if (!(wanted.flags & (LVFI_STRING | LVFI_PARTIAL)) || !wanted.psz || rows_.empty())

@@ -80,6 +80,9 @@ class ServiceTable {
     // The selected row that stands highest in the table's current order.
     std::optional<std::size_t> topmost_selected() const;
     void select_only(std::size_t row);
+    // Selects these rows (and focuses the first), as the person's own
+    // selection carried over a refill.
+    void select_rows(const std::vector<std::size_t>& positions);
 
     // LVN_ODFINDITEMW (typing in the table): the next row whose key begins
     // with the typed text, ignoring letter case; -1 when there is none.
@@ -97,8 +100,7 @@ class ServiceTable {
 
   private:
     class SelectionEventsSuppressed;
-    static LRESULT CALLBACK list_procedure(HWND list, UINT message, WPARAM wparam,
-                                           LPARAM lparam);
+    static LRESULT CALLBACK list_procedure(HWND list, UINT message, WPARAM wparam, LPARAM lparam);
     void draw_empty_text_unless_asked(HWND list);
     std::optional<std::size_t> focused_position() const;
     void set_item_state(int item, UINT state, UINT mask);
