@@ -24,12 +24,14 @@ struct ServiceMatch {
     std::optional<WholeNumber> delayed_autostart = {};
     // The Type value: whether the key is a service or a driver.
     std::optional<WholeNumber> type = {};
+    std::wstring object_name = {}; // ObjectName: the account a service runs as
     bool operator==(const ServiceMatch&) const = default;
 };
 
 // The values the scan reads from each service key. DelayedAutostart is read
 // only for an automatic service (Start 2): it changes nothing for any other.
-// Type is one number more per key: View > Show tells services from drivers by it.
+// Type and ObjectName are read with the rest: View > Show tells services from
+// drivers by Type, and the Type and Log On As columns show them.
 struct ServiceValues {
     std::wstring display;
     std::wstring description;
@@ -37,6 +39,7 @@ struct ServiceValues {
     std::optional<WholeNumber> start;
     std::optional<WholeNumber> delayed_autostart;
     std::optional<WholeNumber> type = {};
+    std::wstring object_name = {};
     bool operator==(const ServiceValues&) const = default;
 };
 
