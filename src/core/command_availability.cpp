@@ -78,6 +78,11 @@ Availability availability(Action action, const WindowFacts& facts) {
     case Action::show_drivers:
     case Action::show_both_kinds:
         return ticked_when(filter_chosen_by(action)->kind == facts.filter.kind);
+    case Action::column_description:
+    case Action::column_log_on_as:
+    case Action::column_type:
+    case Action::column_startup_type:
+        return ticked_when(facts.added_columns.shows(*column_toggled_by(action)));
     case Action::undo:
         return enabled_when(facts.can_undo);
     case Action::open_backups_folder:
@@ -141,6 +146,21 @@ bool chooses_kind(Action action) {
 }
 
 } // namespace
+
+std::optional<ServiceColumn> column_toggled_by(Action action) {
+    switch (action) {
+    case Action::column_description:
+        return ServiceColumn::description;
+    case Action::column_log_on_as:
+        return ServiceColumn::log_on_as;
+    case Action::column_type:
+        return ServiceColumn::type;
+    case Action::column_startup_type:
+        return ServiceColumn::startup_type;
+    default:
+        return std::nullopt;
+    }
+}
 
 std::optional<ServiceFilter> filter_after(Action action, const ServiceFilter& now) {
     std::optional<ServiceFilter> chosen = filter_chosen_by(action);

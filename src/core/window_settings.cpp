@@ -81,6 +81,7 @@ WindowSettings decide_window_settings(const StoredWindowSettings& stored) {
     settings.size = decide_size(stored);
     settings.column_widths = decide_column_widths(stored.column_widths);
     settings.sort = decide_sort(stored);
+    settings.added_columns = dword_of(stored.added_columns);
     return settings;
 }
 
@@ -106,6 +107,8 @@ StoredWindowSettings stored_form(const WindowSettings& settings) {
         stored.sort_column = dword_value(static_cast<std::uint32_t>(settings.sort->column));
         stored.sort_descending = dword_value(settings.sort->descending ? 1u : 0u);
     }
+    if (settings.added_columns)
+        stored.added_columns = dword_value(*settings.added_columns);
     return stored;
 }
 

@@ -30,6 +30,8 @@ inline constexpr std::wstring_view height = L"WindowHeight"; // at 96 DPI
 inline constexpr std::wstring_view column_widths = L"ColumnWidths";
 inline constexpr std::wstring_view sort_column = L"SortColumn"; // 0 (Registry Key) to 4 (Status)
 inline constexpr std::wstring_view sort_descending = L"SortDescending"; // 0 or 1
+// The columns View > Columns added: one bit each, in their order (Description 1).
+inline constexpr std::wstring_view added_columns = L"AddedColumns";
 } // namespace window_setting_name
 
 // Sizes that are believed; anything outside is damage, not a wish.
@@ -66,13 +68,14 @@ struct WindowSettings {
     std::optional<SizeAt96> size;
     std::optional<ColumnWidthsAt96> column_widths;
     std::optional<RememberedSort> sort;
+    std::optional<std::uint32_t> added_columns; // AddedColumns' bits
     bool operator==(const WindowSettings&) const = default;
 };
 
 // The values as read from the settings key, by name; missing ones are absent.
 struct StoredWindowSettings {
     std::optional<StoredValue> left, top, width, height, column_widths, sort_column,
-        sort_descending;
+        sort_descending, added_columns;
 };
 
 // Judges every value read back; a value of the wrong type or size, or out of

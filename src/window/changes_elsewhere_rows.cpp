@@ -61,6 +61,9 @@ void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<Servic
         tree_.set_cell(position, ServiceColumn::display, service.display, false);
         tree_.set_cell(position, ServiceColumn::start, format_start_value(service.start), false);
         tree_.set_cell(position, ServiceColumn::image, service.image, false);
+        const auto added = added_column_texts(service);
+        for (std::size_t index = 0; index < added.size(); ++index)
+            tree_.set_cell(position, ADDED_COLUMN_HEADINGS[index].first, added[index], false);
         tree_.set_description(position, service.description);
         tree_.mark_row(position, false);
     }

@@ -69,8 +69,7 @@ ShownRows FoundServices::rows_passing(const ServiceFilter& filter) const {
         if (!passes_service_filter(filter, found.match.start, found.state, found.match.type))
             continue;
         const ServiceMatch& match = found.match;
-        shown.cells.push_back(RowCells{match.key, match.display, format_start_value(match.start),
-                                       match.image, status_word_of(found.state)});
+        shown.cells.push_back(row_cells(match, found.state));
         shown.descriptions.push_back(match.description);
     }
     return shown;
@@ -83,6 +82,15 @@ std::vector<FilteredFacts> FoundServices::filtered_facts() const {
         facts.push_back(
             FilteredFacts{found.match.key, found.match.start, found.state, found.match.type});
     return facts;
+}
+
+RowCells row_cells(const ServiceMatch& match, std::optional<unsigned long> state) {
+    RowCells cells{match.key, match.display, format_start_value(match.start), match.image,
+                   status_word_of(state)};
+    const auto added = added_column_texts(match);
+    std::copy(added.begin(), added.end(),
+              cells.begin() + static_cast<std::ptrdiff_t>(ServiceColumn::description));
+    return cells;
 }
 
 std::wstring status_word_of(std::optional<unsigned long> state) {

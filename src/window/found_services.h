@@ -60,5 +60,8 @@ class FoundServices {
     std::unordered_multimap<std::wstring, std::size_t> positions_;
 };
 
+// A row's cells: the five columns, then the added ones.
+RowCells row_cells(const ServiceMatch& match, std::optional<unsigned long> state);
+
 // The Status column's word for a state; empty when none is known.
 std::wstring status_word_of(std::optional<unsigned long> state);

@@ -177,6 +177,8 @@ class RegistryServiceEditor {
     // by it), and the other direction of the present sort.
     void sort_by(ServiceColumn column);
     void reverse_sort_order();
+    // View > Columns: shows the added column, or hides it again.
+    void toggle_added_column(ServiceColumn column);
     static SortKey get_sort_key(ServiceColumn column, std::wstring_view value);
     void update_column_headings();
 
