@@ -2,9 +2,13 @@
 // services console's words, and are remembered with the window's settings.
 #include "support/editor_fixture.h"
 
+#include "support/screenshot.h"
 #include "window/commands.h"
 
 #include <commctrl.h>
+
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -122,3 +126,77 @@ TEST_F(AddedColumnsTest, EachColumnComesThroughTheMenuWithItsTextsAndIsRemembere
 }
 
 } // namespace
+
+namespace {
+
+// Brings the window to this DPI as Windows does when it moves to a monitor
+// of that scale (Microsoft Learn, "WM_DPICHANGED message": the suggested
+// rectangle is in the new DPI's pixels).
+void change_dpi(HWND window, UINT from, UINT to) {
+    RECT now{};
+    GetWindowRect(window, &now);
+    RECT suggested{
+        now.left, now.top,
+        now.left + MulDiv(now.right - now.left, static_cast<int>(to), static_cast<int>(from)),
+        now.top + MulDiv(now.bottom - now.top, static_cast<int>(to), static_cast<int>(from))};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+}
+
+} // namespace
+
+// The table with every added column at 100, 150 and 200 %, saved for a person
+// to look at: the columns keep their room at each scale and the rows stay many.
+TEST_F(AddedColumnsTest, ScreenshotsOfTheAddedColumnsAtThreeScales) {
+    open_editor({.scan = [](const std::wstring&) { return services(); },
+                 .work_area = RECT{0, 0, 1600, 1200}});
+    HWND window = editor().window();
+    SetWindowPos(window, nullptr, 0, 0, 1600, 1150, SWP_NOZORDER | SWP_NOACTIVATE);
+    search_and_wait(L"col");
+    for (UINT command : {IDM_VIEW_COLUMN_DESCRIPTION, IDM_VIEW_COLUMN_LOG_ON_AS,
+                         IDM_VIEW_COLUMN_TYPE, IDM_VIEW_COLUMN_STARTUP_TYPE})
+        menu_command(command);
+    const int startup_at_96 = width_of(ServiceColumn::startup_type);
+    UINT dpi = 96;
+    for (UINT scale : {96u, 144u, 192u}) {
+        if (scale != dpi)
+            change_dpi(window, dpi, scale);
+        dpi = scale;
+        pump_messages_for(100ms);
+        ASSERT_EQ(editor().dpi(), scale);
+        EXPECT_NEAR(width_of(ServiceColumn::startup_type),
+                    MulDiv(startup_at_96, static_cast<int>(scale), 96), 2)
+            << scale;
+        EXPECT_EQ(column_texts(static_cast<int>(ServiceColumn::startup_type))[0],
+                  L"Automatic (Delayed Start)");
+        const std::wstring file = L"added_columns_" + std::to_wstring(scale * 100 / 96) + L".bmp";
+        save_bitmap(capture_painted_window(window), file);
+        EXPECT_TRUE(std::filesystem::exists(beside_test_program(file)));
+    }
+}
+
+// A size remembered at 150 % opens at the same logical size at 200 %, so
+// the table keeps room for rows, within the work area.
+TEST_F(AddedColumnsTest, ASizeRememberedAt150PercentKeepsItsRowsAt200Percent) {
+    auto open_at = [&](UINT dpi) {
+        open_editor({.scan = [](const std::wstring&) { return services(); },
+                     .work_area = RECT{0, 0, 1920, 1080},
+                     .settings_key = L"HKCU\\" + subkey_});
+        if (dpi != 96)
+            change_dpi(editor().window(), 96, dpi);
+        pump_messages_for(100ms);
+        return editor().window();
+    };
+    HWND window = open_at(144);
+    SetWindowPos(window, nullptr, 0, 0, 1440, 1000, SWP_NOZORDER | SWP_NOACTIVATE);
+    pump_messages_for(100ms);
+    const int rows_at_150 = ListView_GetCountPerPage(controls().tree);
+    close_editor();
+
+    window = open_at(192);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    EXPECT_LE(rect.bottom - rect.top, 1080);
+    const int rows_at_200 = ListView_GetCountPerPage(controls().tree);
+    std::printf("[ figures  ] table rows: %d at 150 %%, %d at 200 %%\n", rows_at_150, rows_at_200);
+    EXPECT_GE(rows_at_200, 10);
+}
