@@ -169,6 +169,8 @@ TEST_F(AddedColumnsTest, ScreenshotsOfTheAddedColumnsAtThreeScales) {
         EXPECT_EQ(column_texts(static_cast<int>(ServiceColumn::startup_type))[0],
                   L"Automatic (Delayed Start)");
         const std::wstring file = L"added_columns_" + std::to_wstring(scale * 100 / 96) + L".bmp";
+        // Scrolled to the right end, where the added columns stand after ImagePath.
+        ListView_Scroll(controls().tree, 10000, 0);
         save_bitmap(capture_painted_window(window), file);
         EXPECT_TRUE(std::filesystem::exists(beside_test_program(file)));
     }
