@@ -70,7 +70,7 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
             if (const auto found = states->find(match.key); found != states->end())
                 state = found->second;
         // The same rule as the window's View > Show.
-        if (!passes_service_filter(filter, match.start, state))
+        if (!passes_service_filter(filter, match.start, state, match.type))
             continue;
         std::optional<std::wstring> status;
         if (state) {

@@ -6,6 +6,13 @@ Availability enabled_when(bool condition) {
     return Availability{condition, std::nullopt};
 }
 
+// The start type and state part of a filter, which the first two groups of
+// View > Show tick by; the kind has a group of its own.
+ServiceFilter without_kind(ServiceFilter filter) {
+    filter.kind.reset();
+    return filter;
+}
+
 Availability ticked_when(bool condition) {
     return Availability{true, condition};
 }
@@ -66,9 +73,18 @@ Availability availability(Action action, const WindowFacts& facts) {
     case Action::show_boot_and_system:
     case Action::show_running:
     case Action::show_stopped:
-        return ticked_when(filter_chosen_by(action) == facts.filter);
+        return ticked_when(filter_chosen_by(action) == without_kind(facts.filter));
     case Action::windows_names:
         return ticked_when(facts.windows_names);
+    case Action::show_services:
+    case Action::show_drivers:
+    case Action::show_both_kinds:
+        return ticked_when(filter_chosen_by(action)->kind == facts.filter.kind);
+    case Action::column_description:
+    case Action::column_log_on_as:
+    case Action::column_type:
+    case Action::column_startup_type:
+        return ticked_when(facts.added_columns.shows(*column_toggled_by(action)));
     case Action::undo:
         return enabled_when(facts.can_undo);
     case Action::open_backups_folder:
@@ -113,9 +129,52 @@ std::optional<ServiceFilter> filter_chosen_by(Action action) {
         return ServiceFilter{std::nullopt, RunState::running};
     case Action::show_stopped:
         return ServiceFilter{std::nullopt, RunState::stopped};
+    case Action::show_services:
+        return ServiceFilter{std::nullopt, std::nullopt, ServiceKind::services};
+    case Action::show_drivers:
+        return ServiceFilter{std::nullopt, std::nullopt, ServiceKind::drivers};
+    case Action::show_both_kinds:
+        return ServiceFilter{};
     default:
         return std::nullopt;
     }
+}
+
+namespace {
+
+bool chooses_kind(Action action) {
+    return action == Action::show_services || action == Action::show_drivers ||
+           action == Action::show_both_kinds;
+}
+
+} // namespace
+
+std::optional<ServiceColumn> column_toggled_by(Action action) {
+    switch (action) {
+    case Action::column_description:
+        return ServiceColumn::description;
+    case Action::column_log_on_as:
+        return ServiceColumn::log_on_as;
+    case Action::column_type:
+        return ServiceColumn::type;
+    case Action::column_startup_type:
+        return ServiceColumn::startup_type;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<ServiceFilter> filter_after(Action action, const ServiceFilter& now) {
+    std::optional<ServiceFilter> chosen = filter_chosen_by(action);
+    if (!chosen)
+        return std::nullopt;
+    if (chooses_kind(action)) {
+        ServiceFilter after = now;
+        after.kind = chosen->kind;
+        return after;
+    }
+    chosen->kind = now.kind;
+    return chosen;
 }
 
 bool ticks_selection_start(Action action) {

@@ -4,6 +4,7 @@
 // rules are tested without a window.
 #pragma once
 
+#include "core/column_texts.h"
 #include "core/service_filter.h"
 #include "core/sort_keys.h"
 #include "core/start_type_choice.h"
@@ -37,6 +38,13 @@ enum class Action {
     show_running,
     show_stopped,
     windows_names, // View > Windows' names, ticked when on
+    show_services, // View > Show: services, drivers, or both kinds
+    show_drivers,
+    show_both_kinds,
+    column_description, // View > Columns: each added column shown or not
+    column_log_on_as,
+    column_type,
+    column_startup_type,
     undo,
     restore,
     open_backups_folder,
@@ -70,8 +78,9 @@ struct WindowFacts {
     std::optional<StartChoice> selection_start;
     std::optional<ServiceColumn> sort_column; // nothing: the order found
     bool sort_reverse = false;
-    ServiceFilter filter; // which found services are listed
+    ServiceFilter filter;       // which found services are listed
     bool windows_names = false; // the table shows Windows' names
+    AddedColumns added_columns; // the columns View > Columns shows
     bool can_undo = false;
     bool has_current_value = false; // the value line shows something to copy
     bool can_open_backups_folder = false;
@@ -88,7 +97,17 @@ struct Availability {
 Availability availability(Action action, const WindowFacts& facts);
 
 // The filter a View > Show command chooses; nothing for every other action.
+// A kind command (services, drivers, both) chooses only the kind.
 std::optional<ServiceFilter> filter_chosen_by(Action action);
+
+// The added column a View > Columns command shows or hides; nothing for
+// every other action.
+std::optional<ServiceColumn> column_toggled_by(Action action);
+
+// The filter in force after a View > Show command: a kind command keeps the
+// start type and state chosen before, any other Show command keeps the kind.
+// Nothing for an action that is no Show command.
+std::optional<ServiceFilter> filter_after(Action action, const ServiceFilter& now);
 
 // Whether the action's tick follows the selection's start type. Finding that
 // out reads each selected service's DelayedAutostart, so the window gathers it

@@ -2,6 +2,8 @@
 
 #include "core/service_facts.h"
 
+#include <cstdint>
+
 namespace {
 
 bool in_start_group(StartGroup group, const std::optional<WholeNumber>& start) {
@@ -65,13 +67,34 @@ std::wstring run_state_name(RunState state) {
     return service_status_word(static_cast<unsigned long>(state_of(state)));
 }
 
+const wchar_t* kind_name(ServiceKind kind) {
+    return kind == ServiceKind::drivers ? L"Drivers" : L"Services";
+}
+
+constexpr std::uint32_t DRIVER_TYPE_BITS = 0x1 | 0x2;    // kernel, file system
+constexpr std::uint32_t SERVICE_TYPE_BITS = 0x10 | 0x20; // own process, share process
+
 } // namespace
 
+std::optional<ServiceKind> service_kind_of(const std::optional<WholeNumber>& type) {
+    const std::optional<std::uint32_t> bits = type ? type->to_dword() : std::nullopt;
+    if (!bits)
+        return std::nullopt;
+    if (*bits & DRIVER_TYPE_BITS)
+        return ServiceKind::drivers;
+    if (*bits & SERVICE_TYPE_BITS)
+        return ServiceKind::services;
+    return std::nullopt;
+}
+
 bool passes_service_filter(const ServiceFilter& filter, const std::optional<WholeNumber>& start,
-                           std::optional<unsigned long> state) {
+                           std::optional<unsigned long> state,
+                           const std::optional<WholeNumber>& type) {
     if (filter.start_group && !in_start_group(*filter.start_group, start))
         return false;
     if (filter.run_state && !in_run_state(*filter.run_state, state))
+        return false;
+    if (filter.kind && service_kind_of(type) != filter.kind)
         return false;
     return true;
 }
@@ -84,6 +107,11 @@ std::wstring service_filter_name(const ServiceFilter& filter) {
         if (!name.empty())
             name += L", ";
         name += run_state_name(*filter.run_state);
+    }
+    if (filter.kind) {
+        if (!name.empty())
+            name += L", ";
+        name += kind_name(*filter.kind);
     }
     return name.empty() ? L"All" : name;
 }

@@ -46,7 +46,8 @@ bool service_matches(std::wstring_view query, std::wstring_view key_name,
 ServiceMatch service_match(std::wstring_view key_name, ServiceValues values) {
     return ServiceMatch{std::wstring(key_name),        std::move(values.display),
                         std::move(values.start),       std::move(values.image),
-                        std::move(values.description), std::move(values.delayed_autostart)};
+                        std::move(values.description), std::move(values.delayed_autostart),
+                        std::move(values.type),        std::move(values.object_name)};
 }
 
 std::shared_ptr<const SnapshotEntry> ServiceSnapshot::find(const std::wstring& key_name) const {

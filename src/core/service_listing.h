@@ -22,6 +22,9 @@ struct ServiceMatch {
     std::wstring description;
     // Read only with Start 2 (Automatic); it is what makes it delayed.
     std::optional<WholeNumber> delayed_autostart = {};
+    // The Type value: whether the key is a service or a driver.
+    std::optional<WholeNumber> type = {};
+    std::wstring object_name = {}; // ObjectName: the account a service runs as
     // Windows' texts of display and description (core/windows_names.h), only
     // where they were asked for: the View menu's Windows' names, the console.
     std::optional<std::wstring> windows_display = {};
@@ -31,12 +34,16 @@ struct ServiceMatch {
 
 // The values the scan reads from each service key. DelayedAutostart is read
 // only for an automatic service (Start 2): it changes nothing for any other.
+// Type and ObjectName are read with the rest: View > Show tells services from
+// drivers by Type, and the Type and Log On As columns show them.
 struct ServiceValues {
     std::wstring display;
     std::wstring description;
     std::wstring image;
     std::optional<WholeNumber> start;
     std::optional<WholeNumber> delayed_autostart;
+    std::optional<WholeNumber> type = {};
+    std::wstring object_name = {};
     bool operator==(const ServiceValues&) const = default;
 };
 

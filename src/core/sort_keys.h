@@ -9,8 +9,19 @@
 #include <string_view>
 #include <vector>
 
-// Column identifiers of the service table, in heading order.
-enum class ServiceColumn { key, display, start, image, status };
+// Column identifiers of the service table, in heading order: the five
+// shown always, then those View > Columns adds.
+enum class ServiceColumn {
+    key,
+    display,
+    start,
+    image,
+    status,
+    description,
+    log_on_as,
+    type,
+    startup_type,
+};
 
 // Sort key of one cell: a whole number of any size for the start column, the
 // case-folded text for the other columns.

@@ -83,6 +83,7 @@ WindowSettings decide_window_settings(const StoredWindowSettings& stored) {
     settings.sort = decide_sort(stored);
     // Anything but a DWORD 1 leaves the default: the texts as stored.
     settings.windows_names = dword_of(stored.windows_names) == 1u;
+    settings.added_columns = dword_of(stored.added_columns);
     return settings;
 }
 
@@ -110,6 +111,8 @@ StoredWindowSettings stored_form(const WindowSettings& settings) {
     }
     if (settings.windows_names)
         stored.windows_names = dword_value(1u);
+    if (settings.added_columns)
+        stored.added_columns = dword_value(*settings.added_columns);
     return stored;
 }
 

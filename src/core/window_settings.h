@@ -32,6 +32,8 @@ inline constexpr std::wstring_view sort_column = L"SortColumn"; // 0 (Registry K
 inline constexpr std::wstring_view sort_descending = L"SortDescending"; // 0 or 1
 // 1: the table shows Windows' names (View > Windows' names); missing: the stored texts.
 inline constexpr std::wstring_view windows_names = L"WindowsNames";
+// The columns View > Columns added: one bit each, in their order (Description 1).
+inline constexpr std::wstring_view added_columns = L"AddedColumns";
 } // namespace window_setting_name
 
 // Sizes that are believed; anything outside is damage, not a wish.
@@ -69,13 +71,14 @@ struct WindowSettings {
     std::optional<ColumnWidthsAt96> column_widths;
     std::optional<RememberedSort> sort;
     bool windows_names = false; // off unless chosen
+    std::optional<std::uint32_t> added_columns; // AddedColumns' bits
     bool operator==(const WindowSettings&) const = default;
 };
 
 // The values as read from the settings key, by name; missing ones are absent.
 struct StoredWindowSettings {
     std::optional<StoredValue> left, top, width, height, column_widths, sort_column,
-        sort_descending, windows_names;
+        sort_descending, windows_names, added_columns;
 };
 
 // Judges every value read back; a value of the wrong type or size, or out of

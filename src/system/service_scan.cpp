@@ -36,6 +36,8 @@ ServiceValues read_service_values(HKEY services, std::wstring_view key_name) {
     values.description = query_value_safe(service.get(), L"Description");
     values.image = query_value_safe(service.get(), L"ImagePath");
     values.start = query_dword_safe(service.get(), L"Start");
+    values.type = query_dword_safe(service.get(), L"Type");
+    values.object_name = query_value_safe(service.get(), L"ObjectName");
     if (values.start == WholeNumber::from_unsigned(AUTOMATIC_START))
         values.delayed_autostart = query_dword_safe(service.get(), L"DelayedAutostart");
     return values;

@@ -24,9 +24,9 @@ inline constexpr DWORD KEY_NAME_CHARS = 256;
 // Number of direct subkeys of an open key; throws SystemError.
 DWORD count_subkeys(HKEY key);
 
-// One open and four reads of the service key named key_name under services,
-// a fifth (DelayedAutostart) for an automatic service; throws SystemError when
-// the key cannot be opened.
+// One open and six reads (Type and ObjectName among them) of the service key named key_name under
+// services, a seventh (DelayedAutostart) for an automatic service; throws SystemError when the key
+// cannot be opened.
 ServiceValues read_service_values(HKEY services, std::wstring_view key_name);
 
 // The scan as the window runs it; tests pass their own.

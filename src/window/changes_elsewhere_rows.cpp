@@ -54,6 +54,7 @@ void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<Servic
     for (const ServiceMatch& service : now)
         by_key.emplace(service.key, &service);
     found_.update(now);
+    keep_rows_to_filter();
 
     const std::vector<TableRow>& rows = tree_.rows();
     for (size_t position = 0; position < rows.size(); ++position) {
@@ -66,6 +67,9 @@ void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<Servic
                        false);
         tree_.set_cell(position, ServiceColumn::start, format_start_value(service.start), false);
         tree_.set_cell(position, ServiceColumn::image, service.image, false);
+        const auto added = added_column_texts(service);
+        for (std::size_t index = 0; index < added.size(); ++index)
+            tree_.set_cell(position, ADDED_COLUMN_HEADINGS[index].first, added[index], false);
         tree_.set_description(position, windows_names_ ? tip_description(service, true)
                                                         : service.description);
         tree_.mark_row(position, false);

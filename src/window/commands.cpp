@@ -25,10 +25,16 @@ template <StartChoice choice> void set_start(Editor& editor) {
     editor.set_start_type_of_selection(choice);
 }
 
-// View > Show: the filter is the action's own, decided in one place.
+// View > Show: the filter follows from the action and the one in force,
+// decided in one place.
 template <Action action> void show_only(Editor& editor) {
-    if (const std::optional<ServiceFilter> filter = filter_chosen_by(action))
+    if (const std::optional<ServiceFilter> filter = filter_after(action, editor.service_filter()))
         editor.show_only(*filter);
+}
+
+template <Action action> void toggle_column(Editor& editor) {
+    if (const std::optional<ServiceColumn> column = column_toggled_by(action))
+        editor.toggle_added_column(*column);
 }
 
 template <ServiceCommand command> void control_services(Editor& editor) {
@@ -91,6 +97,20 @@ const std::array COMMANDS = {
             std::nullopt},
     Command{IDM_VIEW_WINDOWS_NAMES, Action::windows_names,
             [](Editor& e) { e.show_windows_names(!e.shows_windows_names()); }, std::nullopt},
+    Command{IDM_VIEW_SHOW_SERVICES, Action::show_services, show_only<Action::show_services>,
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_DRIVERS, Action::show_drivers, show_only<Action::show_drivers>,
+            std::nullopt},
+    Command{IDM_VIEW_SHOW_BOTH_KINDS, Action::show_both_kinds, show_only<Action::show_both_kinds>,
+            std::nullopt},
+    Command{IDM_VIEW_COLUMN_DESCRIPTION, Action::column_description,
+            toggle_column<Action::column_description>, std::nullopt},
+    Command{IDM_VIEW_COLUMN_LOG_ON_AS, Action::column_log_on_as,
+            toggle_column<Action::column_log_on_as>, std::nullopt},
+    Command{IDM_VIEW_COLUMN_TYPE, Action::column_type, toggle_column<Action::column_type>,
+            std::nullopt},
+    Command{IDM_VIEW_COLUMN_STARTUP_TYPE, Action::column_startup_type,
+            toggle_column<Action::column_startup_type>, std::nullopt},
     Command{IDM_BACKUPS_UNDO, Action::undo, [](Editor& e) { e.undo_last_change(); },
             control_key('Z', KeyScope::outside_text_fields)},
     Command{IDM_BACKUPS_RESTORE, Action::restore, [](Editor& e) { e.restore_from_backup(); },
@@ -176,6 +196,7 @@ WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selectio
     facts.sort_reverse = editor.sort_reverse();
     facts.filter = editor.service_filter();
     facts.windows_names = editor.shows_windows_names();
+    facts.added_columns = editor.tree().added_columns();
     facts.can_undo = editor.can_undo();
     facts.has_current_value = !editor.current_value_line().text().empty();
     facts.can_open_backups_folder = editor.can_open_backups_folder();
@@ -299,12 +320,22 @@ HMENU create_main_menu_bar(bool can_open_backups_folder) {
         .radio_item(IDM_VIEW_SHOW_BOOT_AND_SYSTEM, L"&Boot and system")
         .separator()
         .radio_item(IDM_VIEW_SHOW_RUNNING, L"&Running")
-        .radio_item(IDM_VIEW_SHOW_STOPPED, L"S&topped");
+        .radio_item(IDM_VIEW_SHOW_STOPPED, L"S&topped")
+        .separator()
+        .radio_item(IDM_VIEW_SHOW_SERVICES, L"&Services")
+        .radio_item(IDM_VIEW_SHOW_DRIVERS, L"Dri&vers")
+        .radio_item(IDM_VIEW_SHOW_BOTH_KINDS, L"Services a&nd drivers");
+    MenuUnderConstruction columns_menu(CreatePopupMenu());
+    columns_menu.item(IDM_VIEW_COLUMN_DESCRIPTION, L"&Description")
+        .item(IDM_VIEW_COLUMN_LOG_ON_AS, L"&Log On As")
+        .item(IDM_VIEW_COLUMN_TYPE, L"&Type")
+        .item(IDM_VIEW_COLUMN_STARTUP_TYPE, L"&Startup Type");
     MenuUnderConstruction view(CreatePopupMenu());
     view.item(IDM_VIEW_REFRESH, L"&Refresh\tF5")
         .submenu(sort_by_menu, L"&Sort by")
         .submenu(show_menu, L"S&how")
-        .item(IDM_VIEW_WINDOWS_NAMES, L"&Windows' names");
+        .item(IDM_VIEW_WINDOWS_NAMES, L"&Windows' names")
+        .submenu(columns_menu, L"&Columns");
     view.insert_into(bar.get(), 0, L"&View");
 
     MenuUnderConstruction edit(CreatePopupMenu());

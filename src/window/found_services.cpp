@@ -68,16 +68,33 @@ std::vector<ServiceMatch> FoundServices::matches() const {
 ShownRows FoundServices::rows_passing(const ServiceFilter& filter, bool windows_names) const {
     ShownRows shown;
     for (const Found& found : found_) {
-        if (!passes_service_filter(filter, found.match.start, found.state))
+        if (!passes_service_filter(filter, found.match.start, found.state, found.match.type))
             continue;
         const ServiceMatch& match = found.match;
-        shown.cells.push_back(RowCells{match.key, table_display(match, windows_names),
-                                       format_start_value(match.start), match.image,
-                                       status_word_of(found.state)});
+        shown.cells.push_back(row_cells(match, found.state, windows_names));
         shown.descriptions.push_back(windows_names ? tip_description(match, true)
                                                    : match.description);
     }
     return shown;
+}
+
+std::vector<FilteredFacts> FoundServices::filtered_facts() const {
+    std::vector<FilteredFacts> facts;
+    facts.reserve(found_.size());
+    for (const Found& found : found_)
+        facts.push_back(
+            FilteredFacts{found.match.key, found.match.start, found.state, found.match.type});
+    return facts;
+}
+
+RowCells row_cells(const ServiceMatch& match, std::optional<unsigned long> state,
+                   bool windows_names) {
+    RowCells cells{match.key, table_display(match, windows_names), format_start_value(match.start),
+                   match.image, status_word_of(state)};
+    const auto added = added_column_texts(match);
+    std::copy(added.begin(), added.end(),
+              cells.begin() + static_cast<std::ptrdiff_t>(ServiceColumn::description));
+    return cells;
 }
 
 std::wstring status_word_of(std::optional<unsigned long> state) {

@@ -2,6 +2,7 @@
 // so that choosing another filter lists them again without a new scan.
 #pragma once
 
+#include "core/filter_membership.h"
 #include "core/service_filter.h"
 #include "core/service_listing.h"
 #include "window/service_table.h"
@@ -45,6 +46,8 @@ class FoundServices {
 
     // windows_names: the Display Name column shows Windows' names (View menu).
     ShownRows rows_passing(const ServiceFilter& filter, bool windows_names) const;
+    // What the filter judges of each found service now, in found order.
+    std::vector<FilteredFacts> filtered_facts() const;
 
   private:
     struct Found {
@@ -57,6 +60,11 @@ class FoundServices {
     std::vector<Found> found_;
     std::unordered_multimap<std::wstring, std::size_t> positions_;
 };
+
+// A row's cells: the five columns, then the added ones.
+// windows_names: the Display Name column shows Windows' names (View menu).
+RowCells row_cells(const ServiceMatch& match, std::optional<unsigned long> state,
+                   bool windows_names = false);
 
 // The Status column's word for a state; empty when none is known.
 std::wstring status_word_of(std::optional<unsigned long> state);

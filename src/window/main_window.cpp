@@ -194,6 +194,9 @@ std::wstring_view RegistryServiceEditor::heading_label(ServiceColumn column) {
     for (const auto& [identifier, label] : heading_labels)
         if (identifier == column)
             return label;
+    for (const auto& [identifier, label] : ADDED_COLUMN_HEADINGS)
+        if (identifier == column)
+            return label;
     return {};
 }
 

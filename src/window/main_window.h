@@ -182,6 +182,8 @@ class RegistryServiceEditor {
     // by it), and the other direction of the present sort.
     void sort_by(ServiceColumn column);
     void reverse_sort_order();
+    // View > Columns: shows the added column, or hides it again.
+    void toggle_added_column(ServiceColumn column);
     static SortKey get_sort_key(ServiceColumn column, std::wstring_view value);
     void update_column_headings();
 
@@ -339,6 +341,9 @@ class RegistryServiceEditor {
     void remember_settings() const;
     // Fills the table with the found services that pass the filter.
     void list_found_services();
+    // Lists again, keeping the selection, when a service's start type, state
+    // or kind changed so that the filter now lets it through or refuses it.
+    void keep_rows_to_filter();
     void start_search(const std::wstring& text);
     bool handle_shortcut(const MSG& message);
     void create_row_tips();

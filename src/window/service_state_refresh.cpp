@@ -32,8 +32,9 @@ void read_and_post(HWND window, std::shared_ptr<Computer> computer) {
 
 void RegistryServiceEditor::read_service_states_in_background() {
     // Only for a person looking at the table, and never beside a change,
-    // whose own Status refresh follows it.
-    if (service_states_reading_ || GetActiveWindow() != window_ || tree_.rows().empty() ||
+    // whose own Status refresh follows it. A filter that lists none of the
+    // found services still needs their states: one may join it by starting.
+    if (service_states_reading_ || GetActiveWindow() != window_ || found_.size() == 0 ||
         (changes_ && changes_->running()))
         return;
     try {
@@ -67,6 +68,7 @@ void RegistryServiceEditor::show_service_states(const ServiceStates& states,
                                      : std::optional<unsigned long>(found->second);
     };
     found_.set_states(state_of);
+    keep_rows_to_filter();
     const std::vector<TableRow>& rows = tree_.rows();
     bool changed = false;
     for (size_t position = 0; position < rows.size(); ++position)

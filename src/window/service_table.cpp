@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500, 90};
+constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500, 90,
+                                                                       300, 150, 130, 180};
 
 int column_index(ServiceColumn column) {
     return static_cast<int>(column);
@@ -60,38 +61,62 @@ void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
         LVCOLUMNW column{};
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         column.fmt = LVCFMT_LEFT;
-        column.cx = COLUMN_WIDTHS_AT_96[static_cast<std::size_t>(index)];
+        column.cx = shown(static_cast<ServiceColumn>(index))
+                        ? COLUMN_WIDTHS_AT_96[static_cast<std::size_t>(index)]
+                        : 0;
         column.pszText = const_cast<wchar_t*>(L"");
         column.iSubItem = index;
         ListView_InsertColumn(list_, index, &column);
     }
     // Status is the fifth column in copies and files, but shown before the
-    // long ImagePath, where it stays in sight.
-    std::array<int, SERVICE_COLUMN_COUNT> shown_order = {0, 1, 2, 4, 3};
+    // long ImagePath, where it stays in sight; the added columns follow.
+    std::array<int, SERVICE_COLUMN_COUNT> shown_order = {0, 1, 2, 4, 3, 5, 6, 7, 8};
     ListView_SetColumnOrderArray(list_, static_cast<int>(shown_order.size()), shown_order.data());
 }
 
+bool ServiceTable::shown(ServiceColumn column) const {
+    return static_cast<std::size_t>(column) < REMEMBERED_COLUMN_COUNT || added_.shows(column);
+}
+
+// A hidden column is one of no width: the list view has no hidden state, and
+// removing a column would renumber the subitems after it (Microsoft Learn,
+// "LVM_DELETECOLUMN message"; "LVM_SETCOLUMNWIDTH message").
 void ServiceTable::set_column_widths(UINT dpi) {
     for (std::size_t index = 0; index < SERVICE_COLUMN_COUNT; ++index)
         ListView_SetColumnWidth(list_, static_cast<int>(index),
-                                scale_for_dpi(wanted_widths_at_96_[index], dpi));
+                                shown(static_cast<ServiceColumn>(index))
+                                    ? scale_for_dpi(wanted_widths_at_96_[index], dpi)
+                                    : 0);
 }
 
-void ServiceTable::use_column_widths_at_96(const std::array<int, SERVICE_COLUMN_COUNT>& widths,
-                                           UINT dpi) {
-    wanted_widths_at_96_ = widths;
+void ServiceTable::use_column_widths_at_96(const ColumnWidthsAt96& widths, UINT dpi) {
+    std::copy(widths.begin(), widths.end(), wanted_widths_at_96_.begin());
     set_column_widths(dpi);
 }
 
-std::array<int, SERVICE_COLUMN_COUNT> ServiceTable::column_widths_at_96(UINT dpi) const {
-    std::array<int, SERVICE_COLUMN_COUNT> widths{};
-    for (std::size_t index = 0; index < SERVICE_COLUMN_COUNT; ++index)
+ColumnWidthsAt96 ServiceTable::column_widths_at_96(UINT dpi) const {
+    ColumnWidthsAt96 widths{};
+    for (std::size_t index = 0; index < widths.size(); ++index)
         widths[index] = to_96_dpi(ListView_GetColumnWidth(list_, static_cast<int>(index)), dpi);
     return widths;
 }
 
+void ServiceTable::show_added_columns(const AddedColumns& columns, UINT dpi) {
+    // An added column keeps the width it was given while it was shown.
+    for (std::size_t index = REMEMBERED_COLUMN_COUNT; index < SERVICE_COLUMN_COUNT; ++index)
+        if (shown(static_cast<ServiceColumn>(index)))
+            if (const int width = ListView_GetColumnWidth(list_, static_cast<int>(index));
+                width > 0)
+                wanted_widths_at_96_[index] = to_96_dpi(width, dpi);
+    added_ = columns;
+    set_column_widths(dpi);
+    stretch_last_column(dpi);
+}
+
 void ServiceTable::stretch_last_column(UINT dpi) {
     const int last = column_index(ServiceColumn::image);
+    if (added_.any())
+        return; // the added columns stand after it: it keeps the width set or dragged
     RECT client{};
     GetClientRect(list_, &client);
     int others = 0;
@@ -340,6 +365,17 @@ void ServiceTable::select_only(std::size_t row) {
     set_item_state(static_cast<int>(row), LVIS_SELECTED | LVIS_FOCUSED,
                    LVIS_SELECTED | LVIS_FOCUSED);
     ListView_EnsureVisible(list_, static_cast<int>(row), FALSE);
+}
+
+void ServiceTable::select_rows(const std::vector<std::size_t>& positions) {
+    SelectionEventsSuppressed quiet(*this);
+    for (std::size_t position : positions)
+        if (position < rows_.size())
+            set_item_state(static_cast<int>(position), LVIS_SELECTED, LVIS_SELECTED);
+    if (!positions.empty() && positions.front() < rows_.size()) {
+        set_item_state(static_cast<int>(positions.front()), LVIS_FOCUSED, LVIS_FOCUSED);
+        ListView_SetSelectionMark(list_, static_cast<int>(positions.front()));
+    }
 }
 
 int ServiceTable::find_row(const NMLVFINDITEMW& find) const {

@@ -2,7 +2,9 @@
 // here, so that thousands of rows fill and reorder in milliseconds.
 #pragma once
 
+#include "core/column_texts.h"
 #include "core/sort_keys.h"
+#include "core/window_settings.h"
 
 #include <windows.h>
 
@@ -17,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-inline constexpr std::size_t SERVICE_COLUMN_COUNT = 5;
+// The five columns shown always, then the four View > Columns adds.
+inline constexpr std::size_t SERVICE_COLUMN_COUNT = 9;
 using RowCells = std::array<std::wstring, SERVICE_COLUMN_COUNT>;
 
 struct TableRow {
@@ -38,14 +41,19 @@ class ServiceTable {
     void create(HWND parent, int control_id, HINSTANCE instance);
     HWND handle() const noexcept { return list_; }
 
-    // Every column at its wanted width (the remembered one, or its own) for this DPI.
+    // Every column at its wanted width (the remembered one, or its own) for
+    // this DPI; an added column not shown has no width.
     void set_column_widths(UINT dpi);
-    // The wanted widths, in ServiceColumn order at 96 DPI, from now on.
-    void use_column_widths_at_96(const std::array<int, SERVICE_COLUMN_COUNT>& widths, UINT dpi);
-    // The widths shown now, in ServiceColumn order, turned to 96 DPI.
-    std::array<int, SERVICE_COLUMN_COUNT> column_widths_at_96(UINT dpi) const;
-    // The last column shown (ImagePath; Status stands before it) takes
-    // whatever width the others leave, never less than its own width at this DPI.
+    // The five columns' wanted widths, in ServiceColumn order at 96 DPI, from now on.
+    void use_column_widths_at_96(const ColumnWidthsAt96& widths, UINT dpi);
+    // The five columns' widths shown now, in ServiceColumn order, turned to 96 DPI.
+    ColumnWidthsAt96 column_widths_at_96(UINT dpi) const;
+    // Shows these added columns (after ImagePath) and hides the others.
+    void show_added_columns(const AddedColumns& columns, UINT dpi);
+    const AddedColumns& added_columns() const noexcept { return added_; }
+    // ImagePath (Status stands before it) takes whatever width the others
+    // leave, never less than its own width at this DPI, while it is the last
+    // column shown; with added columns after it, it keeps its wanted width.
     void stretch_last_column(UINT dpi);
     void set_heading_text(ServiceColumn column, const std::wstring& text);
 
@@ -80,6 +88,9 @@ class ServiceTable {
     // The selected row that stands highest in the table's current order.
     std::optional<std::size_t> topmost_selected() const;
     void select_only(std::size_t row);
+    // Selects these rows (and focuses the first), as the person's own
+    // selection carried over a refill.
+    void select_rows(const std::vector<std::size_t>& positions);
 
     // LVN_ODFINDITEMW (typing in the table): the next row whose key begins
     // with the typed text, ignoring letter case; -1 when there is none.
@@ -97,10 +108,10 @@ class ServiceTable {
 
   private:
     class SelectionEventsSuppressed;
-    static LRESULT CALLBACK list_procedure(HWND list, UINT message, WPARAM wparam,
-                                           LPARAM lparam);
+    static LRESULT CALLBACK list_procedure(HWND list, UINT message, WPARAM wparam, LPARAM lparam);
     void draw_empty_text_unless_asked(HWND list);
     std::optional<std::size_t> focused_position() const;
+    bool shown(ServiceColumn column) const;
     void set_item_state(int item, UINT state, UINT mask);
     void focus_first_row_unless_one_is();
     void restore_selection(const std::unordered_set<std::uint64_t>& selected_ids,
@@ -110,6 +121,7 @@ class ServiceTable {
     HWND list_ = nullptr;
     WNDPROC list_procedure_ = nullptr; // the list view's own
     std::array<int, SERVICE_COLUMN_COUNT> wanted_widths_at_96_;
+    AddedColumns added_;
     std::vector<TableRow> rows_;
     std::array<std::wstring, SERVICE_COLUMN_COUNT> heading_texts_;
     std::uint64_t next_row_id_ = 1;

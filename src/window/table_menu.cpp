@@ -186,7 +186,9 @@ void RegistryServiceEditor::copy_selected_rows() const {
     rows.push_back(std::move(heading));
     for (size_t position : selected) {
         const RowCells& cells = tree_.rows()[position].cells;
-        rows.emplace_back(cells.begin(), cells.end());
+        // The five columns, as the heading names them, whatever else is shown.
+        rows.emplace_back(cells.begin(),
+                          cells.begin() + static_cast<std::ptrdiff_t>(rows.front().size()));
     }
     set_clipboard_text(window_, tab_separated_text(rows));
 }
@@ -252,7 +254,10 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
     TextRows rows;
     rows.push_back(service_csv_headings());
     for (const TableRow& row : tree_.rows()) {
-        std::vector<std::wstring> fields(row.cells.begin(), row.cells.end());
+        // The five columns and the description: the file's form whatever is shown.
+        std::vector<std::wstring> fields(
+            row.cells.begin(),
+            row.cells.begin() + static_cast<std::ptrdiff_t>(SERVICE_COLUMN_HEADINGS.size()));
         fields.push_back(row.description);
         rows.push_back(std::move(fields));
     }

@@ -44,4 +44,12 @@ void RegistryServiceEditor::apply_sort() {
 void RegistryServiceEditor::update_column_headings() {
     for (const auto& [column, label] : heading_labels)
         tree_.set_heading_text(column, sort_.heading_text(column, label));
+    for (const auto& [column, label] : ADDED_COLUMN_HEADINGS)
+        tree_.set_heading_text(column, sort_.heading_text(column, label));
+}
+
+void RegistryServiceEditor::toggle_added_column(ServiceColumn column) {
+    AddedColumns columns = tree_.added_columns();
+    columns.toggle(column);
+    tree_.show_added_columns(columns, dpi_);
 }

@@ -200,3 +200,18 @@ TEST(ScanServices, OtherValueKindsAreMatchedInTheirPrintableForm) {
 }
 
 } // namespace
+
+// Type and ObjectName come with the scan, for View > Show's kind and the
+// Type and Log On As columns; Wine's own NDIS is a kernel driver.
+TEST(ScanServices, ReadsTheTypeAndTheAccount) {
+    TestKey added = TestKey::service(L"DorvanelScanTyped");
+    added.set_dword(L"Type", 0x20);
+    added.set_text(L"ObjectName", L"NT AUTHORITY\\LocalService");
+    const std::vector<ServiceMatch> matches = scan_services(L"dorvanelscantyped");
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0].type, WholeNumber::from_unsigned(0x20));
+    EXPECT_EQ(matches[0].object_name, L"NT AUTHORITY\\LocalService");
+    for (const ServiceMatch& match : scan_services(L"ndis"))
+        if (match.key == L"NDIS")
+            EXPECT_EQ(match.type, WholeNumber::from_unsigned(0x1));
+}

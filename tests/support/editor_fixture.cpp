@@ -192,11 +192,12 @@ std::vector<std::wstring> EditorTest::heading_texts() {
     for (int index = 0; index < count; ++index) {
         wchar_t buffer[256] = {};
         HDITEMW item{};
-        item.mask = HDI_TEXT;
+        item.mask = HDI_TEXT | HDI_WIDTH;
         item.pszText = buffer;
         item.cchTextMax = 256;
         Header_GetItem(header, index, &item);
-        texts.emplace_back(buffer);
+        if (item.cxy > 0) // a column View > Columns does not show has no width
+            texts.emplace_back(buffer);
     }
     return texts;
 }

@@ -81,6 +81,7 @@ class EditorTest : public ::testing::Test {
 
     std::vector<std::vector<std::wstring>> table_rows();
     std::vector<std::wstring> column_texts(int column);
+    // The headings of the columns shown, in column order.
     std::vector<std::wstring> heading_texts();
     std::vector<std::wstring> selected_keys();
     // Clicks a heading the way the mouse does.

@@ -193,6 +193,46 @@ TEST(CommandAvailability, ExactlyTheChosenFilterIsTicked) {
               (ServiceFilter{std::nullopt, RunState::stopped}));
 }
 
+// The kind is a group of its own: choosing it keeps the start type and
+// state, and choosing those keeps the kind; each group ticks its own item.
+TEST(CommandAvailability, TheKindCombinesWithTheStartTypeAndState) {
+    const ServiceFilter manual_drivers{StartGroup::manual, std::nullopt, ServiceKind::drivers};
+    struct Case {
+        const char* what;
+        Action action;
+        ServiceFilter before;
+        ServiceFilter after;
+    };
+    const Case cases[] = {
+        {"drivers keep manual", Action::show_drivers,
+         ServiceFilter{StartGroup::manual, std::nullopt}, manual_drivers},
+        {"services replace drivers", Action::show_services, manual_drivers,
+         ServiceFilter{StartGroup::manual, std::nullopt, ServiceKind::services}},
+        {"both kinds keep manual", Action::show_both_kinds, manual_drivers,
+         ServiceFilter{StartGroup::manual, std::nullopt}},
+        {"running keeps drivers", Action::show_running, manual_drivers,
+         ServiceFilter{std::nullopt, RunState::running, ServiceKind::drivers}},
+        {"all keeps drivers", Action::show_all, manual_drivers,
+         ServiceFilter{std::nullopt, std::nullopt, ServiceKind::drivers}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filter_after(c.action, c.before), c.after) << c.what;
+    EXPECT_FALSE(filter_after(Action::refresh, manual_drivers).has_value());
+
+    WindowFacts facts;
+    facts.filter = manual_drivers;
+    const std::vector<std::pair<Action, Availability>> ticks = {
+        {Action::show_all, UNTICKED},       {Action::show_manual, TICKED},
+        {Action::show_automatic, UNTICKED}, {Action::show_services, UNTICKED},
+        {Action::show_drivers, TICKED},     {Action::show_both_kinds, UNTICKED},
+    };
+    for (const auto& [action, expected] : ticks)
+        EXPECT_EQ(availability(action, facts), expected) << static_cast<int>(action);
+    facts.filter = ServiceFilter{};
+    EXPECT_EQ(availability(Action::show_both_kinds, facts), TICKED);
+    EXPECT_EQ(availability(Action::show_all, facts), TICKED);
+}
+
 TEST(CommandAvailability, OnlyTheStartChoicesNeedTheSelectionsStartType) {
     const std::vector<Action> reading = {Action::set_disabled, Action::set_manual,
                                          Action::set_automatic, Action::set_delayed_automatic};

@@ -77,6 +77,8 @@ std::optional<ServiceValues> MemoryServicesKey::read_values(const std::wstring& 
     read.description = text_of(values, L"Description");
     read.image = text_of(values, L"ImagePath");
     read.start = number_of(values, L"Start");
+    read.type = number_of(values, L"Type");
+    read.object_name = text_of(values, L"ObjectName");
     if (read.start == WholeNumber::from_unsigned(AUTOMATIC_START))
         read.delayed_autostart = number_of(values, L"DelayedAutostart");
     return read;

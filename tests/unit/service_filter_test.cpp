@@ -72,10 +72,59 @@ TEST(ServiceFilter, DecidesEachServiceByStartTypeAndState) {
         {"the state part fails", MANUAL_AND_STOPPED, start(3), RUNNING, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(passes_service_filter(c.filter, c.start, c.state), c.passes) << c.what;
+        EXPECT_EQ(passes_service_filter(c.filter, c.start, c.state, std::nullopt), c.passes)
+            << c.what;
+}
+
+std::optional<WholeNumber> type(std::int64_t number) {
+    return WholeNumber::from_signed(number);
+}
+
+// Type bits, not whole values: a driver is kernel (0x1) or file system
+// (0x2), a service own (0x10) or share process (0x20), per-user ones too.
+TEST(ServiceFilter, TellsServicesFromDriversByTheirType) {
+    const ServiceFilter SERVICES{std::nullopt, std::nullopt, ServiceKind::services};
+    const ServiceFilter DRIVERS{std::nullopt, std::nullopt, ServiceKind::drivers};
+    const ServiceFilter AUTOMATIC_DRIVERS{StartGroup::automatic, std::nullopt,
+                                          ServiceKind::drivers};
+    struct Case {
+        const char* what;
+        ServiceFilter filter;
+        std::optional<WholeNumber> start;
+        std::optional<WholeNumber> type;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"kernel driver", DRIVERS, start(1), type(0x1), true},
+        {"file system driver", DRIVERS, start(0), type(0x2), true},
+        {"own process is no driver", DRIVERS, start(3), type(0x10), false},
+        {"own process", SERVICES, start(3), type(0x10), true},
+        {"share process", SERVICES, start(2), type(0x20), true},
+        {"interactive share process", SERVICES, start(2), type(0x120), true},
+        {"per-user own process", SERVICES, start(3), type(0x50), true},
+        {"per-user share process", SERVICES, start(3), type(0x60), true},
+        {"kernel driver is no service", SERVICES, start(1), type(0x1), false},
+        {"an adapter is neither", SERVICES, start(3), type(0x4), false},
+        {"an adapter is no driver", DRIVERS, start(3), type(0x4), false},
+        {"no Type is neither service", SERVICES, start(3), std::nullopt, false},
+        {"no Type is neither driver", DRIVERS, start(3), std::nullopt, false},
+        {"a Type beyond 32 bits is neither", DRIVERS, start(3), type(0x100000001), false},
+        {"both kinds let no Type pass", ALL, start(3), std::nullopt, true},
+        {"kind and start both hold", AUTOMATIC_DRIVERS, start(2), type(0x1), true},
+        {"kind holds, start fails", AUTOMATIC_DRIVERS, start(3), type(0x1), false},
+        {"start holds, kind fails", AUTOMATIC_DRIVERS, start(2), type(0x20), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(passes_service_filter(c.filter, c.start, std::nullopt, c.type), c.passes)
+            << c.what;
 }
 
 TEST(ServiceFilter, NamesTheFilterForTheLog) {
+    EXPECT_EQ(service_filter_name(ServiceFilter{std::nullopt, std::nullopt, ServiceKind::drivers}),
+              L"Drivers");
+    EXPECT_EQ(service_filter_name(
+                  ServiceFilter{StartGroup::manual, RunState::running, ServiceKind::services}),
+              L"Manual, Running, Services");
     EXPECT_EQ(service_filter_name(ALL), L"All");
     EXPECT_EQ(service_filter_name(BOOT_AND_SYSTEM), L"Boot and system");
     EXPECT_EQ(service_filter_name(STOPPED_ONLY), L"Stopped");

@@ -45,12 +45,13 @@ StoredWindowSettings good() {
     stored.sort_column = dword(2);
     stored.sort_descending = dword(1);
     stored.windows_names = dword(1);
+    stored.added_columns = dword(0b1001); // Description and Startup Type
     return stored;
 }
 
 const WindowSettings GOOD{ScreenPoint{-1200, 40}, SizeAt96{1000, 700},
                           ColumnWidthsAt96{150, 230, 180, 380, 100},
-                          RememberedSort{ServiceColumn::start, true}, true};
+                          RememberedSort{ServiceColumn::start, true}, true, 0b1001u};
 
 TEST(WindowSettings, TakesWhatTheWindowWrote) {
     EXPECT_EQ(decide_window_settings(good()), GOOD);
@@ -125,6 +126,13 @@ TEST(WindowSettings, IgnoresEachDamagedValueOnItsOwn) {
          [](WindowSettings& w) { w.sort.reset(); }},
         {"a sort column as text", [](StoredWindowSettings& s) { s.sort_column = text(L"2"); },
          [](WindowSettings& w) { w.sort.reset(); }},
+        {"added columns as text", [](StoredWindowSettings& s) { s.added_columns = text(L"9"); },
+         [](WindowSettings& w) { w.added_columns.reset(); }},
+        {"added columns as a QWORD",
+         [](StoredWindowSettings& s) {
+             s.added_columns = StoredValue{stored_type::qword, {9, 0, 0, 0, 0, 0, 0, 0}};
+         },
+         [](WindowSettings& w) { w.added_columns.reset(); }},
         {"a damaged direction reads as ascending",
          [](StoredWindowSettings& s) { s.sort_descending = dword(7); },
          [](WindowSettings& w) { w.sort->descending = false; }},

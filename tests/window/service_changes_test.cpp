@@ -943,3 +943,71 @@ TEST_F(ServiceChangesTest, TheFirstBackupSaysWhereBackupsAreWhenTheShownDesktopI
     menu_command(IDM_BACKUPS_OPEN_FOLDER);
     EXPECT_EQ(opened, std::vector<std::wstring>{profile_.backup_folder()});
 }
+
+namespace {
+
+ProcessResult set_start_elsewhere(const std::wstring& name, DWORD start) {
+    return run_process(system_reg_tool(),
+                       {L"reg", L"add", L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + name,
+                        L"/v", L"Start", L"/t", L"REG_DWORD", L"/d", std::to_wstring(start),
+                        L"/f"});
+}
+
+} // namespace
+
+// With View > Show on, another process's start type changes move rows into
+// and out of the table, the selection kept; the kind (services, drivers)
+// chosen through the menu combines with the start type.
+TEST_F(ServiceChangesTest, FilteredRowsJoinAndLeaveAsAnotherProcessChangesStartTypes) {
+    service(L"DorvanelFollowSvc", 3).set_dword(L"Type", 0x10);
+    service(L"DorvanelFollowDrv", 3).set_dword(L"Type", 0x1);
+    open_editor();
+    search_and_wait(L"DorvanelFollow");
+    ASSERT_EQ(table_rows().size(), 2u);
+    menu_command(IDM_VIEW_SHOW_DISABLED);
+    ASSERT_TRUE(table_rows().empty());
+
+    ASSERT_EQ(set_start_elsewhere(L"DorvanelFollowSvc", 4).exit_code, 0u);
+    ASSERT_TRUE(
+        pump_messages_until([&] { return row_of_key(L"DorvanelFollowSvc").has_value(); }, 30s))
+        << "a service set to Disabled elsewhere joins Show: Disabled";
+    select_rows({L"DorvanelFollowSvc"});
+    ASSERT_EQ(set_start_elsewhere(L"DorvanelFollowDrv", 4).exit_code, 0u);
+    ASSERT_TRUE(pump_messages_until([&] { return table_rows().size() == 2; }, 30s));
+    EXPECT_EQ(selected_keys(), std::vector<std::wstring>{L"DorvanelFollowSvc"});
+
+    struct KindCase {
+        UINT command;
+        std::vector<std::wstring> listed;
+    };
+    const KindCase kinds[] = {
+        {IDM_VIEW_SHOW_DRIVERS, {L"DorvanelFollowDrv"}},
+        {IDM_VIEW_SHOW_SERVICES, {L"DorvanelFollowSvc"}},
+        {IDM_VIEW_SHOW_BOTH_KINDS, {L"DorvanelFollowDrv", L"DorvanelFollowSvc"}},
+    };
+    for (const KindCase& kind : kinds) {
+        menu_command(kind.command);
+        std::vector<std::wstring> listed = column_texts(0);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, kind.listed) << kind.command;
+    }
+    EXPECT_EQ(editor().service_filter(), (ServiceFilter{StartGroup::disabled, std::nullopt}))
+        << "the kind left the start type chosen";
+
+    ASSERT_EQ(set_start_elsewhere(L"DorvanelFollowSvc", 2).exit_code, 0u);
+    ASSERT_TRUE(pump_messages_until([&] { return !row_of_key(L"DorvanelFollowSvc"); }, 30s))
+        << "a service set back to Automatic elsewhere leaves Show: Disabled";
+    EXPECT_EQ(column_texts(0), std::vector<std::wstring>{L"DorvanelFollowDrv"});
+}
+
+// Show: Running takes a service in once the manager reports it running.
+TEST_F(ServiceChangesTest, AServiceStartedElsewhereJoinsShowRunning) {
+    const std::wstring name = L"DorvanelTestSvcJoins";
+    RegisteredService registered(name);
+    open_editor({.status_refresh_period = std::chrono::milliseconds(200)});
+    search_and_wait(name);
+    menu_command(IDM_VIEW_SHOW_RUNNING);
+    ASSERT_FALSE(row_of_key(name).has_value());
+    ASSERT_TRUE(registered.start());
+    EXPECT_TRUE(pump_messages_until([&] { return row_of_key(name).has_value(); }, 30s));
+}

@@ -170,7 +170,7 @@ TEST_F(ViewFilterTest, AccessKeysAreUniqueWithinEveryMenu) {
     check(GetMenu(editor().window()), L"menu bar");
     HMENU show = show_menu(GetMenu(editor().window()));
     ASSERT_NE(show, nullptr);
-    EXPECT_EQ(GetMenuItemCount(show), 9); // seven choices and two separators
+    EXPECT_EQ(GetMenuItemCount(show), 13); // ten choices and three separators
 }
 
 } // namespace

@@ -318,3 +318,45 @@ TEST_F(Windows10WindowTest, WindowsNamesAreShownAndFoundOnlyWhenChosen) {
     EXPECT_EQ(column_texts(0), std::vector<std::wstring>{L"RemoteRegistry"});
     EXPECT_EQ(table_rows()[0][1], L"Remote Registry");
 }
+
+// View > Show's kind and the Type and Log On As columns on Windows 10's own
+// keys, judged against their Type and ObjectName as stored.
+TEST_F(Windows10WindowTest, DriversAndServicesAreToldApartByTheirStoredType) {
+    open_editor();
+    search_and_wait(L"");
+    auto listed = [&] {
+        const std::vector<std::wstring> keys = column_texts(0);
+        return std::set<std::wstring>(keys.begin(), keys.end());
+    };
+    std::set<std::wstring> drivers, services;
+    for (const std::wstring& key : service_key_names()) {
+        const std::optional<DWORD> type = stored_dword(key, L"Type");
+        if (type && (*type & 0x3))
+            drivers.insert(key);
+        else if (type && (*type & 0x30))
+            services.insert(key);
+    }
+    ASSERT_GE(services.size(), 100u) << "the fixture's services";
+    ASSERT_GE(drivers.size(), 5u) << "Wine's own drivers and the fixture's";
+    menu_command(IDM_VIEW_SHOW_DRIVERS);
+    EXPECT_EQ(listed(), drivers);
+    menu_command(IDM_VIEW_SHOW_SERVICES);
+    EXPECT_EQ(listed(), services);
+
+    menu_command(IDM_VIEW_COLUMN_TYPE);
+    menu_command(IDM_VIEW_COLUMN_LOG_ON_AS);
+    const std::vector<std::wstring> keys = column_texts(0);
+    const std::vector<std::wstring> types = column_texts(static_cast<int>(ServiceColumn::type));
+    const std::vector<std::wstring> accounts =
+        column_texts(static_cast<int>(ServiceColumn::log_on_as));
+    auto cell_of = [&](const std::vector<std::wstring>& column, const std::wstring& key) {
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        return found == keys.end() ? std::wstring(L"(not listed)")
+                                   : column[static_cast<size_t>(found - keys.begin())];
+    };
+    // Spooler's Type is 0x110 as stored, W32Time's 0x20.
+    EXPECT_EQ(cell_of(types, L"Spooler"), L"Own process (interactive)");
+    EXPECT_EQ(cell_of(accounts, L"Spooler"), L"Local System");
+    EXPECT_EQ(cell_of(types, L"W32Time"), L"Share process");
+    EXPECT_EQ(cell_of(accounts, L"W32Time"), L"Local Service");
+}
