@@ -2,6 +2,8 @@
 
 #include "window/busy_wait.h"
 
+#include "dialogs/checked_question.h"
+
 #include "core/service_wait.h"
 #include "text/display_text.h"
 
@@ -38,6 +40,14 @@ int show_box(HWND owner, std::wstring_view title, std::wstring_view text, UINT s
 bool WindowFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) {
     end_progress(); // a box is never hidden behind the panel
     return show_box(owner_, title, text, MB_YESNO | question_icon(kind) | MB_DEFBUTTON2) == IDYES;
+}
+
+CheckedAnswer WindowFrontEnd::ask_with_check(QuestionKind, std::wstring_view title,
+                                             std::wstring_view text, std::wstring_view check) {
+    end_progress();
+    const CheckedQuestionAnswer answer =
+        ask_checked_question(owner_, title, shorten_for_display(text), check);
+    return CheckedAnswer{answer.yes, answer.checked};
 }
 
 void WindowFrontEnd::tell_information(std::wstring_view title, std::wstring_view text) {

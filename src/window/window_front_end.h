@@ -25,6 +25,9 @@ class WindowFrontEnd : public ChangeFrontEnd {
         : owner_(owner), callbacks_(std::move(callbacks)) {}
 
     bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) override;
+    // In a task dialog whose check box stays unticked unless ticked.
+    CheckedAnswer ask_with_check(QuestionKind kind, std::wstring_view title, std::wstring_view text,
+                                 std::wstring_view check) override;
     void tell_information(std::wstring_view title, std::wstring_view text) override;
     void tell_error(std::wstring_view title, std::wstring_view text) override;
     void log(std::wstring_view text) override;
