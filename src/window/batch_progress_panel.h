@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <stop_token>
 
@@ -27,6 +28,12 @@ class BatchProgressPanel {
 
     HWND window() const noexcept { return window_; }
     void show_text(const std::wstring& text);
+    // The bar: `done` of `total` (a wait: milliseconds of its limit).
+    void show_count(std::size_t done, std::size_t total);
+    // Posted presses of Cancel (BM_CLICK, Escape, WM_CLOSE), as an automation
+    // tool sends them: the waits between a batch's steps leave posted
+    // messages queued, so each step hands the panel's own to it.
+    void take_posted_presses();
 
   private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
@@ -42,6 +49,8 @@ class BatchProgressPanel {
     HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND button_ = nullptr;
+    HWND bar_ = nullptr;
+    std::size_t bar_total_ = 0;
     int line_ = 1;  // the font's line height
     int lines_ = 1; // of text shown
     std::wstring shown_;

@@ -40,6 +40,8 @@ class WindowChanges {
     // was asked for: the caller goes no further. Rethrows what the work threw.
     bool run_before_command(const std::function<void()>& work);
     bool running() const noexcept { return running_; }
+    // Running, and one of its boxes waits for the person.
+    bool waiting_for_person() const noexcept { return front_end_.waiting_for_person(); }
     bool can_undo() const noexcept { return runner_.can_undo(); }
     std::optional<ChangePlan> undo_plan() const { return runner_.undo_plan(); }
     const std::vector<UndoEntry>& undo_record() const noexcept { return runner_.undo_record(); }

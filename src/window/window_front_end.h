@@ -40,6 +40,9 @@ class WindowFrontEnd : public ChangeFrontEnd {
     // Cancel leaves the wait.
     void service_wait(const ServiceWait& wait) override;
 
+    // A box of the runner is open: the person, not the runner, is awaited.
+    bool waiting_for_person() const noexcept { return boxes_open_ > 0; }
+
     // A cancel for the next command: the panel's Cancel requests its stop.
     std::stop_token begin_command();
     void end_progress() {
@@ -51,8 +54,21 @@ class WindowFrontEnd : public ChangeFrontEnd {
     // Shows the panel if it is not shown; false when it cannot be made.
     bool show_progress();
 
+    // Counts a box while it is open.
+    class BoxOpen {
+      public:
+        explicit BoxOpen(int& open) : open_(open) { ++open_; }
+        ~BoxOpen() { --open_; }
+        BoxOpen(const BoxOpen&) = delete;
+        BoxOpen& operator=(const BoxOpen&) = delete;
+
+      private:
+        int& open_;
+    };
+
     HWND owner_;
     WindowFrontEndCallbacks callbacks_;
+    int boxes_open_ = 0;
     // When the window last answered and painted between log lines: every
     // 100 ms is often enough to never look hung, and painting after each of
     // a batch's lines would cost more than the batch.
