@@ -13,8 +13,7 @@ const wchar_t PARTNERSHIP_LINE[] = L"In partnership with Ombrisk Marketing, Inc.
 const wchar_t PARTNER_DESCRIPTION[] =
     L"Ombrisk Marketing helps software makers reach the people who need their tools.";
 // The line of the licence (MIT) the program is released under.
-const wchar_t COPYRIGHT_LINE[] =
-    L"Copyright (c) " DORVANEL_COPYRIGHT_YEAR_TEXT L" " DORVANEL_AUTHOR;
+const wchar_t COPYRIGHT_LINE[] = L"Copyright (c) " DORVANEL_COPYRIGHT_YEAR_TEXT L" " DORVANEL_AUTHOR;
 const wchar_t ATTRIBUTION_LINE[] = L"Designed and built by " DORVANEL_AUTHOR L".";
 
 // A clickable line in `parent` that shows text and opens url, 8 pixels above the next line.

@@ -97,7 +97,8 @@ class ServiceTable {
 
   private:
     class SelectionEventsSuppressed;
-    static LRESULT CALLBACK list_procedure(HWND list, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT CALLBACK list_procedure(HWND list, UINT message, WPARAM wparam,
+                                           LPARAM lparam);
     void draw_empty_text_unless_asked(HWND list);
     std::optional<std::size_t> focused_position() const;
     void set_item_state(int item, UINT state, UINT mask);

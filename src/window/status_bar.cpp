@@ -47,9 +47,9 @@ void StatusBar::place(int client_width, int client_height, UINT dpi) {
 
 void StatusBar::show_counts(std::size_t listed, std::size_t selected,
                             std::optional<std::size_t> found) {
-    set_part(LISTED, found
-                         ? std::to_wstring(listed) + L" of " + counted_services(*found) + L" listed"
-                         : counted_services(listed) + L" listed");
+    set_part(LISTED, found ? std::to_wstring(listed) + L" of " +
+                                 counted_services(*found) + L" listed"
+                           : counted_services(listed) + L" listed");
     set_part(SELECTED, std::to_wstring(selected) + L" selected");
 }
 
