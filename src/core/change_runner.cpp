@@ -542,6 +542,8 @@ class CommandRun {
             remember_confirmed_values();
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
+            if (chosen_for_one_service())
+                return one_service_confirmation();
             return ask(QuestionKind::confirmation, CONFIRM_TITLE,
                        with_triggers_named(apply_confirmation(changes_[0].target, *number_)));
         case ChangeKind::set_start: {
@@ -571,6 +573,23 @@ class CommandRun {
             return ask(QuestionKind::confirmation, CONFIRM_TITLE, generic_confirmation());
         }
         return false;
+    }
+
+    // A start type chosen from the table's menu for one row, as opposed to
+    // a value typed in the value editor.
+    bool chosen_for_one_service() const {
+        return plan_.typed && plan_.typed->leave_if_already_set && number_ &&
+               changes_.size() == 1 && service_of_start_target(changes_[0].target);
+    }
+
+    bool one_service_confirmation() {
+        const StartLine line{*service_of_start_target(changes_[0].target), current_start_text(0)};
+        const std::wstring question =
+            with_triggers_named(single_start_confirmation(changes_[0].target, line, *number_));
+        const std::vector<std::wstring> running = running_services_to_offer_stop({line});
+        if (running.empty() || settings_.what_if)
+            return ask(QuestionKind::confirmation, CONFIRM_TITLE, question);
+        return ask_with_stop(question, running);
     }
 
     // Disabled or Manual from the table: the services running now, whose
@@ -1328,8 +1347,8 @@ class CommandRun {
             return; // the template offer tells it
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
-            front_end_.tell_information(L"Registry updated",
-                                        with_put_back_lines(std::wstring(REGISTRY_UPDATED_TEXT)));
+            tell_summary(L"Registry updated",
+                         with_put_back_lines(std::wstring(REGISTRY_UPDATED_TEXT)), false);
             return;
         case ChangeKind::set_start:
         case ChangeKind::put_back:

@@ -80,6 +80,7 @@ void WindowFrontEnd::log(std::wstring_view text) {
 }
 
 void WindowFrontEnd::values_changed(const std::vector<ValueTarget>& targets) {
+    wrote_ = true;
     if (callbacks_.values_changed)
         callbacks_.values_changed(targets);
     else
@@ -87,12 +88,14 @@ void WindowFrontEnd::values_changed(const std::vector<ValueTarget>& targets) {
 }
 
 void WindowFrontEnd::value_changed(const ValueTarget& target) {
+    wrote_ = true;
     if (callbacks_.value_changed)
         callbacks_.value_changed(target);
 }
 
 std::stop_token WindowFrontEnd::begin_command() {
     end_progress();
+    wrote_ = false;
     cancel_ = std::stop_source();
     return cancel_.get_token();
 }

@@ -41,7 +41,9 @@ class WindowFrontEnd : public ChangeFrontEnd {
     void service_wait(const ServiceWait& wait) override;
 
     // A box of the runner is open: the person, not the runner, is awaited.
-    bool waiting_for_person() const noexcept { return boxes_open_ > 0; }
+    // Only before the command's first write: a listing read after it might
+    // be older than the write.
+    bool waiting_for_person() const noexcept { return boxes_open_ > 0 && !wrote_; }
 
     // A cancel for the next command: the panel's Cancel requests its stop.
     std::stop_token begin_command();
@@ -69,6 +71,7 @@ class WindowFrontEnd : public ChangeFrontEnd {
     HWND owner_;
     WindowFrontEndCallbacks callbacks_;
     int boxes_open_ = 0;
+    bool wrote_ = false; // the command changed a value
     // When the window last answered and painted between log lines: every
     // 100 ms is often enough to never look hung, and painting after each of
     // a batch's lines would cost more than the batch.

@@ -2,6 +2,7 @@
 // check box stops them, then one summary; no separate stop question.
 #include "core/change_runner.h"
 #include "core/change_texts.h"
+#include "core/start_type_choice.h"
 
 #include "memory_computer.h"
 
@@ -89,6 +90,26 @@ TEST(StopInConfirmationTest, TheConfirmationOffersTheStopAndOneSummaryEnds) {
                       item.stopped || !item.running)
                 << testing::PrintToString(service);
     }
+}
+
+// One row of the table (written as its one Start value): the same question.
+TEST(StopInConfirmationTest, OneRowOfTheTableIsAskedTheSame) {
+    MemoryComputer machine;
+    machine.set_dword(SERVICES + L"A", L"Start", 3);
+    machine.states[L"A"] = ServiceState::running;
+    ScriptedFrontEnd person;
+    person.answers = {true};
+    person.checks = {true};
+    ChangeRunner runner(machine, person);
+    runner.run(table_start_type_plan({{L"A", std::nullopt}}, StartChoice::disabled));
+    ASSERT_EQ(person.questions.size(), 1u);
+    EXPECT_EQ(person.questions[0].text,
+              L"This will set:\n\n" + SERVICES +
+                  L"A\\Start\n\nA: 3 - Manual -> 4 - Disabled\n\nContinue?");
+    EXPECT_EQ(person.check_texts, std::vector<std::wstring>{L"Stop A now (it is running)"});
+    EXPECT_EQ(person.events_starting(L"info "),
+              std::vector<std::wstring>{UPDATED + L"\n\nA stopped."});
+    EXPECT_EQ(machine.states[L"A"], ServiceState::stopped);
 }
 
 // A No ends it all, whatever the check box says.
