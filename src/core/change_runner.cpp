@@ -1116,6 +1116,9 @@ class CommandRun {
                                    logged_target(change.target) + L": " + message);
             }
         }
+        // The last write counted too, while what follows it runs.
+        if (!cancelled_at_)
+            tell_progress(BatchStep::writing, changes_.size(), changes_.size());
         settle_status();
         keep_undo_record();
         keep_template_offer();

@@ -1043,3 +1043,56 @@ TEST_F(ServiceChangesTest, TheFirstBackupSaysWhereBackupsAreWhenTheShownDesktopI
     menu_command(IDM_BACKUPS_OPEN_FOLDER);
     EXPECT_EQ(opened, std::vector<std::wstring>{profile_.backup_folder()});
 }
+
+// While the confirmation is open, another process changes a service: its row
+// follows at once, the box still open (it is modal to the person, not to the
+// rows). The No then leaves both as they are.
+TEST_F(ServiceChangesTest, ARowFollowsAChangeMadeElsewhereWhileTheConfirmationIsOpen) {
+    service(L"DorvanelOpenBoxA", 3);
+    service(L"DorvanelOpenBoxB", 3);
+    open_editor();
+    search_and_wait(L"DorvanelOpenBox");
+    select_rows({L"DorvanelOpenBoxA"});
+    const int row = *row_of_key(L"DorvanelOpenBoxB");
+    std::atomic<bool> followed{false};
+    std::thread elsewhere([&] {
+        HWND box = nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!(box = find_process_window(L"Confirm registry write")) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        if (!box)
+            return;
+        const ProcessResult reg = run_process(
+            system_reg_tool(), {L"reg", L"add", L"HKLM\\" + SERVICES_KEY + L"DorvanelOpenBoxB",
+                                L"/v", L"Start", L"/t", L"REG_DWORD", L"/d", L"2", L"/f"});
+        if (reg.exit_code != 0)
+            return;
+        // The row, read from this thread while the box's loop runs the window.
+        HWND list = controls().tree;
+        while (IsWindow(box) && IsWindowVisible(box) &&
+               std::chrono::steady_clock::now() < deadline) {
+            wchar_t text[64] = {};
+            LVITEMW item{};
+            item.iSubItem = 2;
+            item.pszText = text;
+            item.cchTextMax = static_cast<int>(std::size(text));
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                reinterpret_cast<LPARAM>(&item), SMTO_ABORTIFHUNG, 2000, &ignored);
+            if (std::wstring(text) == L"2 - Automatic") {
+                followed = true;
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        DWORD_PTR ignored = 0;
+        if (HWND no = find_child_button(box, L"No"))
+            SendMessageTimeoutW(no, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    });
+    menu_command(IDM_TABLE_SET_DISABLED);
+    elsewhere.join();
+    EXPECT_TRUE(followed) << "the row did not follow while the box was open";
+    EXPECT_EQ(start_cell(L"DorvanelOpenBoxB"), L"2 - Automatic");
+    EXPECT_EQ(start_of(L"DorvanelOpenBoxA"), 3u);
+}
