@@ -275,6 +275,10 @@ TEST_F(AnotherComputerTest, AnEmptyNameIsToldAndTheDialogStays) {
                 return told;
             });
         menu_command(IDM_FILE_CONNECT_ANOTHER);
+        // The watcher reads window texts, which this thread answers: keep answering.
+        pump_messages_until(
+            [&] { return seen.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            90s);
         const auto [texts, stayed] = seen.get();
         EXPECT_NE(std::find(texts.begin(), texts.end(), L"Type the name of the computer."),
                   texts.end())

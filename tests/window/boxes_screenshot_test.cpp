@@ -48,6 +48,13 @@ std::future<bool> shoot_when(const std::wstring& title, std::function<bool(HWND)
     });
 }
 
+// The watcher reads window texts, which this thread answers: keep answering.
+bool shot_taken(std::future<bool>& shot) {
+    pump_messages_until(
+        [&] { return shot.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60s);
+    return shot.get();
+}
+
 } // namespace
 
 TEST_F(EditorTest, ScreenshotOfTheQuestionWithTheStop) {
@@ -64,7 +71,7 @@ TEST_F(EditorTest, ScreenshotOfTheQuestionWithTheStop) {
         L"Confirm registry write", [](HWND box) { return find_child_button(box, L"No"); }, file,
         [](HWND box) { PostMessageW(find_child_button(box, L"No"), BM_CLICK, 0, 0); });
     menu_command(IDM_TABLE_SET_DISABLED);
-    ASSERT_TRUE(shot.get());
+    ASSERT_TRUE(shot_taken(shot));
     EXPECT_TRUE(std::filesystem::exists(beside_test_program(file)));
 }
 
@@ -94,7 +101,7 @@ TEST_F(EditorTest, ScreenshotOfTheProgressWindow) {
     DialogAnswerer confirm(L"Confirm registry write", L"Yes");
     DialogAnswerer summary(L"Start types changed", L"OK");
     menu_command(IDM_TABLE_SET_DISABLED);
-    ASSERT_TRUE(shot.get());
+    ASSERT_TRUE(shot_taken(shot));
     EXPECT_TRUE(summary.result().found);
     EXPECT_TRUE(std::filesystem::exists(beside_test_program(file)));
 }
