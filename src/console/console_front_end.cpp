@@ -30,6 +30,7 @@ bool ConsoleFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstri
     case QuestionKind::service_warning:
         return answer_warning(title, text);
     case QuestionKind::confirmation:
+    case QuestionKind::confirmation_with_stop: // its check box stays unticked: see stop_services
         return answer_confirmation(title, text);
     case QuestionKind::changed_since_confirmation:
         // A script confirmed what it saw: a value changed since is another

@@ -548,6 +548,8 @@ class CommandRun {
             remember_confirmed_values();
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
+            if (chosen_for_one_service())
+                return one_service_confirmation();
             return ask(QuestionKind::confirmation, CONFIRM_TITLE,
                        with_triggers_named(apply_confirmation(changes_[0].target, *number_)));
         case ChangeKind::set_start: {
@@ -558,14 +560,18 @@ class CommandRun {
                     lines.push_back({*service, current_start_text(index)});
             if (lines.size() > 1)
                 name_start_lines_as_windows_does(machine_, lines, MOST_SERVICES_NAMED);
-            const std::wstring text = lines.size() == 1 && number_
-                                          ? apply_confirmation(changes_[0].target, *number_)
-                                      : number_ ? batch_confirmation(lines, *number_)
-                                                : generic_confirmation();
-            return ask(QuestionKind::confirmation, CONFIRM_TITLE,
-                       with_already_set_line(with_triggers_named(with_delayed_start_line(
-                                                 text, delayed_autostart_written())),
-                                             outcome_.already_set.size(), start_type_words()));
+            const std::wstring text =
+                lines.size() == 1 && number_
+                    ? single_start_confirmation(changes_[0].target, lines[0], *number_)
+                : number_ ? batch_confirmation(lines, *number_)
+                          : generic_confirmation();
+            const std::wstring question = with_already_set_line(
+                with_triggers_named(with_delayed_start_line(text, delayed_autostart_written())),
+                outcome_.already_set.size(), start_type_words());
+            const std::vector<std::wstring> running = running_services_to_offer_stop(lines);
+            if (running.empty() || settings_.what_if)
+                return ask(QuestionKind::confirmation, CONFIRM_TITLE, question);
+            return ask_with_stop(question, running);
         }
         case ChangeKind::undo:
             return undo_confirmation();
@@ -575,6 +581,59 @@ class CommandRun {
             return ask(QuestionKind::confirmation, CONFIRM_TITLE, generic_confirmation());
         }
         return false;
+    }
+
+    // A start type chosen from the table's menu for one row, as opposed to
+    // a value typed in the value editor.
+    bool chosen_for_one_service() const {
+        return plan_.typed && plan_.typed->leave_if_already_set && number_ &&
+               changes_.size() == 1 && service_of_start_target(changes_[0].target);
+    }
+
+    bool one_service_confirmation() {
+        const StartLine line{*service_of_start_target(changes_[0].target), current_start_text(0)};
+        const std::wstring question =
+            with_triggers_named(single_start_confirmation(changes_[0].target, line, *number_));
+        const std::vector<std::wstring> running = running_services_to_offer_stop({line});
+        if (running.empty() || settings_.what_if)
+            return ask(QuestionKind::confirmation, CONFIRM_TITLE, question);
+        return ask_with_stop(question, running);
+    }
+
+    // Disabled or Manual from the table: the services running now, whose
+    // stop the confirmation offers in its check box. Unreadable states offer
+    // nothing (the write goes on without the offer).
+    std::vector<std::wstring> running_services_to_offer_stop(const std::vector<StartLine>& lines) {
+        if (!number_ || (*number_ != WholeNumber::from_unsigned(4) &&
+                         *number_ != WholeNumber::from_unsigned(3)))
+            return {};
+        std::vector<std::wstring> services;
+        for (const StartLine& line : lines)
+            services.push_back(line.service);
+        std::vector<std::optional<ServiceState>> states;
+        try {
+            states = machine_.service_states(services);
+        } catch (...) {
+            return {};
+        }
+        std::vector<std::wstring> running;
+        for (size_t index = 0; index < services.size() && index < states.size(); ++index)
+            if (states[index] == ServiceState::running)
+                running.push_back(services[index]);
+        return running;
+    }
+
+    // One question for the write and the stop: the check box, unticked
+    // unless the person ticks it, stops them after the write.
+    bool ask_with_stop(const std::wstring& question, const std::vector<std::wstring>& running) {
+        stop_asked_ = true;
+        const CheckedAnswer answer =
+            front_end_.ask_with_check(QuestionKind::confirmation_with_stop, CONFIRM_TITLE,
+                                      naming_the_computer(question), stop_now_check_text(running));
+        if (!answer.yes)
+            return end(ChangeStatus::declined);
+        stop_chosen_ = answer.checked;
+        return true;
     }
 
     bool undo_confirmation() {
@@ -788,6 +847,14 @@ class CommandRun {
         if (failure_told_)
             return;
         std::vector<std::wstring> running = report_service_states();
+        if (stop_asked_) {
+            // The confirmation asked already: the stops come first, then one summary.
+            if (stop_chosen_ && !cancelled())
+                stop_chosen_services(running);
+            if (!settings_.leave_waits.stop_requested())
+                final_message();
+            return;
+        }
         final_message();
         if (!cancelled()) // a person who cancelled is asked nothing more
             offer_to_stop(running);
@@ -1095,6 +1162,9 @@ class CommandRun {
                                    logged_target(change.target) + L": " + message);
             }
         }
+        // The last write counted too, while what follows it runs.
+        if (!cancelled_at_)
+            tell_progress(BatchStep::writing, changes_.size(), changes_.size());
         settle_status();
         keep_undo_record();
         keep_template_offer();
@@ -1278,8 +1348,12 @@ class CommandRun {
             if (const auto found = change_of.find(target_identity(target));
                 found != change_of.end())
                 value = found->second->new_value;
-            disabled.push_back(value &&
-                               stored_whole_number(*value) == WholeNumber::from_unsigned(4));
+            const std::optional<WholeNumber> number =
+                value ? stored_whole_number(*value) : std::nullopt;
+            // Manual too when the confirmation offered the stop.
+            disabled.push_back(number &&
+                               (*number == WholeNumber::from_unsigned(4) ||
+                                (stop_asked_ && *number == WholeNumber::from_unsigned(3))));
         }
         if (services.empty())
             return {};
@@ -1326,14 +1400,14 @@ class CommandRun {
             return; // the template offer tells it
         switch (plan_.kind) {
         case ChangeKind::apply_dword:
-            front_end_.tell_information(L"Registry updated",
-                                        with_put_back_lines(std::wstring(REGISTRY_UPDATED_TEXT)));
+            tell_summary(L"Registry updated",
+                         with_put_back_lines(std::wstring(REGISTRY_UPDATED_TEXT)), false);
             return;
         case ChangeKind::set_start:
         case ChangeKind::put_back:
             if (changes_.size() == 1 && outcome_.failed.empty()) {
-                front_end_.tell_information(
-                    L"Registry updated", with_put_back_lines(std::wstring(REGISTRY_UPDATED_TEXT)));
+                tell_summary(L"Registry updated",
+                             with_put_back_lines(std::wstring(REGISTRY_UPDATED_TEXT)), false);
                 return;
             }
             batch_summary();
@@ -1394,11 +1468,39 @@ class CommandRun {
         std::wstring summary =
             std::to_wstring(changed) + L" of " + std::to_wstring(services) + L" changed";
         if (outcome_.failed.empty())
-            front_end_.tell_information(L"Start types changed",
-                                        with_put_back_lines(summary + L"."));
+            tell_summary(L"Start types changed", with_put_back_lines(summary + L"."), false);
         else
-            front_end_.tell_error(L"Start types changed",
-                                  with_put_back_lines(summary + L"; failed: " + failure_list()));
+            tell_summary(L"Start types changed",
+                         with_put_back_lines(summary + L"; failed: " + failure_list()), true);
+    }
+
+    // The summary box, with what the stops chosen in the confirmation did.
+    void tell_summary(const std::wstring& title, const std::wstring& text, bool failed) {
+        const std::wstring shown = stop_outcomes_.empty() ? text : text + L"\n\n" + stop_outcomes_;
+        if (failed || !all_stopped_)
+            front_end_.tell_error(title, shown);
+        else
+            front_end_.tell_information(title, shown);
+    }
+
+    void stop_chosen_services(const std::vector<std::wstring>& services) {
+        for (const std::wstring& service : services) {
+            if (settings_.leave_waits.stop_requested())
+                return;
+            const StopOutcome stop = stop_one(service);
+            stop_outcomes_ += (stop_outcomes_.empty() ? L"" : L"\n") + stop.message;
+            all_stopped_ = all_stopped_ && stop.stopped;
+        }
+    }
+
+    StopOutcome stop_one(const std::wstring& service) {
+        front_end_.log(L"Stopping " + service + L"...");
+        StopOutcome stop = machine_.stop_service(
+            service, settings_.stop_limit,
+            report_service_wait(front_end_, service, true, settings_.stop_limit),
+            settings_.leave_waits);
+        front_end_.log(stop.message);
+        return stop;
     }
 
     // The person asked for the cancel: told as information, the names of
@@ -1445,12 +1547,7 @@ class CommandRun {
         for (const std::wstring& service : services) {
             if (settings_.leave_waits.stop_requested())
                 break;
-            front_end_.log(L"Stopping " + service + L"...");
-            StopOutcome stop = machine_.stop_service(
-                service, settings_.stop_limit,
-                report_service_wait(front_end_, service, true, settings_.stop_limit),
-                settings_.leave_waits);
-            front_end_.log(stop.message);
+            const StopOutcome stop = stop_one(service);
             outcomes += (outcomes.empty() ? L"" : L"\n") + stop.message;
             all_stopped = all_stopped && stop.stopped;
         }
@@ -1483,12 +1580,16 @@ class CommandRun {
     InstancesLeft instances_left_;               // per-user instances left alone
     std::vector<ManagerRecord> manager_records_; // every setting given to the manager
     bool failure_told_ = false;
-    bool batch_backup_ = false; // more than one key backed up
+    bool batch_backup_ = false;                // more than one key backed up
     std::vector<KeyBackup> backed_up_keys_;    // in the order of outcome_.backup_files
     std::optional<size_t> cancelled_at_;       // the first change a cancel left unwritten
     size_t failures_before_cancel_ = 0;        // outcome_.failed before the cancel's own
     std::vector<std::wstring> put_back_lines_; // what writes lost and got back
     JournalRecorder journal_{settings_.journal};
+    bool stop_asked_ = false;    // the confirmation offered to stop the running services
+    bool stop_chosen_ = false;   // and its check box was ticked
+    std::wstring stop_outcomes_; // of those stops, for the summary
+    bool all_stopped_ = true;
 };
 
 } // namespace

@@ -231,6 +231,19 @@ std::wstring batch_confirmation(const std::vector<StartLine>& services, const Wh
     return text + L"\nContinue?";
 }
 
+std::wstring single_start_confirmation(const ValueTarget& target, const StartLine& service,
+                                       const WholeNumber& value) {
+    return L"This will set:\n\n" + shown_target(target) + L"\n\n" + shown_name(service.service) +
+           L": " + service.current + L" -> " + value.to_text() + L" - " +
+           label_or(value, L"Custom") + L"\n\nContinue?";
+}
+
+std::wstring stop_now_check_text(const std::vector<std::wstring>& running) {
+    if (running.size() == 1)
+        return L"Stop " + shown_name(running[0]) + L" now (it is running)";
+    return L"Stop the " + std::to_wstring(running.size()) + L" running services now";
+}
+
 std::wstring stop_question(const std::vector<std::wstring>& services) {
     if (services.size() == 1)
         return services[0] + L" is running. Disabled applies from its next start.\n\nStop " +

@@ -94,6 +94,13 @@ struct StartLine {
     std::wstring current; // "4 - Disabled", "Not found", ...
 };
 std::wstring batch_confirmation(const std::vector<StartLine>& services, const WholeNumber& value);
+// One service of the table: its key's Start, and its current and new start
+// type as a batch lists them ("Spooler: 2 - Automatic -> 4 - Disabled").
+std::wstring single_start_confirmation(const ValueTarget& target, const StartLine& service,
+                                       const WholeNumber& value);
+// The check box of a confirmation that disables, or sets to Manual, running
+// services: "Stop Spooler now (it is running)".
+std::wstring stop_now_check_text(const std::vector<std::wstring>& running);
 
 std::wstring stop_question(const std::vector<std::wstring>& services);
 

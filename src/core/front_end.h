@@ -20,6 +20,15 @@ enum class QuestionKind {
     restore_preview,    // a restore after its preview
     changed_since_confirmation, // another hand changed a value after the confirmation
     per_user_template,          // change the template of a per-user instance instead
+    // the write itself, with a check box to stop the running services it
+    // disables or sets to Manual (a table's Set start type)
+    confirmation_with_stop,
+};
+
+// The answer to a question with a check box: the check box counts only with Yes.
+struct CheckedAnswer {
+    bool yes = false;
+    bool checked = false;
 };
 
 struct ChangeOutcome;
@@ -31,6 +40,14 @@ class ChangeFrontEnd {
     virtual ~ChangeFrontEnd() = default;
     // True only for an explicit yes.
     virtual bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) = 0;
+    // A question with a check box (`check` its words) whose unticked state
+    // is the safe one; a front end with no check box answers the question
+    // alone, and leaves it unticked.
+    virtual CheckedAnswer ask_with_check(QuestionKind kind, std::wstring_view title,
+                                         std::wstring_view text, std::wstring_view check) {
+        (void)check;
+        return CheckedAnswer{ask(kind, title, text), false};
+    }
     virtual void tell_information(std::wstring_view title, std::wstring_view text) = 0;
     virtual void tell_error(std::wstring_view title, std::wstring_view text) = 0;
     virtual void log(std::wstring_view text) = 0;

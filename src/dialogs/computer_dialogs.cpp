@@ -9,6 +9,11 @@ constexpr int PADDING = 14;
 constexpr int FIELD_WIDTH = 360;
 constexpr std::chrono::milliseconds LOOK_EVERY{100};
 
+// Blanks and backslashes alone name no computer.
+bool holds_no_name(const std::wstring& typed) {
+    return typed.find_first_not_of(L" \t\\") == std::wstring::npos;
+}
+
 } // namespace
 
 std::optional<std::wstring> ask_computer_name(HWND owner, const std::wstring& last_name) {
@@ -24,12 +29,21 @@ std::optional<std::wstring> ask_computer_name(HWND owner, const std::wstring& la
     // Connect, then Cancel at the right end, as Windows' dialogs place OK and Cancel.
     const HWND connect_button =
         dialog.add_buttons_from_right({L"Cancel", L"Connect"}, 8, {14, 0})[1];
+    // An empty name is told, and the dialog stays for the name to be typed.
+    dialog.end_only_when(connect_button, [&dialog, field] {
+        if (!holds_no_name(window_text(field)))
+            return true;
+        MessageBoxW(dialog.window(), EMPTY_COMPUTER_NAME_TEXT, L"Connect to another computer",
+                    MB_OK | MB_ICONWARNING);
+        SetFocus(field);
+        return false;
+    });
     SendMessageW(field, EM_SETSEL, 0, -1);
     // Return in the field presses Connect, the default button.
     if (dialog.run_modal(field, connect_button) != connect_button)
         return std::nullopt;
     const std::wstring typed = dialog.text_entered(field);
-    if (typed.find_first_not_of(L" \t\\") == std::wstring::npos)
+    if (holds_no_name(typed))
         return std::nullopt;
     return typed;
 }

@@ -10,8 +10,11 @@
 #include <optional>
 #include <string>
 
+inline constexpr wchar_t EMPTY_COMPUTER_NAME_TEXT[] = L"Type the name of the computer.";
+
 // Asks for a computer's name or address, offering `last_name`; nothing when
-// the person cancels or leaves the field empty. The name comes back as
+// the person cancels. Connect with an empty field (or blanks and
+// backslashes only) says EMPTY_COMPUTER_NAME_TEXT and keeps the dialog open. The name comes back as
 // typed: the caller takes backslashes and blanks off.
 std::optional<std::wstring> ask_computer_name(HWND owner, const std::wstring& last_name);
 

@@ -397,9 +397,20 @@ LRESULT CALLBACK ModalDialog::window_procedure(HWND window, UINT message, WPARAM
     }
 }
 
+void ModalDialog::end_only_when(HWND button, std::function<bool()> may_end) {
+    end_checks_.emplace_back(button, std::move(may_end));
+}
+
+bool ModalDialog::may_end_with(HWND button) {
+    for (const auto& [checked, may_end] : end_checks_)
+        if (checked == button && !may_end())
+            return false;
+    return true;
+}
+
 bool ModalDialog::handle_command(WORD code, HWND control) {
     if (is_button(control)) {
-        if (code == BN_CLICKED)
+        if (code == BN_CLICKED && may_end_with(control))
             finish(control);
         else if (code == BN_SETFOCUS)
             mark_default_button(control); // Return presses the focused button

@@ -54,6 +54,10 @@ class ModalDialog {
     // After run_modal: what the field held when the dialog ended.
     std::wstring text_entered(HWND field) const;
 
+    // A press of `button` ends the dialog only when may_end() holds; it
+    // tells the person why not itself (the field and focus stay as they are).
+    void end_only_when(HWND button, std::function<bool()> may_end);
+
     // While the dialog runs, calls tick every period; when it returns true the
     // dialog ends as the close box would end it.
     void every(std::chrono::milliseconds period, std::function<bool()> tick);
@@ -103,6 +107,7 @@ class ModalDialog {
     void size_and_centre(SIZE client);
     void mark_default_button(HWND button);
     bool is_button(HWND control) const;
+    bool may_end_with(HWND button);
     const Link* link_for(HWND control) const;
     void finish(HWND pressed);
 
@@ -124,4 +129,5 @@ class ModalDialog {
     std::exception_ptr failure_;
     std::chrono::milliseconds tick_period_{0};
     std::function<bool()> tick_;
+    std::vector<std::pair<HWND, std::function<bool()>>> end_checks_;
 };

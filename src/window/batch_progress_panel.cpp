@@ -4,6 +4,8 @@
 #include "ui/ui_support.h"
 #include "window/busy_wait.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 namespace {
@@ -14,6 +16,7 @@ constexpr int TEXT_WIDTH = 300;
 constexpr int BUTTON_WIDTH = 88;
 constexpr int BUTTON_HEIGHT = 26;
 constexpr int GAP = 10;
+constexpr int BAR_HEIGHT = 16;
 // A long service name wraps; more than this many lines are cut.
 constexpr int MOST_LINES = 3;
 // Sent by the ticker thread four times a second, so that each new second
@@ -57,6 +60,10 @@ BatchProgressPanel::BatchProgressPanel(HWND owner, std::stop_source cancel)
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
                               window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)),
                               GetModuleHandleW(nullptr), nullptr);
+    // Microsoft Learn, "Progress Bar Control" (PROGRESS_CLASS): PBM_SETRANGE32
+    // takes a range beyond 65,535, PBM_SETPOS the position within it.
+    bar_ = CreateWindowExW(0, PROGRESS_CLASS, L"", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 0, 0, 0, 0,
+                           window_, nullptr, GetModuleHandleW(nullptr), nullptr);
     set_control_font(label_, font_.get());
     set_control_font(step_label_, font_.get());
     set_control_font(button_, font_.get());
@@ -138,6 +145,34 @@ int BatchProgressPanel::lines_needed(const std::wstring& text) const {
                       MOST_LINES);
 }
 
+void BatchProgressPanel::show_count(std::size_t done, std::size_t total) {
+    if (!bar_)
+        return;
+    // The bar counts in ints; a count past that is scaled down to fit.
+    const std::size_t scale = total / 0x7fffffff + 1;
+    if (total != bar_total_) {
+        bar_total_ = total;
+        SendMessageW(bar_, PBM_SETRANGE32, 0, static_cast<LPARAM>(total / scale));
+    }
+    SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(std::min(done, total) / scale), 0);
+}
+
+// Microsoft Learn, "BM_CLICK message": it simulates the user clicking the
+// button; "PeekMessageW function": a window handle gives only that window's
+// messages, and PM_QS_POSTMESSAGE only posted ones.
+void BatchProgressPanel::take_posted_presses() {
+    MSG message{};
+    for (HWND target : {button_, window_})
+        while (IsWindow(target) &&
+               PeekMessageW(&message, target, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+            // Escape and Return as a dialog takes them.
+            if (!IsDialogMessageW(window_, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+}
+
 void BatchProgressPanel::cancel() {
     if (cancel_.stop_requested())
         return;
@@ -153,10 +188,13 @@ void BatchProgressPanel::lay_out() {
     const int button_width = scale_for_dpi(BUTTON_WIDTH, dpi);
     const int button_height = scale_for_dpi(BUTTON_HEIGHT, dpi);
     const int step_lines = step_.empty() ? 0 : 1;
-    const int button_top = padding + line_ * (lines_ + step_lines) + scale_for_dpi(GAP, dpi);
+    const int bar_top = padding + line_ * (lines_ + step_lines) + scale_for_dpi(GAP, dpi);
+    const int bar_height = scale_for_dpi(BAR_HEIGHT, dpi);
+    const int button_top = bar_top + bar_height + scale_for_dpi(GAP, dpi);
     MoveWindow(label_, padding, padding, text_width, line_ * lines_, TRUE);
     MoveWindow(step_label_, padding, padding + line_ * lines_, text_width, line_ * step_lines,
                TRUE);
+    MoveWindow(bar_, padding, bar_top, text_width, bar_height, TRUE);
     MoveWindow(button_, padding + text_width - button_width, button_top, button_width,
                button_height, FALSE);
     RECT frame{0, 0, text_width + 2 * padding, button_top + button_height + padding};

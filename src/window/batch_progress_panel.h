@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <cstddef>
 #include <string>
 #include <stop_token>
 #include <thread>
@@ -36,6 +37,12 @@ class BatchProgressPanel {
     // seconds it has taken so far once it takes one: a step that is one long
     // call ("Reading the values again (4 s)") still changes every second.
     void show_step(const std::wstring& name);
+    // The bar: `done` of `total` (a wait: milliseconds of its limit).
+    void show_count(std::size_t done, std::size_t total);
+    // Posted presses of Cancel (BM_CLICK, Escape, WM_CLOSE), as an automation
+    // tool sends them: the waits between a batch's steps leave posted
+    // messages queued, so each step hands the panel's own to it.
+    void take_posted_presses();
 
   private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
@@ -56,6 +63,8 @@ class BatchProgressPanel {
     HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND button_ = nullptr;
+    HWND bar_ = nullptr;
+    std::size_t bar_total_ = 0;
     int line_ = 1;  // the font's line height
     int lines_ = 1; // of text shown
     std::wstring shown_;

@@ -342,7 +342,9 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         } else if (wparam == STATUS_REFRESH_TIMER) {
             read_service_states_in_background();
         } else if (wparam == LISTING_FOLLOW_TIMER && follower_) {
-            follower_->on_timer(!(changes_ && changes_->running()));
+            // A box of a change is modal to the person, not to the rows.
+            follower_->on_timer(
+                !(changes_ && changes_->running() && !changes_->waiting_for_person()));
         } else if (wparam == CHANGED_ROWS_MARK_TIMER) {
             KillTimer(window_, CHANGED_ROWS_MARK_TIMER);
             tree_.clear_marks();

@@ -96,6 +96,9 @@ ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {
 // rows: one read of their Start values (as long work) and one pass over the
 // rows, instead of a read and a pass for each.
 void RegistryServiceEditor::show_changed_values(const std::vector<ValueTarget>& targets) {
+    // A listing read before these writes (during a box) is not handed over.
+    if (follower_)
+        follower_->own_change_made();
     const ValueTarget shown = edit_target();
     bool shown_changed = false;
     std::vector<std::wstring> services;

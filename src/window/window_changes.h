@@ -46,6 +46,8 @@ class WindowChanges {
     std::wstring session_end_reason() const {
         return session_block_ ? session_block_->reason() : std::wstring();
     }
+    // Running, and one of its boxes waits for the person.
+    bool waiting_for_person() const noexcept { return front_end_.waiting_for_person(); }
     // This session's last command, or else the journal's last of this computer.
     bool can_undo() const noexcept { return runner_.can_undo() || journal_can_undo_; }
     std::optional<ChangePlan> undo_plan() const { return runner_.undo_plan(); }

@@ -2,6 +2,8 @@
 
 #include "window/busy_wait.h"
 
+#include "dialogs/checked_question.h"
+
 #include "core/service_wait.h"
 #include "text/display_text.h"
 
@@ -12,6 +14,8 @@ namespace {
 
 // How long a service is waited for before the panel shows it.
 constexpr std::chrono::milliseconds SERVICE_WAIT_SHOWN{150};
+// How long the panel's steps may pause before log lines paint on their own.
+constexpr ULONGLONG STEPS_QUIET_MS = 1000;
 
 // Questions about harm carry the warning sign; the others are plain questions.
 UINT question_icon(QuestionKind kind) {
@@ -37,29 +41,46 @@ int show_box(HWND owner, std::wstring_view title, std::wstring_view text, UINT s
 // No is always the default answer, so a stray Return never goes on.
 bool WindowFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) {
     end_progress(); // a box is never hidden behind the panel
+    const BoxOpen open(boxes_open_);
     return show_box(owner_, title, text, MB_YESNO | question_icon(kind) | MB_DEFBUTTON2) == IDYES;
+}
+
+CheckedAnswer WindowFrontEnd::ask_with_check(QuestionKind, std::wstring_view title,
+                                             std::wstring_view text, std::wstring_view check) {
+    end_progress();
+    const BoxOpen open(boxes_open_);
+    const CheckedQuestionAnswer answer =
+        ask_checked_question(owner_, title, shorten_for_display(text), check);
+    return CheckedAnswer{answer.yes, answer.checked};
 }
 
 void WindowFrontEnd::tell_information(std::wstring_view title, std::wstring_view text) {
     end_progress();
+    const BoxOpen open(boxes_open_);
     show_box(owner_, title, text, MB_ICONINFORMATION | MB_OK);
 }
 
 void WindowFrontEnd::tell_error(std::wstring_view title, std::wstring_view text) {
     end_progress();
+    const BoxOpen open(boxes_open_);
     show_box(owner_, title, text, MB_ICONERROR | MB_OK);
 }
 
 void WindowFrontEnd::log(std::wstring_view text) {
     if (callbacks_.log)
         callbacks_.log(text);
-    if (GetTickCount64() - last_answered_ >= 100) {
+    // Under the panel each step answers and paints once its count is shown:
+    // painting here would show a line the count has not reached. Lines
+    // without steps for a second (a long stretch between them) still paint.
+    const ULONGLONG quiet = progress_ ? STEPS_QUIET_MS : 100;
+    if (GetTickCount64() - last_answered_ >= quiet) {
         answer_and_paint();
         last_answered_ = GetTickCount64();
     }
 }
 
 void WindowFrontEnd::values_changed(const std::vector<ValueTarget>& targets) {
+    wrote_ = true;
     if (callbacks_.values_changed)
         callbacks_.values_changed(targets);
     else
@@ -67,12 +88,14 @@ void WindowFrontEnd::values_changed(const std::vector<ValueTarget>& targets) {
 }
 
 void WindowFrontEnd::value_changed(const ValueTarget& target) {
+    wrote_ = true;
     if (callbacks_.value_changed)
         callbacks_.value_changed(target);
 }
 
 std::stop_token WindowFrontEnd::begin_command() {
     end_progress();
+    wrote_ = false;
     cancel_ = std::stop_source();
     return cancel_.get_token();
 }
@@ -99,6 +122,8 @@ void WindowFrontEnd::batch_progress(const BatchProgress& progress) {
     if (!show_progress())
         return;
     const ULONGLONG now = GetTickCount64();
+    // The bar at every step: it counts what the log shows when it is painted.
+    progress_->show_count(progress.done, progress.total);
     // The counts stay on the text while a step of one long call runs; its
     // name shows below them.
     const bool counted = is_counted_step(progress.step) || !progress_->shows_text();
@@ -112,6 +137,9 @@ void WindowFrontEnd::batch_progress(const BatchProgress& progress) {
     if (progress_->shows_step() || !is_counted_step(progress.step) || progress.done > 0)
         progress_->show_step(batch_step_name(progress.step));
     answer_and_paint();
+    last_answered_ = GetTickCount64();
+    if (progress_)
+        progress_->take_posted_presses();
 }
 
 // A service that starts or stops at once shows no panel: it comes at the
@@ -122,5 +150,9 @@ void WindowFrontEnd::service_wait(const ServiceWait& wait) {
     if (!show_progress())
         return;
     progress_->show_text(service_wait_text(wait));
+    progress_->show_count(static_cast<std::size_t>(wait.waited.count()),
+                          static_cast<std::size_t>(wait.limit.count()));
     answer_and_paint();
+    if (progress_)
+        progress_->take_posted_presses();
 }

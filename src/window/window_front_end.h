@@ -25,6 +25,9 @@ class WindowFrontEnd : public ChangeFrontEnd {
         : owner_(owner), callbacks_(std::move(callbacks)) {}
 
     bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) override;
+    // In a task dialog whose check box stays unticked unless ticked.
+    CheckedAnswer ask_with_check(QuestionKind kind, std::wstring_view title, std::wstring_view text,
+                                 std::wstring_view check) override;
     void tell_information(std::wstring_view title, std::wstring_view text) override;
     void tell_error(std::wstring_view title, std::wstring_view text) override;
     void log(std::wstring_view text) override;
@@ -41,6 +44,10 @@ class WindowFrontEnd : public ChangeFrontEnd {
     void on_progress(std::function<void(const BatchProgress&)> told) {
         progress_told_ = std::move(told);
     }
+    // A box of the runner is open: the person, not the runner, is awaited.
+    // Only before the command's first write: a listing read after it might
+    // be older than the write.
+    bool waiting_for_person() const noexcept { return boxes_open_ > 0 && !wrote_; }
 
     // A cancel for the next command: the panel's Cancel requests its stop.
     std::stop_token begin_command();
@@ -53,8 +60,22 @@ class WindowFrontEnd : public ChangeFrontEnd {
     // Shows the panel if it is not shown; false when it cannot be made.
     bool show_progress();
 
+    // Counts a box while it is open.
+    class BoxOpen {
+      public:
+        explicit BoxOpen(int& open) : open_(open) { ++open_; }
+        ~BoxOpen() { --open_; }
+        BoxOpen(const BoxOpen&) = delete;
+        BoxOpen& operator=(const BoxOpen&) = delete;
+
+      private:
+        int& open_;
+    };
+
     HWND owner_;
     WindowFrontEndCallbacks callbacks_;
+    int boxes_open_ = 0;
+    bool wrote_ = false; // the command changed a value
     // When the window last answered and painted between log lines: every
     // 100 ms is often enough to never look hung, and painting after each of
     // a batch's lines would cost more than the batch.

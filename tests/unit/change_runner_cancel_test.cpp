@@ -65,7 +65,7 @@ TEST_F(BatchCancelTest, ProgressTellsEachBackupAndWriteOfABatch) {
             L"Backing up 3 of 5\u2026", L"Backing up 4 of 5\u2026", L"Backing up 5 of 5\u2026",
             L"Reading 5 values again\u2026", L"Writing 0 of 5\u2026", L"Writing 1 of 5\u2026",
             L"Writing 2 of 5\u2026", L"Writing 3 of 5\u2026", L"Writing 4 of 5\u2026",
-            L"Showing 5 changed values\u2026", L"Reading the state of 5 services\u2026"}));
+            L"Writing 5 of 5\u2026", L"Showing 5 changed values\u2026", L"Reading the state of 5 services\u2026"}));
 }
 
 TEST_F(BatchCancelTest, OneValueTellsNoProgress) {

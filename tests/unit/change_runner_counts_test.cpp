@@ -71,8 +71,9 @@ TEST_F(RunnerCountsTest, ServicesAlreadySetAreNamedOnceAndNotCounted) {
         std::vector<std::wstring> boxes;
         std::vector<std::wstring> already;
     };
-    const std::wstring one_manual =
-        apply_confirmation({key_of(L"C"), L"Start", PathEnds::exact}, manual);
+    // One service left of the table's batch: its current and new start type.
+    const std::wstring one_manual = single_start_confirmation(
+        {key_of(L"C"), L"Start", PathEnds::exact}, {L"C", L"4 - Disabled"}, manual);
     const std::vector<Case> cases = {
         {"batch, some already set",
          {3, 4, 3, 2, 3},

@@ -332,7 +332,10 @@ TEST_F(ChangeRunnerTest, QuestionsOnAnotherComputerNameIt) {
         ScriptedFrontEnd person;
         person.answers = {true, true, false};
         ChangeRunner runner(machine, person);
-        runner.run(set_start_plan({L"A", L"B"}, WholeNumber::from_unsigned(4)));
+        // Put back from a file: the stop is its own question after the write.
+        ChangePlan plan = set_start_plan({L"A", L"B"}, WholeNumber::from_unsigned(4));
+        plan.kind = ChangeKind::put_back;
+        runner.run(plan);
         return person.questions;
     };
     const std::vector<Question> here = questions_of(std::nullopt);
@@ -780,7 +783,11 @@ TEST_F(ChangeRunnerTest, RunningServicesAreOfferedAStopAndALeftWaitShowsNoBox) {
         add_service(name, 3);
         machine_.states[name] = ServiceState::running;
     }
-    run(set_start_plan({L"A", L"B"}, WholeNumber::from_unsigned(4)), {true, true});
+    // Start types put back from a file: the stop is offered after the write.
+    // (The table's Set start type offers it in its confirmation instead.)
+    ChangePlan put_back = set_start_plan({L"A", L"B"}, WholeNumber::from_unsigned(4));
+    put_back.kind = ChangeKind::put_back;
+    run(put_back, {true, true});
     ASSERT_EQ(person_.titles_asked(),
               (std::vector<std::wstring>{L"Confirm registry write", L"Stop service"}));
     EXPECT_EQ(person_.questions[1].text,
@@ -798,7 +805,9 @@ TEST_F(ChangeRunnerTest, RunningServicesAreOfferedAStopAndALeftWaitShowsNoBox) {
     runner_.settings().leave_waits = closing.get_token();
     for (const wchar_t* name : {L"A", L"B"})
         machine_.states[name] = ServiceState::running;
-    run(set_start_plan({L"A"}, WholeNumber::from_unsigned(4)), {true, true, true});
+    put_back = set_start_plan({L"A"}, WholeNumber::from_unsigned(4));
+    put_back.kind = ChangeKind::put_back;
+    run(put_back, {true, true, true});
     EXPECT_TRUE(person_.events_starting(L"info Service").empty());
     EXPECT_TRUE(person_.events_starting(L"error Service").empty());
 }

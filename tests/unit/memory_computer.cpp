@@ -311,6 +311,14 @@ bool ScriptedFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstr
     return index < answers.size() && answers[index];
 }
 
+CheckedAnswer ScriptedFrontEnd::ask_with_check(QuestionKind kind, std::wstring_view title,
+                                               std::wstring_view text, std::wstring_view check) {
+    const size_t index = check_texts.size();
+    check_texts.emplace_back(check);
+    const bool yes = ask(kind, title, text);
+    return CheckedAnswer{yes, yes && index < checks.size() && checks[index]};
+}
+
 void ScriptedFrontEnd::tell_information(std::wstring_view title, std::wstring_view text) {
     events.push_back(L"info " + std::wstring(title) + L": " + std::wstring(text));
 }

@@ -179,8 +179,14 @@ class ScriptedFrontEnd : public ChangeFrontEnd {
     std::vector<std::wstring> logs;
     std::vector<ChangeOutcome> outcomes;
     std::vector<std::wstring> waits; // each look at a service waited for, as a panel shows it
+    // The check box of each question that has one, in order (past the end: unticked),
+    // and the words each showed beside it.
+    std::vector<bool> checks;
+    std::vector<std::wstring> check_texts;
 
     bool ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) override;
+    CheckedAnswer ask_with_check(QuestionKind kind, std::wstring_view title, std::wstring_view text,
+                                 std::wstring_view check) override;
     void tell_information(std::wstring_view title, std::wstring_view text) override;
     void tell_error(std::wstring_view title, std::wstring_view text) override;
     void log(std::wstring_view text) override;

@@ -2,6 +2,7 @@
 // this computer's own name gives a working registry connection and Service
 // Control Manager, so the main task runs through the remote path end to end.
 #include "registry_data/backup_naming.h"
+#include "support/dialog_driver.h"
 #include "support/editor_fixture.h"
 #include "support/registry_fixture.h"
 #include "support/screenshot.h"
@@ -9,6 +10,7 @@
 #include "ui/ui_support.h"
 #include "window/control_ids.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
@@ -38,6 +40,28 @@ std::vector<std::wstring> files_in(const std::wstring& folder) {
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             files.push_back(entry.path().wstring());
     return files;
+}
+
+// A visible window of `beside`'s thread titled `title`, other than `beside`.
+HWND other_window_titled(HWND beside, const std::wstring& title) {
+    struct Search {
+        HWND beside;
+        const std::wstring& title;
+        HWND found = nullptr;
+    } search{beside, title};
+    EnumThreadWindows(
+        GetWindowThreadProcessId(beside, nullptr),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* looked = reinterpret_cast<Search*>(data);
+            if (window != looked->beside && IsWindowVisible(window) &&
+                window_text(window) == looked->title) {
+                looked->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 class AnotherComputerTest : public EditorTest {
@@ -203,3 +227,63 @@ TEST_F(AnotherComputerTest, ScreenshotOfTheConnectDialog) {
 }
 
 } // namespace
+
+// Connect with no name (blanks and backslashes name none either): a sentence
+// says what is missing, and the dialog stays open for the name.
+TEST_F(AnotherComputerTest, AnEmptyNameIsToldAndTheDialogStays) {
+    EditorSetup setup;
+    setup.connect = remote_connector();
+    open_editor(setup);
+    const std::wstring title = L"Connect to another computer";
+    for (const std::wstring typed : {L"", L" \\\\ "}) {
+        SCOPED_TRACE(testing::PrintToString(typed));
+        std::future<std::pair<std::vector<std::wstring>, bool>> seen =
+            std::async(std::launch::async, [&] {
+                std::pair<std::vector<std::wstring>, bool> told{{}, false};
+                const auto deadline = std::chrono::steady_clock::now() + 30s;
+                HWND dialog = nullptr;
+                while (!(dialog = find_process_window(title)) &&
+                       std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(10ms);
+                if (!dialog)
+                    return told;
+                DWORD_PTR ignored = 0;
+                HWND field = FindWindowExW(dialog, nullptr, L"EDIT", nullptr);
+                SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()),
+                                    SMTO_ABORTIFHUNG, 5000, &ignored);
+                PostMessageW(find_child_button(dialog, L"Connect"), BM_CLICK, 0, 0);
+                // The sentence's box, owned by the dialog.
+                HWND box = nullptr;
+                while (!box && std::chrono::steady_clock::now() < deadline) {
+                    HWND found = other_window_titled(dialog, title);
+                    if (found)
+                        box = found;
+                    else
+                        std::this_thread::sleep_for(10ms);
+                }
+                if (!box)
+                    return told;
+                std::this_thread::sleep_for(50ms);
+                told.first = static_texts(box);
+                SendMessageTimeoutW(find_child_button(box, L"OK"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG,
+                                    5000, &ignored);
+                const auto stays_until = std::chrono::steady_clock::now() + 500ms;
+                while (std::chrono::steady_clock::now() < stays_until && IsWindow(dialog))
+                    std::this_thread::sleep_for(10ms);
+                told.second = IsWindow(dialog) && IsWindowVisible(dialog);
+                PostMessageW(find_child_button(dialog, L"Cancel"), BM_CLICK, 0, 0);
+                return told;
+            });
+        menu_command(IDM_FILE_CONNECT_ANOTHER);
+        // The watcher reads window texts, which this thread answers: keep answering.
+        pump_messages_until(
+            [&] { return seen.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            90s);
+        const auto [texts, stayed] = seen.get();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), L"Type the name of the computer."),
+                  texts.end())
+            << testing::PrintToString(texts);
+        EXPECT_TRUE(stayed) << "the dialog closed on an empty name";
+        EXPECT_FALSE(editor().on_another_computer());
+    }
+}

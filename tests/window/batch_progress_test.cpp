@@ -3,6 +3,7 @@
 #include "support/editor_fixture.h"
 #include "support/dialog_driver.h"
 #include "support/registry_fixture.h"
+#include "ui/ui_support.h"
 #include "window/batch_progress_panel.h"
 #include "window/control_ids.h"
 
@@ -45,7 +46,33 @@ struct SeenProgress {
     bool cancelled = false;
 };
 
-SeenProgress watch_progress(HWND owner, bool press_cancel, std::atomic<bool>& done) {
+// How Cancel is pressed: not at all, a sent BM_CLICK (a click), or posted as
+// an automation tool posts it: BM_CLICK, Escape on the button, the close box.
+enum class Press { none, sent_click, posted_click, posted_escape, posted_close };
+
+void press(HWND panel, Press how) {
+    HWND cancel = find_child_button(panel, L"Cancel");
+    DWORD_PTR ignored = 0;
+    switch (how) {
+    case Press::none:
+        return;
+    case Press::sent_click:
+        SendMessageTimeoutW(cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        return;
+    case Press::posted_click:
+        PostMessageW(cancel, BM_CLICK, 0, 0);
+        return;
+    case Press::posted_escape:
+        PostMessageW(cancel, WM_KEYDOWN, VK_ESCAPE, 0);
+        return;
+    case Press::posted_close:
+        PostMessageW(panel, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
+}
+
+SeenProgress watch_progress(HWND owner, Press how, std::atomic<bool>& done) {
+    const bool press_cancel = how != Press::none;
     SeenProgress seen;
     while (!done) {
         HWND panel = find_process_window(BATCH_PROGRESS_TITLE);
@@ -74,8 +101,7 @@ SeenProgress watch_progress(HWND owner, bool press_cancel, std::atomic<bool>& do
         const std::wstring shown = text;
         if (press_cancel && !seen.cancelled && shown.starts_with(L"Writing ") &&
             !shown.starts_with(L"Writing 0 ")) {
-            HWND cancel = find_child_button(panel, L"Cancel");
-            SendMessageTimeoutW(cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+            press(panel, how);
             seen.cancelled = true;
         }
         std::this_thread::sleep_for(2ms);
@@ -105,11 +131,10 @@ class BatchProgressTest : public EditorTest {
     }
     // Disables every service of the table through its menu, answering Yes and
     // the summary; what the panel showed meanwhile and the summary's text.
-    std::pair<SeenProgress, SeenDialog> disable_all(bool press_cancel) {
+    std::pair<SeenProgress, SeenDialog> disable_all(Press how) {
         std::atomic<bool> done{false};
-        std::future<SeenProgress> progress = std::async(std::launch::async, [&] {
-            return watch_progress(editor().window(), press_cancel, done);
-        });
+        std::future<SeenProgress> progress = std::async(
+            std::launch::async, [&] { return watch_progress(editor().window(), how, done); });
         std::vector<SeenDialog> seen =
             run_answering([&] { menu_command(IDM_TABLE_SET_DISABLED); },
                           {{L"Confirm registry write", L"Yes"}, {L"Start types changed", L"OK"}});
@@ -123,7 +148,7 @@ class BatchProgressTest : public EditorTest {
 
 TEST_F(BatchProgressTest, ProgressShowsBeforeTheSummaryAndTheWindowTakesNoInputMeanwhile) {
     prepare(SHORT_BATCH);
-    const auto [progress, summary] = disable_all(false);
+    const auto [progress, summary] = disable_all(Press::none);
     ASSERT_TRUE(summary.found);
     EXPECT_EQ(summary.text, L"60 of 60 changed.");
     ASSERT_FALSE(progress.texts.empty()) << "no progress was seen before the summary";
@@ -137,7 +162,7 @@ TEST_F(BatchProgressTest, ProgressShowsBeforeTheSummaryAndTheWindowTakesNoInputM
 
 TEST_F(BatchProgressTest, CancelEndsTheBatchWithWhatWasWrittenKept) {
     prepare(SERVICE_COUNT);
-    const auto [progress, summary] = disable_all(true);
+    const auto [progress, summary] = disable_all(Press::sent_click);
     ASSERT_TRUE(progress.cancelled);
     ASSERT_TRUE(summary.found);
     // The services are written in the table's order: the first ones only.
@@ -167,7 +192,7 @@ TEST_F(BatchProgressTest, CancelEndsTheBatchWithWhatWasWrittenKept) {
 // batch takes them, the backups and the writes among them.
 TEST_F(BatchProgressTest, TheStepLineNamesTheStepsInTheOrderTheBatchTakesThem) {
     prepare(SHORT_BATCH);
-    const auto [progress, summary] = disable_all(false);
+    const auto [progress, summary] = disable_all(Press::none);
     ASSERT_TRUE(summary.found);
     const std::vector<std::wstring> order = {
         L"Saving the start types",   L"Backing up",          L"Reading the values again",
@@ -184,4 +209,96 @@ TEST_F(BatchProgressTest, TheStepLineNamesTheStepsInTheOrderTheBatchTakesThem) {
               progress.steps.end());
     EXPECT_NE(std::find(progress.steps.begin(), progress.steps.end(), L"Writing and reading back"),
               progress.steps.end());
+}
+
+// However Cancel is pressed, the batch ends before its last write: a
+// BM_CLICK or a key posted by an automation tool, the close box.
+TEST_F(BatchProgressTest, CancelTakesEveryWayItIsPressed) {
+    prepare(SERVICE_COUNT);
+    for (const Press how : {Press::posted_click, Press::posted_escape, Press::posted_close}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        for (int index = 0; index < SERVICE_COUNT; ++index)
+            keys_[static_cast<size_t>(index)]->set_dword(L"Start", 3);
+        search_and_wait(L"DorvanelProgress");
+        ListView_SetItemState(controls().tree, -1, LVIS_SELECTED, LVIS_SELECTED);
+        pump_messages_for(50ms);
+        const auto [progress, summary] = disable_all(how);
+        ASSERT_TRUE(progress.cancelled);
+        ASSERT_TRUE(summary.found);
+        EXPECT_TRUE(summary.text.ends_with(L" not written (cancelled)")) << summary.text;
+        EXPECT_EQ(start_of(service_name(SERVICE_COUNT - 1)), 3u) << "the batch ran to its end";
+    }
+}
+
+namespace {
+
+// What the panel's bar showed each time the log was painted under it.
+struct BarAtPaint {
+    int position;
+    std::wstring step; // the panel's text
+    size_t backed_up;  // "Backup exported" lines of the log
+    size_t written;    // "Set" lines
+};
+
+struct PaintWatch {
+    HWND log = nullptr;
+    std::vector<BarAtPaint> seen;
+};
+
+size_t occurrences(const std::wstring& text, std::wstring_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+PaintWatch* paint_watch = nullptr; // the one watch of this thread's hook
+
+LRESULT CALLBACK look_at_paint(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* message = reinterpret_cast<const MSG*>(lparam);
+    if (code == HC_ACTION && wparam == PM_REMOVE && paint_watch && message->message == WM_PAINT &&
+        message->hwnd == paint_watch->log) {
+        HWND panel = find_process_window(BATCH_PROGRESS_TITLE);
+        HWND bar = panel ? FindWindowExW(panel, nullptr, PROGRESS_CLASSW, nullptr) : nullptr;
+        HWND label = panel ? FindWindowExW(panel, nullptr, L"STATIC", nullptr) : nullptr;
+        if (bar && label) {
+            BarAtPaint at{static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)), window_text(label),
+                          0, 0};
+            // Each entry begins with its time: "[14:02:33] Set ...".
+            const std::wstring log = window_text(paint_watch->log);
+            at.backed_up = occurrences(log, L"] Backup exported: ");
+            at.written = occurrences(log, L"] Set ");
+            paint_watch->seen.push_back(std::move(at));
+        }
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+} // namespace
+
+// Whenever the log is painted during a batch, the bar under it counts what
+// it shows: the backups made while backing up, the writes while writing.
+TEST_F(BatchProgressTest, TheBarCountsWhatTheLogShows) {
+    prepare(SHORT_BATCH);
+    PaintWatch watch{controls().log_text, {}};
+    paint_watch = &watch;
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, look_at_paint, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const auto [progress, summary] = disable_all(Press::none);
+    UnhookWindowsHookEx(hook);
+    paint_watch = nullptr;
+    ASSERT_TRUE(summary.found);
+    ASSERT_GE(watch.seen.size(), 2u) << "the log was not painted under the panel";
+    size_t counted = 0;
+    for (const BarAtPaint& at : watch.seen) {
+        if (at.step.starts_with(L"Cancelling"))
+            continue;
+        const bool writing = at.step.starts_with(L"Writing ");
+        const size_t count = writing ? at.written : at.backed_up;
+        EXPECT_EQ(static_cast<size_t>(at.position), count)
+            << testing::PrintToString(at.step) << " backed up " << at.backed_up << ", written "
+            << at.written;
+        counted += at.position > 0 ? 1 : 0;
+    }
+    EXPECT_GE(counted, 1u) << "the bar never moved";
 }

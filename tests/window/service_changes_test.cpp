@@ -3,6 +3,7 @@
 // several services set at once.
 #include "support/editor_fixture.h"
 
+#include "core/change_texts.h"
 #include "dialogs/backups_folder.h"
 #include "system/backup_export.h"
 #include "system/child_process.h"
@@ -60,6 +61,62 @@ std::future<std::wstring> default_button_of(const std::wstring& title) {
             std::this_thread::sleep_for(5ms);
         }
         return L"";
+    });
+}
+
+// What a question with a check box showed, read while it was shown.
+struct SeenCheckedQuestion {
+    bool found = false;
+    std::vector<std::wstring> texts; // its static texts
+    std::wstring check;              // the check box's caption
+    std::wstring default_button;
+};
+
+bool is_check_box(HWND child) {
+    const LONG type = GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_AUTOCHECKBOX || type == BS_CHECKBOX;
+}
+
+// Waits on its own thread for the question titled `title`, ticks its check
+// box when `tick`, and presses Yes, as a person would.
+std::future<SeenCheckedQuestion> answer_checked_question(const std::wstring& title, bool tick) {
+    return std::async(std::launch::async, [title, tick] {
+        SeenCheckedQuestion seen;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        HWND box = nullptr;
+        while (!box && std::chrono::steady_clock::now() < deadline) {
+            box = find_process_window(title);
+            if (!box)
+                std::this_thread::sleep_for(10ms);
+        }
+        if (!box)
+            return seen;
+        HWND check = nullptr;
+        HWND yes = nullptr;
+        // The task dialog makes its controls as it shows: wait for both.
+        while ((!check || !yes) && std::chrono::steady_clock::now() < deadline) {
+            for (HWND child = GetWindow(box, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                if (is_check_box(child))
+                    check = child;
+            }
+            yes = find_child_button(box, L"Yes");
+            std::this_thread::sleep_for(10ms);
+        }
+        if (!check || !yes)
+            return seen;
+        seen.found = true;
+        seen.texts = static_texts(box);
+        seen.check = window_text(check);
+        for (const wchar_t* caption : {L"Yes", L"No"})
+            if (HWND button = find_child_button(box, caption);
+                button && (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                seen.default_button = caption;
+        DWORD_PTR ignored = 0;
+        if (tick)
+            SendMessageTimeoutW(check, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        PostMessageW(yes, BM_CLICK, 0, 0);
+        return seen;
     });
 }
 
@@ -187,6 +244,14 @@ TEST_F(ServiceChangesTest, RunningServiceIsDisabledThenStoppedThroughTheWindow) 
               (std::vector<std::wstring>{
                   L"State: Running", L"Start type: Automatic (Delayed Start)",
                   L"In effect: Manual until Windows restarts (the registry holds Automatic)"}));
+    // The row follows that write (it was made elsewhere) before the apply.
+    ASSERT_TRUE(pump_messages_until(
+        [&] {
+            const auto entries = log_entries_without_time();
+            return !entries.empty() &&
+                   entries.back().find(L"changed elsewhere") != std::wstring::npos;
+        },
+        30s));
 
     size_t before = log_line_count();
     std::future<std::wstring> stop_default = default_button_of(L"Stop service");
@@ -212,6 +277,41 @@ TEST_F(ServiceChangesTest, RunningServiceIsDisabledThenStoppedThroughTheWindow) 
     EXPECT_EQ(entries.back(), name + L" stopped.");
     EXPECT_EQ(editor().row_status_tip(static_cast<size_t>(*row)),
               std::vector<std::wstring>{L"State: Stopped"});
+}
+
+// Disabled from the table's menu, a running service is asked about once:
+// the confirmation's check box stops it (not ticked, it keeps running), and
+// one summary ends the change. No "Stop service" question follows.
+TEST_F(ServiceChangesTest, RunningServiceDisabledFromTheTableIsStoppedOnlyWhenTicked) {
+    const std::wstring name = L"DorvanelTestSvcTick";
+    for (const bool tick : {true, false}) {
+        SCOPED_TRACE(tick ? "ticked" : "not ticked");
+        RegisteredService registered(name);
+        ASSERT_TRUE(registered.start());
+        open_editor();
+        select_service(name);
+        std::future<SeenCheckedQuestion> question =
+            answer_checked_question(L"Confirm registry write", tick);
+        DialogAnswerer stop_question(L"Stop service", L"No", 5s);
+        auto seen = run_answering([&] { menu_command(IDM_TABLE_SET_DISABLED); },
+                                  {{L"Registry updated", L"OK"}});
+        const SeenCheckedQuestion asked = question.get();
+        ASSERT_TRUE(asked.found);
+        EXPECT_EQ(asked.check, L"Stop " + name + L" now (it is running)");
+        EXPECT_EQ(asked.default_button, L"No");
+        ASSERT_TRUE(seen[0].found);
+        EXPECT_FALSE(stop_question.result().found) << "a second question about the stop";
+        EXPECT_EQ(start_of(name), 4u);
+        if (tick) {
+            EXPECT_EQ(seen[0].text,
+                      std::wstring(REGISTRY_UPDATED_TEXT) + L"\n\n" + name + L" stopped.");
+            EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_STOPPED));
+        } else {
+            EXPECT_EQ(seen[0].text, std::wstring(REGISTRY_UPDATED_TEXT));
+            EXPECT_EQ(registered.state(), static_cast<DWORD>(SERVICE_RUNNING));
+        }
+        close_editor();
+    }
 }
 
 // A service the Service Control Manager knows is set through it: disabled
@@ -594,8 +694,8 @@ TEST_F(ServiceChangesTest, DelayedStartIsWrittenBackedUpUndoneAndTicked) {
 
     auto seen = run_answering([&] { menu_command(IDM_TABLE_SET_DELAYED_AUTOMATIC); }, set_answers);
     ASSERT_TRUE(seen[1].found);
-    EXPECT_EQ(seen[0].text, L"This will set:\n\n" + service_path(name) +
-                                L"\\Start\n\nto DWORD value: 2 - Automatic\n\nIt also sets "
+    EXPECT_EQ(seen[0].text, L"This will set:\n\n" + service_path(name) + L"\\Start\n\n" + name +
+                                L": 3 - Manual -> 2 - Automatic\n\nIt also sets "
                                 L"DelayedAutostart to 1 (Automatic (Delayed Start)).\n\nContinue?");
     EXPECT_EQ(value_of(L"Start"), 2u);
     EXPECT_EQ(value_of(L"DelayedAutostart"), 1u);
@@ -1010,4 +1110,57 @@ TEST_F(ServiceChangesTest, AServiceStartedElsewhereJoinsShowRunning) {
     ASSERT_FALSE(row_of_key(name).has_value());
     ASSERT_TRUE(registered.start());
     EXPECT_TRUE(pump_messages_until([&] { return row_of_key(name).has_value(); }, 30s));
+}
+
+// While the confirmation is open, another process changes a service: its row
+// follows at once, the box still open (it is modal to the person, not to the
+// rows). The No then leaves both as they are.
+TEST_F(ServiceChangesTest, ARowFollowsAChangeMadeElsewhereWhileTheConfirmationIsOpen) {
+    service(L"DorvanelOpenBoxA", 3);
+    service(L"DorvanelOpenBoxB", 3);
+    open_editor();
+    search_and_wait(L"DorvanelOpenBox");
+    select_rows({L"DorvanelOpenBoxA"});
+    const int row = *row_of_key(L"DorvanelOpenBoxB");
+    std::atomic<bool> followed{false};
+    std::thread elsewhere([&] {
+        HWND box = nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!(box = find_process_window(L"Confirm registry write")) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        if (!box)
+            return;
+        const ProcessResult reg = run_process(
+            system_reg_tool(), {L"reg", L"add", L"HKLM\\" + SERVICES_KEY + L"DorvanelOpenBoxB",
+                                L"/v", L"Start", L"/t", L"REG_DWORD", L"/d", L"2", L"/f"});
+        if (reg.exit_code != 0)
+            return;
+        // The row, read from this thread while the box's loop runs the window.
+        HWND list = controls().tree;
+        while (IsWindow(box) && IsWindowVisible(box) &&
+               std::chrono::steady_clock::now() < deadline) {
+            wchar_t text[64] = {};
+            LVITEMW item{};
+            item.iSubItem = 2;
+            item.pszText = text;
+            item.cchTextMax = static_cast<int>(std::size(text));
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                reinterpret_cast<LPARAM>(&item), SMTO_ABORTIFHUNG, 2000, &ignored);
+            if (std::wstring(text) == L"2 - Automatic") {
+                followed = true;
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        DWORD_PTR ignored = 0;
+        if (HWND no = find_child_button(box, L"No"))
+            SendMessageTimeoutW(no, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    });
+    menu_command(IDM_TABLE_SET_DISABLED);
+    elsewhere.join();
+    EXPECT_TRUE(followed) << "the row did not follow while the box was open";
+    EXPECT_EQ(start_cell(L"DorvanelOpenBoxB"), L"2 - Automatic");
+    EXPECT_EQ(start_of(L"DorvanelOpenBoxA"), 3u);
 }

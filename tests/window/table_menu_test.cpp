@@ -220,8 +220,8 @@ TEST_F(TableMenuTest, SetStartTypeRunsTheApplyChecksForTheRow) {
     choose_from_menu(L"td"); // Set start type > Disabled
     SeenDialog asked = confirm.result();
     ASSERT_TRUE(asked.found);
-    EXPECT_EQ(asked.text, L"This will set:\n\n" + SERVICES + PREFIX +
-                              L"A\\Start\n\nto DWORD value: 4 - Disabled\n\nContinue?");
+    EXPECT_EQ(asked.text, L"This will set:\n\n" + SERVICES + PREFIX + L"A\\Start\n\n" + PREFIX +
+                              L"A: 3 - Manual -> 4 - Disabled\n\nContinue?");
     EXPECT_EQ(asked.icon, L"question");
     EXPECT_TRUE(updated.result().found);
     EXPECT_EQ(alpha_.dword_value(L"Start"), 4u);
