@@ -2,6 +2,7 @@
 
 #include "system/system_error.h"
 #include "window/busy_wait.h"
+#include "window/window_class.h"
 
 #include <commctrl.h>
 
@@ -14,28 +15,6 @@ const wchar_t LIST_WINDOW_CLASS[] = L"DorvanelListWindow";
 
 HINSTANCE this_module() {
     return GetModuleHandleW(nullptr);
-}
-
-void register_class_once(WNDPROC procedure) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    if (GetClassInfoExW(this_module(), LIST_WINDOW_CLASS, &window_class))
-        return;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = this_module();
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    window_class.lpszClassName = LIST_WINDOW_CLASS;
-    if (!RegisterClassExW(&window_class))
-        throw_system_error(GetLastError(), L"Could not register the window class");
-}
-
-unique_hfont message_font(UINT dpi) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi))
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    return unique_hfont(CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
 // Outer size for a client size at this DPI.
@@ -54,7 +33,7 @@ ListWindow::ListWindow(HWND owner, const std::wstring& title, SIZE start_size, S
                        ListWindowHandlers handlers)
     : owner_(owner), handlers_(std::move(handlers)), start_size_(start_size),
       minimum_size_(minimum_size), dpi_(owner ? window_dpi(owner) : 96) {
-    register_class_once(window_procedure);
+    register_window_class_once(LIST_WINDOW_CLASS, window_procedure);
     window_ = CreateWindowExW(WINDOW_EX_STYLE, LIST_WINDOW_CLASS, title.c_str(), WINDOW_STYLE,
                               CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, this_module(),
                               this);

@@ -1,4 +1,5 @@
 #include "window/service_properties.h"
+#include "window/window_class.h"
 
 #include "core/service_facts.h"
 #include "system/system_error.h"
@@ -41,28 +42,6 @@ const std::wstring NO_DEPENDENCIES = L"<No Dependencies>";
 
 HINSTANCE this_module() {
     return GetModuleHandleW(nullptr);
-}
-
-void register_class_once(WNDPROC procedure) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    if (GetClassInfoExW(this_module(), PROPERTIES_CLASS, &window_class))
-        return;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = this_module();
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    window_class.lpszClassName = PROPERTIES_CLASS;
-    if (!RegisterClassExW(&window_class))
-        throw_system_error(GetLastError(), L"Could not register the window class");
-}
-
-unique_hfont message_font(UINT dpi) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi))
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    return unique_hfont(CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
 // The work area of the owner's monitor: the screen less the taskbar
@@ -115,7 +94,7 @@ ServicePropertiesWindow::ServicePropertiesWindow(HWND owner, PropertiesPlace pla
     : owner_(owner), place_(std::move(place)), details_(std::move(facts)),
       actions_(std::move(actions)), dependencies_(details_.all_links),
       offered_(offered_start_types(details_.type)), dpi_(place_.dpi) {
-    register_class_once(window_procedure);
+    register_window_class_once(PROPERTIES_CLASS, window_procedure);
     window_ = CreateWindowExW(
         WINDOW_EX_STYLE, PROPERTIES_CLASS, service_properties_title(details_).c_str(), WINDOW_STYLE,
         CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, this_module(), this);
