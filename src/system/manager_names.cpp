@@ -2,6 +2,7 @@
 
 #include "handles/unique_resource.h"
 #include "registry_data/errors.h"
+#include "system/service_control.h"
 #include "system/system_error.h"
 
 #include <algorithm>
@@ -15,27 +16,11 @@ RegistryNameMap<std::wstring> manager_display_names(const ComputerRoots& roots) 
     if (!manager)
         throw_system_error(GetLastError(), L"Could not open the Service Control Manager");
     RegistryNameMap<std::wstring> names;
-    std::vector<ENUM_SERVICE_STATUS_PROCESSW> buffer(64);
-    DWORD resume = 0;
-    for (;;) {
-        DWORD needed = 0;
-        DWORD count = 0;
-        const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(ENUM_SERVICE_STATUS_PROCESSW));
-        const BOOL done = EnumServicesStatusExW(
-            manager.get(), SC_ENUM_PROCESS_INFO, SERVICE_DRIVER | SERVICE_WIN32, SERVICE_STATE_ALL,
-            reinterpret_cast<BYTE*>(buffer.data()), size, &needed, &count, &resume, nullptr);
-        const DWORD code = done ? ERROR_SUCCESS : GetLastError();
-        if (!done && code != ERROR_MORE_DATA)
-            throw_system_error(code, L"Could not ask the Service Control Manager");
-        for (DWORD index = 0; index < count; ++index)
-            if (buffer[index].lpDisplayName)
-                names[buffer[index].lpServiceName] = buffer[index].lpDisplayName;
-        if (done)
-            return names;
-        // Entries are followed by their names: room for what is left, in whole entries.
-        buffer.resize(
-            std::max<size_t>(buffer.size(), needed / sizeof(ENUM_SERVICE_STATUS_PROCESSW) + 1));
-    }
+    for_each_listed_service(manager.get(), [&](const ENUM_SERVICE_STATUS_PROCESSW& service) {
+        if (service.lpDisplayName)
+            names[service.lpServiceName] = service.lpDisplayName;
+    });
+    return names;
 }
 
 // QueryServiceConfig2W with SERVICE_CONFIG_DESCRIPTION: the description as

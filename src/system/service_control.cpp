@@ -115,9 +115,8 @@ std::optional<DWORD> query_service_state(std::wstring_view service, const Comput
     return current_state(handle.get());
 }
 
-RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots) {
-    const SharedScHandle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE, roots);
-    RegistryNameMap<DWORD> states;
+void for_each_listed_service(
+    SC_HANDLE manager, const std::function<void(const ENUM_SERVICE_STATUS_PROCESSW&)>& visit) {
     std::vector<ENUM_SERVICE_STATUS_PROCESSW> buffer(64);
     DWORD resume = 0;
     for (;;) {
@@ -125,19 +124,28 @@ RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots) {
         DWORD count = 0;
         const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(ENUM_SERVICE_STATUS_PROCESSW));
         const BOOL done = EnumServicesStatusExW(
-            manager.get(), SC_ENUM_PROCESS_INFO, SERVICE_DRIVER | SERVICE_WIN32, SERVICE_STATE_ALL,
+            manager, SC_ENUM_PROCESS_INFO, SERVICE_DRIVER | SERVICE_WIN32, SERVICE_STATE_ALL,
             reinterpret_cast<BYTE*>(buffer.data()), size, &needed, &count, &resume, nullptr);
         const DWORD code = done ? ERROR_SUCCESS : GetLastError();
         if (!done && code != ERROR_MORE_DATA)
             throw_system_error(code, L"Could not ask the Service Control Manager");
         for (DWORD index = 0; index < count; ++index)
-            states[buffer[index].lpServiceName] = buffer[index].ServiceStatusProcess.dwCurrentState;
+            visit(buffer[index]);
         if (done)
-            return states;
+            return;
         // Entries are followed by their names: room for what is left, in whole entries.
         buffer.resize(
             std::max<size_t>(buffer.size(), needed / sizeof(ENUM_SERVICE_STATUS_PROCESSW) + 1));
     }
+}
+
+RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots) {
+    const SharedScHandle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE, roots);
+    RegistryNameMap<DWORD> states;
+    for_each_listed_service(manager.get(), [&](const ENUM_SERVICE_STATUS_PROCESSW& service) {
+        states[service.lpServiceName] = service.ServiceStatusProcess.dwCurrentState;
+    });
+    return states;
 }
 
 std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services,

@@ -31,6 +31,11 @@ std::optional<DWORD> query_service_state(std::wstring_view service,
 // question to the SCM; names compare as the registry compares them. Throws
 // SystemError when the SCM cannot be asked.
 RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots = local_roots());
+// Hands every service and driver the manager lists to `visit`, in the pages
+// EnumServicesStatusExW gives (Microsoft Learn, "EnumServicesStatusExW
+// function"); manager needs SC_MANAGER_ENUMERATE_SERVICE. Throws SystemError.
+void for_each_listed_service(SC_HANDLE manager,
+                             const std::function<void(const ENUM_SERVICE_STATUS_PROCESSW&)>& visit);
 
 // The state of each service, in order, from one question to the SCM; nothing
 // for a service it does not know. Throws SystemError when it cannot be asked.
