@@ -2,10 +2,6 @@
 
 #include "text/registry_name.h"
 
-std::wstring target_text(const ValueTarget& target) {
-    return target.path + L"\\" + target.name;
-}
-
 std::wstring key_identity(const ValueTarget& target) {
     try {
         const RegistryLocation location = normalize_registry_path(target.path, target.ends);

@@ -44,9 +44,6 @@ struct NamedStoredValue {
     StoredValue value;
 };
 
-// "path\name", as the log and the boxes name a value.
-std::wstring target_text(const ValueTarget& target);
-
 // The key of the target as one comparable identity: the path as the machine
 // would open it (root and subkey), compared without regard to case.
 bool same_key(const ValueTarget& left, const ValueTarget& right);

@@ -175,10 +175,6 @@ const Command* command_at(HMENU menu, int position) {
 
 } // namespace
 
-std::span<const Command> window_commands() {
-    return COMMANDS;
-}
-
 const Command* find_command(UINT id) {
     for (const Command& command : COMMANDS)
         if (command.id == id)
@@ -203,10 +199,6 @@ WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selectio
     facts.can_connect = static_cast<bool>(editor.hooks().connect);
     facts.on_another_computer = editor.on_another_computer();
     return facts;
-}
-
-bool command_enabled(const Command& command, const RegistryServiceEditor& editor) {
-    return availability(command.action, window_facts(editor, false)).enabled;
 }
 
 const Command* command_for_key(UINT key, bool control, bool shift, bool alt, bool in_table,

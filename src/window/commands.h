@@ -87,10 +87,8 @@ struct Command {
     std::optional<KeyChord> key;
 };
 
-std::span<const Command> window_commands();
 // Nothing for ids that are not commands (a button, a dialog key).
 const Command* find_command(UINT id);
-bool command_enabled(const Command& command, const RegistryServiceEditor& editor);
 
 // The facts availability() decides from, gathered once. with_selection_start:
 // also the selection's start type, which reads the registry (see

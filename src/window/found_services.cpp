@@ -36,10 +36,6 @@ void FoundServices::set_start(const std::wstring& service,
     for_each_named(service, [&](Found& found) { found.match.start = start; });
 }
 
-void FoundServices::set_state(const std::wstring& service, std::optional<unsigned long> state) {
-    for_each_named(service, [&](Found& found) { found.state = state; });
-}
-
 void FoundServices::set_states(
     const std::function<std::optional<std::optional<unsigned long>>(const std::wstring& key)>&
         state_of) {

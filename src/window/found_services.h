@@ -32,7 +32,6 @@ class FoundServices {
     // Keeps a found service's Start and state as they are now, so that a
     // later change of filter judges it by what the table shows.
     void set_start(const std::wstring& service, const std::optional<WholeNumber>& start);
-    void set_state(const std::wstring& service, std::optional<unsigned long> state);
     // Every found service's state from state_of(key), in one pass; nothing
     // from state_of leaves that service's state as it is.
     void set_states(

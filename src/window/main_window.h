@@ -132,9 +132,6 @@ class RegistryServiceEditor {
     const ServiceTable& tree() const noexcept { return tree_; }
     const CurrentValueLine& current_value_line() const noexcept { return current_value_line_; }
     void show(int show_command);
-    // How the last layout went: the search area compacted, the log's lines.
-    bool search_area_compact() const noexcept { return search_area_compact_; }
-    int log_lines_shown() const noexcept { return log_lines_shown_; }
     const StatusBar& status_bar() const noexcept { return status_bar_; }
     // Closing the window then ends the thread's message loop (WM_QUIT).
     void end_program_when_closed() noexcept { end_program_when_closed_ = true; }
@@ -366,9 +363,6 @@ class RegistryServiceEditor {
     void restore_file(const std::wstring& file);
 
     void show_error(const wchar_t* title, const std::wstring& text) const;
-    // No is the default answer; icon is MB_ICONQUESTION or MB_ICONWARNING.
-    bool ask_yes_no(const wchar_t* title, const std::wstring& text, UINT icon) const;
-    void show_information(const wchar_t* title, const std::wstring& text) const;
 
     HINSTANCE instance_;
     EditorHooks hooks_;
@@ -381,8 +375,6 @@ class RegistryServiceEditor {
     ServiceTable tree_;
     CurrentValueLine current_value_line_;
     StatusBar status_bar_;
-    bool search_area_compact_ = false;
-    int log_lines_shown_ = 0;
     WindowFonts fonts_;
     unique_hicon big_icon_;
     unique_hicon small_icon_;

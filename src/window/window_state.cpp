@@ -79,14 +79,3 @@ void RegistryServiceEditor::log(std::wstring_view text) {
 void RegistryServiceEditor::show_error(const wchar_t* title, const std::wstring& text) const {
     MessageBoxW(window_, shorten_for_display(text).c_str(), title, MB_ICONERROR | MB_OK);
 }
-
-// No is always the default answer, so a stray Return never goes on.
-bool RegistryServiceEditor::ask_yes_no(const wchar_t* title, const std::wstring& text,
-                                       UINT icon) const {
-    UINT style = MB_YESNO | icon | MB_DEFBUTTON2;
-    return MessageBoxW(window_, shorten_for_display(text).c_str(), title, style) == IDYES;
-}
-
-void RegistryServiceEditor::show_information(const wchar_t* title, const std::wstring& text) const {
-    MessageBoxW(window_, shorten_for_display(text).c_str(), title, MB_ICONINFORMATION | MB_OK);
-}
