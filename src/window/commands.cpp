@@ -6,7 +6,7 @@
 #include "window/control_ids.h"
 #include "window/main_window.h"
 #include "window/service_properties.h"
-#include "window/start_type_commands.h"
+#include "window/history_and_comparison.h"
 
 #include <array>
 #include <utility>

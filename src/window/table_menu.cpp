@@ -1,9 +1,9 @@
-// The service table's context menu (right click, Shift+F10, the menu key), its
-// commands, and the window's keyboard shortcuts.
+// The service table's context menu (right click, Shift+F10, the menu key) and
+// the commands on the selected rows that it offers.
 #include "window/main_window.h"
 #include "text/counted_noun.h"
 #include "window/policy_template_command.h"
-#include "window/start_types_command.h"
+#include "window/save_start_types.h"
 
 #include "registry_data/errors.h"
 #include "system/file_bytes.h"
@@ -24,22 +24,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr wchar_t CSV_DIALOG_TITLE[] = L"Export to CSV";
-
-// Window class names, which the system matches without regard to case.
-bool has_class(HWND window, std::wstring_view name) {
-    wchar_t class_name[32] = {};
-    int length = GetClassNameW(window, class_name, static_cast<int>(std::size(class_name)));
-    return CompareStringOrdinal(class_name, length, name.data(), static_cast<int>(name.size()),
-                                TRUE) == CSTR_EQUAL;
-}
-
-// Ctrl+Z in an edit field (a combo box's own one included) undoes typing there.
-bool is_text_field(HWND window) {
-    return window && (has_class(window, L"Edit") || has_class(window, L"ComboBox") ||
-                      has_class(GetParent(window), L"ComboBox"));
-}
 
 // Destroys a popup menu when the handler ends.
 class PopupMenu {
@@ -92,10 +76,6 @@ void set_clipboard_text(HWND owner, const std::wstring& text) {
     CloseClipboard();
 }
 
-bool key_down(int key) {
-    return (GetKeyState(key) & 0x8000) != 0;
-}
-
 } // namespace
 
 // Items are greyed and ticked when the menu opens (WM_INITMENUPOPUP), from
@@ -135,16 +115,6 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
                      screen_point.y, window_, nullptr);
 }
 
-bool RegistryServiceEditor::run_command(UINT id) {
-    const Command* command = find_command(id);
-    if (!command)
-        return false;
-    // Menus grey what cannot run; a key still reaches the handler, which says
-    // why nothing happens where that helps (Ctrl+Z with nothing to undo).
-    command->run(*this);
-    return true;
-}
-
 void RegistryServiceEditor::read_topmost_selected_row() {
     if (std::optional<size_t> position = tree_.topmost_selected())
         read_row(*position);
@@ -153,18 +123,6 @@ void RegistryServiceEditor::read_topmost_selected_row() {
 void RegistryServiceEditor::open_backups_folder() {
     if (hooks_.open_backups_folder)
         hooks_.open_backups_folder(window_);
-}
-
-void RegistryServiceEditor::save_start_types() {
-    save_start_types_command(window_, *computer_, [this](std::wstring_view text) { log(text); });
-}
-
-void RegistryServiceEditor::open_help_link(UINT help_command) {
-    open_url(window_, url_for_help_command(help_command), hooks_.open_url);
-}
-
-void RegistryServiceEditor::show_about() {
-    show_about_dialog(window_, hooks_.open_url);
 }
 
 void RegistryServiceEditor::copy_current_value() {
@@ -244,33 +202,6 @@ ChangeOutcome RegistryServiceEditor::run_start_type_plan(const ChangePlan& plan)
     return run_change(plan);
 }
 
-void RegistryServiceEditor::export_listed_services_to_csv() {
-    const std::optional<std::wstring> chosen =
-        choose_file_to_save(window_, {CSV_DIALOG_TITLE, L"services.csv",
-                                      L"CSV files (*.csv)\0*.csv\0All files (*.*)\0*.*\0", L"csv"});
-    if (!chosen)
-        return;
-    const std::wstring& path = *chosen;
-    TextRows rows;
-    rows.push_back(service_csv_headings());
-    for (const TableRow& row : tree_.rows()) {
-        // The five columns and the description: the file's form whatever is shown.
-        std::vector<std::wstring> fields(
-            row.cells.begin(),
-            row.cells.begin() + static_cast<std::ptrdiff_t>(SERVICE_COLUMN_HEADINGS.size()));
-        fields.push_back(row.description);
-        rows.push_back(std::move(fields));
-    }
-    try {
-        write_file_bytes(path, csv_file_bytes(rows));
-        log(L"Exported " + counted_services(tree_.rows().size()) + L" to " + path);
-    } catch (...) {
-        std::wstring message = current_failure_message();
-        log(L"Export failed: " + message);
-        show_error(L"Export failed", message);
-    }
-}
-
 void RegistryServiceEditor::export_policy_template() {
     std::vector<size_t> positions = tree_.selected_positions();
     const TemplateRows rows =
@@ -283,58 +214,6 @@ void RegistryServiceEditor::export_policy_template() {
         services.push_back(tree_.rows()[position].cells[0]);
     export_policy_template_command(window_, *computer_, services, rows,
                                    [this](std::wstring_view text) { log(text); });
-}
-
-void RegistryServiceEditor::focus_search_entry() {
-    SetFocus(controls_.search_entry);
-    SendMessageW(controls_.search_entry, EM_SETSEL, 0, -1);
-}
-
-// Keys that work the same wherever the focus is in the window, and the
-// table's own. True when the key was used up.
-bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
-    WPARAM key = message.wParam;
-    bool control = key_down(VK_CONTROL);
-    bool shift = key_down(VK_SHIFT);
-    bool alt = key_down(VK_MENU);
-    bool menu_key = key == VK_APPS || (key == VK_F10 && shift && !control);
-    if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
-        // The menu opened on the key going down; the system would open it
-        // again on the key coming up.
-        return menu_key && message.hwnd == tree_.handle();
-    }
-    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
-        return false;
-    if (const Command* command =
-            command_for_key(static_cast<UINT>(key), control, shift, alt,
-                            message.hwnd == tree_.handle(), is_text_field(message.hwnd))) {
-        run_command(command->id);
-        return true;
-    }
-    // The frames' access keys: frames lie under the controls they surround, so
-    // "the control after the label" does not lead into them.
-    if (key == 'N' && alt && !control && !shift) {
-        focus_search_entry();
-        return true;
-    }
-    if (key == 'L' && alt && !control && !shift) {
-        SetFocus(controls_.log_text);
-        return true;
-    }
-    if (message.hwnd != tree_.handle())
-        return false;
-    if (menu_key) {
-        // At the focused row, or the table's top left corner when there is none.
-        POINT at{0, 0};
-        int focused = ListView_GetNextItem(tree_.handle(), -1, LVNI_FOCUSED);
-        RECT row{};
-        if (focused >= 0 && ListView_GetItemRect(tree_.handle(), focused, &row, LVIR_LABEL))
-            at = POINT{row.left, row.bottom};
-        ClientToScreen(tree_.handle(), &at);
-        show_table_menu(at);
-        return true;
-    }
-    return false;
 }
 
 std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const {

@@ -1,4 +1,4 @@
-#include "window/start_type_commands.h"
+#include "window/history_and_comparison.h"
 
 #include "system/backup_export.h"
 #include "window/main_window.h"

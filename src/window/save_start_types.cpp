@@ -1,4 +1,7 @@
-#include "window/start_types_command.h"
+// Backups > Save start types of all services: the file written, verified and logged.
+#include "window/save_start_types.h"
+
+#include "window/main_window.h"
 
 #include "registry_data/errors.h"
 #include "core/start_type_file.h"
@@ -51,4 +54,8 @@ void save_start_types_command(HWND owner, Computer& computer,
         log(start_types_left_out_text(left_out));
     MessageBoxW(owner, shorten_for_display(message).c_str(), SAVE_TITLE,
                 MB_ICONINFORMATION | MB_OK);
+}
+
+void RegistryServiceEditor::save_start_types() {
+    save_start_types_command(window_, *computer_, [this](std::wstring_view text) { log(text); });
 }
