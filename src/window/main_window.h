@@ -99,14 +99,15 @@ struct MainWindowControls {
     HWND status_bar = nullptr;
 };
 
-// Fonts of the named styles, made for one DPI.
+// The window's fonts, made for one DPI: the message font, and the search
+// area's own sizes, which make it the first thing the eye finds.
 struct WindowFonts {
-    unique_hfont base;               // every control without a style of its own
-    unique_hfont search_frame_title; // "SearchFrame.TLabelframe.Label"
-    unique_hfont search_help;        // "SearchHelp.TLabel"
+    unique_hfont base;               // every control without a font of its own
+    unique_hfont search_frame_title; // the search frame's title
+    unique_hfont search_help;        // the line under that title, and the search tip
     unique_hfont search_entry;       // the search entry's own font
-    unique_hfont search_button;      // "Search.TButton"
-    unique_hfont secondary_button;   // "SecondarySearch.TButton"
+    unique_hfont search_button;      // the Search button
+    unique_hfont secondary_button;   // Show all, and Restart as administrator
 };
 
 class RegistryServiceEditor {
