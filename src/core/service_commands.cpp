@@ -59,9 +59,9 @@ std::wstring failure_title(ServiceCommand command) {
     case ServiceCommand::stop:
         return L"Service not stopped";
     case ServiceCommand::restart:
-    default:
-        return L"Service not restarted";
+        break;
     }
+    return L"Service not restarted";
 }
 
 ServiceStepOutcome stopped_by_hand(const StopOutcome& outcome) {

@@ -118,7 +118,9 @@ HKEY root_key_handle(RegistryRoot root, const ComputerRoots& roots) {
         return roots.local_machine;
     case RegistryRoot::Users:
         return roots.users;
-    default:
+    case RegistryRoot::CurrentUser:
+    case RegistryRoot::ClassesRoot:
+    case RegistryRoot::CurrentConfig:
         break;
     }
     if (!roots.this_computer)
@@ -131,7 +133,8 @@ HKEY root_key_handle(RegistryRoot root, const ComputerRoots& roots) {
         return HKEY_CLASSES_ROOT;
     case RegistryRoot::CurrentConfig:
         return HKEY_CURRENT_CONFIG;
-    default:
+    case RegistryRoot::LocalMachine:
+    case RegistryRoot::Users:
         break;
     }
     throw AppError(L"Unknown registry root.");
