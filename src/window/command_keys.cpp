@@ -28,13 +28,9 @@ bool key_down(int key) {
 } // namespace
 
 bool RegistryServiceEditor::run_command(UINT id) {
-    const Command* command = find_command(id);
-    if (!command)
-        return false;
     // Menus grey what cannot run; a key still reaches the handler, which says
     // why nothing happens where that helps (Ctrl+Z with nothing to undo).
-    command->run(*this);
-    return true;
+    return run_window_command(id, *this);
 }
 
 void RegistryServiceEditor::focus_search_entry() {
@@ -57,7 +53,7 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
     }
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
         return false;
-    if (const Command* command =
+    if (const CommandEntry* command =
             command_for_key(static_cast<UINT>(key), control, shift, alt,
                             message.hwnd == tree_.handle(), is_text_field(message.hwnd))) {
         run_command(command->id);

@@ -409,7 +409,6 @@ class RegistryServiceEditor {
 };
 
 // Adds the "Backups" menu in front of the bar's first menu; throws SystemError.
-void insert_backups_menu(HMENU bar, bool can_open_folder);
 
 // Runs the program on that computer: the window and its message loop until it is closed.
 int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Computer> computer,

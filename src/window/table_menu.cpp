@@ -1,21 +1,15 @@
 // The service table's context menu (right click, Shift+F10, the menu key) and
 // the commands on the selected rows that it offers.
 #include "window/main_window.h"
-#include "text/counted_noun.h"
 #include "window/policy_template_command.h"
-#include "window/save_start_types.h"
 
 #include "registry_data/errors.h"
-#include "system/file_bytes.h"
 #include "core/change_plan.h"
 #include "core/service_tip.h"
 #include "system/system_error.h"
 #include "window/commands.h"
-#include "window/control_ids.h"
-#include "dialogs/help_menu.h"
 #include "window/failure_text.h"
 #include "core/table_text.h"
-#include "ui/file_dialogs.h"
 
 #include <commctrl.h>
 
@@ -24,40 +18,6 @@
 #include <cstring>
 
 namespace {
-
-// Destroys a popup menu when the handler ends.
-class PopupMenu {
-  public:
-    PopupMenu() : menu_(CreatePopupMenu()) {
-        if (!menu_)
-            throw_system_error(static_cast<LONG>(GetLastError()));
-    }
-    HMENU get() const noexcept { return menu_.get(); }
-    HMENU release() noexcept { return menu_.release(); }
-    void add(UINT id, const wchar_t* text, bool enabled = true) {
-        if (!AppendMenuW(menu_.get(), MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text))
-            throw_system_error(static_cast<LONG>(GetLastError()));
-    }
-    // An item whose tick is a dot: one of a set of choices.
-    void add_choice(UINT id, const wchar_t* text) {
-        add(id, text);
-        MENUITEMINFOW item{};
-        item.cbSize = sizeof(item);
-        item.fMask = MIIM_FTYPE;
-        item.fType = MFT_STRING | MFT_RADIOCHECK;
-        SetMenuItemInfoW(menu_.get(), id, FALSE, &item);
-    }
-    void add_separator() { AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr); }
-    void add_submenu(PopupMenu& submenu, const wchar_t* text, bool enabled) {
-        if (!AppendMenuW(menu_.get(), MF_POPUP | (enabled ? MF_ENABLED : MF_GRAYED),
-                         reinterpret_cast<UINT_PTR>(submenu.get()), text))
-            throw_system_error(static_cast<LONG>(GetLastError()));
-        submenu.release(); // this menu owns it now
-    }
-
-  private:
-    unique_menu menu_;
-};
 
 void set_clipboard_text(HWND owner, const std::wstring& text) {
     if (!OpenClipboard(owner))
@@ -81,35 +41,10 @@ void set_clipboard_text(HWND owner, const std::wstring& text) {
 // Items are greyed and ticked when the menu opens (WM_INITMENUPOPUP), from
 // the same table of commands as the menu bar's.
 void RegistryServiceEditor::show_table_menu(POINT screen_point) {
-    PopupMenu start_types;
-    start_types.add_choice(IDM_TABLE_SET_DISABLED, L"&Disabled");
-    start_types.add_choice(IDM_TABLE_SET_MANUAL, L"&Manual");
-    start_types.add_choice(IDM_TABLE_SET_AUTOMATIC, L"&Automatic");
-    start_types.add_choice(IDM_TABLE_SET_DELAYED_AUTOMATIC, L"Automatic (D&elayed Start)");
-
     // The selection's start type is not needed here: the submenu's items are
     // ticked when it opens.
     const WindowFacts facts = window_facts(*this, false);
-    PopupMenu menu;
-    menu.add(IDM_EDIT_COPY, L"&Copy\tCtrl+C");
-    menu.add(IDM_TABLE_COPY_KEY_NAME, L"Copy &key name");
-    menu.add(IDM_TABLE_COPY_REGISTRY_PATH, L"Copy registry &path");
-    menu.add_separator();
-    menu.add(IDM_TABLE_READ, L"&Read");
-    // Several rows go through the batch change: one warning, one confirmation.
-    menu.add_submenu(start_types, L"Set start &type",
-                     availability(Action::set_start_type, facts).enabled);
-    menu.add_separator();
-    menu.add(IDM_TABLE_START_SERVICES, L"&Start");
-    menu.add(IDM_TABLE_STOP_SERVICES, L"St&op");
-    menu.add(IDM_TABLE_RESTART_SERVICES, L"Rest&art");
-    menu.add_separator();
-    // "P" is Copy registry path's; "i" is free in this menu.
-    menu.add(IDM_TABLE_PROPERTIES, L"Propert&ies\u2026\tAlt+Enter");
-    menu.add_separator();
-    menu.add(IDM_BACKUPS_OPEN_FOLDER, L"Open &backups folder");
-    menu.add(IDM_FILE_EXPORT_CSV, L"&Export to CSV\u2026");
-    menu.add(IDM_FILE_EXPORT_POLICY_TEMPLATE, L"Export as &Group Policy template\u2026");
+    unique_menu menu(create_popup_menu(table_menu_layout(), facts));
     update_menu_items(menu.get(), facts);
     TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen_point.x,
                      screen_point.y, window_, nullptr);
