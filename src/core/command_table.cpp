@@ -29,76 +29,77 @@ constexpr std::optional<KeyChord> NO_KEY;
 
 // In the order of the menus.
 constexpr std::array COMMANDS = {
-    CommandEntry{IDM_FILE_CONNECT_ANOTHER, Action::connect_another,
-                 L"&Connect to another computer\u2026", NO_KEY},
-    CommandEntry{IDM_FILE_CONNECT_THIS, Action::connect_this, L"Connect to &this computer", NO_KEY},
-    CommandEntry{IDM_FILE_EXPORT_CSV, Action::export_csv, L"&Export to CSV\u2026", NO_KEY},
-    CommandEntry{IDM_FILE_EXPORT_POLICY_TEMPLATE, Action::export_policy_template,
-                 L"Export as &Group Policy template\u2026", NO_KEY},
-    CommandEntry{IDM_FILE_EXIT, Action::exit, L"E&xit", NO_KEY},
-    CommandEntry{IDM_EDIT_COPY, Action::copy_rows, L"&Copy", control_key('C', KeyScope::table)},
-    CommandEntry{IDM_EDIT_SELECT_ALL, Action::select_all, L"Select &all",
-                 control_key('A', KeyScope::table)},
-    CommandEntry{IDM_EDIT_FIND, Action::find, L"&Find", control_key('F')},
-    CommandEntry{IDM_EDIT_COPY_CURRENT_VALUE, Action::copy_current_value, L"Copy current &value",
-                 NO_KEY},
-    CommandEntry{IDM_VIEW_REFRESH, Action::refresh, L"&Refresh", key(virtual_key::f5)},
-    CommandEntry{IDM_VIEW_SORT_BY_KEY, Action::sort_by_key, L"Registry &Key", NO_KEY},
-    CommandEntry{IDM_VIEW_SORT_BY_DISPLAY, Action::sort_by_display, L"&Display Name", NO_KEY},
-    CommandEntry{IDM_VIEW_SORT_BY_START, Action::sort_by_start, L"Current &Start", NO_KEY},
-    CommandEntry{IDM_VIEW_SORT_BY_IMAGE, Action::sort_by_image, L"&ImagePath", NO_KEY},
-    CommandEntry{IDM_VIEW_SORT_BY_STATUS, Action::sort_by_status, L"S&tatus", NO_KEY},
-    CommandEntry{IDM_VIEW_SORT_REVERSE, Action::sort_reverse, L"&Reverse order", NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_ALL, Action::show_all, L"&All", NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_AUTOMATIC, Action::show_automatic, L"A&utomatic", NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_MANUAL, Action::show_manual, L"&Manual", NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_DISABLED, Action::show_disabled, L"&Disabled", NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_BOOT_AND_SYSTEM, Action::show_boot_and_system, L"&Boot and system",
-                 NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_RUNNING, Action::show_running, L"&Running", NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_STOPPED, Action::show_stopped, L"S&topped", NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_SERVICES, Action::show_services, L"&Services", NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_DRIVERS, Action::show_drivers, L"Dri&vers", NO_KEY},
-    CommandEntry{IDM_VIEW_SHOW_BOTH_KINDS, Action::show_both_kinds, L"Services a&nd drivers",
-                 NO_KEY},
-    CommandEntry{IDM_VIEW_WINDOWS_NAMES, Action::windows_names, L"&Windows' names", NO_KEY},
-    CommandEntry{IDM_VIEW_COLUMN_DESCRIPTION, Action::column_description, L"&Description", NO_KEY},
-    CommandEntry{IDM_VIEW_COLUMN_LOG_ON_AS, Action::column_log_on_as, L"&Log On As", NO_KEY},
-    CommandEntry{IDM_VIEW_COLUMN_TYPE, Action::column_type, L"&Type", NO_KEY},
-    CommandEntry{IDM_VIEW_COLUMN_STARTUP_TYPE, Action::column_startup_type, L"&Startup Type",
-                 NO_KEY},
-    CommandEntry{IDM_BACKUPS_UNDO, Action::undo, L"&Undo last change",
-                 control_key('Z', KeyScope::outside_text_fields)},
-    CommandEntry{IDM_BACKUPS_RESTORE, Action::restore, L"&Restore from backup\u2026", NO_KEY},
-    CommandEntry{IDM_BACKUPS_OPEN_FOLDER, Action::open_backups_folder, L"&Open backups folder",
-                 NO_KEY},
-    CommandEntry{IDM_BACKUPS_SAVE_START_TYPES, Action::save_start_types,
-                 L"&Save start types of all services\u2026", NO_KEY},
-    CommandEntry{IDM_BACKUPS_HISTORY, Action::history, L"&History\u2026", NO_KEY},
-    CommandEntry{IDM_BACKUPS_COMPARE_START_TYPES, Action::compare_start_types,
-                 L"&Compare with start types\u2026", NO_KEY},
-    CommandEntry{IDM_HELP_VISIT_WEBSITE, Action::visit_website, L"&Visit Website", NO_KEY},
+    WindowCommand{IDM_FILE_CONNECT_ANOTHER, Action::connect_another,
+                  L"&Connect to another computer\u2026", NO_KEY},
+    WindowCommand{IDM_FILE_CONNECT_THIS, Action::connect_this, L"Connect to &this computer",
+                  NO_KEY},
+    WindowCommand{IDM_FILE_EXPORT_CSV, Action::export_csv, L"&Export to CSV\u2026", NO_KEY},
+    WindowCommand{IDM_FILE_EXPORT_POLICY_TEMPLATE, Action::export_policy_template,
+                  L"Export as &Group Policy template\u2026", NO_KEY},
+    WindowCommand{IDM_FILE_EXIT, Action::exit, L"E&xit", NO_KEY},
+    WindowCommand{IDM_EDIT_COPY, Action::copy_rows, L"&Copy", control_key('C', KeyScope::table)},
+    WindowCommand{IDM_EDIT_SELECT_ALL, Action::select_all, L"Select &all",
+                  control_key('A', KeyScope::table)},
+    WindowCommand{IDM_EDIT_FIND, Action::find, L"&Find", control_key('F')},
+    WindowCommand{IDM_EDIT_COPY_CURRENT_VALUE, Action::copy_current_value, L"Copy current &value",
+                  NO_KEY},
+    WindowCommand{IDM_VIEW_REFRESH, Action::refresh, L"&Refresh", key(virtual_key::f5)},
+    WindowCommand{IDM_VIEW_SORT_BY_KEY, Action::sort_by_key, L"Registry &Key", NO_KEY},
+    WindowCommand{IDM_VIEW_SORT_BY_DISPLAY, Action::sort_by_display, L"&Display Name", NO_KEY},
+    WindowCommand{IDM_VIEW_SORT_BY_START, Action::sort_by_start, L"Current &Start", NO_KEY},
+    WindowCommand{IDM_VIEW_SORT_BY_IMAGE, Action::sort_by_image, L"&ImagePath", NO_KEY},
+    WindowCommand{IDM_VIEW_SORT_BY_STATUS, Action::sort_by_status, L"S&tatus", NO_KEY},
+    WindowCommand{IDM_VIEW_SORT_REVERSE, Action::sort_reverse, L"&Reverse order", NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_ALL, Action::show_all, L"&All", NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_AUTOMATIC, Action::show_automatic, L"A&utomatic", NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_MANUAL, Action::show_manual, L"&Manual", NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_DISABLED, Action::show_disabled, L"&Disabled", NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_BOOT_AND_SYSTEM, Action::show_boot_and_system, L"&Boot and system",
+                  NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_RUNNING, Action::show_running, L"&Running", NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_STOPPED, Action::show_stopped, L"S&topped", NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_SERVICES, Action::show_services, L"&Services", NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_DRIVERS, Action::show_drivers, L"Dri&vers", NO_KEY},
+    WindowCommand{IDM_VIEW_SHOW_BOTH_KINDS, Action::show_both_kinds, L"Services a&nd drivers",
+                  NO_KEY},
+    WindowCommand{IDM_VIEW_WINDOWS_NAMES, Action::windows_names, L"&Windows' names", NO_KEY},
+    WindowCommand{IDM_VIEW_COLUMN_DESCRIPTION, Action::column_description, L"&Description", NO_KEY},
+    WindowCommand{IDM_VIEW_COLUMN_LOG_ON_AS, Action::column_log_on_as, L"&Log On As", NO_KEY},
+    WindowCommand{IDM_VIEW_COLUMN_TYPE, Action::column_type, L"&Type", NO_KEY},
+    WindowCommand{IDM_VIEW_COLUMN_STARTUP_TYPE, Action::column_startup_type, L"&Startup Type",
+                  NO_KEY},
+    WindowCommand{IDM_BACKUPS_UNDO, Action::undo, L"&Undo last change",
+                  control_key('Z', KeyScope::outside_text_fields)},
+    WindowCommand{IDM_BACKUPS_RESTORE, Action::restore, L"&Restore from backup\u2026", NO_KEY},
+    WindowCommand{IDM_BACKUPS_OPEN_FOLDER, Action::open_backups_folder, L"&Open backups folder",
+                  NO_KEY},
+    WindowCommand{IDM_BACKUPS_SAVE_START_TYPES, Action::save_start_types,
+                  L"&Save start types of all services\u2026", NO_KEY},
+    WindowCommand{IDM_BACKUPS_HISTORY, Action::history, L"&History\u2026", NO_KEY},
+    WindowCommand{IDM_BACKUPS_COMPARE_START_TYPES, Action::compare_start_types,
+                  L"&Compare with start types\u2026", NO_KEY},
+    WindowCommand{IDM_HELP_VISIT_WEBSITE, Action::visit_website, L"&Visit Website", NO_KEY},
     // F1 is help throughout Windows: the item does not spell it out.
-    CommandEntry{IDM_HELP_USER_MANUAL, Action::user_manual, L"User &Manual",
-                 not_shown_in_menu(key(virtual_key::f1))},
-    CommandEntry{IDM_HELP_DONATE, Action::donate, L"&Donate", NO_KEY},
-    CommandEntry{IDM_HELP_ABOUT, Action::about, L"&About\u2026", NO_KEY},
-    CommandEntry{IDM_TABLE_COPY_KEY_NAME, Action::copy_key_names, L"Copy &key name", NO_KEY},
-    CommandEntry{IDM_TABLE_COPY_REGISTRY_PATH, Action::copy_registry_paths, L"Copy registry &path",
-                 NO_KEY},
-    CommandEntry{IDM_TABLE_READ, Action::read_row, L"&Read", NO_KEY},
-    CommandEntry{IDM_TABLE_SET_DISABLED, Action::set_disabled, L"&Disabled", NO_KEY},
-    CommandEntry{IDM_TABLE_SET_MANUAL, Action::set_manual, L"&Manual", NO_KEY},
-    CommandEntry{IDM_TABLE_SET_AUTOMATIC, Action::set_automatic, L"&Automatic", NO_KEY},
-    CommandEntry{IDM_TABLE_SET_DELAYED_AUTOMATIC, Action::set_delayed_automatic,
-                 L"Automatic (D&elayed Start)", NO_KEY},
-    CommandEntry{IDM_TABLE_START_SERVICES, Action::start_services, L"&Start", NO_KEY},
-    CommandEntry{IDM_TABLE_STOP_SERVICES, Action::stop_services, L"St&op", NO_KEY},
-    CommandEntry{IDM_TABLE_RESTART_SERVICES, Action::restart_services, L"Rest&art", NO_KEY},
+    WindowCommand{IDM_HELP_USER_MANUAL, Action::user_manual, L"User &Manual",
+                  not_shown_in_menu(key(virtual_key::f1))},
+    WindowCommand{IDM_HELP_DONATE, Action::donate, L"&Donate", NO_KEY},
+    WindowCommand{IDM_HELP_ABOUT, Action::about, L"&About\u2026", NO_KEY},
+    WindowCommand{IDM_TABLE_COPY_KEY_NAME, Action::copy_key_names, L"Copy &key name", NO_KEY},
+    WindowCommand{IDM_TABLE_COPY_REGISTRY_PATH, Action::copy_registry_paths, L"Copy registry &path",
+                  NO_KEY},
+    WindowCommand{IDM_TABLE_READ, Action::read_row, L"&Read", NO_KEY},
+    WindowCommand{IDM_TABLE_SET_DISABLED, Action::set_disabled, L"&Disabled", NO_KEY},
+    WindowCommand{IDM_TABLE_SET_MANUAL, Action::set_manual, L"&Manual", NO_KEY},
+    WindowCommand{IDM_TABLE_SET_AUTOMATIC, Action::set_automatic, L"&Automatic", NO_KEY},
+    WindowCommand{IDM_TABLE_SET_DELAYED_AUTOMATIC, Action::set_delayed_automatic,
+                  L"Automatic (D&elayed Start)", NO_KEY},
+    WindowCommand{IDM_TABLE_START_SERVICES, Action::start_services, L"&Start", NO_KEY},
+    WindowCommand{IDM_TABLE_STOP_SERVICES, Action::stop_services, L"St&op", NO_KEY},
+    WindowCommand{IDM_TABLE_RESTART_SERVICES, Action::restart_services, L"Rest&art", NO_KEY},
     // Alt+Enter opens an item's properties throughout Windows. "P" is Copy
     // registry path's in the table's menu; "i" is free there.
-    CommandEntry{IDM_TABLE_PROPERTIES, Action::properties, L"Propert&ies\u2026",
-                 alt_key(virtual_key::enter, KeyScope::table)},
+    WindowCommand{IDM_TABLE_PROPERTIES, Action::properties, L"Propert&ies\u2026",
+                  alt_key(virtual_key::enter, KeyScope::table)},
 };
 
 constexpr MenuItem item(CommandId id, std::wstring_view label = {}) {
@@ -252,20 +253,20 @@ std::wstring chord_text(const KeyChord& chord) {
     return text + key_name(chord.key);
 }
 
-std::span<const CommandEntry> command_table() {
+std::span<const WindowCommand> command_table() {
     return COMMANDS;
 }
 
-const CommandEntry* find_command(unsigned id) {
-    for (const CommandEntry& command : COMMANDS)
+const WindowCommand* find_command(unsigned id) {
+    for (const WindowCommand& command : COMMANDS)
         if (command.id == id)
             return &command;
     return nullptr;
 }
 
-const CommandEntry* command_for_key(unsigned key, bool control, bool shift, bool alt, bool in_table,
-                                    bool in_text_field) {
-    for (const CommandEntry& command : COMMANDS) {
+const WindowCommand* command_for_key(unsigned key, bool control, bool shift, bool alt,
+                                     bool in_table, bool in_text_field) {
+    for (const WindowCommand& command : COMMANDS) {
         if (!command.key)
             continue;
         const KeyChord& chord = *command.key;
@@ -298,7 +299,7 @@ std::wstring item_text(const MenuItem& item) {
     case MenuItemKind::choice:
         break;
     }
-    const CommandEntry* command = find_command(item.command);
+    const WindowCommand* command = find_command(item.command);
     if (!command)
         return std::wstring(item.label);
     std::wstring text(item.label.empty() ? command->label : item.label);

@@ -107,20 +107,20 @@ struct KeyChord {
 // "Ctrl+C", "Alt+Enter", "F5": the chord as Windows' menus write it.
 std::wstring chord_text(const KeyChord& chord);
 
-struct CommandEntry {
+struct WindowCommand {
     CommandId id;
     Action action;           // its availability rule: core/command_availability
     std::wstring_view label; // with its access key ('&'), without the chord
     std::optional<KeyChord> key;
 };
 
-std::span<const CommandEntry> command_table();
+std::span<const WindowCommand> command_table();
 // Nothing for ids that are not commands (a button, a dialog key).
-const CommandEntry* find_command(unsigned id);
+const WindowCommand* find_command(unsigned id);
 
 // The command whose key this is, given where the focus is; nothing otherwise.
-const CommandEntry* command_for_key(unsigned key, bool control, bool shift, bool alt, bool in_table,
-                                    bool in_text_field);
+const WindowCommand* command_for_key(unsigned key, bool control, bool shift, bool alt,
+                                     bool in_table, bool in_text_field);
 
 struct MenuLayout;
 

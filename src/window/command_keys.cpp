@@ -53,7 +53,7 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
     }
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
         return false;
-    if (const CommandEntry* command =
+    if (const WindowCommand* command =
             command_for_key(static_cast<UINT>(key), control, shift, alt,
                             message.hwnd == tree_.handle(), is_text_field(message.hwnd))) {
         run_command(command->id);

@@ -30,7 +30,7 @@ void toggle_column(Editor& editor, Action action) {
 
 // What each command does in this window. A command added to the table
 // without a case here is a compiler warning (-Wswitch).
-void run(const CommandEntry& command, Editor& e) {
+void run(const WindowCommand& command, Editor& e) {
     switch (command.id) {
     case IDM_FILE_CONNECT_ANOTHER:
         return connect_to_another_computer(e);
@@ -128,7 +128,7 @@ void run(const CommandEntry& command, Editor& e) {
 
 // The command of a menu item; nothing for a separator, a submenu or an item
 // that is no command.
-const CommandEntry* command_at(HMENU menu, int position) {
+const WindowCommand* command_at(HMENU menu, int position) {
     const UINT id = GetMenuItemID(menu, position);
     if (id == static_cast<UINT>(-1))
         return nullptr;
@@ -138,7 +138,7 @@ const CommandEntry* command_at(HMENU menu, int position) {
 } // namespace
 
 bool run_window_command(UINT id, RegistryServiceEditor& editor) {
-    const CommandEntry* command = find_command(id);
+    const WindowCommand* command = find_command(id);
     if (!command)
         return false;
     run(*command, editor);
@@ -166,7 +166,7 @@ WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selectio
 
 void update_menu_items(HMENU menu, const WindowFacts& facts) {
     for (int position = 0; position < GetMenuItemCount(menu); ++position) {
-        const CommandEntry* command = command_at(menu, position);
+        const WindowCommand* command = command_at(menu, position);
         if (!command)
             continue;
         const Availability now = availability(command->action, facts);
@@ -181,7 +181,7 @@ void update_menu_items(HMENU menu, const WindowFacts& facts) {
 void update_menu_items(HMENU menu, const RegistryServiceEditor& editor) {
     bool ticks_start = false;
     for (int position = 0; position < GetMenuItemCount(menu); ++position)
-        if (const CommandEntry* command = command_at(menu, position))
+        if (const WindowCommand* command = command_at(menu, position))
             ticks_start = ticks_start || ticks_selection_start(command->action);
     update_menu_items(menu, window_facts(editor, ticks_start));
 }

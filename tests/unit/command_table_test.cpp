@@ -91,7 +91,7 @@ std::optional<ReadChord> read_chord(const std::wstring& text) {
 
 TEST(CommandTable, EachCommandHasItsOwnIdAndAPlaceInAMenu) {
     std::set<unsigned> ids;
-    for (const CommandEntry& command : command_table())
+    for (const WindowCommand& command : command_table())
         EXPECT_TRUE(ids.insert(command.id).second) << "id " << command.id << " twice";
 
     std::set<unsigned> in_menus;
@@ -139,7 +139,7 @@ TEST(CommandTable, AccessKeysAreUniqueWithinEachMenu) {
 }
 
 TEST(CommandTable, AcceleratorTextSaysTheKeyThatRunsTheCommand) {
-    for (const CommandEntry& command : command_table())
+    for (const WindowCommand& command : command_table())
         EXPECT_EQ(command.label.find(L'\t'), std::wstring_view::npos)
             << "the table's label carries no key text of its own: "
             << testing::PrintToString(std::wstring(command.label));
@@ -149,7 +149,7 @@ TEST(CommandTable, AcceleratorTextSaysTheKeyThatRunsTheCommand) {
         for (const MenuItem& item : menu->items) {
             if (!is_command(item))
                 continue;
-            const CommandEntry& command = *find_command(item.command);
+            const WindowCommand& command = *find_command(item.command);
             const std::wstring text = item_text(item);
             SCOPED_TRACE(testing::PrintToString(text));
             const std::size_t tab = text.find(L'\t');
@@ -204,8 +204,8 @@ TEST(CommandTable, KeysCountOnlyWhereTheirScopeSays) {
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        const CommandEntry* found = command_for_key(each.key, each.control, each.shift, each.alt,
-                                                    each.in_table, each.in_text_field);
+        const WindowCommand* found = command_for_key(each.key, each.control, each.shift, each.alt,
+                                                     each.in_table, each.in_text_field);
         if (each.command) {
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found->id, *each.command);
