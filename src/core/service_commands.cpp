@@ -59,7 +59,7 @@ std::wstring failure_title(ServiceCommand command) {
     case ServiceCommand::stop:
         return L"Service not stopped";
     case ServiceCommand::restart:
-        break;
+        return L"Service not restarted";
     }
     return L"Service not restarted";
 }
