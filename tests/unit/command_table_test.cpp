@@ -91,8 +91,12 @@ std::optional<ReadChord> read_chord(const std::wstring& text) {
 
 TEST(CommandTable, EachCommandHasItsOwnIdAndAPlaceInAMenu) {
     std::set<unsigned> ids;
-    for (const WindowCommand& command : command_table())
+    std::set<Action> actions; // a copied row would grey and tick by another's rule
+    for (const WindowCommand& command : command_table()) {
         EXPECT_TRUE(ids.insert(command.id).second) << "id " << command.id << " twice";
+        EXPECT_TRUE(actions.insert(command.action).second)
+            << "the rule of command " << command.id << " is another command's";
+    }
 
     std::set<unsigned> in_menus;
     for (const MenuLayout* menu : every_menu())
