@@ -148,6 +148,16 @@ RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots) {
     return states;
 }
 
+RegistryNameMap<ManagerListing> query_all_listed_services(const ComputerRoots& roots) {
+    const SharedScHandle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE, roots);
+    RegistryNameMap<ManagerListing> listed;
+    for_each_listed_service(manager.get(), [&](const ENUM_SERVICE_STATUS_PROCESSW& service) {
+        listed[service.lpServiceName] = ManagerListing{service.ServiceStatusProcess.dwCurrentState,
+                                                       service.ServiceStatusProcess.dwProcessId};
+    });
+    return listed;
+}
+
 std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services,
                                                        const ComputerRoots& roots) {
     const RegistryNameMap<DWORD> all = query_all_service_states(roots);
