@@ -16,6 +16,22 @@ bool registry_delayed(const ServiceMatch* match) {
 
 } // namespace
 
+ManagerRead read_manager(Computer& computer, const std::vector<std::wstring>& in_effect_of) {
+    ManagerRead read;
+    read.listed = computer.all_listed_services();
+    for (const auto& [name, listed] : read.listed)
+        read.states[name] = listed.state;
+    if (!in_effect_of.empty()) {
+        const std::vector<std::optional<InEffectFacts>> facts =
+            computer.in_effect_facts(in_effect_of);
+        read.in_effect.emplace();
+        for (std::size_t index = 0; index < in_effect_of.size(); ++index)
+            (*read.in_effect)[in_effect_of[index]] =
+                index < facts.size() ? facts[index] : std::nullopt;
+    }
+    return read;
+}
+
 bool in_effect_pass_shown(const AddedColumns& columns) {
     return columns.shows(ServiceColumn::in_effect) || columns.shows(ServiceColumn::startup_type);
 }

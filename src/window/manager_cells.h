@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/column_texts.h"
+#include "core/computer.h"
 #include "core/manager_columns.h"
 #include "core/service_listing.h"
 #include "text/registry_name.h"
@@ -26,22 +27,7 @@ struct ManagerRead {
 
 // One read: the list always, the in-effect pass for `in_effect_of` when it is
 // not empty. Throws AppError when the list cannot be read.
-template <typename Reader>
-ManagerRead read_manager(Reader& computer, const std::vector<std::wstring>& in_effect_of) {
-    ManagerRead read;
-    read.listed = computer.all_listed_services();
-    for (const auto& [name, listed] : read.listed)
-        read.states[name] = listed.state;
-    if (!in_effect_of.empty()) {
-        const std::vector<std::optional<InEffectFacts>> facts =
-            computer.in_effect_facts(in_effect_of);
-        read.in_effect.emplace();
-        for (std::size_t index = 0; index < in_effect_of.size(); ++index)
-            (*read.in_effect)[in_effect_of[index]] =
-                index < facts.size() ? facts[index] : std::nullopt;
-    }
-    return read;
-}
+ManagerRead read_manager(Computer& computer, const std::vector<std::wstring>& in_effect_of);
 
 // Whether the in-effect pass is needed for these columns.
 bool in_effect_pass_shown(const AddedColumns& columns);
