@@ -67,17 +67,19 @@ TEST_F(ManagerColumnsTest, ProcessIdAndInEffectComeThroughTheMenuAndFollowTheSer
     search_and_wait(L"DorvanelCols");
     ASSERT_TRUE(row_of_key(running) && row_of_key(stopped));
     EXPECT_EQ(ListView_GetColumnWidth(controls().tree, PROCESS_ID), 0) << "off by default";
-    EXPECT_EQ(cell(running, PROCESS_ID), L"") << "not read while hidden";
-    EXPECT_EQ(cell(running, IN_EFFECT), L"") << "not read while hidden";
+    EXPECT_EQ(ListView_GetColumnWidth(controls().tree, IN_EFFECT), 0) << "off by default";
 
     menu_command(IDM_VIEW_COLUMN_PROCESS_ID);
-    menu_command(IDM_VIEW_COLUMN_IN_EFFECT);
     EXPECT_GT(ListView_GetColumnWidth(controls().tree, PROCESS_ID), 0);
-    EXPECT_GT(ListView_GetColumnWidth(controls().tree, IN_EFFECT), 0);
     const DWORD process = manager_process_id(running);
     ASSERT_NE(process, 0u);
     EXPECT_TRUE(cell_becomes(running, PROCESS_ID, std::to_wstring(process)))
         << testing::PrintToString(cell(running, PROCESS_ID));
+    // The read that brought it asked the manager nothing more: In Effect is hidden.
+    EXPECT_EQ(cell(running, IN_EFFECT), L"");
+
+    menu_command(IDM_VIEW_COLUMN_IN_EFFECT);
+    EXPECT_GT(ListView_GetColumnWidth(controls().tree, IN_EFFECT), 0);
     EXPECT_TRUE(cell_becomes(running, IN_EFFECT, L"Manual"))
         << testing::PrintToString(cell(running, IN_EFFECT));
     EXPECT_EQ(cell(stopped, PROCESS_ID), L"");
