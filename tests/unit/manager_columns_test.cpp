@@ -87,3 +87,30 @@ TEST(ManagerColumns, ProcessIdSortsByNumberWithStoppedServicesLast) {
 }
 
 } // namespace
+
+#include "memory_computer.h"
+
+namespace {
+
+// A computer that answers no more than the start type and the delayed flag
+// (as another computer's manager may): one fact each, in the order asked,
+// nothing for a service the manager does not know, no process ids.
+TEST(ManagerColumns, AComputerWithoutItsOwnPassGivesTheManagersStartAndDelayedFlag) {
+    MemoryComputer computer;
+    computer.manager[L"Delayed"] = ManagerStartType{2, true};
+    computer.manager[L"Plain"] = ManagerStartType{3, std::nullopt};
+    computer.states[L"Delayed"] = ServiceState::running;
+    const std::vector<std::optional<InEffectFacts>> facts =
+        computer.in_effect_facts({L"Plain", L"Unknown", L"Delayed"});
+    ASSERT_EQ(facts.size(), 3u);
+    EXPECT_EQ(facts[0], (InEffectFacts{3, std::nullopt, std::nullopt}));
+    EXPECT_EQ(facts[1], std::nullopt);
+    EXPECT_EQ(facts[2], (InEffectFacts{2, true, std::nullopt}));
+    EXPECT_EQ(in_effect_cell_text(facts[2], false), L"Automatic (Delayed Start)");
+
+    const RegistryNameMap<ManagerListing> listed = computer.all_listed_services();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.at(L"delayed"), (ManagerListing{4, 0}));
+}
+
+} // namespace
