@@ -19,11 +19,13 @@ const std::array<std::pair<Action, ServiceFilter>, 10> SHOW_CHOICES = {{
     {Action::show_both_kinds, ServiceFilter{}},
 }};
 
-constexpr std::array<std::pair<Action, ServiceColumn>, 4> COLUMN_TOGGLES = {{
+constexpr std::array<std::pair<Action, ServiceColumn>, 6> COLUMN_TOGGLES = {{
     {Action::column_description, ServiceColumn::description},
     {Action::column_log_on_as, ServiceColumn::log_on_as},
     {Action::column_type, ServiceColumn::type},
     {Action::column_startup_type, ServiceColumn::startup_type},
+    {Action::column_in_effect, ServiceColumn::in_effect},
+    {Action::column_process_id, ServiceColumn::process_id},
 }};
 
 // The table menu's start types, ticked by the selection's.
@@ -126,6 +128,8 @@ Availability availability(Action action, const WindowFacts& facts) {
     case Action::column_log_on_as:
     case Action::column_type:
     case Action::column_startup_type:
+    case Action::column_in_effect:
+    case Action::column_process_id:
         return ticked_when(facts.added_columns.shows(*column_toggled_by(action)));
     case Action::undo:
         return enabled_when(facts.can_undo);

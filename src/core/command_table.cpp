@@ -68,6 +68,8 @@ constexpr std::array COMMANDS = {
     WindowCommand{IDM_VIEW_COLUMN_TYPE, Action::column_type, L"&Type", NO_KEY},
     WindowCommand{IDM_VIEW_COLUMN_STARTUP_TYPE, Action::column_startup_type, L"&Startup Type",
                   NO_KEY},
+    WindowCommand{IDM_VIEW_COLUMN_IN_EFFECT, Action::column_in_effect, L"&In Effect", NO_KEY},
+    WindowCommand{IDM_VIEW_COLUMN_PROCESS_ID, Action::column_process_id, L"&Process ID", NO_KEY},
     WindowCommand{IDM_BACKUPS_UNDO, Action::undo, L"&Undo last change",
                   control_key('Z', KeyScope::outside_text_fields)},
     WindowCommand{IDM_BACKUPS_RESTORE, Action::restore, L"&Restore from backup\u2026", NO_KEY},
@@ -157,10 +159,9 @@ constexpr std::array SHOW_ITEMS = {
     choice(IDM_VIEW_SHOW_BOTH_KINDS),
 };
 constexpr std::array COLUMNS_ITEMS = {
-    item(IDM_VIEW_COLUMN_DESCRIPTION),
-    item(IDM_VIEW_COLUMN_LOG_ON_AS),
-    item(IDM_VIEW_COLUMN_TYPE),
-    item(IDM_VIEW_COLUMN_STARTUP_TYPE),
+    item(IDM_VIEW_COLUMN_DESCRIPTION), item(IDM_VIEW_COLUMN_LOG_ON_AS),
+    item(IDM_VIEW_COLUMN_TYPE),        item(IDM_VIEW_COLUMN_STARTUP_TYPE),
+    item(IDM_VIEW_COLUMN_IN_EFFECT),   item(IDM_VIEW_COLUMN_PROCESS_ID),
 };
 constexpr MenuLayout SORT_BY_MENU{L"&Sort by", SORT_BY_ITEMS};
 constexpr MenuLayout SHOW_MENU{L"S&how", SHOW_ITEMS};

@@ -82,6 +82,8 @@ void run(const WindowCommand& command, Editor& e) {
     case IDM_VIEW_COLUMN_LOG_ON_AS:
     case IDM_VIEW_COLUMN_TYPE:
     case IDM_VIEW_COLUMN_STARTUP_TYPE:
+    case IDM_VIEW_COLUMN_IN_EFFECT:
+    case IDM_VIEW_COLUMN_PROCESS_ID:
         return toggle_column(e, command.action);
     case IDM_BACKUPS_UNDO:
         return e.undo_last_change();
