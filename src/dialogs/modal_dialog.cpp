@@ -1,6 +1,7 @@
 #include "dialogs/modal_dialog.h"
 
 #include "system/system_error.h"
+#include "ui/input_block.h"
 
 #include <commctrl.h>
 
@@ -36,24 +37,6 @@ ATOM register_dialog_class(WNDPROC procedure) {
 [[noreturn]] void throw_last_error(const std::wstring& what) {
     throw_system_error(GetLastError(), what);
 }
-
-// Keeps the owner from taking input while a dialog is open; gives it back only
-// if it had it before, so nested dialogs leave their outer dialog blocked.
-class OwnerInputBlocked {
-  public:
-    explicit OwnerInputBlocked(HWND owner)
-        : owner_(owner), was_enabled_(owner && !EnableWindow(owner, FALSE)) {}
-    ~OwnerInputBlocked() {
-        if (was_enabled_)
-            EnableWindow(owner_, TRUE);
-    }
-    OwnerInputBlocked(const OwnerInputBlocked&) = delete;
-    OwnerInputBlocked& operator=(const OwnerInputBlocked&) = delete;
-
-  private:
-    HWND owner_;
-    bool was_enabled_;
-};
 
 unique_hfont system_message_font(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
@@ -110,8 +93,8 @@ LRESULT CALLBACK link_keys_procedure(HWND link, UINT message, WPARAM wparam, LPA
         if (GetFocus() == link) {
             RECT box{};
             GetClientRect(link, &box);
-            const WindowDc dc(link);
-            DrawFocusRect(dc.get(), &box);
+            const unique_window_dc dc = window_dc(link);
+            DrawFocusRect(dc.get().dc, &box);
         }
         return result;
     }
@@ -176,11 +159,11 @@ HWND ModalDialog::create_control(const wchar_t* window_class, const std::wstring
 }
 
 SIZE ModalDialog::measure_text(const std::wstring& text, HFONT font, int wrap_width) const {
-    const WindowDc dc(window_, font);
+    const unique_window_dc dc = window_dc(window_, font);
     RECT bounds{0, 0, wrap_width, 0};
     UINT format = DT_CALCRECT |
                   (wrap_width > 0 ? WRAPPED_TEXT_FORMAT : DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds, format);
+    DrawTextW(dc.get().dc, text.c_str(), static_cast<int>(text.size()), &bounds, format);
     return SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
@@ -348,7 +331,9 @@ HWND ModalDialog::run_modal(HWND focus, HWND default_button) {
     if (tick_)
         SetTimer(window_, TICK_TIMER, static_cast<UINT>(tick_period_.count()), nullptr);
     {
-        OwnerInputBlocked blocked(owner_);
+        // The owner takes no input while the dialog is open; a nested dialog
+        // leaves its outer dialog blocked.
+        const unique_input_block blocked = block_input(owner_);
         ShowWindow(window_, SW_SHOW);
         SetFocus(focus);
         MSG message{};

@@ -137,9 +137,9 @@ void BatchProgressPanel::tick_every_second(std::stop_token stop) {
 
 // As the label wraps it: at words, and inside a word longer than a line.
 int BatchProgressPanel::lines_needed(const std::wstring& text) const {
-    const WindowDc dc(label_, font_.get());
+    const unique_window_dc dc = window_dc(label_, font_.get());
     RECT bounds{0, 0, scale_for_dpi(TEXT_WIDTH, window_dpi(window_)), 0};
-    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds,
+    DrawTextW(dc.get().dc, text.c_str(), static_cast<int>(text.size()), &bounds,
               DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     return std::clamp(static_cast<int>((bounds.bottom - bounds.top + line_ - 1) / line_), 1,
                       MOST_LINES);

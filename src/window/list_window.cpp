@@ -244,20 +244,14 @@ void ListWindow::focus_home() {
     restore_focus();
 }
 
-ListWindow::InputPause::InputPause(ListWindow& frame) : frame_(frame) {
-    frame_.remember_focus();
-    EnableWindow(frame_.window_, FALSE);
-}
-
 // The runner's boxes belong to the owner, which is disabled while this window
 // runs: when the last one closes, the system finds no enabled window of ours
 // to give the activation back to, so the window takes it back itself.
-ListWindow::InputPause::~InputPause() {
-    EnableWindow(frame_.window_, TRUE);
-    if (IsWindowVisible(frame_.window_))
-        SetForegroundWindow(frame_.window_);
-    SetActiveWindow(frame_.window_);
-    frame_.focus_home();
+void ListWindow::take_input_back() {
+    if (IsWindowVisible(window_))
+        SetForegroundWindow(window_);
+    SetActiveWindow(window_);
+    focus_home();
 }
 
 void ListWindow::show(HWND focus) {

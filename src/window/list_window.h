@@ -5,6 +5,7 @@
 // one runner with nothing else running.
 #pragma once
 
+#include "ui/input_block.h"
 #include "ui/ui_support.h"
 
 #include <windows.h>
@@ -69,16 +70,13 @@ class ListWindow {
     // While it lives the window takes no input (a run of the owner's runner,
     // whose boxes belong to the owner); when it ends, the window comes back to
     // the front with the keyboard focus on a control that can take it.
-    class InputPause {
-      public:
-        explicit InputPause(ListWindow& frame);
-        ~InputPause();
-        InputPause(const InputPause&) = delete;
-        InputPause& operator=(const InputPause&) = delete;
-
-      private:
-        ListWindow& frame_;
-    };
+    [[nodiscard]] auto pause_input() {
+        remember_focus();
+        return scope_exit([this, blocked = block_input(window_)]() mutable {
+            blocked.reset();
+            take_input_back();
+        });
+    }
 
     // The rows of a list: set the whole content, read the selected/checked rows.
     // A list with check boxes gets each row's tick (ticks: one per row); the
@@ -114,6 +112,7 @@ class ListWindow {
     void remember_focus();
     bool restore_focus();
     void focus_home();
+    void take_input_back();
 
     HWND owner_;
     ListWindowHandlers handlers_;

@@ -357,7 +357,7 @@ void HistoryWindow::put_back_selected() {
         }
         // What the window shows afterwards is read while it still takes no
         // input: a key typed after its focus came back is never lost to a read.
-        ListWindow::InputPause paused(frame_);
+        const auto paused = frame_.pause_input();
         hooks_.run_plan(plan);
         reload();
         show_comparison(selected_comparison());
@@ -560,7 +560,7 @@ void CompareWindow::put_back_checked() {
         }
         // Refreshed while the window still takes no input: a key typed after
         // its focus came back is never lost to the reads of the refresh.
-        ListWindow::InputPause paused(frame_);
+        const auto paused = frame_.pause_input();
         hooks_.run_plan(put_back_plan(chosen, file_));
         refresh();
     } catch (...) {

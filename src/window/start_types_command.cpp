@@ -1,5 +1,6 @@
 #include "window/start_types_command.h"
 
+#include "handles/scope_exit.h"
 #include "registry_data/errors.h"
 #include "core/start_type_file.h"
 #include "text/display_text.h"
@@ -7,18 +8,6 @@
 namespace {
 
 constexpr wchar_t SAVE_TITLE[] = L"Save start types";
-
-// The arrow cursor comes back however the save ends.
-class WaitCursor {
-  public:
-    WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-  private:
-    HCURSOR previous_;
-};
 
 } // namespace
 
@@ -29,7 +18,9 @@ void save_start_types_command(HWND owner, Computer& computer,
     try {
         SavedStartTypes saved;
         {
-            WaitCursor wait;
+            // The arrow cursor comes back however the save ends.
+            const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            const scope_exit restore_cursor([previous] { SetCursor(previous); });
             saved = computer.save_all_start_types({});
         }
         message = saved_start_types_message(saved.count, saved.file);
