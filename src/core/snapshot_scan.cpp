@@ -14,19 +14,17 @@ bool still_holds(const SnapshotEntry* entry, std::uint64_t last_write) {
 std::optional<SnapshotScanResult>
 scan_with_snapshot(ServiceKeySource& source, std::wstring_view query,
                    std::shared_ptr<const ServiceSnapshot> previous, std::stop_token stop) {
-    const std::size_t count = source.key_count();
+    const std::vector<EnumeratedServiceKey> keys = source.keys();
     SnapshotScanResult result;
     ServiceSnapshot::Entries entries;
-    entries.reserve(count);
+    entries.reserve(keys.size());
     std::vector<std::wstring> order;
-    order.reserve(count);
-    std::wstring key_name;
+    order.reserve(keys.size());
     std::wstring search_text;
-    for (std::size_t index = 0; index < count; ++index) {
+    for (const EnumeratedServiceKey& key : keys) {
         if (stop.stop_requested())
             return std::nullopt;
-        const EnumeratedServiceKey key = source.key_at(index);
-        key_name.assign(key.name);
+        const std::wstring& key_name = key.name;
         std::shared_ptr<const SnapshotEntry> entry = previous ? previous->find(key_name) : nullptr;
         if (!still_holds(entry.get(), key.last_write)) {
             // Taken before the read: a write during the read makes the entry untrusted.

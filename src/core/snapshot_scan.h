@@ -19,10 +19,11 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One direct subkey of the services key as its enumeration gives it.
 struct EnumeratedServiceKey {
-    std::wstring_view name; // valid until the next call to the source
+    std::wstring name;
     std::uint64_t last_write = 0;
 };
 
@@ -30,11 +31,10 @@ struct EnumeratedServiceKey {
 class ServiceKeySource {
   public:
     virtual ~ServiceKeySource() = default;
-    // The number of direct subkeys; throws AppError.
-    virtual std::size_t key_count() = 0;
-    // The subkey at this place of the enumeration with its last-write time (one
-    // call); throws AppError, which fails the whole scan (never a partial list).
-    virtual EnumeratedServiceKey key_at(std::size_t index) = 0;
+    // The direct subkeys in enumeration order with their last-write times (one
+    // call each); throws AppError, which fails the whole scan (never a partial
+    // list).
+    virtual std::vector<EnumeratedServiceKey> keys() = 0;
     // The values the listing shows of this service key; nothing when the key
     // cannot be read (it is left out of the listing, without a report).
     virtual std::optional<ServiceValues> read_values(const std::wstring& key_name) = 0;

@@ -55,15 +55,11 @@ void MemoryServicesKey::remove(const std::wstring& path) {
     std::erase(created_, path);
 }
 
-std::size_t MemoryServicesKey::key_count() {
-    return created_.size();
-}
-
-EnumeratedServiceKey MemoryServicesKey::key_at(std::size_t index) {
-    if (index >= created_.size())
-        throw std::out_of_range("no such subkey");
-    const std::wstring& name = created_[index];
-    return EnumeratedServiceKey{name, keys_.at(name).last_write};
+std::vector<EnumeratedServiceKey> MemoryServicesKey::keys() {
+    std::vector<EnumeratedServiceKey> listed;
+    for (const std::wstring& name : created_)
+        listed.push_back(EnumeratedServiceKey{name, keys_.at(name).last_write});
+    return listed;
 }
 
 std::optional<ServiceValues> MemoryServicesKey::read_values(const std::wstring& key_name) {
