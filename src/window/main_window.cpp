@@ -1,4 +1,5 @@
 #include "window/main_window.h"
+#include "ui/message_box.h"
 #include "window/service_properties.h"
 
 #include "core/connection_texts.h"
@@ -542,8 +543,7 @@ int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Co
         }
         return got < 0 ? EXIT_FAILURE : static_cast<int>(message.wParam);
     } catch (const AppError& error) {
-        MessageBoxW(nullptr, shorten_for_display(error.message()).c_str(),
-                    L"Virelak Windows Dorvanel", MB_ICONERROR | MB_OK);
+        show_error_box(nullptr, L"Virelak Windows Dorvanel", error.message());
         return EXIT_FAILURE;
     }
 }

@@ -1,5 +1,6 @@
 #include "window/start_types_command.h"
 
+#include "ui/message_box.h"
 #include "handles/scope_exit.h"
 #include "registry_data/errors.h"
 #include "core/start_type_file.h"
@@ -28,18 +29,17 @@ void save_start_types_command(HWND owner, Computer& computer,
     } catch (const AppError& error) {
         const std::wstring failure = L"Saving the start types failed: " + error.message();
         log(failure);
-        MessageBoxW(owner, shorten_for_display(failure).c_str(), SAVE_TITLE, MB_ICONERROR | MB_OK);
+        show_error_box(owner, SAVE_TITLE, failure);
         return;
     } catch (const std::exception&) {
         const std::wstring failure =
             L"Saving the start types failed: out of memory or an internal error.";
         log(failure);
-        MessageBoxW(owner, failure.c_str(), SAVE_TITLE, MB_ICONERROR | MB_OK);
+        show_error_box(owner, SAVE_TITLE, failure);
         return;
     }
     log(message);
     if (!left_out.empty())
         log(start_types_left_out_text(left_out));
-    MessageBoxW(owner, shorten_for_display(message).c_str(), SAVE_TITLE,
-                MB_ICONINFORMATION | MB_OK);
+    show_message_box(owner, SAVE_TITLE, message, MB_ICONINFORMATION | MB_OK);
 }
