@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ui/input_block.h"
+#include "window/base_window.h"
 #include "ui/ui_support.h"
 
 #include <windows.h>
@@ -32,16 +33,12 @@ struct ListWindowHandlers {
     std::function<void(UINT message, WPARAM wparam, LPARAM lparam)> app_message;
 };
 
-class ListWindow {
+class ListWindow : public BaseWindow<ListWindow> {
   public:
     // Creates the window hidden; sizes are pixels at 96 DPI.
     ListWindow(HWND owner, const std::wstring& title, SIZE start_size, SIZE minimum_size,
                ListWindowHandlers handlers);
     ~ListWindow();
-    ListWindow(const ListWindow&) = delete;
-    ListWindow& operator=(const ListWindow&) = delete;
-
-    HWND window() const noexcept { return window_; }
 
     // Controls in Tab order, top to bottom. A list takes a share (weight) of
     // the height left over by labels and buttons.
@@ -100,9 +97,11 @@ class ListWindow {
     };
     void fit_columns(const Item& item) const;
 
-    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
-                                             LPARAM lparam);
+    friend class BaseWindow<ListWindow>;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    // No exception may cross the window procedure: the window closes and
+    // run_modal hands the exception to its caller.
+    void handle_failure() noexcept;
     HWND create_control(const wchar_t* window_class, const std::wstring& text, DWORD style,
                         DWORD ex_style = 0);
     void layout();
@@ -119,7 +118,6 @@ class ListWindow {
     SIZE start_size_;
     SIZE minimum_size_;
     UINT dpi_ = 96;
-    HWND window_ = nullptr;
     unique_hfont font_;
     std::vector<Item> items_;
     int next_id_ = 2000;

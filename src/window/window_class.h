@@ -1,15 +1,37 @@
-// What the program's own top-level windows (History, Compare, Properties)
-// share: their window class, registered once, and the font Windows uses for
-// messages at a DPI.
+// What the program's own top-level windows share: their window classes,
+// each registered once, and the font Windows uses for messages at a DPI.
 #pragma once
 
 #include "handles/unique_resource.h"
 
 #include <windows.h>
 
-// Registers class_name with procedure, an arrow cursor and the dialog
-// colour, unless this program registered it already; throws SystemError.
-void register_window_class_once(const wchar_t* class_name, WNDPROC procedure);
+#include <string>
+
+// How a window class looks: its name, class styles and icon (a resource id of
+// this program, 0 for none). Every class has the arrow cursor and the dialog
+// colour.
+struct WindowClassLook {
+    const wchar_t* name;
+    UINT style = 0;
+    int icon_resource = 0;
+};
+
+// Where a window is created: position and outer size (CW_USEDEFAULT allowed).
+struct WindowPlace {
+    int x = CW_USEDEFAULT;
+    int y = CW_USEDEFAULT;
+    int width = CW_USEDEFAULT;
+    int height = CW_USEDEFAULT;
+};
+
+// Registers look's class with procedure unless this program registered it
+// already; throws SystemError.
+void register_window_class_once(const WindowClassLook& look, WNDPROC procedure);
+
+// Throws the SystemError of a CreateWindowExW that failed just now: failure,
+// or the system's text alone when failure is empty.
+[[noreturn]] void throw_window_creation_failure(const std::wstring& failure);
 
 // The message font (NONCLIENTMETRICS' lfMessageFont) at this DPI (Microsoft
 // Learn, "SystemParametersInfoForDpi function"); the system's own where
