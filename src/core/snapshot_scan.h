@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -23,7 +24,7 @@
 
 // One direct subkey of the services key as its enumeration gives it.
 struct EnumeratedServiceKey {
-    std::wstring name;
+    std::wstring_view name; // valid during the visit that is given it
     std::uint64_t last_write = 0;
 };
 
@@ -31,10 +32,10 @@ struct EnumeratedServiceKey {
 class ServiceKeySource {
   public:
     virtual ~ServiceKeySource() = default;
-    // The direct subkeys in enumeration order with their last-write times (one
-    // call each); throws AppError, which fails the whole scan (never a partial
-    // list).
-    virtual std::vector<EnumeratedServiceKey> keys() = 0;
+    // Calls visit with each direct subkey in enumeration order and its
+    // last-write time (one call each), until visit returns false; throws
+    // AppError, which fails the whole scan (never a partial list).
+    virtual void walk_keys(const std::function<bool(const EnumeratedServiceKey&)>& visit) = 0;
     // The values the listing shows of this service key; nothing when the key
     // cannot be read (it is left out of the listing, without a report).
     virtual std::optional<ServiceValues> read_values(const std::wstring& key_name) = 0;

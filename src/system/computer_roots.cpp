@@ -10,10 +10,14 @@ unique_hkey open_services_key(const ComputerRoots& roots, REGSAM access) {
 void for_each_service_key(const ComputerRoots& roots,
                           const std::function<void(const std::wstring& service, HKEY key)>& visit) {
     const unique_hkey services = open_services_key(roots, KEY_READ);
-    for (const EnumeratedServiceKey& walked : walk_service_keys(services.get()))
+    std::wstring service;
+    walk_service_keys(services.get(), [&](const EnumeratedServiceKey& walked) {
+        service.assign(walked.name);
         if (const std::optional<unique_hkey> key =
-                open_walked_key(services.get(), walked.name, KEY_QUERY_VALUE))
-            visit(walked.name, key->get());
+                open_walked_key(services.get(), service, KEY_QUERY_VALUE))
+            visit(service, key->get());
+        return true;
+    });
 }
 
 unique_hkey open_service_key(const ComputerRoots& roots, std::wstring_view service, REGSAM access) {

@@ -50,18 +50,19 @@ CurrentStartType from_snapshot(const std::wstring& name, const SnapshotEntry& en
 std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* snapshot,
                                                        const ComputerRoots& roots) {
     const unique_hkey services = open_services_key(roots, KEY_READ);
-    const std::vector<EnumeratedServiceKey> keys = walk_service_keys(services.get());
     std::vector<CurrentStartType> result;
-    result.reserve(keys.size());
-    for (const EnumeratedServiceKey& key : keys) {
+    std::wstring name;
+    walk_service_keys(services.get(), [&](const EnumeratedServiceKey& key) {
+        name.assign(key.name);
         const std::shared_ptr<const SnapshotEntry> entry =
-            snapshot ? snapshot->find(key.name) : nullptr;
+            snapshot ? snapshot->find(name) : nullptr;
         if (entry && entry->holds_at(key.last_write)) {
-            result.push_back(from_snapshot(key.name, *entry));
-        } else if (std::optional<CurrentStartType> read = read_one(services.get(), key.name)) {
+            result.push_back(from_snapshot(name, *entry));
+        } else if (std::optional<CurrentStartType> read = read_one(services.get(), name)) {
             result.push_back(std::move(*read));
         }
-    }
+        return true;
+    });
     return result;
 }
 

@@ -28,10 +28,9 @@ DWORD subkey_count(HKEY key) {
 
 } // namespace
 
-std::vector<EnumeratedServiceKey> walk_service_keys(HKEY services) {
+void walk_service_keys(HKEY services,
+                       const std::function<bool(const EnumeratedServiceKey&)>& visit) {
     const DWORD count = subkey_count(services);
-    std::vector<EnumeratedServiceKey> keys;
-    keys.reserve(count);
     std::array<wchar_t, NAME_CHARS> name;
     for (DWORD index = 0; index < count; ++index) {
         DWORD length = static_cast<DWORD>(name.size());
@@ -42,9 +41,9 @@ std::vector<EnumeratedServiceKey> walk_service_keys(HKEY services) {
                                           nullptr, &written);
         if (status != ERROR_SUCCESS)
             throw_system_error(status);
-        keys.push_back(EnumeratedServiceKey{std::wstring(name.data(), length), ticks_of(written)});
+        if (!visit(EnumeratedServiceKey{std::wstring_view(name.data(), length), ticks_of(written)}))
+            return;
     }
-    return keys;
 }
 
 std::optional<unique_hkey> open_walked_key(HKEY services, std::wstring_view name, REGSAM access) {

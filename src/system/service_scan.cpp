@@ -24,16 +24,16 @@ std::vector<ServiceMatch> scan_services(std::wstring_view query, const ComputerR
     const unique_hkey services = open_services_key(roots, KEY_READ);
     std::vector<ServiceMatch> matches;
     std::wstring search_text;
-    for (const EnumeratedServiceKey& key : walk_service_keys(services.get())) {
-        const std::wstring& key_name = key.name;
+    walk_service_keys(services.get(), [&](const EnumeratedServiceKey& key) {
         ServiceValues values;
         try {
-            values = read_service_values(services.get(), key_name);
+            values = read_service_values(services.get(), key.name);
         } catch (const SystemError&) {
-            continue; // removed since the walk, or unreadable: left out without a report
+            return true; // refused or removed: left out without a report
         }
-        if (service_matches(query, key_name, values, search_text))
-            matches.push_back(service_match(key_name, std::move(values)));
-    }
+        if (service_matches(query, key.name, values, search_text))
+            matches.push_back(service_match(key.name, std::move(values)));
+        return true;
+    });
     return matches;
 }

@@ -19,7 +19,9 @@ class RegistryServiceKeys : public ServiceKeySource {
     explicit RegistryServiceKeys(const ComputerRoots& roots)
         : services_(open_services_key(roots, KEY_READ)) {}
 
-    std::vector<EnumeratedServiceKey> keys() override { return walk_service_keys(services_.get()); }
+    void walk_keys(const std::function<bool(const EnumeratedServiceKey&)>& visit) override {
+        walk_service_keys(services_.get(), visit);
+    }
 
     std::optional<ServiceValues> read_values(const std::wstring& key_name) override {
         try {

@@ -1,68 +1,80 @@
-// The one walk of the services key: a key removed while the walk's callers
-// read the others is left out, and no other key loses its place to it.
-#include "system/computer_roots.h"
+// The one walk of the services key and its policy for a key removed while it
+// runs, on a key of its own: a removal during the walk fails it whole (a key
+// after the removed one would lose its place), and a key that can no longer be
+// opened after its enumeration is left out without failing the walk.
+#include "registry_data/errors.h"
 #include "system/service_key_walk.h"
-#include "handles/scope_exit.h"
+#include "support/registry_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::wstring SERVICES_KEY = L"SYSTEM\\CurrentControlSet\\Services";
+// A parent with subkeys A to D, each made and closed again at once: a key
+// still open somewhere stays in its parent's enumeration after its removal,
+// under Wine.
+class WalkedKey {
+  public:
+    WalkedKey() : parent_(TestKey::under_current_user(L"ServiceKeyWalk")) {
+        for (const wchar_t* name : {L"A", L"B", L"C", L"D"}) {
+            HKEY key = nullptr;
+            EXPECT_EQ(RegCreateKeyExW(parent_.handle(), name, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                      &key, nullptr),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+        }
+    }
+    HKEY handle() const { return parent_.handle(); }
+    LONG remove(const wchar_t* name) const { return RegDeleteKeyW(parent_.handle(), name); }
 
-// A service key made and closed again at once: a key still open somewhere is
-// kept in its parent's enumeration after its removal, under Wine.
-void make_service_key(const std::wstring& name) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + L"\\" + name).c_str(), 0, nullptr,
-                              0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-LONG remove_service_key(const std::wstring& name) {
-    return RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + L"\\" + name).c_str(),
-                           KEY_WOW64_64KEY, 0);
-}
-
-std::vector<std::wstring> names_of(const std::vector<EnumeratedServiceKey>& keys) {
-    std::vector<std::wstring> names;
-    for (const EnumeratedServiceKey& key : keys)
-        names.push_back(key.name);
-    return names;
-}
+  private:
+    TestKey parent_;
+};
 
 } // namespace
 
-TEST(ServiceKeyWalk, KeyRemovedBeforeItsOpenIsLeftOutAndEveryLaterKeyIsVisited) {
-    const std::vector<std::wstring> made = {L"DorvanelWalk1", L"DorvanelWalk2", L"DorvanelWalk3",
-                                            L"DorvanelWalk4"};
-    const scope_exit remove_made([&] {
-        for (const std::wstring& name : made)
-            remove_service_key(name);
-    });
-    for (const std::wstring& name : made)
-        make_service_key(name);
-    const unique_hkey services = open_services_key(local_roots(), KEY_READ);
-    std::vector<std::wstring> expected = names_of(walk_service_keys(services.get()));
-    ASSERT_NE(std::find(expected.begin(), expected.end(), L"DorvanelWalk3"), expected.end());
-    std::erase(expected, L"DorvanelWalk3");
-
+TEST(ServiceKeyWalk, AKeyRemovedWhileTheWalkRunsFailsItWhole) {
+    const WalkedKey key;
     std::vector<std::wstring> visited;
-    for_each_service_key(local_roots(), [&](const std::wstring& service, HKEY) {
-        visited.push_back(service);
-        // One key visited already and one not yet opened: neither may cost
-        // DorvanelWalk4 its place.
-        if (service == L"DorvanelWalk2") {
-            ASSERT_EQ(remove_service_key(L"DorvanelWalk1"), ERROR_SUCCESS);
-            ASSERT_EQ(remove_service_key(L"DorvanelWalk3"), ERROR_SUCCESS);
-        }
+    EXPECT_THROW(walk_service_keys(key.handle(),
+                                   [&](const EnumeratedServiceKey& walked) {
+                                       visited.emplace_back(walked.name);
+                                       // Already visited: D moves to C's place.
+                                       if (walked.name == L"B")
+                                           EXPECT_EQ(key.remove(L"A"), ERROR_SUCCESS);
+                                       return true;
+                                   }),
+                 SystemError);
+    EXPECT_EQ(visited, (std::vector<std::wstring>{L"A", L"B", L"D"}));
+}
+
+TEST(ServiceKeyWalk, AKeyGoneBeforeItsOpenIsLeftOutAndTheWalkEnds) {
+    const WalkedKey key;
+    std::vector<std::wstring> opened;
+    std::vector<std::uint64_t> times;
+    walk_service_keys(key.handle(), [&](const EnumeratedServiceKey& walked) {
+        const std::wstring name(walked.name);
+        times.push_back(walked.last_write);
+        if (name == L"D")
+            EXPECT_EQ(key.remove(L"D"), ERROR_SUCCESS); // the last, after its enumeration
+        if (open_walked_key(key.handle(), name, KEY_QUERY_VALUE))
+            opened.push_back(name);
+        return true;
     });
-    EXPECT_EQ(visited, expected);
-    EXPECT_FALSE(open_walked_key(services.get(), L"DorvanelWalk3", KEY_QUERY_VALUE));
-    EXPECT_TRUE(open_walked_key(services.get(), L"DorvanelWalk4", KEY_QUERY_VALUE));
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"A", L"B", L"C"}));
+    for (const std::uint64_t time : times)
+        EXPECT_NE(time, 0u);
+
+    // A visit that answers false ends the walk there.
+    std::vector<std::wstring> until_b;
+    walk_service_keys(key.handle(), [&](const EnumeratedServiceKey& walked) {
+        until_b.emplace_back(walked.name);
+        return walked.name != L"B";
+    });
+    EXPECT_EQ(until_b, (std::vector<std::wstring>{L"A", L"B"}));
 }

@@ -55,11 +55,11 @@ void MemoryServicesKey::remove(const std::wstring& path) {
     std::erase(created_, path);
 }
 
-std::vector<EnumeratedServiceKey> MemoryServicesKey::keys() {
-    std::vector<EnumeratedServiceKey> listed;
+void MemoryServicesKey::walk_keys(
+    const std::function<bool(const EnumeratedServiceKey&)>& visit) {
     for (const std::wstring& name : created_)
-        listed.push_back(EnumeratedServiceKey{name, keys_.at(name).last_write});
-    return listed;
+        if (!visit(EnumeratedServiceKey{name, keys_.at(name).last_write}))
+            return;
 }
 
 std::optional<ServiceValues> MemoryServicesKey::read_values(const std::wstring& key_name) {
