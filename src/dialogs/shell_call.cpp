@@ -8,8 +8,8 @@
 INT_PTR shell_execute(const wchar_t* verb, const std::wstring& file, const wchar_t* parameters) {
     // COM for the duration of this one call, unless the thread already runs it
     // in another mode, which the shell accepts as well.
-    const bool com_begun = SUCCEEDED(
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    const bool com_begun =
+        SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     const scope_exit end_com([com_begun] {
         if (com_begun)
             CoUninitialize();

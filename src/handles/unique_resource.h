@@ -162,9 +162,9 @@ using unique_temporary_file =
     unique_resource<std::wstring, resource_detail::delete_file, resource_detail::no_path>;
 // The device context of a window (of the screen for nullptr) with `font`, if
 // given, selected into it for measuring or drawing text.
-using unique_window_dc = unique_resource<resource_detail::window_dc_storage,
-                                         resource_detail::release_window_dc,
-                                         resource_detail::no_window_dc>;
+using unique_window_dc =
+    unique_resource<resource_detail::window_dc_storage, resource_detail::release_window_dc,
+                    resource_detail::no_window_dc>;
 inline unique_window_dc window_dc(HWND window, HFONT font = nullptr) noexcept {
     const HDC dc = GetDC(window);
     if (!dc)

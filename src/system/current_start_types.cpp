@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-
 namespace {
 
 std::optional<std::uint32_t> dword_of(const std::optional<WholeNumber>& number) {

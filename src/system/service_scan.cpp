@@ -5,7 +5,6 @@
 #include "system/registry_access.h"
 #include "system/service_key_walk.h"
 
-
 ServiceValues read_service_values(HKEY services, std::wstring_view key_name) {
     const unique_hkey service = open_registry_key(services, key_name, KEY_READ);
     ServiceValues values;

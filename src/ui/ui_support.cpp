@@ -38,8 +38,8 @@ bool font_family_installed(const std::wstring& family) {
     lstrcpynW(query.lfFaceName, family.c_str(), LF_FACESIZE);
     bool found = false;
     const unique_window_dc screen = window_dc(nullptr);
-    EnumFontFamiliesExW(screen.get().dc, &query, note_family_found, reinterpret_cast<LPARAM>(&found),
-                        0);
+    EnumFontFamiliesExW(screen.get().dc, &query, note_family_found,
+                        reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 

@@ -350,9 +350,10 @@ void HistoryWindow::put_back_selected() {
         show_comparison(comparison);
         const ChangePlan plan = put_back_plan(comparison.differing, joined(names));
         if (plan.changes.empty()) {
-            show_message_box(frame_.window(), HISTORY_TITLE,
-                             L"Nothing to put back: the selected files hold the start types of now.",
-                             MB_ICONINFORMATION | MB_OK);
+            show_message_box(
+                frame_.window(), HISTORY_TITLE,
+                L"Nothing to put back: the selected files hold the start types of now.",
+                MB_ICONINFORMATION | MB_OK);
             return;
         }
         // What the window shows afterwards is read while it still takes no
@@ -552,8 +553,8 @@ void CompareWindow::put_back_checked() {
             if (row < comparison_.differing.size())
                 chosen.push_back(comparison_.differing[row]);
         if (chosen.empty()) {
-            show_message_box(frame_.window(), COMPARE_TITLE, L"Tick the services to put back first.",
-                             MB_ICONINFORMATION | MB_OK);
+            show_message_box(frame_.window(), COMPARE_TITLE,
+                             L"Tick the services to put back first.", MB_ICONINFORMATION | MB_OK);
             return;
         }
         // Refreshed while the window still takes no input: a key typed after

@@ -37,7 +37,8 @@ UINT question_icon(QuestionKind kind) {
 bool WindowFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) {
     end_progress(); // a box is never hidden behind the panel
     const auto open = count_box_open();
-    return show_message_box(owner_, title, text, MB_YESNO | question_icon(kind) | MB_DEFBUTTON2) == IDYES;
+    return show_message_box(owner_, title, text, MB_YESNO | question_icon(kind) | MB_DEFBUTTON2) ==
+           IDYES;
 }
 
 CheckedAnswer WindowFrontEnd::ask_with_check(QuestionKind, std::wstring_view title,

@@ -20,7 +20,9 @@ class RefusingJournal : public ChangeJournal {
         return {L"c1", L"2027-01-04T14:20:00+01:00", L"PC", L"me"};
     }
     void append(const JournalRecord&) override {
-        throw std::runtime_error("\xC3\x89" "criture refus\xC3\xA9" "e"); // "Écriture refusée"
+        throw std::runtime_error("\xC3\x89"
+                                 "criture refus\xC3\xA9"
+                                 "e"); // "Écriture refusée"
     }
     std::vector<JournalRecord> records() override { return {}; }
 };

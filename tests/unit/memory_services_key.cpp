@@ -55,8 +55,7 @@ void MemoryServicesKey::remove(const std::wstring& path) {
     std::erase(created_, path);
 }
 
-void MemoryServicesKey::walk_keys(
-    const std::function<bool(const EnumeratedServiceKey&)>& visit) {
+void MemoryServicesKey::walk_keys(const std::function<bool(const EnumeratedServiceKey&)>& visit) {
     for (const std::wstring& name : created_)
         if (!visit(EnumeratedServiceKey{name, keys_.at(name).last_write}))
             return;
