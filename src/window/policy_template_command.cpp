@@ -5,7 +5,6 @@
 #include "core/security_template.h"
 #include "registry_data/errors.h"
 #include "system/file_bytes.h"
-#include "text/display_text.h"
 #include "text/registry_name.h"
 #include "ui/file_dialogs.h"
 #include "window/failure_text.h"

@@ -9,7 +9,6 @@
 #include "core/start_type_choice.h"
 #include "core/windows_names.h"
 #include "registry_data/errors.h"
-#include "text/display_text.h"
 #include "window/busy_wait.h"
 #include "window/failure_text.h"
 #include "window/main_window.h"

@@ -4,7 +4,6 @@
 #include "handles/scope_exit.h"
 #include "registry_data/errors.h"
 #include "core/start_type_file.h"
-#include "text/display_text.h"
 
 namespace {
 
