@@ -30,9 +30,9 @@ constexpr UINT WM_STEP_TICK = WM_APP + 1;
 BatchProgressPanel::BatchProgressPanel(HWND owner, std::stop_source cancel)
     : owner_(owner), focus_(GetFocus()), owner_was_enabled_(IsWindowEnabled(owner) != FALSE),
       cancel_(std::move(cancel)) {
-    create_window({PANEL_CLASS}, WS_EX_DLGMODALFRAME, BATCH_PROGRESS_TITLE,
-                  WS_POPUP | WS_CAPTION | WS_SYSMENU, {0, 0, 0, 0}, owner, false,
-                  L"Could not show the progress");
+    create_window({PANEL_CLASS, 0, 0, L"Could not show the progress"}, WS_EX_DLGMODALFRAME,
+                  BATCH_PROGRESS_TITLE, WS_POPUP | WS_CAPTION | WS_SYSMENU, {0, 0, 0, 0}, owner,
+                  false, L"Could not show the progress");
     font_ = create_ui_font(0, window_dpi(window_));
     line_ = std::max(1, font_line_height(window_, font_.get()));
     label_ = CreateWindowExW(0, L"STATIC", L"",

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "handles/unique_resource.h"
-#include "window/base_window.h"
+#include "dialogs/base_window.h"
 
 #include <windows.h>
 

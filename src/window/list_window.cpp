@@ -2,7 +2,7 @@
 
 #include "system/system_error.h"
 #include "window/busy_wait.h"
-#include "window/window_class.h"
+#include "dialogs/window_class.h"
 
 #include <commctrl.h>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ui/input_block.h"
-#include "window/base_window.h"
+#include "dialogs/base_window.h"
 #include "ui/ui_support.h"
 
 #include <windows.h>

@@ -42,7 +42,7 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
                                              std::shared_ptr<Computer> computer)
     : instance_(instance), hooks_(std::move(hooks)), computer_(std::move(computer)),
       home_computer_(computer_) {
-    create_window({WINDOW_CLASS_NAME, CS_HREDRAW | CS_VREDRAW, IDI_APP_ICON}, 0, WINDOW_TITLE,
+    create_window({WINDOW_CLASS_NAME, CS_HREDRAW | CS_VREDRAW, IDI_APP_ICON, L""}, 0, WINDOW_TITLE,
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, {}, nullptr, true, L"");
     try {
         dpi_ = window_dpi(window_);

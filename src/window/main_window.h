@@ -6,7 +6,7 @@
 #include "core/change_runner.h"
 #include "core/computer.h"
 #include "registry_data/start_types.h"
-#include "window/base_window.h"
+#include "dialogs/base_window.h"
 #include "window/commands.h"
 #include "window/editor_hooks.h"
 #include "window/found_services.h"

@@ -1,6 +1,6 @@
 #include "window/service_properties.h"
 #include "ui/input_block.h"
-#include "window/window_class.h"
+#include "dialogs/window_class.h"
 
 #include "core/service_facts.h"
 #include "system/system_error.h"

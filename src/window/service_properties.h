@@ -7,7 +7,7 @@
 // something changed.
 #pragma once
 
-#include "window/base_window.h"
+#include "dialogs/base_window.h"
 #include "core/service_details.h"
 #include "core/service_properties_choices.h"
 

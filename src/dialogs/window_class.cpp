@@ -1,4 +1,4 @@
-#include "window/window_class.h"
+#include "dialogs/window_class.h"
 
 #include "system/system_error.h"
 
@@ -23,7 +23,7 @@ void register_window_class_once(const WindowClassLook& look, WNDPROC procedure) 
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = look.name;
     if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        throw_system_error(GetLastError(), L"Could not register the window class");
+        throw_window_creation_failure(look.registration_failure);
 }
 
 void throw_window_creation_failure(const std::wstring& failure) {

@@ -1,4 +1,4 @@
-// What the program's own top-level windows share: their window classes,
+// What the program's own top-level windows and dialogs share: their window classes,
 // each registered once, and the font Windows uses for messages at a DPI.
 #pragma once
 
@@ -9,12 +9,14 @@
 #include <string>
 
 // How a window class looks: its name, class styles and icon (a resource id of
-// this program, 0 for none). Every class has the arrow cursor and the dialog
-// colour.
+// this program, 0 for none), and how a failed registration is told (the
+// system's text alone when empty). Every class has the arrow cursor and the
+// dialog colour.
 struct WindowClassLook {
     const wchar_t* name;
     UINT style = 0;
     int icon_resource = 0;
+    const wchar_t* registration_failure = L"Could not register the window class";
 };
 
 // Where a window is created: position and outer size (CW_USEDEFAULT allowed).

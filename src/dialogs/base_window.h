@@ -1,12 +1,12 @@
 // What each of the program's own top-level windows (the main window, the
-// History and Compare windows, Properties, the Progress panel) would otherwise
-// write again: the thunk from the window procedure to the object, the class
+// History and Compare windows, Properties, the Progress panel, the dialogs)
+// would otherwise write again: the thunk from the window procedure to the object, the class
 // registered once, the owned window handle and the guard that keeps an
 // exception from crossing into the system's code.
 #pragma once
 
 #include "handles/unique_resource.h"
-#include "window/window_class.h"
+#include "dialogs/window_class.h"
 
 #include <windows.h>
 
