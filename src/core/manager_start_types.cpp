@@ -19,8 +19,8 @@ std::optional<std::uint32_t> manager_number(ManagerSetting setting,
 }
 
 // Start types 0 to 4 and a delayed flag of 0 or 1 are the manager's settings
-// (Microsoft Learn, "ChangeServiceConfigW function", dwStartType; and
-// "SERVICE_DELAYED_AUTO_START_INFO structure").
+// (Microsoft Learn: the services key's "Start" entry, range 0-4; and
+// "SERVICE_DELAYED_AUTO_START_INFO structure", a BOOL).
 bool manager_takes(ManagerSetting setting, std::uint32_t number) {
     return number <= (setting == ManagerSetting::start_type ? 4u : 1u);
 }

@@ -2,8 +2,9 @@
 // DelayedAutostart): each one is given to the manager, which acts on it now
 // and writes the registry itself, and how it took each is kept for the
 // report. What it did not take is written to the registry alone and takes
-// effect when Windows restarts (the manager reads the services key at boot:
-// Microsoft Learn, "ChangeServiceConfigW function").
+// effect when Windows restarts: the manager keeps its own copy, which an
+// edit of Start does not change (the services key's "Start" entry,
+// Microsoft Learn).
 #pragma once
 
 #include "core/computer.h"
