@@ -91,6 +91,8 @@ class Confirmation {
     // Disabled or Manual meets running services, the check box that stops
     // them after it (unticked unless the person ticks it).
     bool start_types_question(const std::vector<StartLine>& lines) {
+        // One row chosen from the menu is asked about alone; a start-type
+        // command also names its delayed flag and the services already set.
         const bool one_row = run_.kind.typed_fields;
         std::wstring text =
             lines.size() == 1 && run_.number
