@@ -392,15 +392,7 @@ std::wstring new_or_removed(const std::optional<StoredValue>& value) {
 } // namespace
 
 std::wstring message_of_current_exception() {
-    try {
-        throw;
-    } catch (const AppError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return exception_text(error);
-    } catch (...) {
-        return L"Unknown error.";
-    }
+    return current_exception_text(L"Unknown error.");
 }
 
 std::optional<TypedFieldProblem> typed_field_problem(const ValueTarget& target) {
