@@ -6,6 +6,7 @@
 #include "core/computer.h"
 #include "system/child_process.h"
 #include "system/computer_roots.h"
+#include "system/kept_registry_keys.h"
 #include "system/kept_service_manager.h"
 #include "system/indirect_strings.h"
 #include "system/service_snapshot.h"
@@ -37,6 +38,8 @@ class LocalComputer : public Computer {
     std::unique_ptr<CommandHold> hold_for_command() override;
     // How many times this computer opened its Service Control Manager.
     std::size_t service_manager_opens() const { return kept_manager_.opens(); }
+    // How many times this computer opened a key for reading a value or a key's values.
+    std::size_t registry_key_opens() const { return kept_keys_.opens(); }
 
     bool is_admin() override;
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
@@ -142,6 +145,8 @@ class LocalComputer : public Computer {
 
     // First, so that it outlives everything that reaches it through roots_.
     KeptServiceManager kept_manager_;
+    // Keys read during one command, kept open while it holds them.
+    KeptRegistryKeys kept_keys_;
     LocalComputerHooks hooks_;
     ComputerRoots roots_;
     ComputerWaiting waiting_;
