@@ -360,12 +360,12 @@ std::wstring keep_verified_backup(const HeldBackupFolder& folder, std::wstring_v
 
 std::wstring keep_verified_backup_of_read(const HeldBackupFolder& folder,
                                           std::wstring_view timestamp, const RegFile& read,
+                                          std::string_view bytes,
                                           std::optional<std::wstring_view> value_name) {
     if (read.sections.empty())
         throw AppError(L"Nothing was read to back up.");
     const std::wstring& key = read.sections.front().key;
     const std::vector<NamedStoredValue> now = named_values_of(read.sections.front());
-    const std::string bytes = reg_file_bytes(read);
     const RegistryLocation location = normalize_registry_path(key, PathEnds::exact);
     ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
     file.write(bytes);

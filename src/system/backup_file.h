@@ -55,4 +55,8 @@ class ReservedBackupFile {
     std::wstring path_;
     unique_file file_;
     bool kept_ = false;
+    // Nothing written through the handle yet, and no other writer: the file
+    // was just made empty, so the first write needs no rewind or truncation
+    // (three calls a file, which a batch makes hundreds of times).
+    bool empty_ = true;
 };

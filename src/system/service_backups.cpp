@@ -144,23 +144,30 @@ ServicesExportParts split_services_export(std::wstring_view text,
 
 namespace {
 
+// One service's key tree as read, and the file's bytes written from it.
+struct TreeBackup {
+    RegFile read;
+    std::string bytes;
+};
+
 // Each service's key tree, read once, in order; nothing when a key is missing
 // or a name of a tree has no .reg line: the reg tool's export then makes the
 // batch, and its checks say which key failed and why, as they always did.
-std::optional<std::vector<RegFile>> service_trees(const std::vector<std::wstring>& services) {
-    std::vector<RegFile> trees;
+std::optional<std::vector<TreeBackup>> service_trees(const std::vector<std::wstring>& services) {
+    std::vector<TreeBackup> trees;
     trees.reserve(services.size());
     for (const std::wstring& service : services) {
         std::optional<RegFile> tree = read_key_tree(HKEY_LOCAL_MACHINE, L"HKLM",
                                                     std::wstring(SERVICES_PATH) + L"\\" + service);
         if (!tree)
             return std::nullopt;
+        std::string bytes;
         try {
-            reg_file_text(*tree);
+            bytes = reg_file_bytes(*tree);
         } catch (const AppError&) {
             return std::nullopt;
         }
-        trees.push_back(std::move(*tree));
+        trees.push_back({std::move(*tree), std::move(bytes)});
     }
     return trees;
 }
@@ -178,14 +185,14 @@ void remove_files(const std::vector<std::wstring>& files) {
 std::vector<std::wstring> write_service_backups(const HeldBackupFolder& folder,
                                                 std::wstring_view timestamp,
                                                 const std::vector<std::wstring>& services,
-                                                const std::vector<RegFile>& trees,
+                                                const std::vector<TreeBackup>& trees,
                                                 std::optional<std::wstring_view> value_name) {
     std::vector<std::wstring> files;
     files.reserve(services.size());
     for (size_t index = 0; index < services.size(); ++index) {
         try {
-            files.push_back(
-                keep_verified_backup_of_read(folder, timestamp, trees[index], value_name));
+            files.push_back(keep_verified_backup_of_read(folder, timestamp, trees[index].read,
+                                                         trees[index].bytes, value_name));
         } catch (const AppError& error) {
             remove_files(files);
             throw AppError(L"The backup of " + services[index] + L" failed: " + error.message());
@@ -204,7 +211,7 @@ std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>
         return {};
     const HeldBackupFolder folder(ensure_backup_folder(into_folder));
     const std::wstring timestamp = backup_timestamp_now();
-    std::optional<std::vector<RegFile>> trees;
+    std::optional<std::vector<TreeBackup>> trees;
     try {
         trees = service_trees(services);
     } catch (const SystemError&) {
