@@ -49,8 +49,11 @@ std::optional<StoredValue> raw_value_of_open_key(HKEY key, std::wstring_view nam
 namespace {
 
 // A value name is at most 16,383 characters (Microsoft Learn, "Registry
-// Element Size Limits"); the data buffer grows when a value is larger.
+// Element Size Limits"). Most are far shorter: a walk starts with room for
+// this many, so that each walk of a batch does not clear 32 KB first, and
+// takes the longest only for a key that needs it.
 constexpr size_t NAME_UNITS = 16384;
+constexpr size_t FIRST_NAME_UNITS = 256;
 
 // Sets the value to exactly these bytes. RegSetValueExW was seen under Wine
 // to store a REG_MULTI_SZ of 6 bytes without its final NUL as 8 bytes when
@@ -69,12 +72,12 @@ LONG set_value_exactly(HKEY key, const std::wstring& name, const StoredValue& va
 } // namespace
 
 // Every value of an open key with its name, type and data in one
-// RegEnumValueW call each, which gives ERROR_MORE_DATA and the size needed
-// when the data buffer is too small (Microsoft Learn, "RegEnumValueW
-// function"): one round trip per value instead of three.
+// RegEnumValueW call each, which gives ERROR_MORE_DATA when the name or the
+// data buffer is too small, with the size the data needs (Microsoft Learn,
+// "RegEnumValueW function"): one round trip per value instead of three.
 std::vector<NamedRawValue> raw_values_of_open_key(HKEY key) {
     std::vector<NamedRawValue> values;
-    std::wstring name(NAME_UNITS, L'\0');
+    std::wstring name(FIRST_NAME_UNITS, L'\0');
     std::vector<std::uint8_t> data(FIRST_VALUE_BYTES);
     for (DWORD index = 0;;) {
         DWORD name_units = static_cast<DWORD>(name.size());
@@ -85,7 +88,12 @@ std::vector<NamedRawValue> raw_values_of_open_key(HKEY key) {
         if (status == ERROR_NO_MORE_ITEMS)
             return values;
         if (status == ERROR_MORE_DATA) {
-            data.resize(std::max<size_t>(size, data.size() * 2)); // the same value again
+            // The same value again, with room for the longest name or more data.
+            const bool name_grew = name.size() < NAME_UNITS;
+            if (name_grew)
+                name.resize(NAME_UNITS);
+            if (!name_grew || size > data.size())
+                data.resize(std::max<size_t>(size, data.size() * 2));
             continue;
         }
         if (status != ERROR_SUCCESS)

@@ -46,8 +46,16 @@ TEST(RegistryReads, EveryValueSizeIsReadExactlyInOneWalkAndAlone) {
     };
     for (const auto& test : cases)
         key.set_raw(test.name, test.type, bytes_of(test.size));
+    // Beside them, a name longer than most, with data larger than most.
+    const std::wstring long_name(3000, L'n');
+    key.set_raw(long_name, REG_BINARY, bytes_of(2000));
     const std::vector<NamedRawValue> walk = read_all_raw_values(key.path(), PathEnds::exact);
-    ASSERT_EQ(walk.size(), std::size(cases));
+    ASSERT_EQ(walk.size(), std::size(cases) + 1);
+    const auto long_one = std::find_if(walk.begin(), walk.end(), [&](const NamedRawValue& value) {
+        return value.name == long_name;
+    });
+    ASSERT_NE(long_one, walk.end()) << "the walk missed the value of the long name";
+    EXPECT_EQ(long_one->value, (StoredValue{REG_BINARY, bytes_of(2000)}));
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(test.name)));
         const StoredValue expected{test.type, bytes_of(test.size)};
