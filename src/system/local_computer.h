@@ -38,8 +38,6 @@ class LocalComputer : public Computer {
     std::unique_ptr<CommandHold> hold_for_command() override;
     // How many times this computer opened its Service Control Manager.
     std::size_t service_manager_opens() const { return kept_manager_.opens(); }
-    // How many times this computer opened a key for reading a value or a key's values.
-    std::size_t registry_key_opens() const { return kept_keys_.opens(); }
 
     bool is_admin() override;
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
