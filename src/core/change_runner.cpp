@@ -310,7 +310,7 @@ class CommandRun {
         const std::optional<WholeNumber> wanted = stored_whole_number(*change.new_value);
         try {
             const std::optional<ManagerStartType> in_effect =
-                machine_.start_type_in_manager(*service);
+                start_type_in_manager(machine_, *service);
             return in_effect && wanted && WholeNumber::from_unsigned(in_effect->start) != *wanted;
         } catch (const std::exception&) {
             return false; // the manager cannot be asked: the registry's value is all there is
@@ -485,7 +485,7 @@ class CommandRun {
             for (const ValueChange& change : changes_)
                 names.push_back(change.target.name);
             for (std::optional<StoredValue>& value :
-                 machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names))
+                 values_named(machine_, plan_.restored_key, PathEnds::exact, names))
                 values.emplace_back(std::move(value));
             return values;
         }
@@ -612,7 +612,7 @@ class CommandRun {
             services.push_back(line.service);
         std::vector<std::optional<ServiceState>> states;
         try {
-            states = machine_.service_states(services);
+            states = service_states_of(machine_, services);
         } catch (...) {
             return {};
         }
@@ -1088,7 +1088,7 @@ class CommandRun {
         if (!record || record->taken.outcome.answer != ManagerAnswer::applied)
             return std::nullopt;
         const std::wstring& service = record->manager.service;
-        const std::optional<ManagerStartType> used = machine_.start_type_in_manager(service);
+        const std::optional<ManagerStartType> used = start_type_in_manager(machine_, service);
         if (!used)
             return service + L": the Service Control Manager no longer knows this service after "
                              L"the write.";
@@ -1230,7 +1230,7 @@ class CommandRun {
         }
         // Nothing for a key the restore creates.
         const std::vector<std::optional<StoredValue>> before =
-            machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
+            values_named(machine_, plan_.restored_key, PathEnds::exact, names);
         const KeyBeforeWrite key_before =
             read_key_before_write(machine_, plan_.restored_key, PathEnds::exact);
         front_end_.log(L"Importing " + counted_values(values.size()) + L" into " +
@@ -1242,7 +1242,7 @@ class CommandRun {
             return;
         }
         const std::vector<std::optional<StoredValue>> after =
-            machine_.read_values_of_key(plan_.restored_key, PathEnds::exact, names);
+            values_named(machine_, plan_.restored_key, PathEnds::exact, names);
         // The key as imported, before the manager is given its start type.
         const KeyBeforeWrite key_imported =
             read_key_before_write(machine_, plan_.restored_key, PathEnds::exact);
@@ -1360,7 +1360,7 @@ class CommandRun {
         std::vector<std::optional<ServiceState>> states(services.size());
         tell_progress(BatchStep::reading_states, 0, services.size());
         try {
-            states = machine_.service_states(services);
+            states = service_states_of(machine_, services);
             states.resize(services.size());
         } catch (...) {
             front_end_.log(message_of_current_exception());
@@ -1386,7 +1386,7 @@ class CommandRun {
                 effect.refusal = record.refusal;
         if (effect.start && effect.start->outcome.answer != ManagerAnswer::applied) {
             try {
-                if (std::optional<ManagerStartType> used = machine_.start_type_in_manager(service))
+                if (std::optional<ManagerStartType> used = start_type_in_manager(machine_, service))
                     effect.manager_start = used->start;
             } catch (...) {
                 // What the manager uses until the restart is then left unsaid.

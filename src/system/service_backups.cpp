@@ -166,7 +166,7 @@ std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>
             // record a change that never happened.
             for (const std::wstring& file : files)
                 DeleteFileW(file.c_str());
-            throw AppError(L"The backup of " + services[index] + L" failed: " + error.message());
+            throw ServiceBackupFailed(index, services[index], error.message());
         }
     }
     return files;
