@@ -23,16 +23,17 @@ service_states_of(ServiceManager& manager, const std::vector<std::wstring>& serv
     states.reserve(services.size());
     for (const std::wstring& service : services) {
         const auto found = all.find(service);
-        states.push_back(found == all.end()
-                             ? std::nullopt
-                             : std::optional<ServiceState>(static_cast<ServiceState>(found->second)));
+        states.push_back(found == all.end() ? std::nullopt
+                                            : std::optional<ServiceState>(
+                                                  static_cast<ServiceState>(found->second)));
     }
     return states;
 }
 
 std::optional<ManagerStartType> start_type_in_manager(ServiceManager& manager,
                                                       const std::wstring& service) {
-    std::vector<std::optional<ManagerStartType>> types = manager.start_types_in_manager({service}, UnaskedService::fails);
+    std::vector<std::optional<ManagerStartType>> types =
+        manager.start_types_in_manager({service}, UnaskedService::fails);
     return types.empty() ? std::nullopt : std::move(types.front());
 }
 

@@ -86,9 +86,8 @@ void WaitingComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std
             written(files[told]);
         } catch (...) {
             // The backups end here: the files not told belong to no change.
-            computer_.discard_backups(
-                std::vector<std::wstring>(files.begin() + static_cast<std::ptrdiff_t>(told) + 1,
-                                          files.end()));
+            computer_.discard_backups(std::vector<std::wstring>(
+                files.begin() + static_cast<std::ptrdiff_t>(told) + 1, files.end()));
             throw;
         }
     }
@@ -150,8 +149,7 @@ ServiceStepOutcome WaitingComputer::start_service(const std::wstring& service,
     return computer_.start_service(service, limit, waiting_after(progress), std::move(leave));
 }
 
-ServiceStepOutcome WaitingComputer::pause_or_resume_service(const std::wstring& service,
-                                                            bool pause,
+ServiceStepOutcome WaitingComputer::pause_or_resume_service(const std::wstring& service, bool pause,
                                                             std::chrono::milliseconds limit,
                                                             const StopProgressCallback& progress) {
     return computer_.pause_or_resume_service(service, pause, limit, waiting_after(progress));

@@ -18,7 +18,8 @@ namespace {
 
 // The one place where a failure of that computer's is read as the
 // connection lost: the calls that change or read a value there.
-template <typename Work> auto through_the_connection(const ComputerConnection& connection, Work work) {
+template <typename Work>
+auto through_the_connection(const ComputerConnection& connection, Work work) {
     try {
         return work();
     } catch (const SystemError& error) {

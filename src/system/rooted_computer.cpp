@@ -67,6 +67,9 @@ void RootedComputer::read_values_in_one_pass(
     } catch (const std::exception&) {
         return; // a key that cannot be read holds nothing to compare
     }
+    // A missing key reads as holding no values; read alone, it cannot be read.
+    if (held.empty() && !key_exists_at(targets[first].path, targets[first].ends, roots_))
+        return;
     std::unordered_map<std::wstring_view, const StoredValue*, RegistryNameHash, RegistryNameEqual>
         by_name;
     by_name.reserve(held.size());
@@ -98,8 +101,8 @@ StoredValue RootedComputer::read_existing_value(const ValueTarget& target) {
     return std::move(*value);
 }
 
-std::optional<std::vector<NamedStoredValue>>
-RootedComputer::values_of_key(const std::wstring& path, PathEnds ends) {
+std::optional<std::vector<NamedStoredValue>> RootedComputer::values_of_key(const std::wstring& path,
+                                                                           PathEnds ends) {
     if (!key_exists_at(path, ends, roots_))
         return std::nullopt;
     return read_all_raw_values(path, ends, roots_);

@@ -96,13 +96,13 @@ class RootedComputer : public Computer {
     // BackupFailed for the first key that fails.
     using KeyBackupWriter = std::function<std::wstring(
         const KeyBackup& key, std::optional<std::wstring_view> value_name)>;
-    static void back_up_one_by_one(const std::vector<KeyBackup>& keys,
-                                   const BackupWritten& written, const KeyBackupWriter& write_one);
+    static void back_up_one_by_one(const std::vector<KeyBackup>& keys, const BackupWritten& written,
+                                   const KeyBackupWriter& write_one);
 
   private:
-    // The values of one key at `names`: nothing at all when the key cannot be read.
-    void read_values_in_one_pass(const std::vector<ValueTarget>& targets, size_t first,
-                                 size_t end,
+    // The values of targets[first, end), all of one key, into `values`:
+    // nothing at all when the key does not exist or cannot be read.
+    void read_values_in_one_pass(const std::vector<ValueTarget>& targets, size_t first, size_t end,
                                  std::vector<std::optional<std::optional<StoredValue>>>& values);
     // The newest listing's snapshot; listings run on worker threads.
     std::shared_ptr<const ServiceSnapshot> kept_listing() const;

@@ -10,11 +10,10 @@ WindowChanges::WindowChanges(
     HWND window, Computer& computer, WindowFrontEndCallbacks callbacks,
     std::function<std::optional<std::wstring>(const std::wstring& file)> line_after_backup)
     : window_(window),
-      waiting_computer_(computer,
-                        ComputerWaiting{[window](const std::function<void()>& work) {
-                                            run_while_painting(window, work);
-                                        },
-                                        [this] { while_waiting(); }}),
+      waiting_computer_(computer, ComputerWaiting{[window](const std::function<void()>& work) {
+                                                      run_while_painting(window, work);
+                                                  },
+                                                  [this] { while_waiting(); }}),
       journal_(std::make_shared<JournalFile>(computer)), front_end_(window, std::move(callbacks)),
       runner_(waiting_computer_, front_end_) {
     runner_.settings().line_after_backup = std::move(line_after_backup);
