@@ -20,6 +20,13 @@
 
 namespace {
 
+// From this many targets of one key on, one pass over the key's values costs
+// fewer calls than a read per target: a pass costs about three calls per value
+// the key holds, a read about four per target. A batch's Start and
+// DelayedAutostart of one service are read one by one; a restore's
+// comparison of a key's values in one pass.
+constexpr size_t ONE_PASS_FROM = 8;
+
 struct ServiceManagerHeld : CommandHold {
     explicit ServiceManagerHeld(KeptServiceManager& kept) : hold(kept.hold()) {}
     KeptServiceManager::Hold hold;
@@ -44,13 +51,15 @@ RootedComputer::read_values(const std::vector<ValueTarget>& targets) {
         size_t end = first + 1;
         while (end < targets.size() && same_key(targets[end], targets[first]))
             ++end;
-        if (end - first > 1) {
+        if (end - first >= ONE_PASS_FROM) {
             read_values_in_one_pass(targets, first, end, values);
         } else {
-            try {
-                values[first] = read_value(targets[first]);
-            } catch (const std::exception&) {
-                // An unreadable key: the write says what is wrong.
+            for (size_t index = first; index < end; ++index) {
+                try {
+                    values[index] = read_value(targets[index]);
+                } catch (const std::exception&) {
+                    // An unreadable key: the write says what is wrong.
+                }
             }
         }
         first = end;

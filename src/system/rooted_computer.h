@@ -29,7 +29,7 @@ class RootedComputer : public Computer {
     bool has_service_listing() const;
 
     std::optional<StoredValue> read_value(const ValueTarget& target) override;
-    // The targets that follow one another in one key are read in one pass.
+    // Many targets that follow one another in one key are read in one pass.
     std::vector<std::optional<std::optional<StoredValue>>>
     read_values(const std::vector<ValueTarget>& targets) override;
     StoredValue read_existing_value(const ValueTarget& target) override;

@@ -44,17 +44,28 @@ TEST(MergedReads, ManyValuesAnswerAsEachReadAloneWouldThoseOfOneKeyIncluded) {
     key.set_dword(L"Number", 7);
     key.set_text(L"Text", L"seven");
     key.set_multi_text(L"Items", {L"a", L"b"});
+    for (int index = 0; index < 6; ++index)
+        key.set_dword(L"More" + std::to_wstring(index), static_cast<DWORD>(index));
     const std::wstring missing_key = key.path() + L"\\NoSuchSubkey";
-    const std::vector<ValueTarget> targets = {
+    // A run of one key's targets as long as a restore's (read in one pass),
+    // one in a key that does not exist, and short runs (read one by one).
+    std::vector<ValueTarget> targets = {
         {key.path(), L"Number", PathEnds::exact},
         {key.path(), L"NoSuchValue", PathEnds::exact}, // the key has no such value
         {upper(key.path()), L"text", PathEnds::exact}, // one key in other letter case
         {key.path(), L"Items", PathEnds::exact},
-        {missing_key, L"Number", PathEnds::exact}, // a key that does not exist
-        {missing_key, L"Text", PathEnds::exact},
-        {L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler", L"Start", PathEnds::exact},
-        {key.path(), L"Number", PathEnds::exact}, // the first key again, alone
     };
+    for (int index = 0; index < 6; ++index)
+        targets.push_back({key.path(), L"More" + std::to_wstring(index), PathEnds::exact});
+    const size_t first_missing = targets.size();
+    for (const wchar_t* name : {L"A", L"B", L"C", L"D", L"E", L"F", L"G", L"H", L"I"})
+        targets.push_back({missing_key, name, PathEnds::exact});
+    targets.push_back(
+        {L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler", L"Start", PathEnds::exact});
+    targets.push_back({missing_key, L"Number", PathEnds::exact});
+    targets.push_back({key.path(), L"Number", PathEnds::exact});
+    targets.push_back({key.path(), L"NoSuchValue", PathEnds::exact});
+
     LocalComputer computer = this_computer();
     const std::vector<std::optional<std::optional<StoredValue>>> together =
         computer.read_values(targets);
@@ -63,14 +74,14 @@ TEST(MergedReads, ManyValuesAnswerAsEachReadAloneWouldThoseOfOneKeyIncluded) {
         SCOPED_TRACE(testing::Message() << "target " << index);
         EXPECT_EQ(together[index], read_alone(computer, targets[index]));
     }
-    // What the comparison above stands on: values, one missing value, one missing key.
+    // What the comparison above stands on: values, a missing value, a missing key.
     ASSERT_TRUE(together[0] && *together[0]);
     EXPECT_EQ((*together[0])->bytes, dword_value(7).bytes);
     ASSERT_TRUE(together[1]);
     EXPECT_FALSE(*together[1]);
     ASSERT_TRUE(together[2] && *together[2]);
-    EXPECT_FALSE(together[4]);
-    EXPECT_FALSE(together[5]);
+    EXPECT_FALSE(together[first_missing]) << "a key that does not exist cannot be read";
+    EXPECT_FALSE(together[targets.size() - 3]);
 }
 
 TEST(MergedReads, TheManagersStartTypesKeepTheirOrderAroundAServiceItDoesNotKnow) {
