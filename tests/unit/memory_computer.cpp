@@ -266,15 +266,9 @@ ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring
 
 std::vector<std::optional<ManagerStartType>>
 MemoryComputer::start_types_in_manager(const std::vector<std::wstring>& services,
-                                       UnaskedService unasked) {
+                                       UnaskedService) {
     std::vector<std::optional<ManagerStartType>> types;
     for (const std::wstring& service : services) {
-        if (manager_unreadable.contains(service)) {
-            if (unasked == UnaskedService::fails)
-                throw AppError(L"Could not open the service " + service + L": Access is denied.");
-            types.emplace_back();
-            continue;
-        }
         auto known = manager.find(service);
         types.push_back(known == manager.end() ? std::nullopt
                                                : std::optional<ManagerStartType>(known->second));

@@ -55,8 +55,6 @@ class MemoryComputer : public Computer {
     bool manager_takes_boot_only_for_drivers = false;
     // Services whose setting it says it took (the registry changes) but keeps using the old.
     std::set<std::wstring> manager_misreports;
-    // Services the manager cannot be asked about (its configuration is refused).
-    std::set<std::wstring> manager_unreadable;
     // Value names the manager drops from a service's key whenever it takes a
     // setting, as Wine's drops a Description written straight into the key.
     std::set<std::wstring> manager_drops;
@@ -107,7 +105,7 @@ class MemoryComputer : public Computer {
     ManagerOutcome set_start_type_through_manager(const std::wstring& service,
                                                   ManagerSetting setting,
                                                   std::uint32_t number) override;
-    // The manager above; a service in manager_unreadable cannot be asked.
+    // The manager above; every service can be asked.
     std::vector<std::optional<ManagerStartType>>
     start_types_in_manager(const std::vector<std::wstring>& services,
                            UnaskedService unasked) override;
