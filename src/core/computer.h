@@ -7,6 +7,8 @@
 // computer's: the front end wraps it (core/waiting_computer.h).
 #pragma once
 
+#include "core/manager_columns.h"
+#include "core/manager_columns.h"
 #include "core/service_details.h"
 #include "core/service_facts.h"
 #include "core/service_listing.h"
@@ -167,7 +169,7 @@ class BackupStore {
 };
 
 // The computer's Service Control Manager: the states, the start types it
-// uses, start and stop, the settings it takes, a service's details.
+// uses, start and stop, the settings it takes.
 class ServiceManager {
   public:
     virtual ~ServiceManager() = default;
@@ -179,6 +181,14 @@ class ServiceManager {
     // manager knows; throws AppError when it cannot be asked. The states of
     // a few services: service_states_of below.
     virtual RegistryNameMap<unsigned long> all_service_states() = 0;
+    // The same list with each service's process id, from the same one
+    // question; throws AppError when the manager cannot be asked.
+    virtual RegistryNameMap<ManagerListing> all_listed_services() {
+        RegistryNameMap<ManagerListing> listed;
+        for (const auto& [name, state] : all_service_states())
+            listed[name] = ManagerListing{state, 0};
+        return listed;
+    }
     // Starting and stopping by hand: what a command decides on for each
     // service, in order (dependents only when asked for: they cost a pass
     // over every service); throws AppError when they cannot be read.
@@ -219,15 +229,23 @@ class ServiceManager {
     // gets nothing, as `unasked` says. One service: start_type_in_manager below.
     virtual std::vector<std::optional<ManagerStartType>>
     start_types_in_manager(const std::vector<std::wstring>& services, UnaskedService unasked) = 0;
-    // Everything Windows records about one service, as its properties show
-    // it: the key's values, the services that depend on it (one pass over the
-    // services key) and the Service Control Manager's state and process id.
-    // Nothing when the service has no key; throws AppError when it cannot be read.
-    virtual std::optional<ServiceDetails> service_details(const std::wstring& service) = 0;
+    // What the manager holds in effect for each of these services, in order,
+    // from one connection to it: the start types above and whether each has
+    // start triggers; nothing for one it does not know. Never throws.
+    virtual std::vector<std::optional<InEffectFacts>>
+    in_effect_facts(const std::vector<std::wstring>& services) {
+        const std::vector<std::optional<ManagerStartType>> types =
+            start_types_in_manager(services, UnaskedService::gets_nothing);
+        std::vector<std::optional<InEffectFacts>> facts(services.size());
+        for (std::size_t index = 0; index < services.size() && index < types.size(); ++index)
+            if (types[index])
+                facts[index] = InEffectFacts{types[index]->start, types[index]->delayed, std::nullopt};
+        return facts;
+    }
 };
 
 // The services key as a listing reads it, the watch on it, and the facts a
-// change or a listing reads from the service keys.
+// change, a listing or a service's properties read from the service keys.
 class ServiceListing {
   public:
     virtual ~ServiceListing() = default;
@@ -289,6 +307,11 @@ class ServiceListing {
     // AppError when the facts cannot be read.
     virtual std::vector<ServiceWarning>
     service_warnings(const std::vector<StartChange>& changes) = 0;
+    // Everything Windows records about one service, as its properties show
+    // it: the key's values, the services that depend on it (one pass over the
+    // services key) and the Service Control Manager's state and process id.
+    // Nothing when the service has no key; throws AppError when it cannot be read.
+    virtual std::optional<ServiceDetails> service_details(const std::wstring& service) = 0;
 };
 
 // Which computer this is, and what this account may do there.

@@ -129,6 +129,15 @@ RegistryNameMap<unsigned long> WaitingComputer::all_service_states() {
     return long_call([&] { return computer_.all_service_states(); });
 }
 
+RegistryNameMap<ManagerListing> WaitingComputer::all_listed_services() {
+    return computer_.all_listed_services();
+}
+
+std::vector<std::optional<InEffectFacts>>
+WaitingComputer::in_effect_facts(const std::vector<std::wstring>& services) {
+    return computer_.in_effect_facts(services);
+}
+
 std::vector<ServiceCommandFacts>
 WaitingComputer::service_command_facts(const std::vector<std::wstring>& services,
                                        bool with_dependents) {

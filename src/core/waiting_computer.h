@@ -54,6 +54,9 @@ class WaitingComputer : public Computer {
 
     std::unique_ptr<CommandHold> hold_for_command() override;
     RegistryNameMap<unsigned long> all_service_states() override;
+    RegistryNameMap<ManagerListing> all_listed_services() override;
+    std::vector<std::optional<InEffectFacts>>
+    in_effect_facts(const std::vector<std::wstring>& services) override;
     std::vector<ServiceCommandFacts>
     service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) override;
     // The waits call while_waiting after each progress.

@@ -183,6 +183,15 @@ RegistryNameMap<unsigned long> RootedComputer::all_service_states() {
     return query_all_service_states(roots_);
 }
 
+RegistryNameMap<ManagerListing> RootedComputer::all_listed_services() {
+    return query_all_listed_services(roots_);
+}
+
+std::vector<std::optional<InEffectFacts>>
+RootedComputer::in_effect_facts(const std::vector<std::wstring>& services) {
+    return query_in_effect_facts(services, roots_);
+}
+
 StopOutcome RootedComputer::stop_service(const std::wstring& service,
                                          std::chrono::milliseconds limit,
                                          const StopProgressCallback& progress,

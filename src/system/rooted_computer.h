@@ -47,6 +47,9 @@ class RootedComputer : public Computer {
     SavedStartTypes save_all_start_types(const std::wstring& folder) override;
 
     RegistryNameMap<unsigned long> all_service_states() override;
+    RegistryNameMap<ManagerListing> all_listed_services() override;
+    std::vector<std::optional<InEffectFacts>>
+    in_effect_facts(const std::vector<std::wstring>& services) override;
     std::vector<ServiceCommandFacts>
     service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) override;
     StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,

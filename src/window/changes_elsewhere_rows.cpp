@@ -71,9 +71,12 @@ void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<Servic
         for (std::size_t index = 0; index < added.size(); ++index)
             tree_.set_cell(position, ADDED_COLUMN_HEADINGS[index].first, added[index], false);
         tree_.set_description(position, windows_names_ ? tip_description(service, true)
-                                                        : service.description);
+                                                       : service.description);
         tree_.mark_row(position, false);
     }
+    // The manager may hold another start type now (a change through it).
+    manager_cells_.fill(tree_, [this](const std::wstring& key) { return found_.find(key); });
+    read_manager_cells_now();
     tree_.redraw_rows();
     for (const std::wstring& line : changed_elsewhere_lines(changed))
         log(line);

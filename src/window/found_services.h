@@ -28,6 +28,8 @@ class FoundServices {
                  const std::vector<std::optional<unsigned long>>& states);
     std::size_t size() const noexcept { return found_.size(); }
     bool contains(const std::wstring& service) const;
+    // The found service of that key; null when none was found.
+    const ServiceMatch* find(const std::wstring& service) const;
 
     // Keeps a found service's Start and state as they are now, so that a
     // later change of filter judges it by what the table shows.

@@ -112,6 +112,7 @@ void RegistryServiceEditor::use_computer(std::shared_ptr<Computer> computer, boo
     const bool could_undo = can_undo();
     // The old computer lives on in any search worker still reading it.
     std::shared_ptr<Computer> previous = std::exchange(computer_, std::move(computer));
+    manager_cells_.forget();
     changes_.reset();
     changes_ = make_changes();
     start_following_service_changes();

@@ -9,6 +9,7 @@
 #include "window/commands.h"
 #include "window/editor_hooks.h"
 #include "window/found_services.h"
+#include "window/manager_cells.h"
 #include "window/service_changes_follower.h"
 #include "window/service_table.h"
 #include "window/status_bar.h"
@@ -40,7 +41,7 @@ inline constexpr UINT WM_SEARCH_OUTCOME = WM_APP + 1;
 // Posted once for a burst of selection notifications of the service table.
 inline constexpr UINT WM_TABLE_SELECTION_CHANGED = WM_APP + 2;
 // Posted by a status reader; WPARAM is the computer read, LPARAM owns a heap
-// map of service states, or is null when they could not be read.
+// ManagerRead (states, process ids, in effect), or is null when it failed.
 inline constexpr UINT WM_SERVICE_STATES_READ = WM_APP + 3;
 
 // Folder of the program's own file, absolute, with links resolved.
@@ -298,6 +299,10 @@ class RegistryServiceEditor {
     // while the window is active, the states are read off the window's
     // thread and the cells that changed are updated in place.
     void read_service_states_in_background();
+    // A read now, with the in-effect pass when its columns are shown: after a
+    // fill, a change made elsewhere, or a column shown.
+    void read_manager_cells_now();
+    void start_manager_read();
     void show_service_states_read(WPARAM computer, LPARAM states);
     // Sets the Status cell of every listed row (only: just these services)
     // and what the filter judges by; cells that did not change are left alone.
@@ -377,6 +382,7 @@ class RegistryServiceEditor {
     std::shared_ptr<Computer> computer_;
     std::shared_ptr<Computer> home_computer_;
     bool service_states_reading_ = false;
+    ManagerCells manager_cells_; // Process ID, In Effect
     HWND window_ = nullptr;
     UINT dpi_ = 96;
     MainWindowControls controls_;

@@ -51,6 +51,8 @@ void RegistryServiceEditor::apply_remembered_settings() {
         tree_.use_column_widths_at_96(*settings.column_widths, dpi_);
         tree_.stretch_last_column(dpi_);
     }
+    if (settings.added_column_widths)
+        tree_.use_added_column_widths_at_96(*settings.added_column_widths, dpi_);
     if (settings.added_columns)
         tree_.show_added_columns(AddedColumns::from_bits(*settings.added_columns), dpi_);
     if (settings.sort) {
@@ -97,6 +99,7 @@ WindowSettings RegistryServiceEditor::settings_to_remember() const {
         SizeAt96{to_96_dpi(rect.right - rect.left, dpi_), to_96_dpi(rect.bottom - rect.top, dpi_)};
     settings.column_widths = tree_.column_widths_at_96(dpi_);
     settings.added_columns = tree_.added_columns().bits();
+    settings.added_column_widths = tree_.added_column_widths_at_96(dpi_);
     if (sort_.column())
         settings.sort = RememberedSort{*sort_.column(), sort_.descending()};
     settings.windows_names = windows_names_;

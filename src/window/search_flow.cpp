@@ -243,6 +243,9 @@ void RegistryServiceEditor::list_found_services() {
     else
         tree_.set_empty_text(L"");
     tree_.replace_rows(std::move(shown.cells), std::move(shown.descriptions));
+    // What the manager said last, at once; a read for the new rows follows.
+    manager_cells_.fill(tree_, [this](const std::wstring& key) { return found_.find(key); });
+    read_manager_cells_now();
     tree_.stretch_last_column(dpi_); // a vertical scroll bar may have come or gone
     update_status_bar();
 }

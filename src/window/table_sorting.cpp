@@ -52,4 +52,6 @@ void RegistryServiceEditor::toggle_added_column(ServiceColumn column) {
     AddedColumns columns = tree_.added_columns();
     columns.toggle(column);
     tree_.show_added_columns(columns, dpi_);
+    if (columns.shows(column))
+        read_manager_cells_now(); // In Effect and Process ID are read only while shown
 }
