@@ -230,7 +230,9 @@ class RegistryServiceEditor : public BaseWindow<RegistryServiceEditor> {
     // and entry in the editor's fields first.
     ChangeOutcome run_start_type_plan(const ChangePlan& plan);
     const EditorHooks& hooks() const noexcept { return hooks_; }
-    Computer& computer() const noexcept { return *computer_; }
+    // The computer in use, as the window's commands use it: a call that can
+    // take a while keeps the window painted (WindowChanges::computer).
+    Computer& computer() const noexcept { return changes_->computer(); }
     // From now on everything the window reads or changes goes through
     // `computer` (another computer, or this one again): the table lists its
     // services, the title and the status bar name it, and the last change

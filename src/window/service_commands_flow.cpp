@@ -43,7 +43,7 @@ void RegistryServiceEditor::pause_or_resume_service(const std::wstring& service,
         return;
     log((pause ? L"Pausing " : L"Resuming ") + service + L"...");
     const ServiceStepOutcome outcome =
-        computer_->pause_or_resume_service(service, pause, SERVICE_STOP_LIMIT);
+        changes_->computer().pause_or_resume_service(service, pause, SERVICE_STOP_LIMIT, {});
     log(outcome.message);
     if (!outcome.done)
         show_error(pause ? L"Service not paused" : L"Service not resumed", outcome.message);

@@ -61,7 +61,7 @@ std::wstring RegistryServiceEditor::row_tip_text(size_t row, ServiceColumn colum
     // resolved for this one row when its tip is shown (once per reference).
     const std::wstring description =
         windows_names_ ? table_row.description
-                       : tip_description_of(*computer_, table_row.cells[0], table_row.cells[1],
+                       : tip_description_of(computer(), table_row.cells[0], table_row.cells[1],
                                             table_row.description);
     if (!description.empty()) {
         if (!text.empty())

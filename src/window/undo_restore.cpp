@@ -26,7 +26,7 @@ void RegistryServiceEditor::undo_last_change() {
     // of this computer: one of an earlier run, or of one that was killed.
     if (!plan) {
         try {
-            plan = journal_undo_plan(changes_->journal(), *computer_, std::nullopt);
+            plan = journal_undo_plan(changes_->journal(), computer(), std::nullopt);
         } catch (...) {
             log(L"The journal could not be read: " + current_failure_message());
         }

@@ -120,7 +120,7 @@ void RegistryServiceEditor::show_changed_values(const std::vector<ValueTarget>& 
     if (services.empty())
         return;
     const std::vector<std::optional<std::optional<StoredValue>>> values =
-        computer_->read_values(starts);
+        computer().read_values(starts);
     std::unordered_map<std::wstring, std::wstring> start_texts; // by registry_name_key
     for (size_t index = 0; index < services.size() && index < values.size(); ++index) {
         if (!values[index])

@@ -7,6 +7,7 @@
 
 #include "core/change_runner.h"
 #include "core/service_commands.h"
+#include "core/waiting_computer.h"
 #include "system/journal_file.h"
 #include "window/session_end_block.h"
 #include "window/window_front_end.h"
@@ -19,13 +20,12 @@
 
 class WindowChanges {
   public:
-    // The computer keeps the window painted and closable while it works,
-    // for as long as this lives.
+    // The commands use `computer` wrapped so that the window stays painted
+    // and closable while it works (computer() below).
     // line_after_backup: see RunnerSettings.
     WindowChanges(HWND window, Computer& computer, WindowFrontEndCallbacks callbacks,
                   std::function<std::optional<std::wstring>(const std::wstring& file)>
                       line_after_backup = {});
-    ~WindowChanges();
     WindowChanges(const WindowChanges&) = delete;
     WindowChanges& operator=(const WindowChanges&) = delete;
 
@@ -55,6 +55,10 @@ class WindowChanges {
     // The journal of this computer's commands, in the usual backups folder.
     ChangeJournal& journal() noexcept { return *journal_; }
 
+    // The computer as this window's commands use it: a call that can take a
+    // while keeps the window painted and closable.
+    Computer& computer() noexcept { return waiting_computer_; }
+
     // The window was asked to close while a command runs.
     void close_when_done();
 
@@ -73,7 +77,7 @@ class WindowChanges {
     // The current command's: requested by a close or by the command's cancel.
     std::stop_source leave_waits_;
     std::optional<std::stop_callback<std::function<void()>>> leave_on_cancel_;
-    Computer& computer_;
+    WaitingComputer waiting_computer_;
     std::shared_ptr<JournalFile> journal_;
     WindowFrontEnd front_end_;
     ChangeRunner runner_;
