@@ -115,7 +115,8 @@ KeyBeforeWrite read_key_before_write(Computer& machine, const std::wstring& path
 std::optional<std::wstring> put_back_unasked_changes(Computer& machine,
                                                      const KeyBeforeWrite& before,
                                                      const std::vector<std::wstring>& asked,
-                                                     KeyWriter writer, const std::wstring& who) {
+                                                     KeyWriter writer, const std::wstring& who,
+                                                     KeyValuesRead* values_after) {
     if (!before.values)
         return std::nullopt;
     std::optional<std::vector<NamedStoredValue>> after;
@@ -127,8 +128,11 @@ std::optional<std::wstring> put_back_unasked_changes(Computer& machine,
     }
     const std::vector<UnaskedChange> changes =
         unasked_changes(*before.values, after.value_or(std::vector<NamedStoredValue>{}), asked);
-    if (changes.empty())
+    if (changes.empty()) {
+        if (values_after && after)
+            *values_after = std::move(*after);
         return std::nullopt;
+    }
     const std::wstring not_put_back =
         who + L": " + what_happened(writer, changes) +
         (changes.size() == 1 ? L"; it could not be put back: " : L"; they could not be put back: ");
@@ -145,6 +149,8 @@ std::optional<std::wstring> put_back_unasked_changes(Computer& machine,
         machine.values_of_key(before.path, before.ends);
     if (!again || !unasked_changes(*before.values, *again, asked).empty())
         throw AppError(not_put_back + L"the key holds other data after the write.");
+    if (values_after)
+        *values_after = *again;
     return who + L": " + put_back_line(writer, changes);
 }
 

@@ -53,10 +53,15 @@ KeyBeforeWrite read_key_before_write(Computer& machine, const std::wstring& path
 // back as it was, and the line telling it is given (prefixed with `who`, the
 // service or key); nothing when the rest of the key is as it was. Throws
 // AppError when the key cannot be read again or a value cannot be put back.
+// With values_after, the key's values as last read after the write (and after
+// what was put back) are given there, so that the caller's own read back need
+// not read the key once more; left empty when the key was not read.
+using KeyValuesRead = std::optional<std::vector<NamedStoredValue>>;
 std::optional<std::wstring> put_back_unasked_changes(Computer& machine,
                                                      const KeyBeforeWrite& before,
                                                      const std::vector<std::wstring>& asked,
-                                                     KeyWriter writer, const std::wstring& who);
+                                                     KeyWriter writer, const std::wstring& who,
+                                                     KeyValuesRead* values_after = nullptr);
 
 // A box's text with the put-back lines after it, at most ten of them ("and 3
 // more (see the log)"); the text as it is when there are none.

@@ -8,11 +8,21 @@
 #include "core/start_changes.h"
 #include "registry_data/errors.h"
 #include "registry_data/stored_value.h"
+#include "text/registry_name.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 namespace {
+
+// The value of that name among a key's values (names compare without case).
+std::optional<StoredValue> value_named(const std::vector<NamedStoredValue>& values,
+                                       std::wstring_view name) {
+    for (const NamedStoredValue& value : values)
+        if (same_registry_name(value.name, name))
+            return value.value;
+    return std::nullopt;
+}
 
 // The error number of what the write threw, when the system gave one.
 std::optional<unsigned long> system_code_of_current() {
@@ -49,18 +59,12 @@ class ValueWrites {
     }
 
     void write_one(const ValueChange& change, size_t index) {
-        std::optional<StoredValue> before;
-        bool before_known = false;
-        try {
-            before = run_.computer.read_value(change.target);
-            before_known = true;
-        } catch (...) {
-            // A key that cannot be read yet: the write reports what is wrong.
-        }
         const std::optional<StoredValue>& wanted = wanted_value(change);
         run_.manager.leave_refused_instance_alone(change.target);
         const KeyBeforeWrite key_before =
             read_key_before_write(run_.computer, change.target.path, change.target.ends);
+        std::optional<StoredValue> before;
+        const bool before_known = value_before(change.target, key_before, before);
         // What the manager took, it wrote to the registry itself.
         const bool manager_wrote = run_.manager.give(change.target, wanted) && wanted;
         run_.manager.leave_refused_instance_alone(change.target);
@@ -78,9 +82,15 @@ class ValueWrites {
         else
             run_.front_end.log(set_line(change.target, before, run_.new_value_text(change)));
         // Told before the read-back, which may fail: what was lost goes back either way.
+        KeyValuesRead key_after;
         put_back_what_the_write_lost(key_before, change.target,
-                                     manager_wrote ? KeyWriter::manager : KeyWriter::registry);
-        const std::optional<StoredValue> after = run_.computer.read_value(change.target);
+                                     manager_wrote ? KeyWriter::manager : KeyWriter::registry,
+                                     key_after);
+        // The key's values were just read after the write (and after what was
+        // put back): the value is taken from that read, or read alone.
+        const std::optional<StoredValue> after = key_after
+                                                     ? value_named(*key_after, change.target.name)
+                                                     : run_.computer.read_value(change.target);
         if (after != wanted)
             throw AppError(not_held_after_write_text(change.target, after, wanted));
         if (std::optional<std::wstring> differs = run_.manager.disagreement(change.target))
@@ -88,12 +98,30 @@ class ValueWrites {
         run_.outcome.written.push_back(change.target);
     }
 
+    // The value as it was just before the write: taken from the key's values
+    // read for the side effects a moment ago (one read of the key, so the two
+    // cannot disagree), or read alone when those could not be read. False
+    // when it cannot be read either: the write reports what is wrong.
+    bool value_before(const ValueTarget& target, const KeyBeforeWrite& key_before,
+                      std::optional<StoredValue>& before) const {
+        if (key_before.values) {
+            before = value_named(*key_before.values, target.name);
+            return true;
+        }
+        try {
+            before = run_.computer.read_value(target);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
     // The rest of the key as it was before the write: what the write lost or
     // changed unasked is put back, and the log and the last box say so.
     void put_back_what_the_write_lost(const KeyBeforeWrite& before, const ValueTarget& target,
-                                      KeyWriter writer) {
+                                      KeyWriter writer, KeyValuesRead& after) {
         if (std::optional<std::wstring> line = put_back_unasked_changes(
-                run_.computer, before, {target.name}, writer, put_back_label(target))) {
+                run_.computer, before, {target.name}, writer, put_back_label(target), &after)) {
             run_.front_end.log(*line);
             run_.put_back_lines.push_back(std::move(*line));
         }

@@ -187,7 +187,7 @@ SavedStartTypes RootedComputer::save_all_start_types(const std::wstring& folder)
 
 std::vector<ServiceWarning>
 RootedComputer::service_warnings(const std::vector<StartChange>& changes) {
-    return service_guard_warnings(changes, roots_);
+    return service_guard_warnings(changes, roots_, &kept_keys_);
 }
 
 RegistryNameMap<unsigned long> RootedComputer::all_service_states() {

@@ -3,6 +3,7 @@
 
 #include "text/registry_name.h"
 #include "registry_data/errors.h"
+#include "system/kept_registry_keys.h"
 #include "system/registry_access.h"
 #include "registry_data/registry_path.h"
 
@@ -79,6 +80,63 @@ ServiceRecord read_service_record(std::wstring_view service, const ComputerRoots
     return record;
 }
 
+// A value read through the command's kept key, as the typed reads decode it.
+std::optional<RegValue> kept_value(KeptRegistryKeys& kept, const ComputerRoots& roots,
+                                   const std::wstring& subkey, std::wstring_view name) {
+    std::optional<StoredValue> stored = kept.read_value(roots.local_machine, subkey, name);
+    if (!stored)
+        return std::nullopt;
+    return RegValue{decode_reg_data(stored->type, stored->bytes.data(), stored->bytes.size()),
+                    stored->type};
+}
+
+std::optional<WholeNumber> number_of(const std::optional<RegValue>& value) {
+    // As query_dword_safe: a big-endian DWORD is never read as a number here.
+    if (!value || value->type == REG_DWORD_BIG_ENDIAN)
+        return std::nullopt;
+    return reg_data_to_whole_number(value->data);
+}
+
+std::wstring text_of(const std::optional<RegValue>& value) {
+    if (!value)
+        return {};
+    if (auto* text = std::get_if<std::wstring>(&value->data))
+        return *text;
+    return reg_data_to_text(value->data);
+}
+
+// A value that cannot be read counts as missing, as query_value_safe has it.
+std::optional<RegValue> kept_value_safe(KeptRegistryKeys& kept, const ComputerRoots& roots,
+                                        const std::wstring& subkey, std::wstring_view name) {
+    try {
+        return kept_value(kept, roots, subkey, name);
+    } catch (const SystemError&) {
+        return std::nullopt;
+    }
+}
+
+// The same record through the keys a command keeps open: the confirmation,
+// the checks and the write read the same key, so the guard pays no open and
+// close of its own. A key that cannot be opened or read (the first read says
+// so) has nothing recorded, as above.
+ServiceRecord read_kept_service_record(std::wstring_view service, const ComputerRoots& roots,
+                                       KeptRegistryKeys& kept) {
+    ServiceRecord record;
+    const std::wstring subkey = services_subkey(service);
+    try {
+        record.start = number_of(kept_value(kept, roots, subkey, L"Start"));
+    } catch (const SystemError&) {
+        return record;
+    }
+    record.exists = true;
+    record.error_control =
+        small_number(number_of(kept_value_safe(kept, roots, subkey, L"ErrorControl")));
+    record.type = small_number(number_of(kept_value_safe(kept, roots, subkey, L"Type")));
+    record.group = text_of(kept_value_safe(kept, roots, subkey, L"Group"));
+    record.display_name = text_of(kept_value_safe(kept, roots, subkey, L"DisplayName"));
+    return record;
+}
+
 // What every service of the services key depends on, read in one pass.
 struct Dependencies {
     std::wstring service;
@@ -117,6 +175,51 @@ bool names_group(const std::vector<std::wstring>& items, std::wstring_view group
     }
     return false;
 }
+
+// The services and groups listed under SafeBoot\Minimal, its subkeys' names
+// read once for a command instead of one open per service and group (Microsoft
+// Learn, "RegEnumKeyExW function"). When the key cannot be listed, each name
+// is looked up by its own open as before.
+class SafeBootMinimal {
+  public:
+    explicit SafeBootMinimal(const ComputerRoots& roots) : roots_(&roots) {
+        try {
+            std::optional<unique_hkey> key = open_registry_key_if_present(
+                roots.local_machine, SAFE_BOOT_MINIMAL_PATH, KEY_ENUMERATE_SUB_KEYS);
+            names_ = key ? subkey_names(key->get()) : std::vector<std::wstring>{};
+        } catch (const SystemError&) {
+            names_.reset();
+        }
+    }
+
+    bool lists(std::wstring_view name) const {
+        if (!names_)
+            return key_exists(std::wstring(SAFE_BOOT_MINIMAL_PATH) + L"\\" + std::wstring(name),
+                              *roots_);
+        return std::any_of(names_->begin(), names_->end(), [&](const std::wstring& listed) {
+            return same_registry_name(listed, name);
+        });
+    }
+
+  private:
+    static std::vector<std::wstring> subkey_names(HKEY key) {
+        std::vector<std::wstring> names;
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256] = {}; // registry key names are at most 255 characters
+            DWORD length = static_cast<DWORD>(std::size(name));
+            const LONG status =
+                RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (status == ERROR_NO_MORE_ITEMS)
+                return names;
+            if (status != ERROR_SUCCESS)
+                throw_system_error(status);
+            names.emplace_back(name, length);
+        }
+    }
+
+    const ComputerRoots* roots_;
+    std::optional<std::vector<std::wstring>> names_; // nothing: ask each name's key
+};
 
 // Who depends on a service: by its name, or only through its group.
 struct Dependents {
@@ -197,18 +300,17 @@ void add_dependents_reasons(const std::wstring& group, const Dependents& depende
 
 ServiceWarning warning_for(std::wstring_view service, const ServiceRecord& record,
                            const WholeNumber& new_value, const Dependents& dependents,
-                           const ComputerRoots& roots) {
+                           const SafeBootMinimal& safe_boot, const ComputerRoots& roots) {
     ServiceWarning warning;
     warning.service = std::wstring(service);
     warning.display_name = record.display_name;
     std::vector<std::wstring>& reasons = warning.reasons;
     WarningKinds& kinds = warning.kinds;
-    const std::wstring minimal = std::wstring(SAFE_BOOT_MINIMAL_PATH) + L"\\";
-    if (key_exists(minimal + std::wstring(service), roots)) {
+    if (safe_boot.lists(service)) {
         reasons.push_back(L"It is listed under SafeBoot\\Minimal: Windows needs it even in Safe "
                           L"Mode.");
         kinds.critical = true;
-    } else if (!record.group.empty() && key_exists(minimal + record.group, roots)) {
+    } else if (!record.group.empty() && safe_boot.lists(record.group)) {
         reasons.push_back(L"Its group \"" + record.group +
                           L"\" is listed under SafeBoot\\Minimal: Windows needs it even in Safe "
                           L"Mode.");
@@ -270,10 +372,12 @@ std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
 }
 
 std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes,
-                                                   const ComputerRoots& roots) {
+                                                   const ComputerRoots& roots,
+                                                   KeptRegistryKeys* kept) {
     std::vector<std::pair<const StartChange*, ServiceRecord>> changing;
     for (const StartChange& change : changes) {
-        ServiceRecord record = read_service_record(change.service, roots);
+        ServiceRecord record = kept ? read_kept_service_record(change.service, roots, *kept)
+                                    : read_service_record(change.service, roots);
         if (record.exists && record.start != change.new_value)
             changing.emplace_back(&change, std::move(record));
     }
@@ -285,11 +389,12 @@ std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange
     } catch (const SystemError&) {
         // Without the services key there are no dependents to name.
     }
+    const SafeBootMinimal safe_boot(roots);
     std::vector<ServiceWarning> warnings;
     for (const auto& [change, record] : changing) {
-        ServiceWarning warning =
-            warning_for(change->service, record, change->new_value,
-                        dependents_of(change->service, record.group, dependencies), roots);
+        ServiceWarning warning = warning_for(
+            change->service, record, change->new_value,
+            dependents_of(change->service, record.group, dependencies), safe_boot, roots);
         if (!warning.reasons.empty())
             warnings.push_back(std::move(warning));
     }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+class KeptRegistryKeys;
+
 inline constexpr std::wstring_view SAFE_BOOT_MINIMAL_PATH =
     L"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Minimal";
 
@@ -28,9 +30,11 @@ std::optional<std::wstring> service_of_start_value(std::wstring_view path_text,
 // The warnings for every change whose new value differs from the service's
 // current Start; services without a reason are left out. One read of a
 // handful of values per service, and one pass over the services key for the
-// dependents of all of them together.
+// dependents of all of them together. With kept, the values are read through
+// the keys the command keeps open.
 std::vector<ServiceWarning> service_guard_warnings(const std::vector<StartChange>& changes,
-                                                   const ComputerRoots& roots = local_roots());
+                                                   const ComputerRoots& roots = local_roots(),
+                                                   KeptRegistryKeys* kept = nullptr);
 
 // For each service, in order: that other services depend on it (by name or
 // through its group), in the guard's words; nothing when none does. One pass

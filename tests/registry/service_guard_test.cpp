@@ -2,6 +2,7 @@
 // one thing Windows looks at (ErrorControl, SafeBoot\Minimal, dependents, a
 // boot driver, a per-user instance), read back by the real guard.
 #include "system/service_guard.h"
+#include "system/kept_registry_keys.h"
 #include "support/registry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,8 @@ TEST_F(ServiceGuardTest, EachRecordedFactGivesItsReason) {
     service(L"DorvanelGuardCritical", 2, 3).set_text(L"DisplayName", L"Dorvanel Guard Critical");
     service(L"DorvanelGuardSafe", 3);
     safe_boot_entry(L"DorvanelGuardSafe");
+    service(L"DorvanelGuardSafeCase", 3);
+    safe_boot_entry(L"dorvanelguardSAFECASE"); // names compare without case
     service(L"DorvanelGuardGrouped", 3).set_text(L"Group", L"DorvanelGuardGroup");
     safe_boot_entry(L"DorvanelGuardGroup");
     service(L"DorvanelGuardBoot", 0);
@@ -160,20 +163,26 @@ TEST_F(ServiceGuardTest, EachRecordedFactGivesItsReason) {
          {.per_user = true}},
         {L"DorvanelGuardUser", 4, {}},
         {L"DorvanelGuardNoSuchKey", 4, {}},
+        {L"DorvanelGuardSafeCase", 4, {L"It" + SAFE_MODE}, critical},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(testing::PrintToString(test.service) + " -> " +
-                     std::to_string(test.new_value));
-        auto warnings = service_guard_warnings({{test.service, number(test.new_value)}});
-        if (test.reasons.empty()) {
-            EXPECT_TRUE(warnings.empty());
-            continue;
+    // Read alone, and through the keys a command keeps open: the same answers.
+    KeptRegistryKeys kept;
+    const KeptRegistryKeys::Hold hold = kept.hold();
+    for (KeptRegistryKeys* through : {static_cast<KeptRegistryKeys*>(nullptr), &kept})
+        for (const Case& test : cases) {
+            SCOPED_TRACE(testing::PrintToString(test.service) + " -> " +
+                         std::to_string(test.new_value) + (through ? " (kept keys)" : ""));
+            auto warnings = service_guard_warnings({{test.service, number(test.new_value)}},
+                                                   local_roots(), through);
+            if (test.reasons.empty()) {
+                EXPECT_TRUE(warnings.empty());
+                continue;
+            }
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].service, test.service);
+            EXPECT_EQ(warnings[0].reasons, test.reasons);
+            EXPECT_TRUE(warnings[0].kinds == test.kinds);
         }
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].service, test.service);
-        EXPECT_EQ(warnings[0].reasons, test.reasons);
-        EXPECT_TRUE(warnings[0].kinds == test.kinds);
-    }
 
     // Several changes at once: one warning each for those with reasons, in order.
     auto warnings = service_guard_warnings({{L"DorvanelGuardCritical", number(4)},
