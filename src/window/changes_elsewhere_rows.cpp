@@ -20,7 +20,7 @@ constexpr UINT CHANGED_ROWS_MARK_MS = 4000;
 void RegistryServiceEditor::start_following_service_changes() {
     if (!follower_)
         follower_ = std::make_unique<ServiceChangesFollower>(window_, LISTING_FOLLOW_TIMER);
-    follower_->follow(computer_);
+    follower_->follow(workspace_.shared_computer());
 }
 
 void RegistryServiceEditor::show_listing_read(WPARAM computer, LPARAM listing) {
@@ -30,30 +30,22 @@ void RegistryServiceEditor::show_listing_read(WPARAM computer, LPARAM listing) {
     }
     if (std::unique_ptr<std::vector<ServiceMatch>> read =
             follower_->take_listing(computer, listing)) {
-        // As the search gave them, or every row would differ. Each reference
-        // is resolved once: only a changed one costs anything here.
-        if (windows_names_)
-            add_windows_names(*computer_, *read);
-        show_changes_made_elsewhere(*read);
+        show_changes_made_elsewhere(std::move(*read));
     }
 }
 
 // One pass over the rows whatever the number of changes: another hand may
 // set thousands of start types at once.
-void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<ServiceMatch>& listing) {
-    const std::vector<ServiceChangedElsewhere> changed =
-        services_changed_elsewhere(found_.matches(), listing);
-    if (changed.empty())
+void RegistryServiceEditor::show_changes_made_elsewhere(std::vector<ServiceMatch> listing) {
+    const ChangesElsewhere changed = workspace_.take_listing(std::move(listing));
+    if (changed.services.empty())
         return;
-    std::vector<ServiceMatch> now;
+    const std::vector<ServiceMatch>& now = changed.services;
+    const bool windows_names = workspace_.windows_names();
     // Rows show the keys as found, which is how `changed` names them.
     std::unordered_map<std::wstring, const ServiceMatch*> by_key;
-    now.reserve(changed.size());
-    for (const ServiceChangedElsewhere& service : changed)
-        now.push_back(service.now);
     for (const ServiceMatch& service : now)
         by_key.emplace(service.key, &service);
-    found_.update(now);
     keep_rows_to_filter();
 
     const std::vector<TableRow>& rows = tree_.rows();
@@ -63,19 +55,19 @@ void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<Servic
             continue;
         const ServiceMatch& service = *found->second;
         // Redrawn once below: a redraw per cell costs a round trip each.
-        tree_.set_cell(position, ServiceColumn::display, table_display(service, windows_names_),
+        tree_.set_cell(position, ServiceColumn::display, table_display(service, windows_names),
                        false);
         tree_.set_cell(position, ServiceColumn::start, format_start_value(service.start), false);
         tree_.set_cell(position, ServiceColumn::image, service.image, false);
         const auto added = added_column_texts(service);
         for (std::size_t index = 0; index < added.size(); ++index)
             tree_.set_cell(position, ADDED_COLUMN_HEADINGS[index].first, added[index], false);
-        tree_.set_description(position, windows_names_ ? tip_description(service, true)
-                                                        : service.description);
+        tree_.set_description(position,
+                              windows_names ? tip_description(service, true) : service.description);
         tree_.mark_row(position, false);
     }
     tree_.redraw_rows();
-    for (const std::wstring& line : changed_elsewhere_lines(changed))
+    for (const std::wstring& line : changed.lines)
         log(line);
     SetTimer(window_, CHANGED_ROWS_MARK_TIMER, CHANGED_ROWS_MARK_MS, nullptr);
 

@@ -28,7 +28,7 @@ template <StartChoice choice> void set_start(Editor& editor) {
 // View > Show: the filter follows from the action and the one in force,
 // decided in one place.
 template <Action action> void show_only(Editor& editor) {
-    if (const std::optional<ServiceFilter> filter = filter_after(action, editor.service_filter()))
+    if (const std::optional<ServiceFilter> filter = filter_after(action, editor.workspace().filter()))
         editor.show_only(*filter);
 }
 
@@ -96,7 +96,7 @@ const std::array COMMANDS = {
     Command{IDM_VIEW_SHOW_STOPPED, Action::show_stopped, show_only<Action::show_stopped>,
             std::nullopt},
     Command{IDM_VIEW_WINDOWS_NAMES, Action::windows_names,
-            [](Editor& e) { e.show_windows_names(!e.shows_windows_names()); }, std::nullopt},
+            [](Editor& e) { e.show_windows_names(!e.workspace().windows_names()); }, std::nullopt},
     Command{IDM_VIEW_SHOW_SERVICES, Action::show_services, show_only<Action::show_services>,
             std::nullopt},
     Command{IDM_VIEW_SHOW_DRIVERS, Action::show_drivers, show_only<Action::show_drivers>,
@@ -192,16 +192,12 @@ WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selectio
     facts.selected = editor.tree().selected_count();
     if (with_selection_start)
         facts.selection_start = editor.selection_start_choice();
-    facts.sort_column = editor.sort_column();
-    facts.sort_reverse = editor.sort_reverse();
-    facts.filter = editor.service_filter();
-    facts.windows_names = editor.shows_windows_names();
+    editor.workspace().add_facts(facts);
     facts.added_columns = editor.tree().added_columns();
     facts.can_undo = editor.can_undo();
     facts.has_current_value = !editor.current_value_line().text().empty();
     facts.can_open_backups_folder = editor.can_open_backups_folder();
     facts.can_connect = static_cast<bool>(editor.hooks().connect);
-    facts.on_another_computer = editor.on_another_computer();
     return facts;
 }
 

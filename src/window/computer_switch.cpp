@@ -21,7 +21,7 @@ void connect_to_another_computer(RegistryServiceEditor& editor) {
     const ComputerConnector& connect = editor.hooks().connect;
     if (!connect)
         return;
-    const std::optional<std::wstring> current = editor.computer().remote_name();
+    const std::optional<std::wstring> current = editor.workspace().computer().remote_name();
     const std::optional<std::wstring> typed =
         ask_computer_name(editor.window(), current.value_or(L""));
     if (!typed)
@@ -57,8 +57,8 @@ void connect_to_another_computer(RegistryServiceEditor& editor) {
 }
 
 void connect_to_this_computer(RegistryServiceEditor& editor) {
-    if (!editor.on_another_computer())
+    if (!editor.workspace().on_another_computer())
         return;
-    const std::shared_ptr<Computer>& home = editor.home_computer();
+    const std::shared_ptr<Computer>& home = editor.workspace().home_computer();
     editor.use_computer(home, home->is_admin());
 }

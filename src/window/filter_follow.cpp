@@ -3,20 +3,17 @@
 // service into or out of what View > Show lets through.
 #include "window/main_window.h"
 
-#include "core/filter_membership.h"
 #include "text/registry_name.h"
 
 #include <unordered_set>
 
 void RegistryServiceEditor::keep_rows_to_filter() {
-    if (filter_ == ServiceFilter{})
-        return; // every found service is listed already
     const std::vector<TableRow>& rows = tree_.rows();
     std::vector<std::wstring> listed;
     listed.reserve(rows.size());
     for (const TableRow& row : rows)
         listed.push_back(row.cells[0]);
-    if (!membership_change(filter_, listed, found_.filtered_facts()).any())
+    if (!workspace_.listing_follows_filter(listed))
         return;
 
     std::unordered_set<std::wstring> selected;

@@ -58,8 +58,7 @@ UINT timer_milliseconds(std::chrono::milliseconds delay) {
 
 RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks,
                                              std::shared_ptr<Computer> computer)
-    : instance_(instance), hooks_(std::move(hooks)), computer_(std::move(computer)),
-      home_computer_(computer_) {
+    : instance_(instance), hooks_(std::move(hooks)), workspace_(std::move(computer)) {
     register_window_class(instance_, window_procedure);
     window_ = CreateWindowExW(0, WINDOW_CLASS_NAME, WINDOW_TITLE,
                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -71,12 +70,11 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
         changes_ = make_changes();
         set_window_icon();
         place_at_start_size();
-        admin_mode_ = computer_->is_admin();
         setup_styles();
         create_menu();
         create_widgets();
         apply_remembered_settings();
-        if (admin_mode_) {
+        if (workspace_.administrator()) {
             log(L"Running as administrator.");
         } else {
             log(L"Started without administrator rights. Searching may work, but applying "
@@ -98,7 +96,7 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
 
 std::unique_ptr<WindowChanges> RegistryServiceEditor::make_changes() {
     return std::make_unique<WindowChanges>(
-        window_, *computer_,
+        window_, workspace_.computer(),
         WindowFrontEndCallbacks{
             [this](std::wstring_view text) { log(text); },
             [this](const ValueTarget& target) { show_changed_value(target); },
@@ -110,13 +108,14 @@ void RegistryServiceEditor::use_computer(std::shared_ptr<Computer> computer, boo
     if (changes_ && changes_->running())
         return; // the window takes no command while one runs
     const bool could_undo = can_undo();
-    // The old computer lives on in any search worker still reading it.
-    std::shared_ptr<Computer> previous = std::exchange(computer_, std::move(computer));
+    // The old computer lives on in any search worker still reading it, and
+    // here until the changes made with it have gone.
+    const std::shared_ptr<Computer> previous = workspace_.shared_computer();
+    workspace_.use_computer(std::move(computer), administrator);
     changes_.reset();
     changes_ = make_changes();
     start_following_service_changes();
-    admin_mode_ = administrator;
-    const std::optional<std::wstring> name = computer_->remote_name();
+    const std::optional<std::wstring> name = workspace_.computer().remote_name();
     SetWindowTextW(window_, name ? title_on_computer(*name, WINDOW_TITLE).c_str() : WINDOW_TITLE);
     current_value_line_.set_text(L"");
     update_status_bar();
@@ -148,7 +147,7 @@ void RegistryServiceEditor::show(int show_command) {
 bool RegistryServiceEditor::translate_dialog_keys(MSG& message) {
     if (!window_ || (message.hwnd != window_ && !IsChild(window_, message.hwnd)))
         return false;
-    track_row_tip(message);
+    row_tip_.track(message, tree_);
     if (handle_shortcut(message))
         return true;
     bool handled = IsDialogMessageW(window_, &message) != FALSE;
@@ -207,15 +206,13 @@ void RegistryServiceEditor::create_menu() {
 void RegistryServiceEditor::update_status_bar() {
     if (!status_bar_.handle())
         return;
-    std::optional<std::size_t> found;
-    if (filter_ != ServiceFilter{})
-        found = found_.size();
-    status_bar_.show_counts(tree_.rows().size(), tree_.selected_count(), found);
-    status_bar_.show_rights(admin_mode_, computer_->remote_name());
+    status_bar_.show_counts(tree_.rows().size(), tree_.selected_count(),
+                            workspace_.found_count_beside_filter());
+    status_bar_.show_rights(workspace_.administrator(), workspace_.computer().remote_name());
 }
 
 void RegistryServiceEditor::check_admin_on_startup() {
-    if (admin_mode_)
+    if (workspace_.administrator())
         return;
     if (show_admin_prompt(window_) == AdminPromptChoice::ContinueWithoutAdmin) {
         log(L"User continued without administrator rights.");
@@ -270,8 +267,10 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
         if (header.code == NM_SETFOCUS)
             update_default_button();
-        if (row_tip_ && header.hwndFrom == row_tip_)
-            return handle_tip_notify(header, lparam);
+        if (row_tip_.is(header.hwndFrom))
+            return row_tip_.answer(header, lparam, [this](size_t row, ServiceColumn column) {
+                return row_tip_text(row, column);
+            });
         return handle_notify(header, lparam);
     }
     case WM_NEXTDLGCTL: { // Tab, and the access keys of labels
@@ -380,7 +379,7 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
             follower_->stop();
             follower_->discard_queued();
         }
-        discard_queued_search_outcomes();
+        search_workers_.stop_and_discard_queued(window_);
         discard_queued_service_states();
         if (end_program_when_closed_)
             PostQuitMessage(0);

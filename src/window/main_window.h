@@ -8,13 +8,14 @@
 #include "registry_data/start_types.h"
 #include "window/commands.h"
 #include "window/editor_hooks.h"
-#include "window/found_services.h"
+#include "window/row_tip.h"
+#include "window/search_workers.h"
 #include "window/service_changes_follower.h"
 #include "window/service_table.h"
 #include "window/status_bar.h"
 #include "core/service_columns.h"
 #include "core/sort_keys.h"
-#include "core/table_sort.h"
+#include "core/service_workspace.h"
 #include "core/window_settings.h"
 #include "ui/ui_support.h"
 #include "window/value_line.h"
@@ -35,8 +36,6 @@
 
 inline constexpr std::wstring_view APP_ICON_FILE = L"dorvanel-logo.ico";
 
-// Posted by a search worker; LPARAM owns a heap SearchOutcome.
-inline constexpr UINT WM_SEARCH_OUTCOME = WM_APP + 1;
 // Posted once for a burst of selection notifications of the service table.
 inline constexpr UINT WM_TABLE_SELECTION_CHANGED = WM_APP + 2;
 // Posted by a status reader; WPARAM is the computer read, LPARAM owns a heap
@@ -46,32 +45,6 @@ inline constexpr UINT WM_SERVICE_STATES_READ = WM_APP + 3;
 // Folder of the program's own file, absolute, with links resolved.
 std::wstring app_dir();
 std::wstring resource_path(std::wstring_view name);
-
-// What a search worker is given: everything by value, nothing shared but the
-// computer, which takes calls from any thread.
-struct SearchRequest {
-    std::uint64_t sequence = 0;
-    bool warm_up = false; // the listing at opening: only warms the computer's memory
-    std::wstring query;
-    bool windows_names = false; // the query matches Windows' names too
-    std::shared_ptr<Computer> computer;
-    std::stop_token stop; // a newer search (or closing the window) asks the worker to stop
-    // The worker started before this one (asked to stop by now): this one
-    // scans once it has ended (or after a short wait), so superseded scans
-    // never pile up.
-    std::shared_future<void> after;
-};
-
-// The one result a search worker hands to the window: the matches, or the
-// message of the failure.
-struct SearchOutcome {
-    std::uint64_t sequence = 0;
-    bool warm_up = false;
-    std::vector<ServiceMatch> matches;
-    // The SCM's states of the matches, in their order; nothing for keys it does not know.
-    std::vector<std::optional<unsigned long>> states;
-    std::optional<std::wstring> failure;
-};
 
 struct MainWindowControls {
     HWND search_frame = nullptr;
@@ -141,8 +114,11 @@ class RegistryServiceEditor {
     // Keyboard navigation between the controls (Tab, Shift+Tab); true when handled.
     bool translate_dialog_keys(MSG& message);
 
-    // State shared by the handlers; text fields are the controls' own texts.
-    bool admin_mode() const noexcept { return admin_mode_; }
+    // What the window shows: the found services, their filter and sort, the computer.
+    ServiceWorkspace& workspace() noexcept { return workspace_; }
+    const ServiceWorkspace& workspace() const noexcept { return workspace_; }
+
+    // Text fields are the controls' own texts.
     std::wstring search_var() const;
     void set_search_var(std::wstring_view text);
     std::wstring path_var() const;
@@ -155,16 +131,11 @@ class RegistryServiceEditor {
     void set_current_value_var(std::wstring_view text);
     bool backup_var() const;
     void set_backup_var(bool checked);
-    std::optional<ServiceColumn> sort_column() const noexcept { return sort_.column(); }
-    bool sort_reverse() const noexcept { return sort_.descending(); }
-    // View > Show: which of the services found the table lists.
-    const ServiceFilter& service_filter() const noexcept { return filter_; }
     // Lists the services the last search found that pass the filter, without
     // a new scan, in the present sort order.
     void show_only(const ServiceFilter& filter);
     // View > Windows' names: the Display Name column and the search use
     // Windows' names as well as the stored texts.
-    bool shows_windows_names() const noexcept { return windows_names_; }
     void show_windows_names(bool on);
 
     // Main window and log.
@@ -184,14 +155,11 @@ class RegistryServiceEditor {
     void reverse_sort_order();
     // View > Columns: shows the added column, or hides it again.
     void toggle_added_column(ServiceColumn column);
-    static SortKey get_sort_key(ServiceColumn column, std::wstring_view value);
     void update_column_headings();
 
     // Search flow.
     void search_services();
     void show_all_services();
-    static void search_services_worker(HWND window, SearchRequest request);
-    void start_chained_worker(SearchRequest request);
     void populate_results(const std::vector<ServiceMatch>& matches,
                           const std::vector<std::optional<unsigned long>>& states = {});
     void search_failed(const std::wstring& message);
@@ -233,15 +201,11 @@ class RegistryServiceEditor {
     // and entry in the editor's fields first.
     ChangeOutcome run_start_type_plan(const ChangePlan& plan);
     const EditorHooks& hooks() const noexcept { return hooks_; }
-    Computer& computer() const noexcept { return *computer_; }
     // From now on everything the window reads or changes goes through
     // `computer` (another computer, or this one again): the table lists its
     // services, the title and the status bar name it, and the last change
     // can no longer be undone from here (its backups stay).
     void use_computer(std::shared_ptr<Computer> computer, bool administrator);
-    // The computer the program started on.
-    const std::shared_ptr<Computer>& home_computer() const noexcept { return home_computer_; }
-    bool on_another_computer() const noexcept { return computer_ != home_computer_; }
 
     // Menu commands and their keys: runs the command; false for ids that are
     // no command.
@@ -289,9 +253,7 @@ class RegistryServiceEditor {
     void handle_command(UINT id);
     LRESULT handle_notify(const NMHDR& header, LPARAM lparam);
     void handle_search_outcome(LPARAM lparam);
-    void start_search_worker(SearchRequest request);
     void start_warm_up_scan();
-    void discard_queued_search_outcomes();
     // The Status column follows the services by itself: every few seconds
     // while the window is active, the states are read off the window's
     // thread and the cells that changed are updated in place.
@@ -305,7 +267,7 @@ class RegistryServiceEditor {
     // The rows follow changes made elsewhere (another tool, Windows).
     void start_following_service_changes();
     void show_listing_read(WPARAM computer, LPARAM listing);
-    void show_changes_made_elsewhere(const std::vector<ServiceMatch>& listing);
+    void show_changes_made_elsewhere(std::vector<ServiceMatch> listing);
     void note_table_selection_changed();
     void handle_activation(WPARAM wparam);
     HWND default_button_for_focus() const;
@@ -346,9 +308,6 @@ class RegistryServiceEditor {
     void keep_rows_to_filter();
     void start_search(const std::wstring& text);
     bool handle_shortcut(const MSG& message);
-    void create_row_tips();
-    void track_row_tip(const MSG& message);
-    LRESULT handle_tip_notify(const NMHDR& header, LPARAM lparam);
     // Path and value name as the edit area holds them: a path that a table
     // selection put there, unchanged since, is that service's key exactly.
     ValueTarget edit_target() const;
@@ -372,8 +331,7 @@ class RegistryServiceEditor {
 
     HINSTANCE instance_;
     EditorHooks hooks_;
-    std::shared_ptr<Computer> computer_;
-    std::shared_ptr<Computer> home_computer_;
+    ServiceWorkspace workspace_;
     bool service_states_reading_ = false;
     HWND window_ = nullptr;
     UINT dpi_ = 96;
@@ -390,24 +348,11 @@ class RegistryServiceEditor {
     bool end_program_when_closed_ = false;
     HWND focus_before_deactivation_ = nullptr;
 
-    bool admin_mode_ = false;
-    TableSort sort_;
-    ServiceFilter filter_;
-    bool windows_names_ = false;
-    bool reference_names_told_ = false; // the log has pointed at View > Windows' names
-    FoundServices found_;
-    SearchSequence searches_;
-    std::stop_source search_stop_;
-    std::stop_source warm_up_stop_;
-    // Ends when the newest search worker (or the warm-up) has ended.
-    std::shared_future<void> last_worker_ended_;
+    SearchWorkers search_workers_;
     bool selection_change_pending_ = false;
     // The row on_tree_select last read (its table id); none when nothing was selected.
     std::optional<std::uint64_t> selected_row_read_;
-    std::optional<std::wstring> last_search_text_;
-    HWND row_tip_ = nullptr;
-    std::optional<std::pair<size_t, ServiceColumn>> tip_cell_;
-    std::wstring tip_text_;
+    RowTip row_tip_;
     std::unique_ptr<WindowChanges> changes_;
     std::unique_ptr<ServiceChangesFollower> follower_;
     // The kind of the command running now (the value line logs its own write's read).

@@ -46,7 +46,7 @@ void RegistryServiceEditor::apply_remembered_settings() {
         return;
     }
     place_remembered(settings);
-    windows_names_ = settings.windows_names;
+    workspace_.set_windows_names(settings.windows_names);
     if (settings.column_widths) {
         tree_.use_column_widths_at_96(*settings.column_widths, dpi_);
         tree_.stretch_last_column(dpi_);
@@ -54,9 +54,9 @@ void RegistryServiceEditor::apply_remembered_settings() {
     if (settings.added_columns)
         tree_.show_added_columns(AddedColumns::from_bits(*settings.added_columns), dpi_);
     if (settings.sort) {
-        sort_.choose(settings.sort->column);
+        workspace_.sort().choose(settings.sort->column);
         if (settings.sort->descending)
-            sort_.reverse();
+            workspace_.sort().reverse();
         update_column_headings();
     }
 }
@@ -97,9 +97,9 @@ WindowSettings RegistryServiceEditor::settings_to_remember() const {
         SizeAt96{to_96_dpi(rect.right - rect.left, dpi_), to_96_dpi(rect.bottom - rect.top, dpi_)};
     settings.column_widths = tree_.column_widths_at_96(dpi_);
     settings.added_columns = tree_.added_columns().bits();
-    if (sort_.column())
-        settings.sort = RememberedSort{*sort_.column(), sort_.descending()};
-    settings.windows_names = windows_names_;
+    if (workspace_.sort().column())
+        settings.sort = RememberedSort{*workspace_.sort().column(), workspace_.sort().descending()};
+    settings.windows_names = workspace_.windows_names();
     return settings;
 }
 

@@ -30,7 +30,7 @@ void RegistryServiceEditor::control_services(ServiceCommand command,
 void RegistryServiceEditor::refresh_status_cells(const std::vector<std::wstring>& services) {
     RegistryNameMap<unsigned long> states;
     try {
-        states = computer_->all_service_states();
+        states = workspace_.computer().all_service_states();
     } catch (const AppError&) {
         return; // the SCM unreachable: the cells keep what they showed
     }
@@ -43,7 +43,7 @@ void RegistryServiceEditor::pause_or_resume_service(const std::wstring& service,
         return;
     log((pause ? L"Pausing " : L"Resuming ") + service + L"...");
     const ServiceStepOutcome outcome =
-        computer_->pause_or_resume_service(service, pause, SERVICE_STOP_LIMIT);
+        workspace_.computer().pause_or_resume_service(service, pause, SERVICE_STOP_LIMIT);
     log(outcome.message);
     if (!outcome.done)
         show_error(pause ? L"Service not paused" : L"Service not resumed", outcome.message);

@@ -49,7 +49,7 @@ PropertiesActions actions_for(RegistryServiceEditor& editor, const std::wstring&
     PropertiesActions actions;
     actions.set_start_type = [&editor, service](PropertiesStartType start) {
         const ChangeOutcome outcome = editor.run_start_type_plan(
-            properties_start_type_plan(editor.computer(), service, start));
+            properties_start_type_plan(editor.workspace().computer(), service, start));
         return outcome.status == ChangeStatus::done || outcome.status == ChangeStatus::partial;
     };
     actions.control = [&editor, service](StateCommand command) {
@@ -62,7 +62,7 @@ PropertiesActions actions_for(RegistryServiceEditor& editor, const std::wstring&
     };
     actions.read_again = [&editor, service, &dialog]() -> std::optional<ServiceDetails> {
         try {
-            return read_details_while_painting(dialog, editor.computer(), service);
+            return read_details_while_painting(dialog, editor.workspace().computer(), service);
         } catch (const AppError&) {
             return std::nullopt; // the page keeps what it showed
         }
@@ -79,7 +79,7 @@ void open_service_properties(RegistryServiceEditor& editor) {
     const std::wstring service = editor.tree().rows()[selected.front()].cells[0];
     std::optional<ServiceDetails> details;
     try {
-        details = read_details_while_painting(editor.window(), editor.computer(), service);
+        details = read_details_while_painting(editor.window(), editor.workspace().computer(), service);
     } catch (const AppError& error) {
         MessageBoxW(
             editor.window(),

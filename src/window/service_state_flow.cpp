@@ -7,5 +7,5 @@
 std::vector<std::wstring> RegistryServiceEditor::row_status_tip(size_t row) const {
     if (row >= tree_.rows().size())
         return {};
-    return service_tip_lines(*computer_, tree_.rows()[row].cells[0]);
+    return service_tip_lines(workspace_.computer(), tree_.rows()[row].cells[0]);
 }

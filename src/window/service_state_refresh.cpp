@@ -34,11 +34,11 @@ void RegistryServiceEditor::read_service_states_in_background() {
     // Only for a person looking at the table, and never beside a change,
     // whose own Status refresh follows it. A filter that lists none of the
     // found services still needs their states: one may join it by starting.
-    if (service_states_reading_ || GetActiveWindow() != window_ || found_.size() == 0 ||
+    if (service_states_reading_ || GetActiveWindow() != window_ || !workspace_.has_found() ||
         (changes_ && changes_->running()))
         return;
     try {
-        std::thread(read_and_post, window_, computer_).detach();
+        std::thread(read_and_post, window_, workspace_.shared_computer()).detach();
         service_states_reading_ = true;
     } catch (...) {
         // No thread now: the next tick tries again.
@@ -49,7 +49,7 @@ void RegistryServiceEditor::show_service_states_read(WPARAM computer, LPARAM sta
     std::unique_ptr<ServiceStates> read(reinterpret_cast<ServiceStates*>(states));
     service_states_reading_ = false;
     // States of a computer the window has left since are of no use.
-    if (read && reinterpret_cast<Computer*>(computer) == computer_.get())
+    if (read && reinterpret_cast<Computer*>(computer) == &workspace_.computer())
         show_service_states(*read, nullptr);
 }
 
@@ -67,7 +67,7 @@ void RegistryServiceEditor::show_service_states(const ServiceStates& states,
         return found == states.end() ? std::optional<unsigned long>()
                                      : std::optional<unsigned long>(found->second);
     };
-    found_.set_states(state_of);
+    workspace_.note_states(state_of);
     keep_rows_to_filter();
     const std::vector<TableRow>& rows = tree_.rows();
     bool changed = false;

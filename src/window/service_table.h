@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/column_texts.h"
+#include "core/found_services.h"
 #include "core/sort_keys.h"
 #include "core/window_settings.h"
 
@@ -19,9 +20,6 @@
 #include <utility>
 #include <vector>
 
-// The five columns shown always, then the four View > Columns adds.
-inline constexpr std::size_t SERVICE_COLUMN_COUNT = 9;
-using RowCells = std::array<std::wstring, SERVICE_COLUMN_COUNT>;
 
 struct TableRow {
     // Given at insertion from a counter that runs for the table's life, so

@@ -10,7 +10,7 @@
 void RegistryServiceEditor::tell_unfinished_commands() {
     try {
         for (const std::wstring& text :
-             ::tell_unfinished_commands(changes_->journal(), *computer_, L"Undo"))
+             ::tell_unfinished_commands(changes_->journal(), workspace_.computer(), L"Undo"))
             log(text);
     } catch (...) {
         log(L"The journal could not be read or written: " + current_failure_message());

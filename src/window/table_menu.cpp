@@ -156,7 +156,8 @@ void RegistryServiceEditor::open_backups_folder() {
 }
 
 void RegistryServiceEditor::save_start_types() {
-    save_start_types_command(window_, *computer_, [this](std::wstring_view text) { log(text); });
+    save_start_types_command(window_, workspace_.computer(),
+                             [this](std::wstring_view text) { log(text); });
 }
 
 void RegistryServiceEditor::open_help_link(UINT help_command) {
@@ -217,7 +218,7 @@ void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
     // Thousands of rows: one read of them all, as long work.
     std::vector<std::optional<WholeNumber>> delays(names.size());
     if (read_delay)
-        delays = service_numbers(*computer_, names, L"DelayedAutostart");
+        delays = service_numbers(workspace_.computer(), names, L"DelayedAutostart");
     std::vector<ChosenService> services;
     for (size_t index = 0; index < names.size(); ++index)
         services.push_back(ChosenService{std::move(names[index]), std::move(delays[index])});
@@ -281,7 +282,7 @@ void RegistryServiceEditor::export_policy_template() {
     std::vector<std::wstring> services;
     for (size_t position : positions)
         services.push_back(tree_.rows()[position].cells[0]);
-    export_policy_template_command(window_, *computer_, services, rows,
+    export_policy_template_command(window_, workspace_.computer(), services, rows,
                                    [this](std::wstring_view text) { log(text); });
 }
 
@@ -357,10 +358,11 @@ std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const
     // as the menu opens, the way the hover tip reads it. On this thread: work
     // elsewhere would disable the window, which ends the menu. Reading stops
     // at the first row that differs from the first one.
-    const bool first_delayed = service_number(*computer_, tree_.rows()[selected[0]].cells[0],
-                                              L"DelayedAutostart") == WholeNumber::from_unsigned(1);
+    const bool first_delayed =
+        service_number(workspace_.computer(), tree_.rows()[selected[0]].cells[0],
+                       L"DelayedAutostart") == WholeNumber::from_unsigned(1);
     for (size_t index = 1; index < selected.size(); ++index)
-        if ((service_number(*computer_, tree_.rows()[selected[index]].cells[0],
+        if ((service_number(workspace_.computer(), tree_.rows()[selected[index]].cells[0],
                             L"DelayedAutostart") == WholeNumber::from_unsigned(1)) != first_delayed)
             return std::nullopt;
     return first_delayed ? StartChoice::delayed_automatic : StartChoice::automatic;

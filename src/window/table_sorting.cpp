@@ -2,29 +2,25 @@
 // every refill.
 #include "window/main_window.h"
 
-SortKey RegistryServiceEditor::get_sort_key(ServiceColumn column, std::wstring_view value) {
-    return ::get_sort_key(column, value);
-}
-
 void RegistryServiceEditor::sort_treeview_by_column(ServiceColumn column) {
-    sort_.click(column);
+    workspace_.sort().click(column);
     apply_sort();
 }
 
 void RegistryServiceEditor::sort_by(ServiceColumn column) {
-    sort_.choose(column);
+    workspace_.sort().choose(column);
     apply_sort();
 }
 
 void RegistryServiceEditor::reverse_sort_order() {
-    if (sort_.reverse())
+    if (workspace_.sort().reverse())
         apply_sort();
 }
 
 // Orders the rows by the remembered column and direction, redraws the
 // headings and says so in the log. Selection and cells stay as they are.
 void RegistryServiceEditor::apply_sort() {
-    const std::optional<ServiceColumn> column = sort_.column();
+    const std::optional<ServiceColumn> column = workspace_.sort().column();
     if (!column)
         return;
     const std::vector<TableRow>& rows = tree_.rows();
@@ -36,16 +32,16 @@ void RegistryServiceEditor::apply_sort() {
         cells.push_back(row.cells[static_cast<size_t>(*column)]);
         row_ids.push_back(row.id);
     }
-    tree_.reorder(sort_.order(cells, row_ids));
+    tree_.reorder(workspace_.sort().order(cells, row_ids));
     update_column_headings();
-    log(sort_.sorted_line(heading_label(*column)));
+    log(workspace_.sort().sorted_line(heading_label(*column)));
 }
 
 void RegistryServiceEditor::update_column_headings() {
     for (const auto& [column, label] : heading_labels)
-        tree_.set_heading_text(column, sort_.heading_text(column, label));
+        tree_.set_heading_text(column, workspace_.sort().heading_text(column, label));
     for (const auto& [column, label] : ADDED_COLUMN_HEADINGS)
-        tree_.set_heading_text(column, sort_.heading_text(column, label));
+        tree_.set_heading_text(column, workspace_.sort().heading_text(column, label));
 }
 
 void RegistryServiceEditor::toggle_added_column(ServiceColumn column) {

@@ -51,7 +51,7 @@ void RegistryServiceEditor::undo_last_change() {
     // of this computer: one of an earlier run, or of one that was killed.
     if (!plan) {
         try {
-            plan = journal_undo_plan(changes_->journal(), *computer_, std::nullopt);
+            plan = journal_undo_plan(changes_->journal(), workspace_.computer(), std::nullopt);
         } catch (...) {
             log(L"The journal could not be read: " + current_failure_message());
         }
@@ -64,7 +64,7 @@ void RegistryServiceEditor::undo_last_change() {
 
 void RegistryServiceEditor::restore_from_backup() {
     // Another computer's backups are in a folder of its name.
-    std::wstring folder = computer_->backups_folder_of(backup_folder());
+    std::wstring folder = workspace_.computer().backups_folder_of(backup_folder());
     try {
         folder = ensure_backup_folder(folder);
     } catch (...) {
@@ -91,7 +91,8 @@ void RegistryServiceEditor::restore_from_backup() {
 void RegistryServiceEditor::restore_file(const std::wstring& file) {
     log(L"Reading " + file + L"...");
     RestoreReading reading;
-    if (!changes_->run_before_command([&] { reading = read_restore_file(file, *computer_); }))
+    if (!changes_->run_before_command(
+            [&] { reading = read_restore_file(file, workspace_.computer()); }))
         return;
     if (!reading.refusal.empty()) {
         show_error(RESTORE_TITLE, reading.refusal);

@@ -51,7 +51,7 @@ void RegistryServiceEditor::refresh_current_value(bool log_read) {
         return;
     }
     try {
-        const StoredValue value = computer_->read_existing_value(target);
+        const StoredValue value = workspace_.computer().read_existing_value(target);
         set_current_value_var(shown_value_text(name, value));
         if (log_read)
             log(L"Read " + path + L"\\" + name + L": " + stored_value_text(value));
@@ -109,7 +109,7 @@ void RegistryServiceEditor::show_changed_values(const std::vector<ValueTarget>& 
                                           same_registry_name(shown.name, target.name));
         const ValueTarget start{target.path, L"Start", target.ends};
         std::optional<std::wstring> service = service_of_start_target(start);
-        if (!service || !found_.contains(*service) ||
+        if (!service || !workspace_.is_found(*service) ||
             !listed.insert(registry_name_key(*service)).second)
             continue;
         services.push_back(std::move(*service));
@@ -120,14 +120,14 @@ void RegistryServiceEditor::show_changed_values(const std::vector<ValueTarget>& 
     if (services.empty())
         return;
     const std::vector<std::optional<std::optional<StoredValue>>> values =
-        computer_->read_values(starts);
+        workspace_.computer().read_values(starts);
     std::unordered_map<std::wstring, std::wstring> start_texts; // by registry_name_key
     for (size_t index = 0; index < services.size() && index < values.size(); ++index) {
         if (!values[index])
             continue; // a key that cannot be read now: its rows keep their text
         const std::optional<WholeNumber> start =
             *values[index] ? stored_whole_number(**values[index]) : std::nullopt;
-        found_.set_start(services[index], start);
+        workspace_.note_start(services[index], start);
         start_texts.emplace(registry_name_key(services[index]), format_start_value(start));
     }
     const auto& rows = tree_.rows();
@@ -157,17 +157,17 @@ void RegistryServiceEditor::show_changed_value(const ValueTarget& target) {
         service_of_start_target(ValueTarget{target.path, L"Start", target.ends});
     // A service the filter hides is kept current too: choosing another
     // filter lists it by its Start now.
-    if (!service || !found_.contains(*service))
+    if (!service || !workspace_.is_found(*service))
         return;
     std::optional<WholeNumber> start;
     try {
         const std::optional<StoredValue> value =
-            computer_->read_value(ValueTarget{target.path, L"Start", target.ends});
+            workspace_.computer().read_value(ValueTarget{target.path, L"Start", target.ends});
         start = value ? stored_whole_number(*value) : std::nullopt;
     } catch (const AppError&) {
         return; // a key that cannot be read now: the rows keep their text
     }
-    found_.set_start(*service, start);
+    workspace_.note_start(*service, start);
     const auto& rows = tree_.rows();
     for (size_t position = 0; position < rows.size(); ++position)
         if (same_registry_name(rows[position].cells[0], *service))

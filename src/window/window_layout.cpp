@@ -466,8 +466,7 @@ void RegistryServiceEditor::change_dpi(UINT dpi, const RECT& suggested) {
     dpi_ = dpi;
     setup_styles();
     tree_.set_column_widths(dpi_);
-    if (row_tip_)
-        SendMessageW(row_tip_, TTM_SETMAXTIPWIDTH, 0, scaled(480));
+    row_tip_.set_dpi(dpi_);
     // The system's suggestion keeps the size in inches, which may not fit the work area.
     RECT work = work_area();
     int width = std::min<int>(suggested.right - suggested.left, work.right - work.left);

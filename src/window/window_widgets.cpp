@@ -90,7 +90,7 @@ void RegistryServiceEditor::create_widgets() {
     c.search_button = create_control(WC_BUTTONW, L"&Search", push, IDC_SEARCH_BUTTON);
     c.show_all_button =
         create_control(WC_BUTTONW, L"Show &All Services", push, IDC_SHOW_ALL_BUTTON);
-    if (!admin_mode_)
+    if (!workspace_.administrator())
         c.restart_admin_button =
             create_control(WC_BUTTONW, L"Restart as Ad&min", push, IDC_RESTART_ADMIN_BUTTON);
     c.search_tip = create_control(WC_STATICW, SEARCH_TIP_TEXT, label, IDC_STATIC_TEXT);
@@ -98,7 +98,7 @@ void RegistryServiceEditor::create_widgets() {
     tree_.create(window_, IDC_SERVICE_TABLE, instance_);
     tree_.set_column_widths(dpi_);
     c.tree = tree_.handle();
-    create_row_tips();
+    row_tip_.create(window_, instance_, tree_, dpi_);
 
     c.edit_frame = create_control(WC_BUTTONW, L"Selected Registry Value", frame, IDC_STATIC_TEXT);
     c.path_label = create_control(WC_STATICW, L"Registry &path:", access_label, IDC_STATIC_TEXT);

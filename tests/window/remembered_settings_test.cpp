@@ -82,8 +82,8 @@ TEST_F(RememberedSettingsTest, SizeColumnWidthsAndSortComeBackAtTheNextOpen) {
     EXPECT_NEAR(widths_again[1], 333, 1);
     EXPECT_NEAR(widths_again[4], 120, 1);
     EXPECT_NEAR(widths_again[0], widths[0], 1);
-    EXPECT_EQ(editor().sort_column(), ServiceColumn::start);
-    EXPECT_TRUE(editor().sort_reverse());
+    EXPECT_EQ(editor().workspace().sort().column(), ServiceColumn::start);
+    EXPECT_TRUE(editor().workspace().sort().descending());
     RECT place{};
     GetWindowRect(editor().window(), &place);
     EXPECT_EQ(place.left, 40);
@@ -157,7 +157,7 @@ TEST_F(RememberedSettingsTest, DamagedValuesAreIgnored) {
     EXPECT_EQ(size.cx, plain_size.cx);
     EXPECT_EQ(size.cy, plain_size.cy);
     EXPECT_EQ(column_widths(controls().tree), plain_widths);
-    EXPECT_FALSE(editor().sort_column().has_value());
+    EXPECT_FALSE(editor().workspace().sort().column().has_value());
 
     // An absurd width, a negative column and a column that does not exist are
     // no better; closing wrote the plain values back, so they are planted anew.
@@ -169,7 +169,7 @@ TEST_F(RememberedSettingsTest, DamagedValuesAreIgnored) {
     open_remembering();
     EXPECT_EQ(window_size(editor().window()).cx, plain_size.cx);
     EXPECT_EQ(column_widths(controls().tree), plain_widths);
-    EXPECT_FALSE(editor().sort_column().has_value());
+    EXPECT_FALSE(editor().workspace().sort().column().has_value());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-#include "window/found_services.h"
+// Every service the last search found, and the rows a filter lets through.
+#include "core/found_services.h"
 
 #include "core/windows_names.h"
 
@@ -34,10 +35,6 @@ bool FoundServices::contains(const std::wstring& service) const {
 void FoundServices::set_start(const std::wstring& service,
                               const std::optional<WholeNumber>& start) {
     for_each_named(service, [&](Found& found) { found.match.start = start; });
-}
-
-void FoundServices::set_state(const std::wstring& service, std::optional<unsigned long> state) {
-    for_each_named(service, [&](Found& found) { found.state = state; });
 }
 
 void FoundServices::set_states(
@@ -76,6 +73,14 @@ ShownRows FoundServices::rows_passing(const ServiceFilter& filter, bool windows_
                                                    : match.description);
     }
     return shown;
+}
+
+std::size_t FoundServices::count_passing(const ServiceFilter& filter) const {
+    std::size_t passing = 0;
+    for (const Found& found : found_)
+        if (passes_service_filter(filter, found.match.start, found.state, found.match.type))
+            ++passing;
+    return passing;
 }
 
 std::vector<FilteredFacts> FoundServices::filtered_facts() const {

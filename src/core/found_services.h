@@ -2,17 +2,23 @@
 // so that choosing another filter lists them again without a new scan.
 #pragma once
 
+#include "core/column_texts.h"
 #include "core/filter_membership.h"
 #include "core/service_filter.h"
 #include "core/service_listing.h"
-#include "window/service_table.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+// The five columns shown always, then the four View > Columns adds.
+inline constexpr std::size_t SERVICE_COLUMN_COUNT = 9;
+// One row's texts, in column order.
+using RowCells = std::array<std::wstring, SERVICE_COLUMN_COUNT>;
 
 // The rows a filter lets through, ready for the table.
 struct ShownRows {
@@ -32,7 +38,6 @@ class FoundServices {
     // Keeps a found service's Start and state as they are now, so that a
     // later change of filter judges it by what the table shows.
     void set_start(const std::wstring& service, const std::optional<WholeNumber>& start);
-    void set_state(const std::wstring& service, std::optional<unsigned long> state);
     // Every found service's state from state_of(key), in one pass; nothing
     // from state_of leaves that service's state as it is.
     void set_states(
@@ -46,6 +51,7 @@ class FoundServices {
 
     // windows_names: the Display Name column shows Windows' names (View menu).
     ShownRows rows_passing(const ServiceFilter& filter, bool windows_names) const;
+    std::size_t count_passing(const ServiceFilter& filter) const;
     // What the filter judges of each found service now, in found order.
     std::vector<FilteredFacts> filtered_facts() const;
 

@@ -1,0 +1,192 @@
+// The workspace without a window: what a search, the filter, a listing read
+// after changes made elsewhere and a switch of computer make of the services
+// the table shows, and the log's lines that tell of it.
+#include "core/service_workspace.h"
+
+#include "memory_computer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+ServiceMatch service(const std::wstring& key, std::uint64_t start,
+                     const std::wstring& display = L"") {
+    ServiceMatch match;
+    match.key = key;
+    match.display = display.empty() ? key + L" display" : display;
+    match.start = WholeNumber::from_unsigned(start);
+    match.image = L"C:\\Windows\\" + key + L".exe";
+    match.type = WholeNumber::from_unsigned(0x10); // a service of its own process
+    return match;
+}
+
+std::vector<std::wstring> key_column(const ShownRows& rows) {
+    std::vector<std::wstring> keys;
+    for (const RowCells& cells : rows.cells)
+        keys.push_back(cells[0]);
+    return keys;
+}
+
+constexpr unsigned long RUNNING = 4; // SERVICE_RUNNING
+constexpr unsigned long STOPPED = 1; // SERVICE_STOPPED
+
+class ServiceWorkspaceTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<MemoryComputer> home = std::make_shared<MemoryComputer>();
+    ServiceWorkspace workspace{home};
+    ServiceFilter disabled{StartGroup::disabled, std::nullopt};
+};
+
+TEST(SearchSequence, OnlyTheNewestSearchFillsTheTable) {
+    SearchSequence searches;
+    const std::uint64_t first = searches.start();
+    EXPECT_TRUE(searches.fills_table(first));
+    const std::uint64_t second = searches.start();
+    EXPECT_FALSE(searches.fills_table(first)); // ended late: dropped
+    EXPECT_TRUE(searches.fills_table(second));
+}
+
+TEST_F(ServiceWorkspaceTest, ASearchAsksTheFoldedQueryAndOnlyTheNewestFillsTheTable) {
+    const SearchStart first = workspace.start_search(L"  SpoOler ");
+    EXPECT_EQ(first.query, L"spooler");
+    EXPECT_FALSE(first.windows_names);
+    EXPECT_EQ(workspace.last_search_text(), std::optional<std::wstring>(L"  SpoOler "));
+    workspace.set_windows_names(true);
+    const SearchStart second = workspace.start_search(L"");
+    EXPECT_TRUE(second.windows_names);
+    EXPECT_FALSE(workspace.fills_table(first.sequence));
+    EXPECT_TRUE(workspace.fills_table(second.sequence));
+}
+
+// The log's lines after a search: the count, the pointer at View > Windows'
+// names once for a program's run, and the filter's count while one is chosen.
+TEST_F(ServiceWorkspaceTest, AFoundResultIsToldOnceAndCountedThroughTheFilter) {
+    const std::vector<ServiceMatch> found{service(L"Alpha", 4),
+                                          service(L"Beta", 2, L"@%SystemRoot%\\beta.dll,-100"),
+                                          service(L"Gamma", 4)};
+    EXPECT_EQ(workspace.take_found(found, {}),
+              (std::vector<std::wstring>{L"Found 3 matching service entries.",
+                                         std::wstring(REFERENCE_NAMES_LINE)}));
+    workspace.set_filter(disabled);
+    EXPECT_EQ(workspace.take_found(found, {}),
+              (std::vector<std::wstring>{L"Found 3 matching service entries.",
+                                         L"Showing 2 of 3 services found (Show: Disabled)."}));
+    EXPECT_EQ(key_column(workspace.shown_rows()), (std::vector<std::wstring>{L"Alpha", L"Gamma"}));
+    EXPECT_EQ(workspace.found_count_beside_filter(), std::optional<std::size_t>(3));
+    workspace.set_filter({});
+    EXPECT_EQ(workspace.found_count_beside_filter(), std::nullopt);
+    EXPECT_EQ(workspace.shown_rows().cells.size(), 3u);
+}
+
+TEST_F(ServiceWorkspaceTest, WithWindowsNamesChosenNoPointerAtThemIsLogged) {
+    workspace.set_windows_names(true);
+    EXPECT_EQ(workspace.take_found({service(L"Beta", 2, L"@beta.dll,-100")}, {}),
+              (std::vector<std::wstring>{L"Found 1 matching service entries."}));
+}
+
+// What the empty table says: why the search found nothing, why the filter
+// lists nothing of what it found, or nothing at all.
+TEST_F(ServiceWorkspaceTest, TheEmptyTableSaysWhyItIsEmpty) {
+    struct Case {
+        std::wstring search;
+        std::vector<ServiceMatch> found;
+        ServiceFilter filter;
+        std::wstring said;
+    };
+    const std::vector<Case> cases{
+        {L"  zzNothing ", {}, {}, L"No service matches \u201CzzNothing\u201D."},
+        {L"   ", {}, {}, L""},
+        {L"a",
+         {service(L"Alpha", 2)},
+         ServiceFilter{StartGroup::disabled, std::nullopt},
+         L"None of the 1 service found is Disabled."},
+        {L"a", {service(L"Alpha", 4)}, ServiceFilter{StartGroup::disabled, std::nullopt}, L""},
+    };
+    for (const Case& c : cases) {
+        ServiceWorkspace fresh{home};
+        fresh.set_filter(c.filter);
+        fresh.start_search(c.search);
+        fresh.take_found(c.found, {});
+        EXPECT_EQ(fresh.empty_table_text(fresh.shown_rows().cells.size()), c.said) << c.search;
+    }
+}
+
+// A start type or a state that moves a service into or out of the filter
+// makes the table list again; with no filter nothing ever needs to.
+TEST_F(ServiceWorkspaceTest, TheListingFollowsTheFilterAsStartTypesAndStatesChange) {
+    workspace.take_found({service(L"Alpha", 4), service(L"Beta", 2)}, {STOPPED, RUNNING});
+    workspace.set_filter(disabled);
+    const std::vector<std::wstring> listed{L"Alpha"};
+    EXPECT_FALSE(workspace.listing_follows_filter(listed));
+    workspace.note_start(L"BETA",
+                         WholeNumber::from_unsigned(4)); // names compare as the registry does
+    EXPECT_TRUE(workspace.listing_follows_filter(listed));
+    EXPECT_EQ(key_column(workspace.shown_rows()), (std::vector<std::wstring>{L"Alpha", L"Beta"}));
+
+    workspace.set_filter(ServiceFilter{std::nullopt, RunState::running});
+    const std::vector<std::wstring> running{L"Beta"};
+    EXPECT_FALSE(workspace.listing_follows_filter(running));
+    workspace.note_states(
+        [](const std::wstring& key) -> std::optional<std::optional<unsigned long>> {
+            if (key == L"Beta")
+                return std::optional<unsigned long>(STOPPED);
+            return std::nullopt; // Alpha's state stays as it is
+        });
+    EXPECT_TRUE(workspace.listing_follows_filter(running));
+    EXPECT_TRUE(workspace.shown_rows().cells.empty());
+
+    workspace.set_filter({});
+    EXPECT_FALSE(workspace.listing_follows_filter({}));
+}
+
+TEST_F(ServiceWorkspaceTest, AListingReadLaterTakesAndTellsOnlyWhatAnotherHandChanged) {
+    workspace.take_found({service(L"Alpha", 3), service(L"Beta", 2)}, {});
+    EXPECT_TRUE(
+        workspace.take_listing({service(L"Alpha", 3), service(L"Beta", 2)}).services.empty());
+
+    const ChangesElsewhere changed =
+        workspace.take_listing({service(L"Alpha", 4), service(L"Beta", 2), service(L"New", 3)});
+    ASSERT_EQ(changed.services.size(), 1u);
+    EXPECT_EQ(changed.services[0], service(L"Alpha", 4));
+    EXPECT_EQ(changed.lines,
+              (std::vector<std::wstring>{L"Alpha: start type changed elsewhere to Disabled"}));
+    // Only the services found are followed: a new one waits for a search.
+    EXPECT_EQ(workspace.found_services(),
+              (std::vector<ServiceMatch>{service(L"Alpha", 4), service(L"Beta", 2)}));
+    workspace.set_filter(disabled);
+    EXPECT_EQ(key_column(workspace.shown_rows()), (std::vector<std::wstring>{L"Alpha"}));
+}
+
+TEST_F(ServiceWorkspaceTest, TheFactsFollowTheComputerTheSortTheFilterAndTheNames) {
+    home->admin = false;
+    ServiceWorkspace started{home};
+    EXPECT_FALSE(started.administrator());
+    EXPECT_FALSE(started.on_another_computer());
+
+    auto other = std::make_shared<MemoryComputer>();
+    other->name = L"SERVER2";
+    started.use_computer(other, true);
+    started.sort().click(ServiceColumn::start);
+    started.sort().click(ServiceColumn::start);
+    started.set_filter(disabled);
+    started.set_windows_names(true);
+    WindowFacts facts;
+    started.add_facts(facts);
+    EXPECT_TRUE(started.administrator());
+    EXPECT_EQ(&started.computer(), other.get());
+    EXPECT_EQ(started.home_computer(), home);
+    EXPECT_TRUE(facts.on_another_computer);
+    EXPECT_EQ(facts.sort_column, std::optional<ServiceColumn>(ServiceColumn::start));
+    EXPECT_TRUE(facts.sort_reverse);
+    EXPECT_EQ(facts.filter, disabled);
+    EXPECT_TRUE(facts.windows_names);
+
+    started.use_computer(home, false);
+    WindowFacts back;
+    started.add_facts(back);
+    EXPECT_FALSE(back.on_another_computer);
+}
+
+} // namespace
