@@ -9,9 +9,24 @@
 ServiceWorkspace::ServiceWorkspace(std::shared_ptr<Computer> home)
     : computer_(std::move(home)), home_(computer_), administrator_(computer_->is_admin()) {}
 
-void ServiceWorkspace::use_computer(std::shared_ptr<Computer> computer, bool administrator) {
-    computer_ = std::move(computer);
+void ServiceWorkspace::host_changes(ChangeHostMaker make) {
+    make_host_ = std::move(make);
+    changes_.reset();
+    changes_ = make_host_(*computer_);
+}
+
+ComputerSwitch ServiceWorkspace::use_computer(std::shared_ptr<Computer> computer,
+                                              bool administrator) {
+    if (change_running())
+        return {}; // the program takes no command while one runs
+    const ComputerSwitch done{true, can_undo()};
+    // The old computer lives on until the host made with it has gone.
+    const std::shared_ptr<Computer> previous = std::exchange(computer_, std::move(computer));
+    changes_.reset();
+    if (make_host_)
+        changes_ = make_host_(*computer_);
     administrator_ = administrator;
+    return done;
 }
 
 SearchStart ServiceWorkspace::start_search(const std::wstring& text) {

@@ -6,6 +6,7 @@
 // a window.
 #pragma once
 
+#include "core/change_host.h"
 #include "core/changes_elsewhere.h"
 #include "core/command_availability.h"
 #include "core/computer.h"
@@ -40,6 +41,12 @@ struct SearchStart {
     bool windows_names = false; // the query matches Windows' names too
 };
 
+struct ComputerSwitch {
+    bool switched = false;
+    // The last change could be undone before, and can no longer be from here.
+    bool undo_lost = false;
+};
+
 // The services a listing read now shows changed by another hand.
 struct ChangesElsewhere {
     std::vector<ServiceMatch> services; // as they are now, keys spelled as found
@@ -59,9 +66,20 @@ class ServiceWorkspace {
     const std::shared_ptr<Computer>& home_computer() const noexcept { return home_; }
     bool on_another_computer() const noexcept { return computer_ != home_; }
     bool administrator() const noexcept { return administrator_; }
-    // From now on everything goes through `computer`; the services found
-    // stay until the next search lists that computer's.
-    void use_computer(std::shared_ptr<Computer> computer, bool administrator);
+
+    // Commands run through the host `make` gives for each computer worked
+    // on, from now on (one is made for this computer here).
+    using ChangeHostMaker = std::function<std::unique_ptr<ChangeHost>(Computer& computer)>;
+    void host_changes(ChangeHostMaker make);
+    // Nothing before host_changes, or when making the host failed.
+    ChangeHost* changes() const noexcept { return changes_.get(); }
+    bool change_running() const noexcept { return changes_ && changes_->running(); }
+    bool can_undo() const noexcept { return changes_ && changes_->can_undo(); }
+
+    // From now on everything goes through `computer`, and commands through a
+    // host made for it; the services found stay until the next search lists
+    // that computer's. Refused while a command runs.
+    ComputerSwitch use_computer(std::shared_ptr<Computer> computer, bool administrator);
 
     // A new search for `text`, which a repeat of the last search uses again.
     SearchStart start_search(const std::wstring& text);
@@ -129,4 +147,7 @@ class ServiceWorkspace {
     bool reference_names_told_ = false; // the log has pointed at View > Windows' names
     SearchSequence searches_;
     std::optional<std::wstring> last_search_;
+    ChangeHostMaker make_host_;
+    // Last: it is made with the computer and goes before it.
+    std::unique_ptr<ChangeHost> changes_;
 };

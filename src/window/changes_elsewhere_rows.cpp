@@ -8,8 +8,6 @@
 #include "text/registry_name.h"
 #include "window/control_ids.h"
 
-#include <unordered_map>
-
 namespace {
 
 // Long enough to be seen when it happens, short enough not to linger.
@@ -41,32 +39,8 @@ void RegistryServiceEditor::show_changes_made_elsewhere(std::vector<ServiceMatch
     if (changed.services.empty())
         return;
     const std::vector<ServiceMatch>& now = changed.services;
-    const bool windows_names = workspace_.windows_names();
-    // Rows show the keys as found, which is how `changed` names them.
-    std::unordered_map<std::wstring, const ServiceMatch*> by_key;
-    for (const ServiceMatch& service : now)
-        by_key.emplace(service.key, &service);
-    keep_rows_to_filter();
-
-    const std::vector<TableRow>& rows = tree_.rows();
-    for (size_t position = 0; position < rows.size(); ++position) {
-        const auto found = by_key.find(rows[position].cells[0]);
-        if (found == by_key.end())
-            continue;
-        const ServiceMatch& service = *found->second;
-        // Redrawn once below: a redraw per cell costs a round trip each.
-        tree_.set_cell(position, ServiceColumn::display, table_display(service, windows_names),
-                       false);
-        tree_.set_cell(position, ServiceColumn::start, format_start_value(service.start), false);
-        tree_.set_cell(position, ServiceColumn::image, service.image, false);
-        const auto added = added_column_texts(service);
-        for (std::size_t index = 0; index < added.size(); ++index)
-            tree_.set_cell(position, ADDED_COLUMN_HEADINGS[index].first, added[index], false);
-        tree_.set_description(position,
-                              windows_names ? tip_description(service, true) : service.description);
-        tree_.mark_row(position, false);
-    }
-    tree_.redraw_rows();
+    table_view_.follow_filter(dpi_);
+    table_view_.show_changed(now);
     for (const std::wstring& line : changed.lines)
         log(line);
     SetTimer(window_, CHANGED_ROWS_MARK_TIMER, CHANGED_ROWS_MARK_MS, nullptr);

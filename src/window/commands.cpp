@@ -1,4 +1,7 @@
+// Handles the window's commands: their ids, menus, availability and keys.
 #include "window/commands.h"
+#include "window/service_commands_flow.h"
+#include "window/undo_restore.h"
 
 #include "dialogs/help_menu.h"
 #include "system/system_error.h"
@@ -16,7 +19,7 @@ namespace {
 using Editor = RegistryServiceEditor;
 
 template <ServiceColumn column> void sort_by(Editor& editor) {
-    editor.sort_by(column);
+    editor.table_view().sort_by(column);
 }
 template <UINT help_command> void open_help_link(Editor& editor) {
     editor.open_help_link(help_command);
@@ -28,17 +31,18 @@ template <StartChoice choice> void set_start(Editor& editor) {
 // View > Show: the filter follows from the action and the one in force,
 // decided in one place.
 template <Action action> void show_only(Editor& editor) {
-    if (const std::optional<ServiceFilter> filter = filter_after(action, editor.workspace().filter()))
+    if (const std::optional<ServiceFilter> filter =
+            filter_after(action, editor.workspace().filter()))
         editor.show_only(*filter);
 }
 
 template <Action action> void toggle_column(Editor& editor) {
     if (const std::optional<ServiceColumn> column = column_toggled_by(action))
-        editor.toggle_added_column(*column);
+        editor.table_view().toggle_added_column(*column, editor.dpi());
 }
 
 template <ServiceCommand command> void control_services(Editor& editor) {
-    editor.control_selected_services(command);
+    control_selected_services(editor, command);
 }
 
 constexpr KeyChord key(UINT code, KeyScope scope = KeyScope::window) {
@@ -80,8 +84,8 @@ const std::array COMMANDS = {
             std::nullopt},
     Command{IDM_VIEW_SORT_BY_STATUS, Action::sort_by_status, sort_by<ServiceColumn::status>,
             std::nullopt},
-    Command{IDM_VIEW_SORT_REVERSE, Action::sort_reverse, [](Editor& e) { e.reverse_sort_order(); },
-            std::nullopt},
+    Command{IDM_VIEW_SORT_REVERSE, Action::sort_reverse,
+            [](Editor& e) { e.table_view().reverse_sort(); }, std::nullopt},
     Command{IDM_VIEW_SHOW_ALL, Action::show_all, show_only<Action::show_all>, std::nullopt},
     Command{IDM_VIEW_SHOW_AUTOMATIC, Action::show_automatic, show_only<Action::show_automatic>,
             std::nullopt},
@@ -111,10 +115,9 @@ const std::array COMMANDS = {
             std::nullopt},
     Command{IDM_VIEW_COLUMN_STARTUP_TYPE, Action::column_startup_type,
             toggle_column<Action::column_startup_type>, std::nullopt},
-    Command{IDM_BACKUPS_UNDO, Action::undo, [](Editor& e) { e.undo_last_change(); },
+    Command{IDM_BACKUPS_UNDO, Action::undo, undo_last_change,
             control_key('Z', KeyScope::outside_text_fields)},
-    Command{IDM_BACKUPS_RESTORE, Action::restore, [](Editor& e) { e.restore_from_backup(); },
-            std::nullopt},
+    Command{IDM_BACKUPS_RESTORE, Action::restore, restore_from_backup, std::nullopt},
     Command{IDM_BACKUPS_OPEN_FOLDER, Action::open_backups_folder,
             [](Editor& e) { e.open_backups_folder(); }, std::nullopt},
     Command{IDM_BACKUPS_SAVE_START_TYPES, Action::save_start_types,

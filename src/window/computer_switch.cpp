@@ -1,3 +1,4 @@
+// Handles File → "Connect to another computer…" and "Connect to this computer".
 #include "window/computer_switch.h"
 
 #include "core/connection_attempt.h"

@@ -69,26 +69,18 @@ void RegistryServiceEditor::populate_results(
     const std::vector<ServiceMatch>& matches,
     const std::vector<std::optional<unsigned long>>& states) {
     const std::vector<std::wstring> lines = workspace_.take_found(matches, states);
-    list_found_services();
+    table_view_.list(dpi_);
     EnableWindow(controls_.search_button, TRUE);
     for (const std::wstring& line : lines)
         log(line);
-    apply_sort();
+    table_view_.apply_sort();
 }
 
 void RegistryServiceEditor::show_only(const ServiceFilter& filter) {
     workspace_.set_filter(filter);
-    list_found_services();
-    log(workspace_.shown_count_line(tree_.rows().size()));
-    apply_sort();
-}
-
-void RegistryServiceEditor::list_found_services() {
-    ShownRows shown = workspace_.shown_rows();
-    tree_.set_empty_text(workspace_.empty_table_text(shown.cells.size()));
-    tree_.replace_rows(std::move(shown.cells), std::move(shown.descriptions));
-    tree_.stretch_last_column(dpi_); // a vertical scroll bar may have come or gone
-    update_status_bar();
+    table_view_.list(dpi_);
+    log(workspace_.shown_count_line(tree().rows().size()));
+    table_view_.apply_sort();
 }
 
 void RegistryServiceEditor::show_windows_names(bool on) {

@@ -12,6 +12,7 @@
 #include "window/busy_wait.h"
 #include "window/failure_text.h"
 #include "window/main_window.h"
+#include "window/service_commands_flow.h"
 
 namespace {
 
@@ -54,11 +55,12 @@ PropertiesActions actions_for(RegistryServiceEditor& editor, const std::wstring&
     };
     actions.control = [&editor, service](StateCommand command) {
         if (command == StateCommand::start || command == StateCommand::stop)
-            editor.control_services(command == StateCommand::start ? ServiceCommand::start
-                                                                   : ServiceCommand::stop,
-                                    {service});
+            control_services(editor,
+                             command == StateCommand::start ? ServiceCommand::start
+                                                            : ServiceCommand::stop,
+                             {service});
         else
-            editor.pause_or_resume_service(service, command == StateCommand::pause);
+            pause_or_resume_service(editor, service, command == StateCommand::pause);
     };
     actions.read_again = [&editor, service, &dialog]() -> std::optional<ServiceDetails> {
         try {
@@ -79,7 +81,8 @@ void open_service_properties(RegistryServiceEditor& editor) {
     const std::wstring service = editor.tree().rows()[selected.front()].cells[0];
     std::optional<ServiceDetails> details;
     try {
-        details = read_details_while_painting(editor.window(), editor.workspace().computer(), service);
+        details =
+            read_details_while_painting(editor.window(), editor.workspace().computer(), service);
     } catch (const AppError& error) {
         MessageBoxW(
             editor.window(),

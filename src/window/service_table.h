@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-
 struct TableRow {
     // Given at insertion from a counter that runs for the table's life, so
     // the order of ids is the order of insertion.

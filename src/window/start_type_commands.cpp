@@ -1,3 +1,4 @@
+// Handles Backups → "History…" and "Compare with start types…" as the main window runs them.
 #include "window/start_type_commands.h"
 
 #include "system/backup_export.h"
@@ -18,8 +19,9 @@ StartTypeWindowHooks window_hooks(RegistryServiceEditor& editor, std::wstring fo
 } // namespace
 
 void open_history(RegistryServiceEditor& editor) {
-    show_history_window(editor.window(),
-                        window_hooks(editor, editor.workspace().computer().backups_folder_of(backup_folder())));
+    show_history_window(
+        editor.window(),
+        window_hooks(editor, editor.workspace().computer().backups_folder_of(backup_folder())));
 }
 
 void open_start_type_comparison(RegistryServiceEditor& editor) {

@@ -1,3 +1,4 @@
+// Handles Backups → "Save start types of all services…".
 #include "window/start_types_command.h"
 
 #include "registry_data/errors.h"

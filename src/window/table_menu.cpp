@@ -146,7 +146,7 @@ bool RegistryServiceEditor::run_command(UINT id) {
 }
 
 void RegistryServiceEditor::read_topmost_selected_row() {
-    if (std::optional<size_t> position = tree_.topmost_selected())
+    if (std::optional<size_t> position = tree().topmost_selected())
         read_row(*position);
 }
 
@@ -177,7 +177,7 @@ void RegistryServiceEditor::copy_current_value() {
 }
 
 void RegistryServiceEditor::copy_selected_rows() const {
-    std::vector<size_t> selected = tree_.selected_positions();
+    std::vector<size_t> selected = tree().selected_positions();
     if (selected.empty())
         return;
     TextRows rows;
@@ -186,7 +186,7 @@ void RegistryServiceEditor::copy_selected_rows() const {
         heading.emplace_back(label);
     rows.push_back(std::move(heading));
     for (size_t position : selected) {
-        const RowCells& cells = tree_.rows()[position].cells;
+        const RowCells& cells = tree().rows()[position].cells;
         // The five columns, as the heading names them, whatever else is shown.
         rows.emplace_back(cells.begin(),
                           cells.begin() + static_cast<std::ptrdiff_t>(rows.front().size()));
@@ -196,16 +196,16 @@ void RegistryServiceEditor::copy_selected_rows() const {
 
 void RegistryServiceEditor::copy_selected_key_names() const {
     std::wstring text;
-    for (size_t position : tree_.selected_positions())
-        text += tree_.rows()[position].cells[0] + L"\r\n";
+    for (size_t position : tree().selected_positions())
+        text += tree().rows()[position].cells[0] + L"\r\n";
     if (!text.empty())
         set_clipboard_text(window_, text.substr(0, text.size() - 2));
 }
 
 void RegistryServiceEditor::copy_selected_registry_paths() const {
     std::wstring text;
-    for (size_t position : tree_.selected_positions())
-        text += service_key_path(tree_.rows()[position].cells[0]) + L"\r\n";
+    for (size_t position : tree().selected_positions())
+        text += service_key_path(tree().rows()[position].cells[0]) + L"\r\n";
     if (!text.empty())
         set_clipboard_text(window_, text.substr(0, text.size() - 2));
 }
@@ -214,7 +214,7 @@ void RegistryServiceEditor::copy_selected_registry_paths() const {
 // now; DelayedAutostart is read only when the choice depends on it.
 void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
     const bool read_delay = choice_reads_delayed_autostart(start_type_choice(start));
-    std::vector<std::wstring> names = selected_services();
+    std::vector<std::wstring> names = selected_services(tree());
     // Thousands of rows: one read of them all, as long work.
     std::vector<std::optional<WholeNumber>> delays(names.size());
     if (read_delay)
@@ -225,13 +225,6 @@ void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
     if (services.empty())
         return;
     run_start_type_plan(table_start_type_plan(services, start));
-}
-
-std::vector<std::wstring> RegistryServiceEditor::selected_services() const {
-    std::vector<std::wstring> services;
-    for (size_t position : tree_.selected_positions())
-        services.push_back(tree_.rows()[position].cells[0]);
-    return services;
 }
 
 // A value editor's Apply shows its key, value name and entry in the editor's
@@ -254,7 +247,7 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
     const std::wstring& path = *chosen;
     TextRows rows;
     rows.push_back(service_csv_headings());
-    for (const TableRow& row : tree_.rows()) {
+    for (const TableRow& row : tree().rows()) {
         // The five columns and the description: the file's form whatever is shown.
         std::vector<std::wstring> fields(
             row.cells.begin(),
@@ -264,7 +257,7 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
     }
     try {
         write_file_bytes(path, csv_file_bytes(rows));
-        log(L"Exported " + counted_services(tree_.rows().size()) + L" to " + path);
+        log(L"Exported " + counted_services(tree().rows().size()) + L" to " + path);
     } catch (...) {
         std::wstring message = current_failure_message();
         log(L"Export failed: " + message);
@@ -273,15 +266,15 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
 }
 
 void RegistryServiceEditor::export_policy_template() {
-    std::vector<size_t> positions = tree_.selected_positions();
+    std::vector<size_t> positions = tree().selected_positions();
     const TemplateRows rows =
         positions.empty() ? TemplateRows::every_listed : TemplateRows::selected;
     if (positions.empty())
-        for (size_t position = 0; position < tree_.rows().size(); ++position)
+        for (size_t position = 0; position < tree().rows().size(); ++position)
             positions.push_back(position);
     std::vector<std::wstring> services;
     for (size_t position : positions)
-        services.push_back(tree_.rows()[position].cells[0]);
+        services.push_back(tree().rows()[position].cells[0]);
     export_policy_template_command(window_, workspace_.computer(), services, rows,
                                    [this](std::wstring_view text) { log(text); });
 }
@@ -302,13 +295,13 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
     if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
         // The menu opened on the key going down; the system would open it
         // again on the key coming up.
-        return menu_key && message.hwnd == tree_.handle();
+        return menu_key && message.hwnd == tree().handle();
     }
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
         return false;
     if (const Command* command =
             command_for_key(static_cast<UINT>(key), control, shift, alt,
-                            message.hwnd == tree_.handle(), is_text_field(message.hwnd))) {
+                            message.hwnd == tree().handle(), is_text_field(message.hwnd))) {
         run_command(command->id);
         return true;
     }
@@ -322,16 +315,16 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
         SetFocus(controls_.log_text);
         return true;
     }
-    if (message.hwnd != tree_.handle())
+    if (message.hwnd != tree().handle())
         return false;
     if (menu_key) {
         // At the focused row, or the table's top left corner when there is none.
         POINT at{0, 0};
-        int focused = ListView_GetNextItem(tree_.handle(), -1, LVNI_FOCUSED);
+        int focused = ListView_GetNextItem(tree().handle(), -1, LVNI_FOCUSED);
         RECT row{};
-        if (focused >= 0 && ListView_GetItemRect(tree_.handle(), focused, &row, LVIR_LABEL))
+        if (focused >= 0 && ListView_GetItemRect(tree().handle(), focused, &row, LVIR_LABEL))
             at = POINT{row.left, row.bottom};
-        ClientToScreen(tree_.handle(), &at);
+        ClientToScreen(tree().handle(), &at);
         show_table_menu(at);
         return true;
     }
@@ -339,14 +332,14 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
 }
 
 std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const {
-    std::vector<size_t> selected = tree_.selected_positions();
+    std::vector<size_t> selected = tree().selected_positions();
     if (selected.empty())
         return std::nullopt;
     constexpr std::array<std::pair<StartChoice, int>, 3> numbers = {
         {{StartChoice::disabled, 4}, {StartChoice::manual, 3}, {StartChoice::automatic, 2}}};
-    const std::wstring& first = tree_.rows()[selected[0]].cells[2];
+    const std::wstring& first = tree().rows()[selected[0]].cells[2];
     for (size_t position : selected)
-        if (tree_.rows()[position].cells[2] != first)
+        if (tree().rows()[position].cells[2] != first)
             return std::nullopt;
     std::optional<StartChoice> shown;
     for (const auto& [choice, number] : numbers)
@@ -359,10 +352,10 @@ std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const
     // elsewhere would disable the window, which ends the menu. Reading stops
     // at the first row that differs from the first one.
     const bool first_delayed =
-        service_number(workspace_.computer(), tree_.rows()[selected[0]].cells[0],
+        service_number(workspace_.computer(), tree().rows()[selected[0]].cells[0],
                        L"DelayedAutostart") == WholeNumber::from_unsigned(1);
     for (size_t index = 1; index < selected.size(); ++index)
-        if ((service_number(workspace_.computer(), tree_.rows()[selected[index]].cells[0],
+        if ((service_number(workspace_.computer(), tree().rows()[selected[index]].cells[0],
                             L"DelayedAutostart") == WholeNumber::from_unsigned(1)) != first_delayed)
             return std::nullopt;
     return first_delayed ? StartChoice::delayed_automatic : StartChoice::automatic;

@@ -4,11 +4,11 @@
 #include "core/windows_names.h"
 
 std::wstring RegistryServiceEditor::row_tip_text(size_t row, ServiceColumn column) const {
-    if (row >= tree_.rows().size())
+    if (row >= tree().rows().size())
         return {};
-    const TableRow& table_row = tree_.rows()[row];
+    const TableRow& table_row = tree().rows()[row];
     std::wstring text;
-    if (tree_.cell_is_cut_off(row, column))
+    if (tree().cell_is_cut_off(row, column))
         text = table_row.cells[static_cast<size_t>(column)];
     // With the choice off the row holds the stored texts: Windows' names are
     // resolved for this one row when its tip is shown (once per reference).

@@ -14,32 +14,23 @@
 #include <unordered_set>
 
 void RegistryServiceEditor::on_tree_select() {
-    std::optional<size_t> position = tree_.topmost_selected();
+    std::optional<size_t> position = tree().topmost_selected();
     std::optional<std::uint64_t> row_id;
     if (position)
-        row_id = tree_.rows()[*position].id;
-    // Clicking the selected row again, or type-ahead landing on it, changes nothing.
-    if (row_id == selected_row_read_)
-        return;
-    selected_row_read_ = row_id;
-    if (position)
+        row_id = tree().rows()[*position].id;
+    if (edit_target_.select_row(row_id) && position)
         read_row(*position);
 }
 
 void RegistryServiceEditor::read_row(size_t position) {
-    const std::wstring& key = tree_.rows()[position].cells[0];
-    selection_path_ = service_key_path(key);
-    set_path_var(selection_path_);
+    const std::wstring& key = tree().rows()[position].cells[0];
+    set_path_var(edit_target_.select_service(key));
     set_value_name_var(L"Start");
     refresh_current_value();
 }
 
 ValueTarget RegistryServiceEditor::edit_target() const {
-    std::wstring path = path_var();
-    std::wstring name = trim_white_space(value_name_var());
-    if (!selection_path_.empty() && path == selection_path_)
-        return ValueTarget{path, name, PathEnds::exact};
-    return ValueTarget{trim_white_space(path), name, PathEnds::trimmed};
+    return edit_target_.target(path_var(), value_name_var());
 }
 
 void RegistryServiceEditor::refresh_current_value(bool log_read) {
@@ -76,7 +67,7 @@ ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {
     if (follower_)
         follower_->own_change_made();
     try {
-        ChangeOutcome outcome = changes_->run(plan, backup_var());
+        ChangeOutcome outcome = workspace_.changes()->run(plan, backup_var());
         running_kind_.reset();
         if (follower_)
             follower_->own_change_made();
@@ -130,17 +121,17 @@ void RegistryServiceEditor::show_changed_values(const std::vector<ValueTarget>& 
         workspace_.note_start(services[index], start);
         start_texts.emplace(registry_name_key(services[index]), format_start_value(start));
     }
-    const auto& rows = tree_.rows();
+    const auto& rows = tree().rows();
     bool changed = false;
     for (size_t position = 0; position < rows.size(); ++position) {
         const auto text = start_texts.find(registry_name_key(rows[position].cells[0]));
         // Redrawn once below: a redraw per row costs a round trip each.
         if (text != start_texts.end())
             changed =
-                tree_.set_cell(position, ServiceColumn::start, text->second, false) || changed;
+                tree().set_cell(position, ServiceColumn::start, text->second, false) || changed;
     }
     if (changed)
-        tree_.redraw_rows();
+        tree().redraw_rows();
 }
 
 // Every row of the changed key's service shows its Start again; the value
@@ -168,8 +159,8 @@ void RegistryServiceEditor::show_changed_value(const ValueTarget& target) {
         return; // a key that cannot be read now: the rows keep their text
     }
     workspace_.note_start(*service, start);
-    const auto& rows = tree_.rows();
+    const auto& rows = tree().rows();
     for (size_t position = 0; position < rows.size(); ++position)
         if (same_registry_name(rows[position].cells[0], *service))
-            tree_.set_cell(position, ServiceColumn::start, format_start_value(start));
+            tree().set_cell(position, ServiceColumn::start, format_start_value(start));
 }

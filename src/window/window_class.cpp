@@ -1,3 +1,4 @@
+// Handles the window class and the message font of the History, Compare and Properties windows.
 #include "window/window_class.h"
 
 #include "system/system_error.h"

@@ -90,6 +90,5 @@ void RegistryServiceEditor::set_window_icon_from(const std::wstring& icon_file) 
         return; // refused: carry on without it
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
-    big_icon_ = std::move(big);
-    small_icon_ = std::move(small);
+    icons_ = WindowIcons{std::move(big), std::move(small)};
 }

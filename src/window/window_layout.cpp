@@ -359,7 +359,7 @@ int place_edit_area(const LayoutContext& context, int log_top) {
 // The height the table needs for this many rows: its heading, the rows, its
 // border and a horizontal scroll bar.
 int RegistryServiceEditor::table_height_for_rows(int rows) const {
-    HWND list = tree_.handle();
+    HWND list = tree().handle();
     DWORD with_rows = ListView_ApproximateViewRect(list, -1, -1, rows);
     DWORD without_rows = ListView_ApproximateViewRect(list, -1, -1, 0);
     int row_height = (HIWORD(with_rows) - HIWORD(without_rows)) / std::max(rows, 1);
@@ -409,7 +409,7 @@ void RegistryServiceEditor::layout() {
         log_lines_shown_ = forms[index].log_lines;
         break;
     }
-    tree_.stretch_last_column(dpi_);
+    tree().stretch_last_column(dpi_);
     current_value_line_.fit();
     fit_value_list_width();
 }
@@ -465,7 +465,7 @@ void RegistryServiceEditor::place_at_start_size() {
 void RegistryServiceEditor::change_dpi(UINT dpi, const RECT& suggested) {
     dpi_ = dpi;
     setup_styles();
-    tree_.set_column_widths(dpi_);
+    tree().set_column_widths(dpi_);
     row_tip_.set_dpi(dpi_);
     // The system's suggestion keeps the size in inches, which may not fit the work area.
     RECT work = work_area();

@@ -1,15 +1,49 @@
 // The workspace without a window: what a search, the filter, a listing read
 // after changes made elsewhere and a switch of computer make of the services
-// the table shows, and the log's lines that tell of it.
+// the table shows and of the commands' host, and the log's lines that tell of it.
 #include "core/service_workspace.h"
 
 #include "memory_computer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
+
+// A host that runs nothing: what the workspace asks of it and when it goes.
+struct HostRecord {
+    std::vector<const Computer*> made_for;
+    std::size_t gone = 0;
+    bool running = false;
+    bool can_undo = false;
+};
+
+class RecordingHost : public ChangeHost {
+  public:
+    explicit RecordingHost(HostRecord& record) : record_(record) {}
+    ~RecordingHost() override { ++record_.gone; }
+    ChangeOutcome run(const ChangePlan&, bool) override { return {}; }
+    ServiceCommandStatus run_service_command(ServiceCommand,
+                                             const std::vector<std::wstring>&) override {
+        return ServiceCommandStatus::nothing_to_do;
+    }
+    bool run_before_command(const std::function<void()>& work) override {
+        work();
+        return true;
+    }
+    bool running() const noexcept override { return record_.running; }
+    bool waiting_for_person() const noexcept override { return false; }
+    bool can_undo() const noexcept override { return record_.can_undo; }
+    std::optional<ChangePlan> undo_plan() const override { return std::nullopt; }
+    ChangeJournal& journal() noexcept override { std::abort(); }
+    std::wstring session_end_reason() const override { return {}; }
+    void close_when_done() override {}
+
+  private:
+    HostRecord& record_;
+};
 
 ServiceMatch service(const std::wstring& key, std::uint64_t start,
                      const std::wstring& display = L"") {
@@ -187,6 +221,73 @@ TEST_F(ServiceWorkspaceTest, TheFactsFollowTheComputerTheSortTheFilterAndTheName
     WindowFacts back;
     started.add_facts(back);
     EXPECT_FALSE(back.on_another_computer);
+}
+
+// The host of the commands follows the computer: a new one for each
+// computer worked on, none while a command runs, and the last change's undo
+// told lost when the switch drops it.
+TEST_F(ServiceWorkspaceTest, CommandsAreHostedForTheComputerWorkedOn) {
+    EXPECT_EQ(workspace.changes(), nullptr);
+    EXPECT_FALSE(workspace.can_undo());
+    HostRecord record;
+    workspace.host_changes([&](Computer& computer) {
+        record.made_for.push_back(&computer);
+        return std::make_unique<RecordingHost>(record);
+    });
+    ASSERT_NE(workspace.changes(), nullptr);
+    EXPECT_EQ(record.made_for, (std::vector<const Computer*>{home.get()}));
+
+    auto other = std::make_shared<MemoryComputer>();
+    record.running = true;
+    EXPECT_TRUE(workspace.change_running());
+    EXPECT_FALSE(workspace.use_computer(other, false).switched);
+    EXPECT_EQ(&workspace.computer(), home.get());
+    EXPECT_TRUE(workspace.administrator());
+    EXPECT_EQ(record.gone, 0u);
+
+    record.running = false;
+    record.can_undo = true;
+    EXPECT_TRUE(workspace.can_undo());
+    const ComputerSwitch away = workspace.use_computer(other, false);
+    EXPECT_TRUE(away.switched);
+    EXPECT_TRUE(away.undo_lost);
+    EXPECT_EQ(record.gone, 1u);
+    EXPECT_EQ(record.made_for, (std::vector<const Computer*>{home.get(), other.get()}));
+    EXPECT_FALSE(workspace.administrator());
+
+    record.can_undo = false;
+    const ComputerSwitch back = workspace.use_computer(home, true);
+    EXPECT_TRUE(back.switched);
+    EXPECT_FALSE(back.undo_lost);
+    EXPECT_EQ(record.gone, 2u);
+    EXPECT_FALSE(workspace.on_another_computer());
+}
+
+// The host holds the computer it was made for: it goes before that computer
+// does, even when the switch drops the workspace's last hold on it.
+TEST_F(ServiceWorkspaceTest, AHostGoesBeforeTheComputerItWasMadeFor) {
+    auto other = std::make_shared<MemoryComputer>();
+    std::weak_ptr<MemoryComputer> watched = other;
+    const Computer* const watched_computer = other.get();
+    std::vector<bool> computer_alive_as_host_went;
+    struct WatchingHost final : RecordingHost {
+        WatchingHost(HostRecord& record, std::weak_ptr<MemoryComputer> computer,
+                     std::vector<bool>& alive)
+            : RecordingHost(record), computer_(std::move(computer)), alive_(alive) {}
+        ~WatchingHost() override { alive_.push_back(!computer_.expired()); }
+        std::weak_ptr<MemoryComputer> computer_;
+        std::vector<bool>& alive_;
+    };
+    HostRecord record;
+    workspace.host_changes([&](Computer& computer) -> std::unique_ptr<ChangeHost> {
+        if (&computer == watched_computer)
+            return std::make_unique<WatchingHost>(record, watched, computer_alive_as_host_went);
+        return std::make_unique<RecordingHost>(record);
+    });
+    workspace.use_computer(std::move(other), true);
+    workspace.use_computer(home, true);
+    EXPECT_EQ(computer_alive_as_host_went, std::vector<bool>{true});
+    EXPECT_TRUE(watched.expired());
 }
 
 } // namespace
