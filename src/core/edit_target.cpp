@@ -3,6 +3,15 @@
 #include "core/change_plan.h"
 #include "text/unicode_text.h"
 
+bool names_key_of_any(const ValueTarget& target, const std::vector<ServiceMatch>& services) {
+    if (target.path.empty())
+        return false;
+    for (const ServiceMatch& service : services)
+        if (same_key(target, ValueTarget{service_key_path(service.key), L"", PathEnds::exact}))
+            return true;
+    return false;
+}
+
 bool EditTarget::select_row(std::optional<std::uint64_t> row) {
     if (row == row_read_)
         return false;

@@ -3,11 +3,17 @@
 // since, is that service's key exactly (letter for letter, spaces and all).
 #pragma once
 
+#include "core/service_listing.h"
 #include "registry_data/value_target.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+// Whether the target's path is the key of one of these services (its value
+// name aside); false for an empty path.
+bool names_key_of_any(const ValueTarget& target, const std::vector<ServiceMatch>& services);
 
 class EditTarget {
   public:

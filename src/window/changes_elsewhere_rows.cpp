@@ -26,16 +26,12 @@ void RegistryServiceEditor::show_listing_read(WPARAM computer, LPARAM listing) {
         delete reinterpret_cast<std::vector<ServiceMatch>*>(listing);
         return;
     }
-    if (std::unique_ptr<std::vector<ServiceMatch>> read =
-            follower_->take_listing(computer, listing)) {
-        show_changes_made_elsewhere(std::move(*read));
-    }
-}
-
-// One pass over the rows whatever the number of changes: another hand may
-// set thousands of start types at once.
-void RegistryServiceEditor::show_changes_made_elsewhere(std::vector<ServiceMatch> listing) {
-    const ChangesElsewhere changed = workspace_.take_listing(std::move(listing));
+    std::unique_ptr<std::vector<ServiceMatch>> read = follower_->take_listing(computer, listing);
+    if (!read)
+        return;
+    // One pass over the rows whatever the number of changes: another hand may
+    // set thousands of start types at once.
+    const ChangesElsewhere changed = workspace_.take_listing(std::move(*read));
     if (changed.services.empty())
         return;
     const std::vector<ServiceMatch>& now = changed.services;
@@ -47,12 +43,6 @@ void RegistryServiceEditor::show_changes_made_elsewhere(std::vector<ServiceMatch
 
     // The value line shows the value as it is now; the fields, which may
     // hold what the person is typing, stay as they are.
-    const ValueTarget shown = edit_target();
-    if (shown.path.empty())
-        return;
-    for (const ServiceMatch& service : now)
-        if (same_key(shown, ValueTarget{service_key_path(service.key), L"", PathEnds::exact})) {
-            refresh_current_value(false);
-            return;
-        }
+    if (names_key_of_any(edit_target(), now))
+        refresh_current_value(false);
 }

@@ -91,7 +91,7 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
     try {
         dpi_ = window_dpi(window_);
         workspace_.host_changes([this](Computer& on) { return make_changes(on); });
-        set_window_icon();
+        set_window_icon_from(resource_path(APP_ICON_FILE));
         place_at_start_size();
         setup_styles();
         create_menu();
@@ -324,7 +324,7 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         handle_search_outcome(lparam);
         return 0;
     case WM_TABLE_SELECTION_CHANGED:
-        selection_change_pending_ = false;
+        table_view_.selection_change_taken();
         update_status_bar();
         on_tree_select();
         return 0;
@@ -428,25 +428,18 @@ LRESULT RegistryServiceEditor::handle_notify(const NMHDR& header, LPARAM lparam)
         const auto& view = *reinterpret_cast<const NMLISTVIEW*>(lparam);
         bool selection_changed = ((view.uOldState ^ view.uNewState) & LVIS_SELECTED) != 0;
         if ((view.uChanged & LVIF_STATE) && (selection_changed || view.iItem == -1))
-            note_table_selection_changed();
+            table_view_.note_selection_changed(window_);
         return 0;
     }
     case LVN_ODSTATECHANGED: {
         const auto& change = *reinterpret_cast<const NMLVODSTATECHANGE*>(lparam);
         if ((change.uOldState ^ change.uNewState) & LVIS_SELECTED)
-            note_table_selection_changed();
+            table_view_.note_selection_changed(window_);
         return 0;
     }
     default:
         return 0;
     }
-}
-
-// One user action sends several notifications; the handler runs once for them.
-void RegistryServiceEditor::note_table_selection_changed() {
-    if (tree().selection_events_suppressed() || selection_change_pending_)
-        return;
-    selection_change_pending_ = PostMessageW(window_, WM_TABLE_SELECTION_CHANGED, 0, 0) != FALSE;
 }
 
 // The "Current value:" line's menu; false for every other control.

@@ -42,9 +42,6 @@
 
 inline constexpr std::wstring_view APP_ICON_FILE = L"dorvanel-logo.ico";
 
-// Posted once for a burst of selection notifications of the service table.
-inline constexpr UINT WM_TABLE_SELECTION_CHANGED = WM_APP + 2;
-
 // Folder of the program's own file, absolute, with links resolved.
 std::wstring app_dir();
 std::wstring resource_path(std::wstring_view name);
@@ -157,7 +154,6 @@ class RegistryServiceEditor {
     void log(std::wstring_view text);
     // An error box owned by the window.
     void show_error(const wchar_t* title, const std::wstring& text) const;
-    void set_window_icon();
     // Makes the icon file the window's icon; a file the system refuses is ignored.
     void set_window_icon_from(const std::wstring& icon_file);
     void setup_styles();
@@ -254,8 +250,6 @@ class RegistryServiceEditor {
     // The rows follow changes made elsewhere (another tool, Windows).
     void start_following_service_changes();
     void show_listing_read(WPARAM computer, LPARAM listing);
-    void show_changes_made_elsewhere(std::vector<ServiceMatch> listing);
-    void note_table_selection_changed();
     bool handle_context_menu(HWND target, LPARAM screen_point);
 
     // Layout: one pass places every control for the current client size and DPI.
@@ -308,7 +302,6 @@ class RegistryServiceEditor {
 
     SearchWorkers search_workers_;
     ServiceStatesReader states_reader_;
-    bool selection_change_pending_ = false;
     RowTip row_tip_;
     std::unique_ptr<ServiceChangesFollower> follower_;
     // The kind of the command running now (the value line logs its own write's read).

@@ -141,6 +141,12 @@ void ServiceTableView::show_states(const RegistryNameMap<unsigned long>& states,
         table_.redraw_rows();
 }
 
+void ServiceTableView::note_selection_changed(HWND window) {
+    if (table_.selection_events_suppressed() || selection_change_pending_)
+        return;
+    selection_change_pending_ = PostMessageW(window, WM_TABLE_SELECTION_CHANGED, 0, 0) != FALSE;
+}
+
 void ServiceTableView::show_changed(const std::vector<ServiceMatch>& services) {
     const bool windows_names = workspace_.windows_names();
     // Rows show the keys as found, which is how the workspace names them.

@@ -17,6 +17,9 @@
 // The key names of the selected rows, in the table's order.
 std::vector<std::wstring> selected_services(const ServiceTable& table);
 
+// Posted once for a burst of selection notifications of the service table.
+inline constexpr UINT WM_TABLE_SELECTION_CHANGED = WM_APP + 2;
+
 class ServiceTableView {
   public:
     // log: the window's log; rows_changed: after the rows were listed again
@@ -53,9 +56,15 @@ class ServiceTableView {
     // marked, in one redraw however many there are.
     void show_changed(const std::vector<ServiceMatch>& services);
 
+    // One user action sends several selection notifications: `window` is
+    // posted WM_TABLE_SELECTION_CHANGED once for them, until it takes it.
+    void note_selection_changed(HWND window);
+    void selection_change_taken() noexcept { selection_change_pending_ = false; }
+
   private:
     ServiceWorkspace& workspace_;
     std::function<void(std::wstring_view)> log_;
     std::function<void()> rows_changed_;
     ServiceTable table_;
+    bool selection_change_pending_ = false;
 };

@@ -74,10 +74,6 @@ std::wstring resource_path(std::wstring_view name) {
     return app_dir() + L"\\" + std::wstring(name);
 }
 
-void RegistryServiceEditor::set_window_icon() {
-    set_window_icon_from(resource_path(APP_ICON_FILE));
-}
-
 // Without the file the window keeps the icon built into the program.
 void RegistryServiceEditor::set_window_icon_from(const std::wstring& icon_file) {
     if (!file_exists(icon_file))

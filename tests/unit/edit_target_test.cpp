@@ -52,4 +52,34 @@ TEST(EditTarget, OnlyAnotherRowIsReadAgain) {
     EXPECT_TRUE(edit.select_row(8)); // selected again after none
 }
 
+// After a listing read elsewhere: the value line is read again only when it
+// shows a value of one of the services that changed.
+TEST(EditTarget, TheValueLineFollowsOnlyTheKeysOfTheServicesChanged) {
+    ServiceMatch spooler;
+    spooler.key = L"Spooler";
+    const std::vector<ServiceMatch> changed{spooler};
+    struct Case {
+        ValueTarget shown;
+        bool follows;
+    };
+    const std::vector<Case> cases{
+        {ValueTarget{L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\SPOOLER", L"Start",
+                     PathEnds::trimmed},
+         true}, // the root abbreviated, the letter case another
+        {ValueTarget{L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Spooler", L"",
+                     PathEnds::exact},
+         true},
+        {ValueTarget{L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler\\Parameters", L"Start",
+                     PathEnds::trimmed},
+         false}, // a subkey is another key
+        {ValueTarget{L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler2", L"Start",
+                     PathEnds::trimmed},
+         false},
+        {ValueTarget{L"", L"Start", PathEnds::trimmed}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names_key_of_any(c.shown, changed), c.follows) << c.shown.path;
+    EXPECT_FALSE(names_key_of_any(cases[0].shown, {}));
+}
+
 } // namespace
