@@ -15,6 +15,18 @@ void ServiceWorkspace::host_changes(ChangeHostMaker make) {
     changes_ = make_host_(*computer_);
 }
 
+ChangeOutcome ServiceWorkspace::run_change(const ChangePlan& plan, bool backup) {
+    running_kind_ = plan.kind;
+    try {
+        ChangeOutcome outcome = changes_->run(plan, backup);
+        running_kind_.reset();
+        return outcome;
+    } catch (...) {
+        running_kind_.reset();
+        throw;
+    }
+}
+
 ComputerSwitch ServiceWorkspace::use_computer(std::shared_ptr<Computer> computer,
                                               bool administrator) {
     if (change_running())

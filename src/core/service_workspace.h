@@ -75,6 +75,12 @@ class ServiceWorkspace {
     ChangeHost* changes() const noexcept { return changes_.get(); }
     bool change_running() const noexcept { return changes_ && changes_->running(); }
     bool can_undo() const noexcept { return changes_ && changes_->can_undo(); }
+    // Runs the plan through the host (there must be one), with or without a
+    // backup first; rethrows what the host threw.
+    ChangeOutcome run_change(const ChangePlan& plan, bool backup);
+    // The kind of the command running now (the value line logs the read that
+    // follows its own write); nothing between commands.
+    std::optional<ChangeKind> running_kind() const noexcept { return running_kind_; }
 
     // From now on everything goes through `computer`, and commands through a
     // host made for it; the services found stay until the next search lists
@@ -148,6 +154,7 @@ class ServiceWorkspace {
     SearchSequence searches_;
     std::optional<std::wstring> last_search_;
     ChangeHostMaker make_host_;
+    std::optional<ChangeKind> running_kind_;
     // Last: it is made with the computer and goes before it.
     std::unique_ptr<ChangeHost> changes_;
 };

@@ -304,8 +304,6 @@ class RegistryServiceEditor {
     ServiceStatesReader states_reader_;
     RowTip row_tip_;
     std::unique_ptr<ServiceChangesFollower> follower_;
-    // The kind of the command running now (the value line logs its own write's read).
-    std::optional<ChangeKind> running_kind_;
     EditTarget edit_target_; // the row read last, and the path its selection wrote
 };
 

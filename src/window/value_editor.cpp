@@ -62,18 +62,15 @@ void RegistryServiceEditor::apply_value() {
 }
 
 ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {
-    running_kind_ = plan.kind;
     // A listing read beside this change may have been read before its writes.
     if (follower_)
         follower_->own_change_made();
     try {
-        ChangeOutcome outcome = workspace_.changes()->run(plan, backup_var());
-        running_kind_.reset();
+        ChangeOutcome outcome = workspace_.run_change(plan, backup_var());
         if (follower_)
             follower_->own_change_made();
         return outcome;
     } catch (...) {
-        running_kind_.reset();
         std::wstring message = current_failure_message();
         log(L"Write failed: " + message);
         show_error(L"Write failed", message);
@@ -107,7 +104,7 @@ void RegistryServiceEditor::show_changed_values(const std::vector<ValueTarget>& 
         starts.push_back(start);
     }
     if (shown_changed)
-        refresh_current_value(running_kind_ == ChangeKind::apply_dword);
+        refresh_current_value(workspace_.running_kind() == ChangeKind::apply_dword);
     if (services.empty())
         return;
     const std::vector<std::optional<std::optional<StoredValue>>> values =
@@ -143,7 +140,7 @@ void RegistryServiceEditor::show_changed_value(const ValueTarget& target) {
     const ValueTarget shown = edit_target();
     if (!shown.path.empty() && same_key(shown, target) &&
         same_registry_name(shown.name, target.name))
-        refresh_current_value(running_kind_ == ChangeKind::apply_dword);
+        refresh_current_value(workspace_.running_kind() == ChangeKind::apply_dword);
     std::optional<std::wstring> service =
         service_of_start_target(ValueTarget{target.path, L"Start", target.ends});
     // A service the filter hides is kept current too: choosing another

@@ -4,6 +4,7 @@
 #include "core/service_workspace.h"
 
 #include "memory_computer.h"
+#include "registry_data/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,17 @@ struct HostRecord {
     std::size_t gone = 0;
     bool running = false;
     bool can_undo = false;
+    // What a run does; nothing: it changes nothing.
+    std::function<ChangeOutcome(const ChangePlan& plan, bool backup)> run;
 };
 
 class RecordingHost : public ChangeHost {
   public:
     explicit RecordingHost(HostRecord& record) : record_(record) {}
     ~RecordingHost() override { ++record_.gone; }
-    ChangeOutcome run(const ChangePlan&, bool) override { return {}; }
+    ChangeOutcome run(const ChangePlan& plan, bool backup) override {
+        return record_.run ? record_.run(plan, backup) : ChangeOutcome{};
+    }
     ServiceCommandStatus run_service_command(ServiceCommand,
                                              const std::vector<std::wstring>&) override {
         return ServiceCommandStatus::nothing_to_do;
@@ -261,6 +266,37 @@ TEST_F(ServiceWorkspaceTest, CommandsAreHostedForTheComputerWorkedOn) {
     EXPECT_FALSE(back.undo_lost);
     EXPECT_EQ(record.gone, 2u);
     EXPECT_FALSE(workspace.on_another_computer());
+}
+
+// Which kind of command runs is known while it runs, and only then, however
+// the run ends.
+TEST_F(ServiceWorkspaceTest, TheKindOfTheCommandRunningIsKnownUntilItEnds) {
+    HostRecord record;
+    workspace.host_changes([&](Computer&) { return std::make_unique<RecordingHost>(record); });
+    std::vector<std::optional<ChangeKind>> seen;
+    std::vector<bool> backups;
+    record.run = [&](const ChangePlan& plan, bool backup) {
+        seen.push_back(workspace.running_kind());
+        backups.push_back(backup);
+        if (plan.kind == ChangeKind::undo)
+            throw AppError(L"The computer stopped answering.");
+        ChangeOutcome outcome;
+        outcome.status = ChangeStatus::failed;
+        return outcome;
+    };
+    ChangePlan apply;
+    apply.kind = ChangeKind::apply_dword;
+    EXPECT_EQ(workspace.running_kind(), std::nullopt);
+    EXPECT_EQ(workspace.run_change(apply, true).status, ChangeStatus::failed);
+    EXPECT_EQ(workspace.running_kind(), std::nullopt);
+
+    ChangePlan undo;
+    undo.kind = ChangeKind::undo;
+    EXPECT_THROW(workspace.run_change(undo, false), AppError);
+    EXPECT_EQ(workspace.running_kind(), std::nullopt);
+    EXPECT_EQ(seen,
+              (std::vector<std::optional<ChangeKind>>{ChangeKind::apply_dword, ChangeKind::undo}));
+    EXPECT_EQ(backups, (std::vector<bool>{true, false}));
 }
 
 // The host holds the computer it was made for: it goes before that computer
