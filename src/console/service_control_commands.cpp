@@ -10,6 +10,7 @@
 #include "console/console_commands.h"
 #include "console/console_front_end.h"
 
+#include "console_text/service_command_json.h"
 #include "core/service_commands.h"
 #include "core/service_facts.h"
 #include "registry_data/errors.h"
@@ -84,6 +85,8 @@ ExitCode exit_code_of(ServiceCommandStatus status) {
 // them, printed; nothing is started or stopped.
 ExitCode what_if(ConsoleContext& context, ServiceCommand command,
                  const std::vector<std::wstring>& services) {
+    // With --format json the one JSON object is all that standard output holds.
+    ConsoleStream& out = context.request.format == OutputFormat::json ? context.err : context.out;
     if (!context.computer.is_admin()) {
         context.err.write(L"Refused: Administrator required: Starting and stopping services "
                           L"requires administrator rights. Restart the app as administrator.\n");
@@ -93,11 +96,11 @@ ExitCode what_if(ConsoleContext& context, ServiceCommand command,
         command,
         context.computer.service_command_facts(services, command != ServiceCommand::start));
     for (const std::wstring& note : decision.notes)
-        context.out.write(note + L"\n");
+        out.write(note + L"\n");
     for (const ServiceStep& step : decision.steps)
-        context.out.write((step.kind == ServiceStepKind::stop ? L"What if: would stop "
-                                                              : L"What if: would start ") +
-                          step.service + L".\n");
+        out.write((step.kind == ServiceStepKind::stop ? L"What if: would stop "
+                                                      : L"What if: would start ") +
+                  step.service + L".\n");
     if (!decision.dependents.empty() && !context.request.force) {
         context.err.write(L"Refused: other services depend on this one. Add --force to stop "
                           L"them first.\n");
@@ -107,17 +110,70 @@ ExitCode what_if(ConsoleContext& context, ServiceCommand command,
 }
 
 ServiceCommandStatus run_once(ConsoleContext& context, ConsoleFrontEnd& front_end,
-                              ServiceCommand command, const std::vector<std::wstring>& services) {
+                              ServiceCommand command, const std::vector<std::wstring>& services,
+                              std::vector<EndedStep>& ended) {
     ServiceCommandSettings settings;
     settings.limit = SERVICE_STOP_LIMIT;
-    return run_service_command(command, services, context.computer, front_end, settings);
+    return run_service_command(command, services, context.computer, front_end, settings,
+                               [&](const ServiceStep& step, const ServiceStepOutcome& outcome) {
+                                   ended.emplace_back(step, outcome);
+                               });
 }
+
+ServiceCommandStatus status_of_what_if(ExitCode code) {
+    switch (code) {
+    case ExitCode::done:
+        return ServiceCommandStatus::done;
+    case ExitCode::refused:
+        return ServiceCommandStatus::refused;
+    default:
+        return ServiceCommandStatus::failed;
+    }
+}
+
+// The one JSON object: the facts read again before the run (the run reads
+// its own), then each service's outcome.
+struct JsonReport {
+    ServiceCommand command;
+    std::vector<ServiceCommandFacts> facts;
+    std::vector<EndedStep> ended;
+};
+
+ExitCode print_json(ConsoleContext& context, const JsonReport& report, ServiceCommandStatus status,
+                    ExitCode code) {
+    context.out.write_utf8(service_command_json(
+        report.command, status, static_cast<int>(code), context.request.what_if,
+        service_command_records(report.command, report.facts, report.ended,
+                                context.request.what_if),
+        machine_name(context.request)));
+    return code;
+}
+
+// A restart with --force stops the dependents before the service and
+// starts them again after it: two runs, in opposite orders.
+ServiceCommandStatus run_in_order(ConsoleContext& context, ConsoleFrontEnd& front_end,
+                                  ServiceCommand command, const std::vector<std::wstring>& order,
+                                  bool dependents_too, std::vector<EndedStep>& ended) {
+    if (command != ServiceCommand::restart || !dependents_too)
+        return run_once(context, front_end, command, order, ended);
+    const ServiceCommandStatus stopped =
+        run_once(context, front_end, ServiceCommand::stop, order, ended);
+    if (stopped != ServiceCommandStatus::done && stopped != ServiceCommandStatus::nothing_to_do)
+        return stopped;
+    return run_once(context, front_end, ServiceCommand::start,
+                    std::vector<std::wstring>(order.rbegin(), order.rend()), ended);
+}
+
+ExitCode run_service_control_as_json(ConsoleContext& context, ServiceCommand command,
+                                     const std::vector<std::wstring>& order, bool dependents_too);
 
 ExitCode run_service_control(ConsoleContext& context, ServiceCommand command) {
     const std::vector<std::wstring> chosen = chosen_services(context);
     const bool dependents_too = context.request.force && command != ServiceCommand::start;
     const std::vector<std::wstring> order =
         dependents_too ? with_dependents_first(context.computer, chosen) : chosen;
+    if (context.request.format == OutputFormat::json)
+        return run_service_control_as_json(context, command, order, dependents_too);
     if (context.request.what_if) {
         if (command == ServiceCommand::restart && dependents_too) {
             const ExitCode stopped = what_if(context, ServiceCommand::stop, order);
@@ -131,14 +187,32 @@ ExitCode run_service_control(ConsoleContext& context, ServiceCommand command) {
     ConsoleFrontEnd front_end(
         context.request, context.out, context.err,
         [&](std::wstring_view prompt) { return ask_on_console(prompt, context.err); });
-    if (command != ServiceCommand::restart || !dependents_too)
-        return exit_code_of(run_once(context, front_end, command, order));
-    // The dependents stop before the service and start again after it.
-    const ServiceCommandStatus stopped = run_once(context, front_end, ServiceCommand::stop, order);
-    if (stopped != ServiceCommandStatus::done && stopped != ServiceCommandStatus::nothing_to_do)
-        return exit_code_of(stopped);
-    return exit_code_of(run_once(context, front_end, ServiceCommand::start,
-                                 std::vector<std::wstring>(order.rbegin(), order.rend())));
+    std::vector<EndedStep> ended;
+    return exit_code_of(run_in_order(context, front_end, command, order, dependents_too, ended));
+}
+
+ExitCode run_service_control_as_json(ConsoleContext& context, ServiceCommand command,
+                                     const std::vector<std::wstring>& order, bool dependents_too) {
+    JsonReport report{command, {}, {}};
+    report.facts = context.computer.service_command_facts(order, false);
+    if (context.request.what_if) {
+        ExitCode code = ExitCode::done;
+        if (command == ServiceCommand::restart && dependents_too) {
+            code = what_if(context, ServiceCommand::stop, order);
+            if (code == ExitCode::done)
+                code = what_if(context, ServiceCommand::start,
+                               std::vector<std::wstring>(order.rbegin(), order.rend()));
+        } else {
+            code = what_if(context, command, order);
+        }
+        return print_json(context, report, status_of_what_if(code), code);
+    }
+    ConsoleFrontEnd front_end(
+        context.request, context.err, context.err,
+        [&](std::wstring_view prompt) { return ask_on_console(prompt, context.err); });
+    const ServiceCommandStatus status =
+        run_in_order(context, front_end, command, order, dependents_too, report.ended);
+    return print_json(context, report, status, exit_code_of(status));
 }
 
 } // namespace

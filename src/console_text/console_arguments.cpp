@@ -32,7 +32,7 @@ enum Option : unsigned {
 };
 constexpr unsigned WRITING =
     WHAT_IF | YES | FORCE | IGNORE_WARNINGS | NO_BACKUP | BACKUP_DIR | TEMPLATES;
-constexpr unsigned SERVICE_CONTROL = WHAT_IF | FORCE;
+constexpr unsigned SERVICE_CONTROL = WHAT_IF | FORCE | FORMAT;
 
 struct CommandEntry {
     ConsoleCommand command;
@@ -248,13 +248,15 @@ const std::array<CommandEntry, 13> COMMANDS = {{
      1,
      MANY,
      SERVICE_CONTROL,
-     {OutputFormat::text},
-     L"start SERVICE... [--what-if]",
+     {OutputFormat::text, OutputFormat::json},
+     L"start SERVICE... [--what-if] [--format text|json]",
      L"Starts each stopped service and waits for it to run, at most 30 s each, as the\n"
      L"window's Start does; one already running, paused or on its way is left as it\n"
      L"is. SERVICE may be a display name and may hold the wildcards * and ?.\n"
      L"\n"
-     L"  --what-if  say what would be started, and nothing more",
+     L"  --what-if  say what would be started, and nothing more\n"
+     L"  --format json  one JSON object: Command, Status, ExitCode, WhatIf, MachineName\n"
+     L"             and Services, each with Name, Outcome, Message and ErrorCode",
      L"  0  done, or nothing to do\n"
      L"  2  wrong usage\n"
      L"  3  refused: not administrator\n"
@@ -265,15 +267,17 @@ const std::array<CommandEntry, 13> COMMANDS = {{
      1,
      MANY,
      SERVICE_CONTROL,
-     {OutputFormat::text},
-     L"stop SERVICE... [--force] [--what-if]",
+     {OutputFormat::text, OutputFormat::json},
+     L"stop SERVICE... [--force] [--what-if] [--format text|json]",
      L"Stops each service that is not stopped and waits for it, at most 30 s each.\n"
      L"A service others depend on is refused unless --force is given, which stops\n"
      L"the running services that depend on it first, as Stop-Service -Force does.\n"
      L"SERVICE may be a display name and may hold the wildcards * and ?.\n"
      L"\n"
      L"  --force    stop the running services that depend on it first\n"
-     L"  --what-if  say what would be stopped, in order, and nothing more",
+     L"  --what-if  say what would be stopped, in order, and nothing more\n"
+     L"  --format json  one JSON object: Command, Status, ExitCode, WhatIf, MachineName\n"
+     L"             and Services, each with Name, Outcome, Message and ErrorCode",
      L"  0  done, or nothing to do\n"
      L"  2  wrong usage\n"
      L"  3  refused: not administrator, or others depend on it and no --force\n"
@@ -284,8 +288,8 @@ const std::array<CommandEntry, 13> COMMANDS = {{
      1,
      MANY,
      SERVICE_CONTROL,
-     {OutputFormat::text},
-     L"restart SERVICE... [--force] [--what-if]",
+     {OutputFormat::text, OutputFormat::json},
+     L"restart SERVICE... [--force] [--what-if] [--format text|json]",
      L"Stops each service that is not stopped and starts it again (a stopped one is\n"
      L"only started), at most 30 s for each step. With --force the running services\n"
      L"that depend on it are stopped first and started again after it.\n"
@@ -293,7 +297,9 @@ const std::array<CommandEntry, 13> COMMANDS = {{
      L"\n"
      L"  --force    stop the running services that depend on it first, and start\n"
      L"             them again after it\n"
-     L"  --what-if  say what would be stopped and started, in order, and nothing more",
+     L"  --what-if  say what would be stopped and started, in order, and nothing more\n"
+     L"  --format json  one JSON object: Command, Status, ExitCode, WhatIf, MachineName\n"
+     L"             and Services, each with Name, Outcome, Message and ErrorCode",
      L"  0  done, or nothing to do\n"
      L"  2  wrong usage\n"
      L"  3  refused: not administrator, or others depend on it and no --force\n"

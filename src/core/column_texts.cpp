@@ -101,7 +101,7 @@ std::wstring service_type_text(const std::optional<WholeNumber>& type) {
 }
 
 std::wstring startup_type_text(const std::optional<WholeNumber>& start,
-                               const std::optional<WholeNumber>& delayed_autostart) {
+                               const std::optional<WholeNumber>& delayed_autostart, bool triggers) {
     if (!start)
         return L"";
     const std::optional<std::uint32_t> number = start->to_dword();
@@ -109,13 +109,13 @@ std::wstring startup_type_text(const std::optional<WholeNumber>& start,
         return start->to_text();
     StartTypeExtras extras;
     extras.delayed = *number == 2 && delayed_autostart == WholeNumber::from_unsigned(1);
+    extras.triggers = triggers;
     if (std::optional<std::wstring> with_extras = start_type_with_extras(*number, extras))
         return *with_extras;
     return start_type_name(*number);
 }
 
-std::array<std::wstring, ADDED_COLUMN_HEADINGS.size()>
-added_column_texts(const ServiceMatch& match) {
+std::array<std::wstring, LISTED_ADDED_COLUMN_COUNT> added_column_texts(const ServiceMatch& match) {
     return {match.description, log_on_as_text(match.object_name, match.type),
             service_type_text(match.type), startup_type_text(match.start, match.delayed_autostart)};
 }

@@ -14,13 +14,19 @@
 #include <utility>
 
 // The added columns and their headings, in their order after the five.
-inline constexpr std::array<std::pair<ServiceColumn, std::wstring_view>, 4> ADDED_COLUMN_HEADINGS =
+inline constexpr std::array<std::pair<ServiceColumn, std::wstring_view>, 6> ADDED_COLUMN_HEADINGS =
     {{
         {ServiceColumn::description, L"Description"},
         {ServiceColumn::log_on_as, L"Log On As"},
         {ServiceColumn::type, L"Type"},
         {ServiceColumn::startup_type, L"Startup Type"},
+        {ServiceColumn::in_effect, L"In Effect"},
+        {ServiceColumn::process_id, L"Process ID"},
     }};
+
+// The added columns whose cells come from the registry's values (the
+// listing); In Effect and Process ID come from the Service Control Manager.
+inline constexpr std::size_t LISTED_ADDED_COLUMN_COUNT = 4;
 
 // Which added columns are shown; none by default.
 class AddedColumns {
@@ -52,11 +58,14 @@ std::wstring log_on_as_text(std::wstring_view object_name, const std::optional<W
 std::wstring service_type_text(const std::optional<WholeNumber>& type);
 
 // The Startup Type column: "Automatic", "Automatic (Delayed Start)",
-// "Manual", "Disabled", "Boot", "System"; the Start number itself outside
-// that table; empty when there is no Start.
+// "Manual", "Disabled", "Boot", "System", with "(Trigger Start)" for a
+// service with start triggers ("Manual (Trigger Start)") as Windows'
+// services console writes it; the Start number itself outside that table;
+// empty when there is no Start.
 std::wstring startup_type_text(const std::optional<WholeNumber>& start,
-                               const std::optional<WholeNumber>& delayed_autostart);
+                               const std::optional<WholeNumber>& delayed_autostart,
+                               bool triggers = false);
 
-// The added columns' cells of one service, in ADDED_COLUMN_HEADINGS' order.
-std::array<std::wstring, ADDED_COLUMN_HEADINGS.size()>
-added_column_texts(const ServiceMatch& match);
+// The registry's added columns' cells of one service (Description to Startup
+// Type), in ADDED_COLUMN_HEADINGS' order.
+std::array<std::wstring, LISTED_ADDED_COLUMN_COUNT> added_column_texts(const ServiceMatch& match);

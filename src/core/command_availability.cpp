@@ -84,6 +84,8 @@ Availability availability(Action action, const WindowFacts& facts) {
     case Action::column_log_on_as:
     case Action::column_type:
     case Action::column_startup_type:
+    case Action::column_in_effect:
+    case Action::column_process_id:
         return ticked_when(facts.added_columns.shows(*column_toggled_by(action)));
     case Action::undo:
         return enabled_when(facts.can_undo);
@@ -159,6 +161,10 @@ std::optional<ServiceColumn> column_toggled_by(Action action) {
         return ServiceColumn::type;
     case Action::column_startup_type:
         return ServiceColumn::startup_type;
+    case Action::column_in_effect:
+        return ServiceColumn::in_effect;
+    case Action::column_process_id:
+        return ServiceColumn::process_id;
     default:
         return std::nullopt;
     }

@@ -45,6 +45,8 @@ enum class Action {
     column_log_on_as,
     column_type,
     column_startup_type,
+    column_in_effect,
+    column_process_id,
     undo,
     restore,
     open_backups_folder,

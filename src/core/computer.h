@@ -5,6 +5,7 @@
 // use one held in memory.
 #pragma once
 
+#include "core/manager_columns.h"
 #include "core/service_details.h"
 #include "core/service_facts.h"
 #include "core/service_listing.h"
@@ -282,6 +283,28 @@ class Computer {
     // The Service Control Manager's state (SERVICE_RUNNING and the others) of
     // every service it knows; throws AppError when it cannot be asked.
     virtual RegistryNameMap<unsigned long> all_service_states() = 0;
+    // The same list with each service's process id, from the same one
+    // question; throws AppError when the manager cannot be asked.
+    virtual RegistryNameMap<ManagerListing> all_listed_services() {
+        RegistryNameMap<ManagerListing> listed;
+        for (const auto& [name, state] : all_service_states())
+            listed[name] = ManagerListing{state, 0};
+        return listed;
+    }
+    // What the manager holds in effect for each of these services, in order,
+    // from one connection to it; nothing for one it does not know. Never throws.
+    virtual std::vector<std::optional<InEffectFacts>>
+    in_effect_facts(const std::vector<std::wstring>& services) {
+        const std::vector<std::optional<std::uint32_t>> starts = start_types_in_manager(services);
+        const std::vector<std::optional<bool>> delayed = delayed_starts_in_manager(services);
+        std::vector<std::optional<InEffectFacts>> facts(services.size());
+        for (std::size_t index = 0; index < services.size(); ++index)
+            if (index < starts.size() && starts[index])
+                facts[index] = InEffectFacts{*starts[index],
+                                             index < delayed.size() ? delayed[index] : std::nullopt,
+                                             std::nullopt};
+        return facts;
+    }
     // Every service's start type and delayed flag now, in the registry's
     // order; throws AppError.
     virtual std::vector<CurrentStartType> current_start_types() = 0;

@@ -32,6 +32,11 @@ bool FoundServices::contains(const std::wstring& service) const {
     return positions_.contains(registry_name_key(service));
 }
 
+const ServiceMatch* FoundServices::find(const std::wstring& service) const {
+    const auto found = positions_.find(registry_name_key(service));
+    return found == positions_.end() ? nullptr : &found_[found->second].match;
+}
+
 void FoundServices::set_start(const std::wstring& service,
                               const std::optional<WholeNumber>& start) {
     for_each_named(service, [&](Found& found) { found.match.start = start; });

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-// The five columns shown always, then the four View > Columns adds.
-inline constexpr std::size_t SERVICE_COLUMN_COUNT = 9;
+// The five columns shown always, then the six View > Columns adds.
+inline constexpr std::size_t SERVICE_COLUMN_COUNT = 11;
 // One row's texts, in column order.
 using RowCells = std::array<std::wstring, SERVICE_COLUMN_COUNT>;
 
@@ -34,6 +34,8 @@ class FoundServices {
                  const std::vector<std::optional<unsigned long>>& states);
     std::size_t size() const noexcept { return found_.size(); }
     bool contains(const std::wstring& service) const;
+    // The found service of that key; null when none was found.
+    const ServiceMatch* find(const std::wstring& service) const;
 
     // Keeps a found service's Start and state as they are now, so that a
     // later change of filter judges it by what the table shows.

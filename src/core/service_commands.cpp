@@ -65,7 +65,7 @@ std::wstring failure_title(ServiceCommand command) {
 }
 
 ServiceStepOutcome stopped_by_hand(const StopOutcome& outcome) {
-    return {outcome.stopped, outcome.message};
+    return {outcome.stopped, outcome.message, outcome.error_code};
 }
 
 ServiceStepOutcome run_step(const ServiceStep& step, Computer& computer, ChangeFrontEnd& front_end,
@@ -95,7 +95,8 @@ ServiceCommandDecision decide_service_command(ServiceCommand command,
 ServiceCommandStatus run_service_command(ServiceCommand command,
                                          const std::vector<std::wstring>& services,
                                          Computer& computer, ChangeFrontEnd& front_end,
-                                         const ServiceCommandSettings& settings) {
+                                         const ServiceCommandSettings& settings,
+                                         const ServiceStepEnded& step_ended) {
     if (services.empty())
         return ServiceCommandStatus::nothing_to_do;
     if (!computer.is_admin()) {
@@ -135,6 +136,8 @@ ServiceCommandStatus run_service_command(ServiceCommand command,
             continue;
         }
         ServiceStepOutcome outcome = run_step(step, computer, front_end, settings);
+        if (step_ended)
+            step_ended(step, outcome);
         if (outcome.done)
             continue;
         if (step.kind == ServiceStepKind::stop)

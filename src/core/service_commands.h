@@ -9,6 +9,7 @@
 #include "core/service_facts.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -52,7 +53,10 @@ enum class ServiceCommandStatus { done, nothing_to_do, refused, declined, failed
 // safe answer), then every step with its progress in the log. A failed step
 // is logged and the next service still gets its turn (a restart does not
 // start a service whose stop failed); the failures end in one error box.
+// step_ended, when given, is told each step's outcome as it ends (the console's JSON).
+using ServiceStepEnded = std::function<void(const ServiceStep&, const ServiceStepOutcome&)>;
 ServiceCommandStatus run_service_command(ServiceCommand command,
                                          const std::vector<std::wstring>& services,
                                          Computer& computer, ChangeFrontEnd& front_end,
-                                         const ServiceCommandSettings& settings);
+                                         const ServiceCommandSettings& settings,
+                                         const ServiceStepEnded& step_ended = {});

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct StartChange {
@@ -51,8 +52,14 @@ std::wstring service_status_word(unsigned long state);
 std::wstring service_state_label(ServiceState state);
 
 struct StopOutcome {
+    // A constructor, so that the outcomes written as {done, message} stay so.
+    StopOutcome(bool stopped_now = false, std::wstring sentence = {},
+                std::optional<unsigned long> code = std::nullopt)
+        : stopped(stopped_now), message(std::move(sentence)), error_code(code) {}
     bool stopped = false;
     std::wstring message; // one plain sentence, for the log and the box
+    // The Windows error number of a refusal; nothing where no call failed.
+    std::optional<unsigned long> error_code;
 };
 
 // A start-type value the Service Control Manager itself can set: Start (the
@@ -96,8 +103,14 @@ struct ServiceCommandFacts {
 
 // The end of one step; message is one plain sentence for the log.
 struct ServiceStepOutcome {
+    ServiceStepOutcome(bool done_now = false, std::wstring sentence = {},
+                       std::optional<unsigned long> code = std::nullopt)
+        : done(done_now), message(std::move(sentence)), error_code(code) {}
     bool done = false;
     std::wstring message;
+    // The Windows error number of a refusal (or of the service's own exit);
+    // nothing where no call failed (a wait that ran out).
+    std::optional<unsigned long> error_code;
 };
 
 // How long a stop (or a start by hand) is waited for before the program gives up.

@@ -108,6 +108,10 @@ class ServiceWorkspace {
     std::optional<std::size_t> found_count_beside_filter() const;
     bool has_found() const noexcept { return found_.size() != 0; }
     bool is_found(const std::wstring& service) const { return found_.contains(service); }
+    // The found service of that key; null when none was found.
+    const ServiceMatch* found_service(const std::wstring& service) const {
+        return found_.find(service);
+    }
     std::vector<ServiceMatch> found_services() const { return found_.matches(); }
 
     // View > Show.

@@ -76,6 +76,10 @@ SortKey get_sort_key(ServiceColumn column, std::wstring_view value) {
         const std::string digits = leading_number_digits(value);
         return SortKey::number(digits.empty() ? START_KEY_WITHOUT_NUMBER : digits);
     }
+    if (column == ServiceColumn::process_id) {
+        if (const std::string digits = leading_number_digits(value); !digits.empty())
+            return SortKey::number(digits);
+    }
     return SortKey::text(case_fold_full(value));
 }
 

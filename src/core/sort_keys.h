@@ -21,6 +21,8 @@ enum class ServiceColumn {
     log_on_as,
     type,
     startup_type,
+    in_effect,
+    process_id,
 };
 
 // Sort key of one cell: a whole number of any size for the start column, the
@@ -57,8 +59,9 @@ class SortKey {
 inline constexpr std::string_view START_KEY_WITHOUT_NUMBER = "999";
 
 // Start column: the whole number that the text begins with, after optional
-// white space, or 999 when it begins with none. Other columns: the text after
-// full case folding.
+// white space, or 999 when it begins with none. Process ID column: the number
+// it holds; an empty cell (a stopped service) is a text key, after every
+// number. Other columns: the text after full case folding.
 SortKey get_sort_key(ServiceColumn column, std::wstring_view value);
 
 // Positions of the rows in sorted order: ascending by key and, for equal keys,

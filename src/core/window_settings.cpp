@@ -46,12 +46,13 @@ std::optional<SizeAt96> decide_size(const StoredWindowSettings& stored) {
     return SizeAt96{*width, *height};
 }
 
-std::optional<ColumnWidthsAt96> decide_column_widths(const std::optional<StoredValue>& value) {
-    if (!value || value->type != stored_type::binary ||
-        value->bytes.size() != REMEMBERED_COLUMN_COUNT * 4)
+// One little-endian 32-bit width per column, every one in range, or nothing.
+template <std::size_t Count>
+std::optional<std::array<int, Count>> decide_widths(const std::optional<StoredValue>& value) {
+    if (!value || value->type != stored_type::binary || value->bytes.size() != Count * 4)
         return std::nullopt;
-    ColumnWidthsAt96 widths{};
-    for (std::size_t column = 0; column < REMEMBERED_COLUMN_COUNT; ++column) {
+    std::array<int, Count> widths{};
+    for (std::size_t column = 0; column < Count; ++column) {
         StoredValue one{stored_type::dword,
                         {value->bytes.begin() + static_cast<std::ptrdiff_t>(column * 4),
                          value->bytes.begin() + static_cast<std::ptrdiff_t>(column * 4 + 4)}};
@@ -64,9 +65,18 @@ std::optional<ColumnWidthsAt96> decide_column_widths(const std::optional<StoredV
     return widths;
 }
 
+template <std::size_t Count> StoredValue widths_value(const std::array<int, Count>& widths) {
+    StoredValue stored{stored_type::binary, {}};
+    for (int width : widths) {
+        const StoredValue one = dword_value(static_cast<std::uint32_t>(width));
+        stored.bytes.insert(stored.bytes.end(), one.bytes.begin(), one.bytes.end());
+    }
+    return stored;
+}
+
 std::optional<RememberedSort> decide_sort(const StoredWindowSettings& stored) {
     const std::optional<std::uint32_t> column = dword_of(stored.sort_column);
-    if (!column || *column >= REMEMBERED_COLUMN_COUNT)
+    if (!column || *column >= REMEMBERED_COLUMN_COUNT + ADDED_REMEMBERED_COLUMN_COUNT)
         return std::nullopt;
     // The direction alone is worth nothing; a damaged one reads as ascending.
     const std::optional<std::uint32_t> descending = dword_of(stored.sort_descending);
@@ -79,7 +89,9 @@ WindowSettings decide_window_settings(const StoredWindowSettings& stored) {
     WindowSettings settings;
     settings.position = decide_position(stored);
     settings.size = decide_size(stored);
-    settings.column_widths = decide_column_widths(stored.column_widths);
+    settings.column_widths = decide_widths<REMEMBERED_COLUMN_COUNT>(stored.column_widths);
+    settings.added_column_widths =
+        decide_widths<ADDED_REMEMBERED_COLUMN_COUNT>(stored.added_column_widths);
     settings.sort = decide_sort(stored);
     // Anything but a DWORD 1 leaves the default: the texts as stored.
     settings.windows_names = dword_of(stored.windows_names) == 1u;
@@ -97,14 +109,10 @@ StoredWindowSettings stored_form(const WindowSettings& settings) {
         stored.width = dword_value(static_cast<std::uint32_t>(settings.size->width));
         stored.height = dword_value(static_cast<std::uint32_t>(settings.size->height));
     }
-    if (settings.column_widths) {
-        StoredValue widths{stored_type::binary, {}};
-        for (int width : *settings.column_widths) {
-            const StoredValue one = dword_value(static_cast<std::uint32_t>(width));
-            widths.bytes.insert(widths.bytes.end(), one.bytes.begin(), one.bytes.end());
-        }
-        stored.column_widths = std::move(widths);
-    }
+    if (settings.column_widths)
+        stored.column_widths = widths_value(*settings.column_widths);
+    if (settings.added_column_widths)
+        stored.added_column_widths = widths_value(*settings.added_column_widths);
     if (settings.sort) {
         stored.sort_column = dword_value(static_cast<std::uint32_t>(settings.sort->column));
         stored.sort_descending = dword_value(settings.sort->descending ? 1u : 0u);

@@ -20,6 +20,8 @@
 #include <vector>
 
 inline constexpr std::size_t REMEMBERED_COLUMN_COUNT = 5;
+// The columns View > Columns adds (Description to Process ID), after the five.
+inline constexpr std::size_t ADDED_REMEMBERED_COLUMN_COUNT = 6;
 
 namespace window_setting_name {
 inline constexpr std::wstring_view left = L"WindowLeft";
@@ -28,12 +30,16 @@ inline constexpr std::wstring_view width = L"WindowWidth";   // at 96 DPI
 inline constexpr std::wstring_view height = L"WindowHeight"; // at 96 DPI
 // REG_BINARY: one little-endian 32-bit width at 96 DPI per column, in column order.
 inline constexpr std::wstring_view column_widths = L"ColumnWidths";
-inline constexpr std::wstring_view sort_column = L"SortColumn"; // 0 (Registry Key) to 4 (Status)
+// 0 (Registry Key) to 4 (Status), then the added columns: 5 (Description) to 10 (Process ID).
+inline constexpr std::wstring_view sort_column = L"SortColumn";
 inline constexpr std::wstring_view sort_descending = L"SortDescending"; // 0 or 1
 // 1: the table shows Windows' names (View > Windows' names); missing: the stored texts.
 inline constexpr std::wstring_view windows_names = L"WindowsNames";
 // The columns View > Columns added: one bit each, in their order (Description 1).
 inline constexpr std::wstring_view added_columns = L"AddedColumns";
+// REG_BINARY: the added columns' widths as ColumnWidths holds the five's, in
+// their order, whether shown or not (a column shown again gets its width back).
+inline constexpr std::wstring_view added_column_widths = L"AddedColumnWidths";
 } // namespace window_setting_name
 
 // Sizes that are believed; anything outside is damage, not a wish.
@@ -57,6 +63,7 @@ struct SizeAt96 {
 };
 
 using ColumnWidthsAt96 = std::array<int, REMEMBERED_COLUMN_COUNT>;
+using AddedColumnWidthsAt96 = std::array<int, ADDED_REMEMBERED_COLUMN_COUNT>;
 
 struct RememberedSort {
     ServiceColumn column = ServiceColumn::key;
@@ -70,15 +77,16 @@ struct WindowSettings {
     std::optional<SizeAt96> size;
     std::optional<ColumnWidthsAt96> column_widths;
     std::optional<RememberedSort> sort;
-    bool windows_names = false; // off unless chosen
+    bool windows_names = false;                 // off unless chosen
     std::optional<std::uint32_t> added_columns; // AddedColumns' bits
+    std::optional<AddedColumnWidthsAt96> added_column_widths;
     bool operator==(const WindowSettings&) const = default;
 };
 
 // The values as read from the settings key, by name; missing ones are absent.
 struct StoredWindowSettings {
     std::optional<StoredValue> left, top, width, height, column_widths, sort_column,
-        sort_descending, windows_names, added_columns;
+        sort_descending, windows_names, added_columns, added_column_widths;
 };
 
 // Judges every value read back; a value of the wrong type or size, or out of

@@ -469,6 +469,15 @@ RegistryNameMap<unsigned long> LocalComputer::all_service_states() {
     return query_all_service_states(roots_);
 }
 
+RegistryNameMap<ManagerListing> LocalComputer::all_listed_services() {
+    return query_all_listed_services(roots_);
+}
+
+std::vector<std::optional<InEffectFacts>>
+LocalComputer::in_effect_facts(const std::vector<std::wstring>& services) {
+    return query_in_effect_facts(services, roots_);
+}
+
 std::vector<CurrentStartType> LocalComputer::current_start_types() {
     return read_current_start_types(kept_listing().get(), roots_);
 }

@@ -88,6 +88,9 @@ class LocalComputer : public Computer {
     bool follow_service_changes(std::function<void()> changed) override;
     void stop_following_service_changes() override;
     RegistryNameMap<unsigned long> all_service_states() override;
+    RegistryNameMap<ManagerListing> all_listed_services() override;
+    std::vector<std::optional<InEffectFacts>>
+    in_effect_facts(const std::vector<std::wstring>& services) override;
     std::vector<CurrentStartType> current_start_types() override;
     std::vector<CurrentStartType>
     start_types_of(const std::vector<std::wstring>& services) override;

@@ -5,10 +5,13 @@
 #include "core/in_effect_texts.h"
 #include "core/manager_refusal.h"
 #include "registry_data/errors.h"
+#include "system/service_triggers_read.h"
 #include "system/system_error.h"
 
 #include <windows.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,33 @@ DWORD configured_start_type(SC_HANDLE service, const std::wstring& name) {
                              &needed))
         throw_system_error(GetLastError(), L"Could not read the configuration of " + name);
     return buffer[0].dwStartType;
+}
+
+// Whether the manager lists a start trigger; nothing where it does not
+// answer the trigger level. The answer begins with SERVICE_TRIGGER_INFO,
+// whose first member is cTriggers; a list that needs more room than given
+// has triggers in it.
+std::optional<bool> manager_has_triggers(SC_HANDLE service) {
+    std::array<std::uint64_t, 64> words{}; // 8-byte words keep the pointers aligned
+    DWORD needed = 0;
+    if (QueryServiceConfig2W(service, SERVICE_CONFIG_TRIGGER_INFO,
+                             reinterpret_cast<BYTE*>(words.data()),
+                             static_cast<DWORD>(words.size() * 8), &needed)) {
+        DWORD count = 0;
+        std::memcpy(&count, words.data(), sizeof(count));
+        return count > 0;
+    }
+    if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+        return true;
+    return std::nullopt;
+}
+
+std::optional<bool> registry_has_triggers(const std::wstring& service, const ComputerRoots& roots) {
+    const std::optional<std::vector<ServiceTrigger>> triggers =
+        read_registry_triggers(service, roots);
+    if (!triggers)
+        return std::nullopt;
+    return !triggers->empty();
 }
 
 } // namespace
@@ -126,4 +156,28 @@ query_manager_delayed_starts(const std::vector<std::wstring>& services,
             delayed[index] = delayed_flag(handle.get());
     }
     return delayed;
+}
+
+std::vector<std::optional<InEffectFacts>>
+query_in_effect_facts(const std::vector<std::wstring>& services, const ComputerRoots& roots) {
+    std::vector<std::optional<InEffectFacts>> facts(services.size());
+    const SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
+    if (!manager)
+        return facts;
+    for (size_t index = 0; index < services.size(); ++index) {
+        const unique_sc_handle handle(
+            OpenServiceW(manager.get(), services[index].c_str(), SERVICE_QUERY_CONFIG));
+        if (!handle)
+            continue;
+        try {
+            InEffectFacts known{configured_start_type(handle.get(), services[index]),
+                                delayed_flag(handle.get()), manager_has_triggers(handle.get())};
+            if (!known.triggers)
+                known.triggers = registry_has_triggers(services[index], roots);
+            facts[index] = known;
+        } catch (const AppError&) {
+            // A configuration that cannot be read leaves the cell saying it is not known.
+        }
+    }
+    return facts;
 }

@@ -8,6 +8,7 @@
 
 #include "system/computer_roots.h"
 
+#include "core/manager_columns.h"
 #include "core/service_facts.h"
 
 #include <cstdint>
@@ -41,3 +42,14 @@ query_manager_start_types(const std::vector<std::wstring>& services,
 std::vector<std::optional<bool>>
 query_manager_delayed_starts(const std::vector<std::wstring>& services,
                              const ComputerRoots& roots = local_roots());
+
+// What the manager holds in effect for each service, in order, from one open
+// of the manager: QueryServiceConfigW's start type, QueryServiceConfig2W's
+// delayed flag and whether SERVICE_CONFIG_TRIGGER_INFO lists a trigger
+// (Microsoft Learn, "QueryServiceConfig2W function", "SERVICE_TRIGGER_INFO
+// structure"); where the manager does not answer the trigger level (Wine:
+// 124), the service key's TriggerInfo subkeys say it. Nothing for a service
+// it does not know. Never throws.
+std::vector<std::optional<InEffectFacts>>
+query_in_effect_facts(const std::vector<std::wstring>& services,
+                      const ComputerRoots& roots = local_roots());

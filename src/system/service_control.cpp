@@ -71,14 +71,16 @@ std::wstring lower_first(std::wstring text) {
 
 StopOutcome refused(const std::wstring& name, DWORD code, SC_HANDLE service) {
     if (code == ERROR_ACCESS_DENIED)
-        return {false, L"Could not stop " + name + L": access denied."};
+        return {false, L"Could not stop " + name + L": access denied.", code};
     if (code == ERROR_DEPENDENT_SERVICES_RUNNING && service) {
         std::vector<std::wstring> dependents = running_dependents(service);
         if (!dependents.empty())
-            return {false, L"Could not stop " + name + L": these running services depend on it: " +
-                               join_names_at_most(dependents) + L"."};
+            return {false,
+                    L"Could not stop " + name + L": these running services depend on it: " +
+                        join_names_at_most(dependents) + L".",
+                    code};
     }
-    return {false, L"Could not stop " + name + L": " + describe_system_error(code)};
+    return {false, L"Could not stop " + name + L": " + describe_system_error(code), code};
 }
 
 StopOutcome wait_for_stop(const std::wstring& name, SC_HANDLE service,
@@ -148,6 +150,16 @@ RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots) {
     return states;
 }
 
+RegistryNameMap<ManagerListing> query_all_listed_services(const ComputerRoots& roots) {
+    const SharedScHandle manager = open_manager(SC_MANAGER_ENUMERATE_SERVICE, roots);
+    RegistryNameMap<ManagerListing> listed;
+    for_each_listed_service(manager.get(), [&](const ENUM_SERVICE_STATUS_PROCESSW& service) {
+        listed[service.lpServiceName] = ManagerListing{service.ServiceStatusProcess.dwCurrentState,
+                                                       service.ServiceStatusProcess.dwProcessId};
+    });
+    return listed;
+}
+
 std::vector<std::optional<DWORD>> query_service_states(const std::vector<std::wstring>& services,
                                                        const ComputerRoots& roots) {
     const RegistryNameMap<DWORD> all = query_all_service_states(roots);
@@ -202,6 +214,8 @@ StopOutcome stop_service(std::wstring_view service, std::chrono::milliseconds li
         }
         return wait_for_stop(name, handle.get(), limit, progress, leave);
     } catch (const AppError& error) {
-        return {false, L"Could not stop " + name + L": " + error.message()};
+        const auto* system = dynamic_cast<const SystemError*>(&error);
+        return {false, L"Could not stop " + name + L": " + error.message(),
+                system ? std::optional<unsigned long>(system->code()) : std::nullopt};
     }
 }

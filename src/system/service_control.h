@@ -5,6 +5,7 @@
 
 #include "system/computer_roots.h"
 
+#include "core/manager_columns.h"
 #include "core/service_facts.h"
 #include "handles/unique_resource.h"
 #include "text/registry_name.h"
@@ -31,6 +32,10 @@ std::optional<DWORD> query_service_state(std::wstring_view service,
 // question to the SCM; names compare as the registry compares them. Throws
 // SystemError when the SCM cannot be asked.
 RegistryNameMap<DWORD> query_all_service_states(const ComputerRoots& roots = local_roots());
+// The state and process id of every service the SCM knows, from the same
+// one question (SERVICE_STATUS_PROCESS's dwProcessId). Throws SystemError.
+RegistryNameMap<ManagerListing>
+query_all_listed_services(const ComputerRoots& roots = local_roots());
 // Hands every service and driver the manager lists to `visit`, in the pages
 // EnumServicesStatusExW gives (Microsoft Learn, "EnumServicesStatusExW
 // function"); manager needs SC_MANAGER_ENUMERATE_SERVICE. Throws SystemError.

@@ -20,8 +20,8 @@ std::wstring lower_first(std::wstring text) {
 
 ServiceStepOutcome not_started(const std::wstring& name, DWORD code) {
     if (code == ERROR_ACCESS_DENIED)
-        return {false, L"Could not start " + name + L": access denied."};
-    return {false, L"Could not start " + name + L": " + describe_system_error(code)};
+        return {false, L"Could not start " + name + L": access denied.", code};
+    return {false, L"Could not start " + name + L": " + describe_system_error(code), code};
 }
 
 // The service's status now; throws SystemError.
@@ -39,10 +39,13 @@ ServiceStepOutcome ended_while_starting(const std::wstring& name,
                                         const SERVICE_STATUS_PROCESS& status) {
     const std::wstring ended = name + L" stopped again while starting";
     if (status.dwWin32ExitCode == ERROR_SERVICE_SPECIFIC_ERROR)
-        return {false, ended + L" (its own exit code " +
-                           std::to_wstring(status.dwServiceSpecificExitCode) + L")."};
+        return {false,
+                ended + L" (its own exit code " +
+                    std::to_wstring(status.dwServiceSpecificExitCode) + L").",
+                status.dwWin32ExitCode};
     if (status.dwWin32ExitCode != NO_ERROR)
-        return {false, ended + L": " + describe_system_error(status.dwWin32ExitCode)};
+        return {false, ended + L": " + describe_system_error(status.dwWin32ExitCode),
+                status.dwWin32ExitCode};
     return {false, ended + L"."};
 }
 
@@ -101,7 +104,9 @@ ServiceStepOutcome start_service(std::wstring_view service, std::chrono::millise
         }
         return wait_for_start(name, handle.get(), limit, progress, leave);
     } catch (const AppError& error) {
-        return {false, L"Could not start " + name + L": " + error.message()};
+        const auto* system = dynamic_cast<const SystemError*>(&error);
+        return {false, L"Could not start " + name + L": " + error.message(),
+                system ? std::optional<unsigned long>(system->code()) : std::nullopt};
     }
 }
 

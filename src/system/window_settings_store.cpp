@@ -11,7 +11,7 @@ namespace {
 
 using Slot = std::optional<StoredValue> StoredWindowSettings::*;
 
-constexpr std::array<std::pair<std::wstring_view, Slot>, 9> SLOTS = {{
+constexpr std::array<std::pair<std::wstring_view, Slot>, 10> SLOTS = {{
     {window_setting_name::left, &StoredWindowSettings::left},
     {window_setting_name::top, &StoredWindowSettings::top},
     {window_setting_name::width, &StoredWindowSettings::width},
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<std::wstring_view, Slot>, 9> SLOTS = {{
     {window_setting_name::sort_descending, &StoredWindowSettings::sort_descending},
     {window_setting_name::windows_names, &StoredWindowSettings::windows_names},
     {window_setting_name::added_columns, &StoredWindowSettings::added_columns},
+    {window_setting_name::added_column_widths, &StoredWindowSettings::added_column_widths},
 }};
 
 } // namespace

@@ -37,6 +37,11 @@ void RegistryServiceEditor::show_listing_read(WPARAM computer, LPARAM listing) {
     const std::vector<ServiceMatch>& now = changed.services;
     table_view_.follow_filter(dpi_);
     table_view_.show_changed(now);
+    // The manager may hold another start type now (a change through it).
+    manager_cells_.fill(tree(),
+                        [this](const std::wstring& key) { return workspace_.found_service(key); });
+    read_manager_cells_now();
+    tree().redraw_rows();
     for (const std::wstring& line : changed.lines)
         log(line);
     SetTimer(window_, CHANGED_ROWS_MARK_TIMER, CHANGED_ROWS_MARK_MS, nullptr);

@@ -38,7 +38,8 @@ template <Action action> void show_only(Editor& editor) {
 
 template <Action action> void toggle_column(Editor& editor) {
     if (const std::optional<ServiceColumn> column = column_toggled_by(action))
-        editor.table_view().toggle_added_column(*column, editor.dpi());
+        if (editor.table_view().toggle_added_column(*column, editor.dpi()))
+            editor.read_manager_cells_now(); // In Effect and Process ID are read only while shown
 }
 
 template <ServiceCommand command> void control_services(Editor& editor) {
@@ -115,6 +116,10 @@ const std::array COMMANDS = {
             std::nullopt},
     Command{IDM_VIEW_COLUMN_STARTUP_TYPE, Action::column_startup_type,
             toggle_column<Action::column_startup_type>, std::nullopt},
+    Command{IDM_VIEW_COLUMN_IN_EFFECT, Action::column_in_effect,
+            toggle_column<Action::column_in_effect>, std::nullopt},
+    Command{IDM_VIEW_COLUMN_PROCESS_ID, Action::column_process_id,
+            toggle_column<Action::column_process_id>, std::nullopt},
     Command{IDM_BACKUPS_UNDO, Action::undo, undo_last_change,
             control_key('Z', KeyScope::outside_text_fields)},
     Command{IDM_BACKUPS_RESTORE, Action::restore, restore_from_backup, std::nullopt},
@@ -328,7 +333,9 @@ HMENU create_main_menu_bar(bool can_open_backups_folder) {
     columns_menu.item(IDM_VIEW_COLUMN_DESCRIPTION, L"&Description")
         .item(IDM_VIEW_COLUMN_LOG_ON_AS, L"&Log On As")
         .item(IDM_VIEW_COLUMN_TYPE, L"&Type")
-        .item(IDM_VIEW_COLUMN_STARTUP_TYPE, L"&Startup Type");
+        .item(IDM_VIEW_COLUMN_STARTUP_TYPE, L"&Startup Type")
+        .item(IDM_VIEW_COLUMN_IN_EFFECT, L"&In Effect")
+        .item(IDM_VIEW_COLUMN_PROCESS_ID, L"&Process ID");
     MenuUnderConstruction view(CreatePopupMenu());
     view.item(IDM_VIEW_REFRESH, L"&Refresh\tF5")
         .submenu(sort_by_menu, L"&Sort by")

@@ -81,6 +81,13 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
     : instance_(instance), hooks_(std::move(hooks)), workspace_(std::move(computer)),
       table_view_(
           workspace_, [this](std::wstring_view text) { log(text); },
+          [this] {
+              // What the manager said last, at once; a read for the new rows follows.
+              manager_cells_.fill(tree(), [this](const std::wstring& key) {
+                  return workspace_.found_service(key);
+              });
+              read_manager_cells_now();
+          },
           [this] { update_status_bar(); }) {
     register_window_class(instance_, window_procedure);
     window_ = CreateWindowExW(0, WINDOW_CLASS_NAME, WINDOW_TITLE,
@@ -132,6 +139,7 @@ void RegistryServiceEditor::use_computer(std::shared_ptr<Computer> computer, boo
     const ComputerSwitch switched = workspace_.use_computer(std::move(computer), administrator);
     if (!switched.switched)
         return; // the window takes no command while one runs
+    manager_cells_.forget();
     start_following_service_changes();
     const std::optional<std::wstring> name = workspace_.computer().remote_name();
     SetWindowTextW(window_, name ? title_on_computer(*name, WINDOW_TITLE).c_str() : WINDOW_TITLE);

@@ -12,6 +12,7 @@
 #include "window/commands.h"
 #include "window/editor_hooks.h"
 #include "window/focus_keeping.h"
+#include "window/manager_cells.h"
 #include "window/row_tip.h"
 #include "window/search_workers.h"
 #include "window/service_changes_follower.h"
@@ -111,6 +112,9 @@ class RegistryServiceEditor {
     const ServiceTable& tree() const noexcept { return table_view_.table(); }
     // The table's rows, sort and headings as the workspace has them.
     ServiceTableView& table_view() noexcept { return table_view_; }
+    // A read of the manager now, with the in-effect pass when its columns are
+    // shown: after a fill, a change made elsewhere, or a column shown.
+    void read_manager_cells_now();
     const CurrentValueLine& current_value_line() const noexcept { return current_value_line_; }
     void show(int show_command);
     // Work area of the monitor the window is on (the screen less the task bar).
@@ -246,6 +250,7 @@ class RegistryServiceEditor {
     // while the window is active, the states are read off the window's
     // thread and the cells that changed are updated in place.
     void read_service_states_in_background();
+    void start_manager_read();
     void show_service_states_read(WPARAM computer, LPARAM states);
     // The rows follow changes made elsewhere (another tool, Windows).
     void start_following_service_changes();
@@ -287,6 +292,7 @@ class RegistryServiceEditor {
     EditorHooks hooks_;
     ServiceWorkspace workspace_;
     ServiceTableView table_view_; // after the workspace it draws
+    ManagerCells manager_cells_;  // Process ID, In Effect
     HWND window_ = nullptr;
     UINT dpi_ = 96;
     MainWindowControls controls_;

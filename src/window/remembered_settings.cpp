@@ -73,6 +73,7 @@ WindowSettings settings_to_remember(const RegistryServiceEditor& editor) {
                              to_96_dpi(rect.bottom - rect.top, editor.dpi())};
     settings.column_widths = editor.tree().column_widths_at_96(editor.dpi());
     settings.added_columns = editor.tree().added_columns().bits();
+    settings.added_column_widths = editor.tree().added_column_widths_at_96(editor.dpi());
     if (editor.workspace().sort().column())
         settings.sort = RememberedSort{*editor.workspace().sort().column(),
                                        editor.workspace().sort().descending()};
@@ -98,6 +99,8 @@ void apply_remembered_settings(RegistryServiceEditor& editor) {
         editor.tree().use_column_widths_at_96(*settings.column_widths, editor.dpi());
         editor.tree().stretch_last_column(editor.dpi());
     }
+    if (settings.added_column_widths)
+        editor.tree().use_added_column_widths_at_96(*settings.added_column_widths, editor.dpi());
     if (settings.added_columns)
         editor.tree().show_added_columns(AddedColumns::from_bits(*settings.added_columns),
                                          editor.dpi());

@@ -12,8 +12,11 @@
 
 namespace {
 
-constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500, 90,
-                                                                       300, 150, 130, 180};
+constexpr std::array<int, SERVICE_COLUMN_COUNT> COLUMN_WIDTHS_AT_96 = {210, 280, 130, 500, 90, 300,
+                                                                       150, 130, 180, 180, 90};
+
+static_assert(REMEMBERED_COLUMN_COUNT + ADDED_REMEMBERED_COLUMN_COUNT == SERVICE_COLUMN_COUNT &&
+              ADDED_COLUMN_HEADINGS.size() == ADDED_REMEMBERED_COLUMN_COUNT);
 
 int column_index(ServiceColumn column) {
     return static_cast<int>(column);
@@ -71,7 +74,7 @@ void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
     }
     // Status is the fifth column in copies and files, but shown before the
     // long ImagePath, where it stays in sight; the added columns follow.
-    std::array<int, SERVICE_COLUMN_COUNT> shown_order = {0, 1, 2, 4, 3, 5, 6, 7, 8};
+    std::array<int, SERVICE_COLUMN_COUNT> shown_order = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10};
     ListView_SetColumnOrderArray(list_, static_cast<int>(shown_order.size()), shown_order.data());
 }
 
@@ -99,6 +102,25 @@ ColumnWidthsAt96 ServiceTable::column_widths_at_96(UINT dpi) const {
     ColumnWidthsAt96 widths{};
     for (std::size_t index = 0; index < widths.size(); ++index)
         widths[index] = to_96_dpi(ListView_GetColumnWidth(list_, static_cast<int>(index)), dpi);
+    return widths;
+}
+
+void ServiceTable::use_added_column_widths_at_96(const AddedColumnWidthsAt96& widths, UINT dpi) {
+    std::copy(widths.begin(), widths.end(),
+              wanted_widths_at_96_.begin() + static_cast<std::ptrdiff_t>(REMEMBERED_COLUMN_COUNT));
+    set_column_widths(dpi);
+}
+
+AddedColumnWidthsAt96 ServiceTable::added_column_widths_at_96(UINT dpi) const {
+    AddedColumnWidthsAt96 widths{};
+    for (std::size_t index = 0; index < widths.size(); ++index) {
+        const std::size_t column = REMEMBERED_COLUMN_COUNT + index;
+        const int shown_width = shown(static_cast<ServiceColumn>(column))
+                                    ? ListView_GetColumnWidth(list_, static_cast<int>(column))
+                                    : 0;
+        widths[index] =
+            shown_width > 0 ? to_96_dpi(shown_width, dpi) : wanted_widths_at_96_[column];
+    }
     return widths;
 }
 

@@ -45,6 +45,11 @@ class ServiceTable {
     void use_column_widths_at_96(const ColumnWidthsAt96& widths, UINT dpi);
     // The five columns' widths shown now, in ServiceColumn order, turned to 96 DPI.
     ColumnWidthsAt96 column_widths_at_96(UINT dpi) const;
+    // The added columns' wanted widths at 96 DPI, from now on (shown or not).
+    void use_added_column_widths_at_96(const AddedColumnWidthsAt96& widths, UINT dpi);
+    // The added columns' widths: those shown as shown now, the others as
+    // they were when last shown (or their own), turned to 96 DPI.
+    AddedColumnWidthsAt96 added_column_widths_at_96(UINT dpi) const;
     // Shows these added columns (after ImagePath) and hides the others.
     void show_added_columns(const AddedColumns& columns, UINT dpi);
     const AddedColumns& added_columns() const noexcept { return added_; }

@@ -14,8 +14,10 @@
 
 ServiceTableView::ServiceTableView(ServiceWorkspace& workspace,
                                    std::function<void(std::wstring_view)> log,
+                                   std::function<void()> rows_replaced,
                                    std::function<void()> rows_changed)
-    : workspace_(workspace), log_(std::move(log)), rows_changed_(std::move(rows_changed)) {}
+    : workspace_(workspace), log_(std::move(log)), rows_replaced_(std::move(rows_replaced)),
+      rows_changed_(std::move(rows_changed)) {}
 
 std::vector<std::wstring> selected_services(const ServiceTable& table) {
     std::vector<std::wstring> services;
@@ -38,6 +40,7 @@ void ServiceTableView::list(UINT dpi) {
     ShownRows shown = workspace_.shown_rows();
     table_.set_empty_text(workspace_.empty_table_text(shown.cells.size()));
     table_.replace_rows(std::move(shown.cells), std::move(shown.descriptions));
+    rows_replaced_();
     table_.stretch_last_column(dpi); // a vertical scroll bar may have come or gone
     rows_changed_();
 }
@@ -105,10 +108,11 @@ void ServiceTableView::reverse_sort() {
         apply_sort();
 }
 
-void ServiceTableView::toggle_added_column(ServiceColumn column, UINT dpi) {
+bool ServiceTableView::toggle_added_column(ServiceColumn column, UINT dpi) {
     AddedColumns columns = table_.added_columns();
     columns.toggle(column);
     table_.show_added_columns(columns, dpi);
+    return columns.shows(column);
 }
 
 // One pass over the found services and one over the rows, each state looked
@@ -171,5 +175,4 @@ void ServiceTableView::show_changed(const std::vector<ServiceMatch>& services) {
                                                        : service.description);
         table_.mark_row(position, false);
     }
-    table_.redraw_rows();
 }

@@ -22,10 +22,11 @@ inline constexpr UINT WM_TABLE_SELECTION_CHANGED = WM_APP + 2;
 
 class ServiceTableView {
   public:
-    // log: the window's log; rows_changed: after the rows were listed again
+    // log: the window's log; rows_replaced: right after new rows went in
+    // (the manager's cells are filled); rows_changed: once they are listed
     // (the status bar counts them).
     ServiceTableView(ServiceWorkspace& workspace, std::function<void(std::wstring_view)> log,
-                     std::function<void()> rows_changed);
+                     std::function<void()> rows_replaced, std::function<void()> rows_changed);
 
     ServiceTable& table() noexcept { return table_; }
     const ServiceTable& table() const noexcept { return table_; }
@@ -45,15 +46,16 @@ class ServiceTableView {
     void click_heading(ServiceColumn column);
     void sort_by(ServiceColumn column);
     void reverse_sort();
-    // View > Columns: shows the added column, or hides it again.
-    void toggle_added_column(ServiceColumn column, UINT dpi);
+    // View > Columns: shows the added column, or hides it again; true when
+    // it is shown now.
+    bool toggle_added_column(ServiceColumn column, UINT dpi);
 
     // The Status cells of the listed rows (only: just these services) and
     // what the filter judges by; cells that did not change are left alone.
     void show_states(const RegistryNameMap<unsigned long>& states,
                      const std::vector<std::wstring>* only, UINT dpi);
     // The rows of these services (as they are now) updated in place and
-    // marked, in one redraw however many there are.
+    // marked; the caller redraws them once, however many there are.
     void show_changed(const std::vector<ServiceMatch>& services);
 
     // One user action sends several selection notifications: `window` is
@@ -64,6 +66,7 @@ class ServiceTableView {
   private:
     ServiceWorkspace& workspace_;
     std::function<void(std::wstring_view)> log_;
+    std::function<void()> rows_replaced_;
     std::function<void()> rows_changed_;
     ServiceTable table_;
     bool selection_change_pending_ = false;

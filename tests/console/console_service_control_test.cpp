@@ -137,4 +137,57 @@ TEST(ConsoleServiceControl, ForceStopsTheRunningDependentsFirst) {
     EXPECT_TRUE(base.wait_for_state(SERVICE_STOPPED));
 }
 
+// --format json: one object on standard output, read back by the
+// independent reader; the progress and the log go to standard error.
+TEST(ConsoleServiceControl, JsonGivesEachServicesOutcomeAndTheWindowsErrorOfAFailure) {
+    const std::wstring name = L"DorvanelConsoleJson";
+    RegisteredService service(name);
+    const auto outcome_of = [&](const std::vector<std::wstring>& arguments,
+                                unsigned long exit_code) {
+        ConsoleRun run = run_console_program(arguments, ConsoleInput::nul_device, 120000);
+        EXPECT_EQ(run.exit_code, exit_code) << run.out << run.err;
+        const JsonValue object = parse_json(run.out);
+        EXPECT_EQ(object[L"MachineName"].text(), L".");
+        EXPECT_EQ(object[L"ExitCode"].number(), static_cast<double>(exit_code));
+        const JsonArray& services = object[L"Services"].array();
+        EXPECT_EQ(services.size(), 1u) << run.out;
+        EXPECT_EQ(services.at(0)[L"Name"].text(), name);
+        EXPECT_EQ(services.at(0)[L"MachineName"].text(), L".");
+        return std::pair{object, services.at(0)};
+    };
+
+    auto [started, one] = outcome_of({L"start", name, L"--format", L"json"}, 0);
+    EXPECT_EQ(started[L"Command"].text(), L"Start");
+    EXPECT_EQ(started[L"Status"].text(), L"Done");
+    EXPECT_EQ(one[L"Outcome"].text(), L"Started");
+    EXPECT_EQ(one[L"Message"].text(), name + L" started.");
+    EXPECT_TRUE(one[L"ErrorCode"].is_null());
+    EXPECT_EQ(service.state(), static_cast<DWORD>(SERVICE_RUNNING));
+
+    auto [planned, would] = outcome_of({L"stop", name, L"--what-if", L"--format", L"json"}, 0);
+    EXPECT_EQ(would[L"Outcome"].text(), L"WouldStop");
+    EXPECT_TRUE(std::get<bool>(planned[L"WhatIf"].data));
+    EXPECT_EQ(service.state(), static_cast<DWORD>(SERVICE_RUNNING));
+
+    auto [stopped, gone] = outcome_of({L"stop", name, L"--format", L"json"}, 0);
+    EXPECT_EQ(gone[L"Outcome"].text(), L"Stopped");
+    EXPECT_TRUE(service.wait_for_state(SERVICE_STOPPED));
+    auto [again, not_running] = outcome_of({L"stop", name, L"--format", L"json"}, 0);
+    EXPECT_EQ(not_running[L"Outcome"].text(), L"NotRunning");
+    EXPECT_EQ(again[L"Status"].text(), L"NothingToDo");
+
+    // A Disabled service cannot start: the manager's own refusal, by number.
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE handle = OpenServiceW(manager, name.c_str(), SERVICE_CHANGE_CONFIG);
+    ASSERT_TRUE(ChangeServiceConfigW(handle, SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr));
+    CloseServiceHandle(handle);
+    CloseServiceHandle(manager);
+    auto [refused, failed] = outcome_of({L"start", name, L"--format", L"json"}, 4);
+    EXPECT_EQ(refused[L"Status"].text(), L"Failed");
+    EXPECT_EQ(failed[L"Outcome"].text(), L"Failed");
+    EXPECT_EQ(failed[L"ErrorCode"].number(), static_cast<double>(ERROR_SERVICE_DISABLED));
+}
+
 } // namespace

@@ -41,6 +41,12 @@ RegistryNameMap<unsigned long> TestComputer::all_service_states() {
     return LocalComputer::all_service_states();
 }
 
+RegistryNameMap<ManagerListing> TestComputer::all_listed_services() {
+    if (setup_.without_states || setup_.service_states)
+        return Computer::all_listed_services(); // those states, without process ids
+    return LocalComputer::all_listed_services();
+}
+
 std::optional<SnapshotScanResult>
 TestComputer::scan_since(const std::wstring& query, std::shared_ptr<const ServiceSnapshot> previous,
                          std::stop_token stop) {

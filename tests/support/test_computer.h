@@ -33,6 +33,8 @@ class TestComputer : public LocalComputer {
     // A scripted listing is not the services key: nothing to follow.
     bool follow_service_changes(std::function<void()> changed) override;
     RegistryNameMap<unsigned long> all_service_states() override;
+    // The manager's own list, unless the states above stand in for it.
+    RegistryNameMap<ManagerListing> all_listed_services() override;
 
   protected:
     std::optional<SnapshotScanResult> scan_since(const std::wstring& query,

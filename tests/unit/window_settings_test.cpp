@@ -46,12 +46,17 @@ StoredWindowSettings good() {
     stored.sort_descending = dword(1);
     stored.windows_names = dword(1);
     stored.added_columns = dword(0b1001); // Description and Startup Type
+    stored.added_column_widths = widths({310, 160, 140, 190, 170, 80});
     return stored;
 }
 
-const WindowSettings GOOD{ScreenPoint{-1200, 40}, SizeAt96{1000, 700},
+const WindowSettings GOOD{ScreenPoint{-1200, 40},
+                          SizeAt96{1000, 700},
                           ColumnWidthsAt96{150, 230, 180, 380, 100},
-                          RememberedSort{ServiceColumn::start, true}, true, 0b1001u};
+                          RememberedSort{ServiceColumn::start, true},
+                          true,
+                          0b1001u,
+                          AddedColumnWidthsAt96{310, 160, 140, 190, 170, 80}};
 
 TEST(WindowSettings, TakesWhatTheWindowWrote) {
     EXPECT_EQ(decide_window_settings(good()), GOOD);
@@ -120,8 +125,27 @@ TEST(WindowSettings, IgnoresEachDamagedValueOnItsOwn) {
         {"column widths as a DWORD", [](StoredWindowSettings& s) { s.column_widths = dword(150); },
          [](WindowSettings& w) { w.column_widths.reset(); }},
         {"a sort column that does not exist",
-         [](StoredWindowSettings& s) { s.sort_column = dword(5); },
+         [](StoredWindowSettings& s) { s.sort_column = dword(11); },
          [](WindowSettings& w) { w.sort.reset(); }},
+        {"a sort by Description, the first added column",
+         [](StoredWindowSettings& s) { s.sort_column = dword(5); },
+         [](WindowSettings& w) { w.sort->column = ServiceColumn::description; }},
+        {"a sort by Process ID, the last added column",
+         [](StoredWindowSettings& s) { s.sort_column = dword(10); },
+         [](WindowSettings& w) { w.sort->column = ServiceColumn::process_id; }},
+        {"the added columns' widths of the four added before",
+         [](StoredWindowSettings& s) {
+             s.added_column_widths = widths({310, 160, 140, 190});
+         },
+         [](WindowSettings& w) { w.added_column_widths.reset(); }},
+        {"an added column of zero width",
+         [](StoredWindowSettings& s) {
+             s.added_column_widths = widths({310, 160, 0, 190, 170, 80});
+         },
+         [](WindowSettings& w) { w.added_column_widths.reset(); }},
+        {"added widths as a DWORD",
+         [](StoredWindowSettings& s) { s.added_column_widths = dword(150); },
+         [](WindowSettings& w) { w.added_column_widths.reset(); }},
         {"a sort column of -1", [](StoredWindowSettings& s) { s.sort_column = negative(-1); },
          [](WindowSettings& w) { w.sort.reset(); }},
         {"a sort column as text", [](StoredWindowSettings& s) { s.sort_column = text(L"2"); },

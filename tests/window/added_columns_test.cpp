@@ -152,8 +152,9 @@ TEST_F(AddedColumnsTest, ScreenshotsOfTheAddedColumnsAtThreeScales) {
     HWND window = editor().window();
     SetWindowPos(window, nullptr, 0, 0, 1600, 1150, SWP_NOZORDER | SWP_NOACTIVATE);
     search_and_wait(L"col");
-    for (UINT command : {IDM_VIEW_COLUMN_DESCRIPTION, IDM_VIEW_COLUMN_LOG_ON_AS,
-                         IDM_VIEW_COLUMN_TYPE, IDM_VIEW_COLUMN_STARTUP_TYPE})
+    for (UINT command :
+         {IDM_VIEW_COLUMN_DESCRIPTION, IDM_VIEW_COLUMN_LOG_ON_AS, IDM_VIEW_COLUMN_TYPE,
+          IDM_VIEW_COLUMN_STARTUP_TYPE, IDM_VIEW_COLUMN_IN_EFFECT, IDM_VIEW_COLUMN_PROCESS_ID})
         menu_command(command);
     const int startup_at_96 = width_of(ServiceColumn::startup_type);
     UINT dpi = 96;

@@ -81,8 +81,7 @@ class CommandsTest : public EditorTest {
         std::optional<MenuPlace> place = place_in_bar(GetMenu(editor().window()), id);
         if (!place)
             return {false, false};
-        SendMessageW(editor().window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(place->menu),
-                     0);
+        SendMessageW(editor().window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(place->menu), 0);
         UINT state = GetMenuState(place->menu, static_cast<UINT>(place->position), MF_BYPOSITION);
         return {!(state & (MF_GRAYED | MF_DISABLED)), (state & MF_CHECKED) != 0};
     }
@@ -125,9 +124,7 @@ TEST_F(CommandsTest, EachCommandWorksThroughItsMenuAndItsKey) {
         {"find", IDM_EDIT_FIND, L"Edit", std::pair{WPARAM{'F'}, Keys{.control = true}}, in_table,
          [](CommandsTest& test) { return GetFocus() == test.controls().search_entry; }},
         {"copy current value", IDM_EDIT_COPY_CURRENT_VALUE, L"Edit", std::nullopt,
-         [](CommandsTest& test) {
-             test.editor().set_current_value_var(L"4 - Disabled (shown)");
-         },
+         [](CommandsTest& test) { test.editor().set_current_value_var(L"4 - Disabled (shown)"); },
          [](CommandsTest&) { return clipboard_text() == L"4 - Disabled (shown)"; }},
         {"refresh", IDM_VIEW_REFRESH, L"View", std::pair{WPARAM{VK_F5}, Keys{}}, in_table,
          [](CommandsTest& test) {
@@ -137,8 +134,8 @@ TEST_F(CommandsTest, EachCommandWorksThroughItsMenuAndItsKey) {
          }},
         {"sort by display name", IDM_VIEW_SORT_BY_DISPLAY, L"View", std::nullopt, nullptr,
          [](CommandsTest& test) {
-             return test.column_texts(1) == std::vector<std::wstring>{L"Alpha", L"Bravo",
-                                                                      L"Charlie"};
+             return test.column_texts(1) ==
+                    std::vector<std::wstring>{L"Alpha", L"Bravo", L"Charlie"};
          }},
         {"manual", IDM_HELP_USER_MANUAL, L"Help", std::pair{WPARAM{VK_F1}, Keys{}}, nullptr,
          [](CommandsTest& test) {
@@ -177,11 +174,13 @@ TEST_F(CommandsTest, EachCommandWorksThroughItsMenuAndItsKey) {
 TEST_F(CommandsTest, MenusGreyWhatCannotRunAndTickTheSortAndStartType) {
     open_editor({.scan = [](const std::wstring&) { return three_services(); }});
     // Nothing listed, nothing changed: nothing to copy, export or undo.
-    for (UINT id : std::initializer_list<UINT>{IDM_EDIT_COPY, IDM_EDIT_SELECT_ALL, IDM_FILE_EXPORT_CSV, IDM_BACKUPS_UNDO,
-                    IDM_VIEW_SORT_REVERSE})
+    for (UINT id :
+         std::initializer_list<UINT>{IDM_EDIT_COPY, IDM_EDIT_SELECT_ALL, IDM_FILE_EXPORT_CSV,
+                                     IDM_BACKUPS_UNDO, IDM_VIEW_SORT_REVERSE})
         EXPECT_FALSE(item_state(id).first) << id;
-    for (UINT id : std::initializer_list<UINT>{IDM_EDIT_FIND, IDM_VIEW_REFRESH, IDM_VIEW_SORT_BY_KEY, IDM_FILE_EXIT,
-                    IDM_BACKUPS_RESTORE, IDM_HELP_ABOUT})
+    for (UINT id :
+         std::initializer_list<UINT>{IDM_EDIT_FIND, IDM_VIEW_REFRESH, IDM_VIEW_SORT_BY_KEY,
+                                     IDM_FILE_EXIT, IDM_BACKUPS_RESTORE, IDM_HELP_ABOUT})
         EXPECT_TRUE(item_state(id).first) << id;
 
     search_and_wait(L"");
@@ -234,12 +233,12 @@ TEST_F(CommandsTest, StatusBarCountsListedAndSelectedAndNamesTheRights) {
 TEST_F(CommandsTest, StatusColumnShowsTheStateFromOneEnumerationPerSearch) {
     int enumerations = 0;
     open_editor({.scan = [](const std::wstring&) { return three_services(); },
-                 .service_states = [&] {
-                     ++enumerations;
-                     return RegistryNameMap<unsigned long>{
-                         {L"Alpha", SERVICE_RUNNING},
-                         {L"CHARLIE", SERVICE_STOP_PENDING}};
-                 }});
+                 .service_states =
+                     [&] {
+                         ++enumerations;
+                         return RegistryNameMap<unsigned long>{{L"Alpha", SERVICE_RUNNING},
+                                                               {L"CHARLIE", SERVICE_STOP_PENDING}};
+                     }});
     search_and_wait(L"");
     EXPECT_EQ(enumerations, 1);
     EXPECT_EQ(column_texts(4), (std::vector<std::wstring>{L"Stopping", L"Running", L""}));

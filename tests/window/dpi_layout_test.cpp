@@ -126,11 +126,11 @@ TEST_P(DpiLayoutTest, StartMaximisedAndMinimumSizesKeepEveryControlOnTheWorkArea
     expect_every_control_reachable("maximised");
     EXPECT_GE(rows_shown(controls().tree), test.table_rows) << "maximised";
     // The value box's list shows its longest entry whole.
-    int dropped = static_cast<int>(
-        SendMessageW(controls().value_data_combo, CB_GETDROPPEDWIDTH, 0, 0));
+    int dropped =
+        static_cast<int>(SendMessageW(controls().value_data_combo, CB_GETDROPPEDWIDTH, 0, 0));
     EXPECT_GE(dropped, text_width(controls().value_data_combo,
-                                  reinterpret_cast<HFONT>(SendMessageW(controls().value_data_combo,
-                                                                       WM_GETFONT, 0, 0)),
+                                  reinterpret_cast<HFONT>(
+                                      SendMessageW(controls().value_data_combo, WM_GETFONT, 0, 0)),
                                   L"System (1) - drivers only") +
                            GetSystemMetricsForDpi(SM_CXVSCROLL, test.dpi));
 }

@@ -203,7 +203,8 @@ TEST_F(EditorTest, AccessKeysAreUniqueAcrossTheMenuBarAndTheControls) {
     }
     for (HWND child : child_windows(editor().window())) {
         bool button = has_class(child, L"Button");
-        bool label = has_class(child, L"Static") && !(GetWindowLongW(child, GWL_STYLE) & SS_NOPREFIX);
+        bool label =
+            has_class(child, L"Static") && !(GetWindowLongW(child, GWL_STYLE) & SS_NOPREFIX);
         if (!button && !label)
             continue;
         if (std::optional<wchar_t> key = access_key_of(window_text(child)))

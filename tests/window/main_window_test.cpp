@@ -123,8 +123,9 @@ TEST_F(EditorTest, ControlsStartWithTheirInitialValues) {
     EXPECT_TRUE(editor().backup_var());
     EXPECT_FALSE(editor().workspace().sort().column().has_value());
     EXPECT_FALSE(editor().workspace().sort().descending());
-    EXPECT_EQ(heading_texts(), (std::vector<std::wstring>{L"Registry Key", L"Display Name",
-                                                          L"Current Start", L"ImagePath", L"Status"}));
+    EXPECT_EQ(heading_texts(),
+              (std::vector<std::wstring>{L"Registry Key", L"Display Name", L"Current Start",
+                                         L"ImagePath", L"Status"}));
     EXPECT_TRUE(table_rows().empty());
 
     HWND combo = controls().value_data_combo;

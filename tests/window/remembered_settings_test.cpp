@@ -3,6 +3,7 @@
 #include "support/editor_fixture.h"
 
 #include "core/window_settings.h"
+#include "window/commands.h"
 
 #include <commctrl.h>
 
@@ -150,7 +151,7 @@ TEST_F(RememberedSettingsTest, DamagedValuesAreIgnored) {
     plant_dword(L"WindowHeight", 1000);
     const std::uint8_t three_bytes[] = {1, 2, 3};
     plant(L"ColumnWidths", REG_BINARY, three_bytes, sizeof(three_bytes));
-    plant_dword(L"SortColumn", 9);
+    plant_dword(L"SortColumn", 11);
     plant_dword(L"SortDescending", 1);
     open_remembering();
     const SIZE size = window_size(editor().window());
@@ -165,11 +166,42 @@ TEST_F(RememberedSettingsTest, DamagedValuesAreIgnored) {
     plant_dword(L"WindowWidth", 9000000);
     const std::int32_t negative_column[] = {100, -5, 100, 100, 100};
     plant(L"ColumnWidths", REG_BINARY, negative_column, sizeof(negative_column));
-    plant_dword(L"SortColumn", 9);
+    plant_dword(L"SortColumn", 11);
     open_remembering();
     EXPECT_EQ(window_size(editor().window()).cx, plain_size.cx);
     EXPECT_EQ(column_widths(controls().tree), plain_widths);
     EXPECT_FALSE(editor().workspace().sort().column().has_value());
+}
+
+// The added columns' widths (a hidden one's too) and a sort by one of them
+// come back as the five's do.
+TEST_F(RememberedSettingsTest, AddedColumnsWidthsAndASortByOneComeBackAtTheNextOpen) {
+    open_remembering();
+    HWND list = controls().tree;
+    const int description = static_cast<int>(ServiceColumn::description);
+    const int process_id = static_cast<int>(ServiceColumn::process_id);
+    menu_command(IDM_VIEW_COLUMN_DESCRIPTION);
+    menu_command(IDM_VIEW_COLUMN_PROCESS_ID);
+    ListView_SetColumnWidth(list, description, 217);
+    ListView_SetColumnWidth(list, process_id, 133);
+    menu_command(IDM_VIEW_COLUMN_DESCRIPTION); // hidden again, its width kept
+    ListView_SetColumnWidth(list, static_cast<int>(ServiceColumn::image),
+                            60); // Process ID in sight
+    click_heading(process_id);
+    click_heading(process_id); // Process ID, descending
+    pump_messages_for(50ms);
+    ASSERT_EQ(editor().workspace().sort().column(), ServiceColumn::process_id);
+    close_editor();
+    EXPECT_TRUE(has_value(L"AddedColumnWidths"));
+
+    open_remembering();
+    list = controls().tree;
+    EXPECT_NEAR(ListView_GetColumnWidth(list, process_id), 133, 1);
+    EXPECT_EQ(ListView_GetColumnWidth(list, description), 0) << "hidden stays hidden";
+    EXPECT_EQ(editor().workspace().sort().column(), ServiceColumn::process_id);
+    EXPECT_TRUE(editor().workspace().sort().descending());
+    menu_command(IDM_VIEW_COLUMN_DESCRIPTION);
+    EXPECT_NEAR(ListView_GetColumnWidth(list, description), 217, 1);
 }
 
 } // namespace

@@ -341,8 +341,8 @@ struct SeenChange {
     bool found = false;
     bool apply_greyed_at_first = false;
     bool apply_enabled_after_choice = false;
-    bool owner_answered = false;          // while the runner's box was up
-    bool apply_enabled_after_no = false;  // the choice stays after a declined change
+    bool owner_answered = false;         // while the runner's box was up
+    bool apply_enabled_after_no = false; // the choice stays after a declined change
     std::optional<unsigned long> start_after_no;
     std::vector<SeenDialog> boxes; // the declined confirmation, the accepted one, the summary
     bool closed = false;

@@ -64,7 +64,9 @@ TEST_F(WriteTargetTest, SelectedKeyIsWrittenExactlyAndBackedUpExactly) {
     const std::vector<Case> cases = {
         {"trailing blank", L"DorvanelRtTrail", &trailing, {confirm, updated}},
         // Invisible in the path: questioned first, then written to that key alone.
-        {"no-break space only", L"", &no_break_space,
+        {"no-break space only",
+         L"",
+         &no_break_space,
          {{L"Check the write target", L"Yes"}, confirm, updated}},
     };
     for (const Case& test : cases) {
