@@ -125,15 +125,7 @@ std::wstring target_identity(const ValueTarget& target) {
 }
 
 std::wstring message_of_current_exception() {
-    try {
-        throw;
-    } catch (const AppError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return exception_text(error);
-    } catch (...) {
-        return L"Unknown error.";
-    }
+    return current_exception_text(L"Unknown error.");
 }
 
 // One run of one plan: the steps in their order; every step that ends the

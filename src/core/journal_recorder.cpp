@@ -5,13 +5,6 @@
 
 namespace {
 
-std::wstring message_of(const std::exception& error) {
-    if (const auto* app = dynamic_cast<const AppError*>(&error))
-        return app->message();
-    const std::string what = error.what();
-    return std::wstring(what.begin(), what.end());
-}
-
 constexpr std::wstring_view NOT_JOURNALED =
     L"The journal could not be written, so a kill or a power loss during this change would "
     L"leave no account of it: ";
@@ -31,7 +24,7 @@ std::optional<std::wstring> JournalRecorder::planned(const ChangePlan& plan,
         command_ = record.stamp.command;
         return std::nullopt;
     } catch (const std::exception& error) {
-        return std::wstring(NOT_JOURNALED) + message_of(error);
+        return std::wstring(NOT_JOURNALED) + exception_text(error);
     }
 }
 
@@ -62,6 +55,6 @@ std::optional<std::wstring> JournalRecorder::ended(const ChangeOutcome& outcome)
     } catch (const std::exception& error) {
         return L"The journal could not record the end of this change (the next start compares "
                L"it with the registry): " +
-               message_of(error);
+               exception_text(error);
     }
 }

@@ -14,18 +14,17 @@ bool still_holds(const SnapshotEntry* entry, std::uint64_t last_write) {
 std::optional<SnapshotScanResult>
 scan_with_snapshot(ServiceKeySource& source, std::wstring_view query,
                    std::shared_ptr<const ServiceSnapshot> previous, std::stop_token stop) {
-    const std::size_t count = source.key_count();
     SnapshotScanResult result;
     ServiceSnapshot::Entries entries;
-    entries.reserve(count);
     std::vector<std::wstring> order;
-    order.reserve(count);
     std::wstring key_name;
     std::wstring search_text;
-    for (std::size_t index = 0; index < count; ++index) {
-        if (stop.stop_requested())
-            return std::nullopt;
-        const EnumeratedServiceKey key = source.key_at(index);
+    bool stopped = false;
+    source.walk_keys([&](const EnumeratedServiceKey& key) {
+        if (stop.stop_requested()) {
+            stopped = true;
+            return false;
+        }
         key_name.assign(key.name);
         std::shared_ptr<const SnapshotEntry> entry = previous ? previous->find(key_name) : nullptr;
         if (!still_holds(entry.get(), key.last_write)) {
@@ -33,7 +32,7 @@ scan_with_snapshot(ServiceKeySource& source, std::wstring_view query,
             const std::uint64_t read_at = source.now();
             std::optional<ServiceValues> values = source.read_values(key_name);
             if (!values)
-                continue; // left out, and not kept
+                return true; // left out, and not kept
             entry = std::make_shared<const SnapshotEntry>(
                 SnapshotEntry{key.last_write, read_at, std::move(*values)});
             ++result.keys_read;
@@ -42,7 +41,10 @@ scan_with_snapshot(ServiceKeySource& source, std::wstring_view query,
             result.matches.push_back(service_match(key_name, entry->values));
         order.push_back(key_name);
         entries.emplace(key_name, std::move(entry));
-    }
+        return true;
+    });
+    if (stopped)
+        return std::nullopt;
     result.snapshot = std::make_shared<const ServiceSnapshot>(std::move(entries), std::move(order));
     return result;
 }

@@ -14,15 +14,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One direct subkey of the services key as its enumeration gives it.
 struct EnumeratedServiceKey {
-    std::wstring_view name; // valid until the next call to the source
+    std::wstring_view name; // valid during the visit that is given it
     std::uint64_t last_write = 0;
 };
 
@@ -30,11 +32,10 @@ struct EnumeratedServiceKey {
 class ServiceKeySource {
   public:
     virtual ~ServiceKeySource() = default;
-    // The number of direct subkeys; throws AppError.
-    virtual std::size_t key_count() = 0;
-    // The subkey at this place of the enumeration with its last-write time (one
-    // call); throws AppError, which fails the whole scan (never a partial list).
-    virtual EnumeratedServiceKey key_at(std::size_t index) = 0;
+    // Calls visit with each direct subkey in enumeration order and its
+    // last-write time (one call each), until visit returns false; throws
+    // AppError, which fails the whole scan (never a partial list).
+    virtual void walk_keys(const std::function<bool(const EnumeratedServiceKey&)>& visit) = 0;
     // The values the listing shows of this service key; nothing when the key
     // cannot be read (it is left out of the listing, without a report).
     virtual std::optional<ServiceValues> read_values(const std::wstring& key_name) = 0;

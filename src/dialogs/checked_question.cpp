@@ -1,5 +1,7 @@
 #include "dialogs/checked_question.h"
 
+#include "ui/message_box.h"
+
 #include <commctrl.h>
 
 #include <string>
@@ -31,7 +33,7 @@ CheckedQuestionAnswer ask_checked_question(HWND owner, std::wstring_view title,
     BOOL checked = FALSE;
     if (SUCCEEDED(TaskDialogIndirect(&config, &button, nullptr, &checked)) && button != 0)
         return CheckedQuestionAnswer{button == IDYES, button == IDYES && checked != FALSE};
-    const int answer = MessageBoxW(owner, content.c_str(), caption.c_str(),
-                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    const int answer =
+        show_message_box(owner, caption, content, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     return CheckedQuestionAnswer{answer == IDYES, false};
 }

@@ -1,5 +1,6 @@
 #include "dialogs/computer_dialogs.h"
 
+#include "ui/message_box.h"
 #include "dialogs/modal_dialog.h"
 #include "ui/ui_support.h"
 
@@ -33,8 +34,8 @@ std::optional<std::wstring> ask_computer_name(HWND owner, const std::wstring& la
     dialog.end_only_when(connect_button, [&dialog, field] {
         if (!holds_no_name(window_text(field)))
             return true;
-        MessageBoxW(dialog.window(), EMPTY_COMPUTER_NAME_TEXT, L"Connect to another computer",
-                    MB_OK | MB_ICONWARNING);
+        show_message_box(dialog.window(), L"Connect to another computer", EMPTY_COMPUTER_NAME_TEXT,
+                         MB_OK | MB_ICONWARNING);
         SetFocus(field);
         return false;
     });

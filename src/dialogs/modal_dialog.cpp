@@ -1,6 +1,7 @@
 #include "dialogs/modal_dialog.h"
 
 #include "system/system_error.h"
+#include "ui/input_block.h"
 
 #include <commctrl.h>
 
@@ -22,45 +23,8 @@ HINSTANCE this_module() {
     return GetModuleHandleW(nullptr);
 }
 
-ATOM register_dialog_class(WNDPROC procedure) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = this_module();
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    window_class.lpszClassName = DIALOG_CLASS;
-    return RegisterClassExW(&window_class);
-}
-
 [[noreturn]] void throw_last_error(const std::wstring& what) {
     throw_system_error(GetLastError(), what);
-}
-
-// Keeps the owner from taking input while a dialog is open; gives it back only
-// if it had it before, so nested dialogs leave their outer dialog blocked.
-class OwnerInputBlocked {
-  public:
-    explicit OwnerInputBlocked(HWND owner)
-        : owner_(owner), was_enabled_(owner && !EnableWindow(owner, FALSE)) {}
-    ~OwnerInputBlocked() {
-        if (was_enabled_)
-            EnableWindow(owner_, TRUE);
-    }
-    OwnerInputBlocked(const OwnerInputBlocked&) = delete;
-    OwnerInputBlocked& operator=(const OwnerInputBlocked&) = delete;
-
-  private:
-    HWND owner_;
-    bool was_enabled_;
-};
-
-unique_hfont system_message_font(UINT dpi) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi))
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    return unique_hfont(CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
 RECT owner_area(HWND owner) {
@@ -110,8 +74,8 @@ LRESULT CALLBACK link_keys_procedure(HWND link, UINT message, WPARAM wparam, LPA
         if (GetFocus() == link) {
             RECT box{};
             GetClientRect(link, &box);
-            const WindowDc dc(link);
-            DrawFocusRect(dc.get(), &box);
+            const unique_window_dc dc = window_dc(link);
+            DrawFocusRect(dc.get().dc, &box);
         }
         return result;
     }
@@ -135,13 +99,9 @@ int row_width(const std::vector<SIZE>& sizes, int gap) {
 
 ModalDialog::ModalDialog(HWND owner, const std::wstring& title, int padding)
     : owner_(owner), dpi_(window_dpi(owner)), padding_(padding) {
-    static const ATOM dialog_class = register_dialog_class(&ModalDialog::window_procedure);
-    if (!dialog_class)
-        throw_last_error(L"Could not register the dialog window class");
-    CreateWindowExW(DIALOG_EX_STYLE, DIALOG_CLASS, title.c_str(), DIALOG_STYLE, 0, 0, 0, 0, owner,
-                    nullptr, this_module(), this);
-    if (!window_)
-        throw_last_error(L"Could not create the dialog window");
+    create_window({DIALOG_CLASS, 0, 0, L"Could not register the dialog window class"},
+                  DIALOG_EX_STYLE, title, DIALOG_STYLE, {0, 0, 0, 0}, owner, true,
+                  L"Could not create the dialog window");
     // Dialogs show the program's icon, as the owner does.
     for (WPARAM kind : {WPARAM{ICON_SMALL}, WPARAM{ICON_BIG}})
         if (LRESULT icon = owner ? SendMessageW(owner, WM_GETICON, kind, 0) : 0)
@@ -149,8 +109,7 @@ ModalDialog::ModalDialog(HWND owner, const std::wstring& title, int padding)
 }
 
 ModalDialog::~ModalDialog() {
-    if (window_)
-        DestroyWindow(window_);
+    destroy_window();
 }
 
 HFONT ModalDialog::ui_font(int points, bool underline) {
@@ -159,7 +118,7 @@ HFONT ModalDialog::ui_font(int points, bool underline) {
 }
 
 HFONT ModalDialog::default_font() {
-    fonts_.push_back(system_message_font(dpi_));
+    fonts_.push_back(message_font(dpi_));
     return fonts_.back().get();
 }
 
@@ -176,11 +135,11 @@ HWND ModalDialog::create_control(const wchar_t* window_class, const std::wstring
 }
 
 SIZE ModalDialog::measure_text(const std::wstring& text, HFONT font, int wrap_width) const {
-    const WindowDc dc(window_, font);
+    const unique_window_dc dc = window_dc(window_, font);
     RECT bounds{0, 0, wrap_width, 0};
     UINT format = DT_CALCRECT |
                   (wrap_width > 0 ? WRAPPED_TEXT_FORMAT : DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds, format);
+    DrawTextW(dc.get().dc, text.c_str(), static_cast<int>(text.size()), &bounds, format);
     return SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
@@ -348,7 +307,9 @@ HWND ModalDialog::run_modal(HWND focus, HWND default_button) {
     if (tick_)
         SetTimer(window_, TICK_TIMER, static_cast<UINT>(tick_period_.count()), nullptr);
     {
-        OwnerInputBlocked blocked(owner_);
+        // The owner takes no input while the dialog is open; a nested dialog
+        // leaves its outer dialog blocked.
+        const unique_input_block blocked = block_input(owner_);
         ShowWindow(window_, SW_SHOW);
         SetFocus(focus);
         MSG message{};
@@ -367,34 +328,16 @@ HWND ModalDialog::run_modal(HWND focus, HWND default_button) {
             }
         }
     } // the owner takes input again before the dialog goes, so it becomes active
-    if (window_)
-        DestroyWindow(window_);
+    destroy_window();
     if (failure_)
         std::rethrow_exception(failure_);
     return pressed_;
 }
 
-LRESULT CALLBACK ModalDialog::window_procedure(HWND window, UINT message, WPARAM wparam,
-                                               LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* created = static_cast<ModalDialog*>(
-            reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
-        created->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* dialog = reinterpret_cast<ModalDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!dialog)
-        return DefWindowProcW(window, message, wparam, lparam);
-    // No exception may cross the window procedure: the dialog ends and
-    // run_modal hands the exception to its caller.
-    try {
-        return dialog->handle_message(message, wparam, lparam);
-    } catch (...) {
-        if (!dialog->failure_)
-            dialog->failure_ = std::current_exception();
-        dialog->finish(nullptr);
-        return 0;
-    }
+void ModalDialog::handle_failure() noexcept {
+    if (!failure_)
+        failure_ = std::current_exception();
+    finish(nullptr);
 }
 
 void ModalDialog::end_only_when(HWND button, std::function<bool()> may_end) {
@@ -512,10 +455,6 @@ LRESULT ModalDialog::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
         return 0;
     case WM_DESTROY:
         closed_ = true;
-        break;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        window_ = nullptr;
         break;
     default:
         break;

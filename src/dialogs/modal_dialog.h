@@ -4,6 +4,7 @@
 // box ends it.
 #pragma once
 
+#include "dialogs/base_window.h"
 #include "ui/ui_support.h"
 
 #include <windows.h>
@@ -20,15 +21,11 @@ struct RowSpacing {
     int below = 0;
 };
 
-class ModalDialog {
+class ModalDialog : public BaseWindow<ModalDialog> {
   public:
     // Creates the dialog hidden; padding is in pixels at 96 DPI, on every side.
     ModalDialog(HWND owner, const std::wstring& title, int padding);
     ~ModalDialog();
-    ModalDialog(const ModalDialog&) = delete;
-    ModalDialog& operator=(const ModalDialog&) = delete;
-
-    HWND window() const noexcept { return window_; }
 
     // "Segoe UI" at the given point size, kept alive as long as the dialog.
     HFONT ui_font(int points, bool underline = false);
@@ -90,9 +87,11 @@ class ModalDialog {
         int wrap_width; // device pixels
     };
 
-    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
-                                             LPARAM lparam);
+    friend class BaseWindow<ModalDialog>;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    // No exception may cross the window procedure: the dialog ends and
+    // run_modal hands the exception to its caller.
+    void handle_failure() noexcept;
     bool handle_command(WORD code, HWND control);
     bool draw_wrapped_text(const DRAWITEMSTRUCT& item) const;
 
@@ -114,7 +113,6 @@ class ModalDialog {
     HWND owner_;
     UINT dpi_;
     int padding_;
-    HWND window_ = nullptr;
     std::vector<unique_hfont> fonts_;
     std::vector<Row> rows_;
     std::vector<HWND> buttons_;

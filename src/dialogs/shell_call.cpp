@@ -1,32 +1,19 @@
 #include "dialogs/shell_call.h"
 
+#include "handles/scope_exit.h"
+
 #include <objbase.h>
 #include <shellapi.h>
 
-namespace {
-
-// Initialises COM for the duration of one shell call, unless the thread already
-// runs it in another mode, which the shell accepts as well.
-class ComForShell {
-  public:
-    ComForShell()
-        : initialised_(SUCCEEDED(
-              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-    ~ComForShell() {
-        if (initialised_)
-            CoUninitialize();
-    }
-    ComForShell(const ComForShell&) = delete;
-    ComForShell& operator=(const ComForShell&) = delete;
-
-  private:
-    bool initialised_;
-};
-
-} // namespace
-
 INT_PTR shell_execute(const wchar_t* verb, const std::wstring& file, const wchar_t* parameters) {
-    ComForShell com;
+    // COM for the duration of this one call, unless the thread already runs it
+    // in another mode, which the shell accepts as well.
+    const bool com_begun =
+        SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    const scope_exit end_com([com_begun] {
+        if (com_begun)
+            CoUninitialize();
+    });
     HINSTANCE result =
         ShellExecuteW(nullptr, verb, file.c_str(), parameters, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result);

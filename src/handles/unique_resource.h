@@ -1,14 +1,20 @@
-// One owner for every kind of system handle: a template over the close
-// function and the value that means "none", so that a new kind of handle is
-// one line (an alias) here, not another hand-written class.
+// The owners of what this program must give back: a handle, a window, a
+// window's device context, a temporary file. One template over the value held
+// (a handle, or a small struct where the release needs more than one value),
+// the call that releases it and the value that means "none", so that a new
+// kind is one alias here, not another hand-written class; scope_exit
+// (handles/scope_exit.h) owns a one-off step to undo.
 //
 // Header only, and below both the system calls (src/system) and the controls
-// (src/ui), which may not include each other: each kind of handle is closed by
-// the one call its creator's documentation names.
+// (src/ui), which may not include each other: each kind is released by the
+// one call its creator's documentation names.
 #pragma once
+
+#include "handles/scope_exit.h"
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 template <class Handle, auto Close, auto Invalid> class unique_resource {
@@ -25,7 +31,7 @@ template <class Handle, auto Close, auto Invalid> class unique_resource {
     unique_resource& operator=(const unique_resource&) = delete;
     ~unique_resource() { reset(); }
 
-    Handle get() const noexcept { return handle_; }
+    const Handle& get() const noexcept { return handle_; }
     explicit operator bool() const noexcept { return handle_ != Invalid(); }
     // Hands the handle on: whoever takes it closes it.
     Handle release() noexcept { return std::exchange(handle_, Invalid()); }
@@ -79,6 +85,33 @@ inline void free_local_text(wchar_t* text) noexcept {
 inline void free_task_text(wchar_t* text) noexcept {
     CoTaskMemFree(text);
 }
+inline void destroy_window(HWND window) noexcept {
+    DestroyWindow(window);
+}
+inline void delete_file(const std::wstring& path) noexcept {
+    DeleteFileW(path.c_str());
+}
+inline std::wstring no_path() {
+    return {};
+}
+
+// A window's device context from GetDC, which ReleaseDC gives back with the
+// window it came from (Microsoft Learn, "GetDC function", "ReleaseDC
+// function"); with the object a font replaced in it, put back first.
+struct window_dc_storage {
+    HWND window = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ replaced = nullptr;
+    bool operator==(const window_dc_storage&) const = default;
+};
+inline window_dc_storage no_window_dc() noexcept {
+    return {};
+}
+inline void release_window_dc(window_dc_storage held) noexcept {
+    if (held.replaced)
+        SelectObject(held.dc, held.replaced);
+    ReleaseDC(held.window, held.dc);
+}
 } // namespace resource_detail
 
 // A file or folder opened by CreateFileW (INVALID_HANDLE_VALUE when none).
@@ -120,3 +153,21 @@ using unique_local_text =
 // Text that the system allocated with CoTaskMemAlloc (SHGetKnownFolderPath's path).
 using unique_task_text =
     unique_resource<wchar_t*, resource_detail::free_task_text, resource_detail::null<wchar_t*>>;
+// A window this program created, destroyed with its owner unless its parent
+// or the user destroyed it first (then release() it in WM_NCDESTROY).
+using unique_window =
+    unique_resource<HWND, resource_detail::destroy_window, resource_detail::null<HWND>>;
+// A file of this process's own, deleted by its path at the end.
+using unique_temporary_file =
+    unique_resource<std::wstring, resource_detail::delete_file, resource_detail::no_path>;
+// The device context of a window (of the screen for nullptr) with `font`, if
+// given, selected into it for measuring or drawing text.
+using unique_window_dc =
+    unique_resource<resource_detail::window_dc_storage, resource_detail::release_window_dc,
+                    resource_detail::no_window_dc>;
+inline unique_window_dc window_dc(HWND window, HFONT font = nullptr) noexcept {
+    const HDC dc = GetDC(window);
+    if (!dc)
+        return {};
+    return unique_window_dc({window, dc, font ? SelectObject(dc, font) : nullptr});
+}

@@ -34,3 +34,13 @@ std::wstring exception_text(const std::exception& error) {
         return app_error->message();
     return decode_utf8_or_replace(error.what());
 }
+
+std::wstring current_exception_text(std::wstring_view unknown) {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return exception_text(error);
+    } catch (...) {
+        return std::wstring(unknown);
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 class AppError : public std::exception {
   public:
@@ -38,3 +39,7 @@ class SystemError : public AppError {
 // exception's what() read as UTF-8 (the standard library's and GoogleTest's
 // own texts are bytes, not text in the system's code page).
 std::wstring exception_text(const std::exception& error);
+// Inside a catch block: exception_text of the exception being handled, or
+// `unknown` for one that is no std::exception. Each front end words the
+// unknown case its own way.
+std::wstring current_exception_text(std::wstring_view unknown);

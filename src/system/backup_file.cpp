@@ -80,21 +80,13 @@ ReservedBackupFile::ReservedBackupFile(const HeldBackupFolder& folder, std::wstr
         if (std::optional<unique_file> created = try_create(path)) {
             path_ = std::move(path);
             file_ = std::move(*created);
-            try {
-                folder_.require_holds(file_.get(), path_);
-            } catch (const AppError&) {
-                remove_through_handle(); // made where a link led: ours, so removed
-                throw;
-            }
+            // Ours from here: removed again, even where a link led it.
+            removal_.emplace(Removal{this});
+            folder_.require_holds(file_.get(), path_);
             return;
         }
     }
     throw AppError(L"Too many backups of this key within one second.");
-}
-
-ReservedBackupFile::~ReservedBackupFile() {
-    if (!kept_)
-        remove_through_handle();
 }
 
 void ReservedBackupFile::remove_through_handle() noexcept {
@@ -163,6 +155,6 @@ void ReservedBackupFile::open_after_another_wrote() {
 }
 
 void ReservedBackupFile::keep() {
-    kept_ = true;
+    removal_->release();
     file_.reset();
 }

@@ -5,6 +5,7 @@
 #include "handles/unique_resource.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,6 @@ class ReservedBackupFile {
   public:
     ReservedBackupFile(const HeldBackupFolder& folder, std::wstring_view safe_name,
                        std::wstring_view timestamp);
-    ~ReservedBackupFile();
     ReservedBackupFile(const ReservedBackupFile&) = delete;
     ReservedBackupFile& operator=(const ReservedBackupFile&) = delete;
 
@@ -50,9 +50,15 @@ class ReservedBackupFile {
 
   private:
     void remove_through_handle() noexcept;
+    struct Removal {
+        ReservedBackupFile* file;
+        void operator()() const noexcept { file->remove_through_handle(); }
+    };
 
     const HeldBackupFolder& folder_;
     std::wstring path_;
     unique_file file_;
-    bool kept_ = false;
+    // Made once the file is ours; released by keep(). Last, so that it runs
+    // while the handle it removes through is still open.
+    std::optional<scope_exit<Removal>> removal_;
 };

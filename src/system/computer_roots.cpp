@@ -1,8 +1,7 @@
 #include "system/computer_roots.h"
 
 #include "system/registry_access.h"
-
-#include <array>
+#include "system/service_key_walk.h"
 
 unique_hkey open_services_key(const ComputerRoots& roots, REGSAM access) {
     return open_registry_key(roots.local_machine, SERVICES_PATH, access);
@@ -11,23 +10,14 @@ unique_hkey open_services_key(const ComputerRoots& roots, REGSAM access) {
 void for_each_service_key(const ComputerRoots& roots,
                           const std::function<void(const std::wstring& service, HKEY key)>& visit) {
     const unique_hkey services = open_services_key(roots, KEY_READ);
-    std::array<wchar_t, 256> name{}; // key names are at most 255 characters
-    for (DWORD index = 0;; ++index) {
-        DWORD length = static_cast<DWORD>(name.size());
-        const LONG status = RegEnumKeyExW(services.get(), index, name.data(), &length, nullptr,
-                                          nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS)
-            break;
-        if (status != ERROR_SUCCESS)
-            continue;
-        const std::wstring service(name.data(), length);
-        HKEY opened = nullptr;
-        if (RegOpenKeyExW(services.get(), service.c_str(), 0, KEY_QUERY_VALUE, &opened) !=
-            ERROR_SUCCESS)
-            continue;
-        const unique_hkey key(opened);
-        visit(service, key.get());
-    }
+    std::wstring service;
+    walk_service_keys(services.get(), [&](const EnumeratedServiceKey& walked) {
+        service.assign(walked.name);
+        if (const std::optional<unique_hkey> key =
+                open_walked_key(services.get(), service, KEY_QUERY_VALUE))
+            visit(service, key->get());
+        return true;
+    });
 }
 
 unique_hkey open_service_key(const ComputerRoots& roots, std::wstring_view service, REGSAM access) {

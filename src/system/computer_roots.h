@@ -33,8 +33,10 @@ const ComputerRoots& local_roots();
 // The services key, opened with access (KEY_WOW64_64KEY added); throws SystemError.
 unique_hkey open_services_key(const ComputerRoots& roots, REGSAM access);
 // Calls visit with each service's name and its key, opened for reading its
-// values, in the registry's order; a name or a key that cannot be read is
-// passed over. Throws SystemError when the services key cannot be opened.
+// values, in the registry's order, by the one walk and its policy for a key
+// removed meanwhile (system/service_key_walk.h): a key that cannot be opened
+// is passed over. Throws SystemError when the services key cannot be opened
+// or walked.
 void for_each_service_key(const ComputerRoots& roots,
                           const std::function<void(const std::wstring& service, HKEY key)>& visit);
 // One service's key under it; throws SystemError.

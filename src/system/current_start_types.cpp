@@ -3,17 +3,12 @@
 
 #include "registry_data/errors.h"
 #include "system/registry_access.h"
+#include "system/service_key_walk.h"
 #include "system/service_scan.h"
 
 #include <windows.h>
 
-#include <array>
-
 namespace {
-
-std::uint64_t ticks_of(const FILETIME& time) {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 std::optional<std::uint32_t> dword_of(const std::optional<WholeNumber>& number) {
     return number ? number->to_dword() : std::nullopt;
@@ -35,15 +30,12 @@ std::optional<std::uint32_t> read_start_number(HKEY key, const wchar_t* name) {
 }
 
 std::optional<CurrentStartType> read_one(HKEY services, const std::wstring& name) {
-    unique_hkey service;
-    try {
-        service = open_registry_key(services, name, KEY_QUERY_VALUE);
-    } catch (const SystemError&) {
-        return std::nullopt;
-    }
-    CurrentStartType entry{name, read_start_number(service.get(), L"Start"), std::nullopt};
+    const std::optional<unique_hkey> service = open_walked_key(services, name, KEY_QUERY_VALUE);
+    if (!service)
+        return std::nullopt; // removed since the walk, or refused: left out
+    CurrentStartType entry{name, read_start_number(service->get(), L"Start"), std::nullopt};
     if (entry.start == static_cast<std::uint32_t>(AUTOMATIC_START))
-        entry.delayed_autostart = read_start_number(service.get(), L"DelayedAutostart");
+        entry.delayed_autostart = read_start_number(service->get(), L"DelayedAutostart");
     return entry;
 }
 
@@ -57,29 +49,19 @@ CurrentStartType from_snapshot(const std::wstring& name, const SnapshotEntry& en
 std::vector<CurrentStartType> read_current_start_types(const ServiceSnapshot* snapshot,
                                                        const ComputerRoots& roots) {
     const unique_hkey services = open_services_key(roots, KEY_READ);
-    const DWORD count = count_subkeys(services.get());
     std::vector<CurrentStartType> result;
-    result.reserve(count);
-    std::array<wchar_t, KEY_NAME_CHARS> buffer;
     std::wstring name;
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD length = static_cast<DWORD>(buffer.size());
-        FILETIME written{};
-        const LONG status = RegEnumKeyExW(services.get(), index, buffer.data(), &length, nullptr,
-                                          nullptr, nullptr, &written);
-        if (status == ERROR_NO_MORE_ITEMS)
-            break; // a service was removed meanwhile
-        if (status != ERROR_SUCCESS)
-            throw_system_error(status);
-        name.assign(buffer.data(), length);
+    walk_service_keys(services.get(), [&](const EnumeratedServiceKey& key) {
+        name.assign(key.name);
         const std::shared_ptr<const SnapshotEntry> entry =
             snapshot ? snapshot->find(name) : nullptr;
-        if (entry && entry->holds_at(ticks_of(written))) {
+        if (entry && entry->holds_at(key.last_write)) {
             result.push_back(from_snapshot(name, *entry));
         } else if (std::optional<CurrentStartType> read = read_one(services.get(), name)) {
             result.push_back(std::move(*read));
         }
-    }
+        return true;
+    });
     return result;
 }
 

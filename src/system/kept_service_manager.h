@@ -45,29 +45,21 @@ SharedScHandle open_service_manager_once(const std::wstring& computer, DWORD acc
 // one, opened for connecting and listing together; another only for a call
 // that needs more rights than the kept one has.
 class KeptServiceManager {
+    static void end_hold_of(KeptServiceManager* kept) noexcept { kept->end_hold(); }
+
   public:
     // Keeps the handles opened meanwhile until the last hold ends.
-    class Hold {
-      public:
-        explicit Hold(KeptServiceManager& kept) : kept_(&kept) { kept.begin_hold(); }
-        Hold(Hold&& other) noexcept : kept_(std::exchange(other.kept_, nullptr)) {}
-        Hold& operator=(Hold&&) = delete;
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-        ~Hold() {
-            if (kept_)
-                kept_->end_hold();
-        }
-
-      private:
-        KeptServiceManager* kept_;
-    };
+    using Hold = unique_resource<KeptServiceManager*, &KeptServiceManager::end_hold_of,
+                                 resource_detail::null<KeptServiceManager*>>;
 
     KeptServiceManager() = default;
     KeptServiceManager(const KeptServiceManager&) = delete;
     KeptServiceManager& operator=(const KeptServiceManager&) = delete;
 
-    Hold hold() { return Hold(*this); }
+    Hold hold() {
+        begin_hold();
+        return Hold(this);
+    }
 
     // The manager of `computer` (empty: this computer) with `access`: the one
     // kept when a hold lives and one was opened, a new one otherwise. Empty

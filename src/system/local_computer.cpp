@@ -23,52 +23,11 @@
 #include "system/start_type_backup.h"
 #include "system/start_type_names.h"
 #include "system/system_error.h"
+#include "system/temporary_file.h"
 
 #include <windows.h>
 
 #include <unordered_map>
-
-namespace {
-
-// A file of this process's own in the temporary folder, removed when done.
-class TemporaryRegFile {
-  public:
-    explicit TemporaryRegFile(const std::wstring& text) {
-        wchar_t folder[MAX_PATH + 1] = {};
-        if (!GetTempPathW(MAX_PATH + 1, folder))
-            throw_system_error(GetLastError(), L"Could not find the temporary folder");
-        wchar_t name[MAX_PATH] = {};
-        if (!GetTempFileNameW(folder, L"dvr", 0, name))
-            throw_system_error(GetLastError(), L"Could not create a temporary file");
-        path_ = name;
-        unique_file file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                     FILE_ATTRIBUTE_TEMPORARY, nullptr));
-        if (!file) {
-            const DWORD code = GetLastError();
-            DeleteFileW(path_.c_str());
-            throw_system_error(code, L"Could not write a temporary file");
-        }
-        const std::wstring content = L"\uFEFF" + text;
-        DWORD written = 0;
-        const DWORD size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
-        const BOOL wrote = WriteFile(file.get(), content.data(), size, &written, nullptr);
-        const DWORD code = GetLastError();
-        file.reset(); // closed before it can be deleted
-        if (!wrote || written != size) {
-            DeleteFileW(path_.c_str());
-            throw_system_error(code, L"Could not write a temporary file");
-        }
-    }
-    ~TemporaryRegFile() { DeleteFileW(path_.c_str()); }
-    TemporaryRegFile(const TemporaryRegFile&) = delete;
-    TemporaryRegFile& operator=(const TemporaryRegFile&) = delete;
-    const std::wstring& path() const noexcept { return path_; }
-
-  private:
-    std::wstring path_;
-};
-
-} // namespace
 
 std::wstring key_import_text(const std::wstring& key, const std::vector<ImportedValue>& values) {
     RegFileSection section{key, false, {}};
@@ -264,11 +223,12 @@ void LocalComputer::check_backups_folder(const std::wstring& folder) {
 void LocalComputer::import_key(const std::wstring& path, const std::vector<ImportedValue>& values) {
     const ProcessLimits reg_limits = limits();
     run_long_work([&] {
-        const TemporaryRegFile file(key_import_text(path, values));
+        const unique_temporary_file file =
+            temporary_file_with_text(L"dvr", key_import_text(path, values));
         if (hooks_.import_reg_file)
-            hooks_.import_reg_file(file.path(), reg_limits);
+            hooks_.import_reg_file(file.get(), reg_limits);
         else
-            import_registry_file(file.path(), reg_limits);
+            import_registry_file(file.get(), reg_limits);
         write_what_the_import_cannot_carry(path, values, roots_);
     });
 }

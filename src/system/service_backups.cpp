@@ -6,6 +6,7 @@
 #include "registry_data/reg_file.h"
 #include "system/registry_access.h"
 #include "system/system_error.h"
+#include "system/temporary_file.h"
 #include "text/registry_name.h"
 #include "text/unicode_text.h"
 
@@ -74,28 +75,6 @@ std::optional<std::optional<std::wstring_view>> service_of_cut_section(std::wstr
     return service;
 }
 
-// Removes the temporary export at the end, whatever happens.
-class TemporaryFile {
-  public:
-    TemporaryFile() {
-        wchar_t folder[MAX_PATH + 1] = {};
-        const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-        if (length == 0 || length > MAX_PATH)
-            throw_system_error(GetLastError(), L"Could not find the temporary folder");
-        wchar_t path[MAX_PATH + 1] = {};
-        if (!GetTempFileNameW(folder, L"dvb", 0, path))
-            throw_system_error(GetLastError(), L"Could not create a temporary file");
-        path_ = path;
-    }
-    ~TemporaryFile() { DeleteFileW(path_.c_str()); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::wstring& path() const { return path_; }
-
-  private:
-    std::wstring path_;
-};
-
 std::string utf16le_with_bom(std::wstring_view text) {
     std::string bytes = "\xFF\xFE";
     bytes.reserve(2 + text.size() * 2);
@@ -148,10 +127,11 @@ std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>
         return {};
     const HeldBackupFolder folder(ensure_backup_folder(into_folder));
     const std::wstring timestamp = backup_timestamp_now();
-    TemporaryFile whole;
-    run_reg_export(L"HKLM\\" + std::wstring(SERVICES_PATH), whole.path(), limits);
+    // Removed at the end, whatever happens.
+    const unique_temporary_file whole = new_temporary_file(L"dvb");
+    run_reg_export(L"HKLM\\" + std::wstring(SERVICES_PATH), whole.get(), limits);
     const ServicesExportParts parts =
-        split_services_export(decode_reg_file_bytes(read_whole_file(whole.path())), services);
+        split_services_export(decode_reg_file_bytes(read_whole_file(whole.get())), services);
 
     std::vector<std::wstring> files;
     for (size_t index = 0; index < services.size(); ++index) {

@@ -14,15 +14,10 @@
 #include <vector>
 
 // query: already trimmed and lower-cased; empty matches every service.
-// Returns matches in enumeration order, or throws (never a partial list).
+// Returns matches in enumeration order, or throws (never a partial list): the
+// walk's policy for keys removed meanwhile (system/service_key_walk.h).
 std::vector<ServiceMatch> scan_services(std::wstring_view query,
                                         const ComputerRoots& roots = local_roots());
-
-// Registry key names are at most 255 characters.
-inline constexpr DWORD KEY_NAME_CHARS = 256;
-
-// Number of direct subkeys of an open key; throws SystemError.
-DWORD count_subkeys(HKEY key);
 
 // One open and six reads (Type and ObjectName among them) of the service key named key_name under
 // services, a seventh (DelayedAutostart) for an automatic service; throws SystemError when the key

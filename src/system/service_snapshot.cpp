@@ -4,14 +4,11 @@
 #include "core/snapshot_scan.h"
 #include "registry_data/errors.h"
 #include "system/registry_access.h"
+#include "system/service_key_walk.h"
 
-#include <array>
+#include <cstdint>
 
 namespace {
-
-std::uint64_t ticks_of(const FILETIME& time) {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 // The services key through the registry API: the name and last-write time of
 // a subkey come from one RegEnumKeyExW call, so a service costs one call here
@@ -22,16 +19,8 @@ class RegistryServiceKeys : public ServiceKeySource {
     explicit RegistryServiceKeys(const ComputerRoots& roots)
         : services_(open_services_key(roots, KEY_READ)) {}
 
-    std::size_t key_count() override { return count_subkeys(services_.get()); }
-
-    EnumeratedServiceKey key_at(std::size_t index) override {
-        DWORD length = static_cast<DWORD>(name_.size());
-        FILETIME written{};
-        const LONG status = RegEnumKeyExW(services_.get(), static_cast<DWORD>(index), name_.data(),
-                                          &length, nullptr, nullptr, nullptr, &written);
-        if (status != ERROR_SUCCESS)
-            throw_system_error(status);
-        return EnumeratedServiceKey{std::wstring_view(name_.data(), length), ticks_of(written)};
+    void walk_keys(const std::function<bool(const EnumeratedServiceKey&)>& visit) override {
+        walk_service_keys(services_.get(), visit);
     }
 
     std::optional<ServiceValues> read_values(const std::wstring& key_name) override {
@@ -45,12 +34,11 @@ class RegistryServiceKeys : public ServiceKeySource {
     std::uint64_t now() override {
         FILETIME now{};
         GetSystemTimeAsFileTime(&now);
-        return ticks_of(now);
+        return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     }
 
   private:
     unique_hkey services_;
-    std::array<wchar_t, KEY_NAME_CHARS> name_;
 };
 
 } // namespace

@@ -9,8 +9,8 @@ int scale_for_dpi(int pixels_at_96, UINT dpi) {
 UINT window_dpi(HWND window) {
     UINT dpi = window ? GetDpiForWindow(window) : 0;
     if (dpi == 0) {
-        const WindowDc screen(nullptr);
-        dpi = static_cast<UINT>(GetDeviceCaps(screen.get(), LOGPIXELSY));
+        const unique_window_dc screen = window_dc(nullptr);
+        dpi = static_cast<UINT>(GetDeviceCaps(screen.get().dc, LOGPIXELSY));
     }
     return dpi ? dpi : 96;
 }
@@ -37,9 +37,9 @@ bool font_family_installed(const std::wstring& family) {
     query.lfCharSet = DEFAULT_CHARSET;
     lstrcpynW(query.lfFaceName, family.c_str(), LF_FACESIZE);
     bool found = false;
-    const WindowDc screen(nullptr);
-    EnumFontFamiliesExW(screen.get(), &query, note_family_found, reinterpret_cast<LPARAM>(&found),
-                        0);
+    const unique_window_dc screen = window_dc(nullptr);
+    EnumFontFamiliesExW(screen.get().dc, &query, note_family_found,
+                        reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 
@@ -72,16 +72,16 @@ std::wstring window_text(HWND window) {
 }
 
 int font_line_height(HWND window, HFONT font) {
-    const WindowDc dc(window, font);
+    const unique_window_dc dc = window_dc(window, font);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc.get(), &metrics);
+    GetTextMetricsW(dc.get().dc, &metrics);
     return metrics.tmHeight;
 }
 
 int text_width(HWND window, HFONT font, const std::wstring& text) {
-    const WindowDc dc(window, font);
+    const unique_window_dc dc = window_dc(window, font);
     SIZE size{};
-    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(dc.get().dc, text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 

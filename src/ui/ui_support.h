@@ -18,30 +18,6 @@ UINT window_dpi(HWND window);
 unique_hfont create_ui_font(int points, UINT dpi, bool underline = false);
 bool font_family_installed(const std::wstring& family);
 
-// The device context of a window (of the screen for nullptr), optionally with
-// a font selected into it for measuring or drawing text; the font is
-// deselected and the context released at the end. The one owner of a GetDC
-// context: ReleaseDC needs the window as well as the context, which
-// unique_resource's one-handle close cannot take.
-class WindowDc {
-  public:
-    explicit WindowDc(HWND window, HFONT font = nullptr) noexcept
-        : window_(window), dc_(GetDC(window)),
-          previous_font_(font ? SelectObject(dc_, font) : nullptr) {}
-    ~WindowDc() {
-        if (previous_font_)
-            SelectObject(dc_, previous_font_);
-        ReleaseDC(window_, dc_);
-    }
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    HDC get() const noexcept { return dc_; }
-
-  private:
-    HWND window_;
-    HDC dc_;
-    HGDIOBJ previous_font_;
-};
 // The font a control draws with (WM_GETFONT).
 HFONT control_font(HWND control);
 

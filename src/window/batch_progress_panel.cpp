@@ -26,29 +26,14 @@ constexpr int MOST_LINES = 3;
 // Microsoft Learn, "SendNotifyMessageW function (winuser.h)").
 constexpr UINT WM_STEP_TICK = WM_APP + 1;
 
-void register_panel_class(WNDPROC procedure) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    window_class.lpszClassName = PANEL_CLASS;
-    // A second registration fails with "class already exists": the first stands.
-    RegisterClassExW(&window_class);
-}
-
 } // namespace
 
 BatchProgressPanel::BatchProgressPanel(HWND owner, std::stop_source cancel)
     : owner_(owner), focus_(GetFocus()), owner_was_enabled_(IsWindowEnabled(owner) != FALSE),
       cancel_(std::move(cancel)) {
-    register_panel_class(&BatchProgressPanel::window_procedure);
-    window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, PANEL_CLASS, BATCH_PROGRESS_TITLE,
-                              WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0, owner, nullptr,
-                              GetModuleHandleW(nullptr), this);
-    if (!window_)
-        throw_system_error(GetLastError(), L"Could not show the progress");
+    create_window({PANEL_CLASS, 0, 0, L"Could not show the progress"}, WS_EX_DLGMODALFRAME,
+                  BATCH_PROGRESS_TITLE, WS_POPUP | WS_CAPTION | WS_SYSMENU, {0, 0, 0, 0}, owner,
+                  false, L"Could not show the progress");
     font_ = create_ui_font(0, window_dpi(window_));
     line_ = std::max(1, font_line_height(window_, font_.get()));
     label_ = CreateWindowExW(0, L"STATIC", L"",
@@ -86,7 +71,7 @@ BatchProgressPanel::~BatchProgressPanel() {
     drop_input_while_busy();
     if (owner_was_enabled_)
         EnableWindow(owner_, TRUE);
-    DestroyWindow(window_);
+    destroy_window();
     if (owner_was_enabled_ && focus_ && IsWindow(focus_) &&
         (focus_ == owner_ || IsChild(owner_, focus_)))
         SetFocus(focus_);
@@ -138,9 +123,9 @@ void BatchProgressPanel::tick_every_second(std::stop_token stop) {
 
 // As the label wraps it: at words, and inside a word longer than a line.
 int BatchProgressPanel::lines_needed(const std::wstring& text) const {
-    const WindowDc dc(label_, font_.get());
+    const unique_window_dc dc = window_dc(label_, font_.get());
     RECT bounds{0, 0, scale_for_dpi(TEXT_WIDTH, window_dpi(window_)), 0};
-    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds,
+    DrawTextW(dc.get().dc, text.c_str(), static_cast<int>(text.size()), &bounds,
               DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     return std::clamp(static_cast<int>((bounds.bottom - bounds.top + line_ - 1) / line_), 1,
                       MOST_LINES);
@@ -209,27 +194,15 @@ void BatchProgressPanel::lay_out() {
     SetWindowPos(window_, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-LRESULT CALLBACK BatchProgressPanel::window_procedure(HWND window, UINT message, WPARAM wparam,
-                                                      LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+LRESULT BatchProgressPanel::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    // The close box cancels as the button does; the batch ends the panel.
+    if ((message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) || message == WM_CLOSE) {
+        cancel();
+        return 0;
     }
-    auto* panel = reinterpret_cast<BatchProgressPanel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (panel) {
-        if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) {
-            panel->cancel();
-            return 0;
-        }
-        if (message == WM_STEP_TICK) {
-            panel->show_step_time();
-            return 0;
-        }
-        if (message == WM_CLOSE) { // the close box cancels; the batch ends the panel
-            panel->cancel();
-            return 0;
-        }
+    if (message == WM_STEP_TICK) {
+        show_step_time();
+        return 0;
     }
-    return DefWindowProcW(window, message, wparam, lparam);
+    return DefWindowProcW(window_, message, wparam, lparam);
 }

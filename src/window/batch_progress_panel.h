@@ -6,6 +6,7 @@
 #pragma once
 
 #include "handles/unique_resource.h"
+#include "dialogs/base_window.h"
 
 #include <windows.h>
 
@@ -18,7 +19,7 @@
 
 inline constexpr wchar_t BATCH_PROGRESS_TITLE[] = L"Progress";
 
-class BatchProgressPanel {
+class BatchProgressPanel : public BaseWindow<BatchProgressPanel> {
   public:
     // Shows the panel centred over owner and disables owner; Cancel requests
     // a stop on `cancel`. Throws SystemError when it cannot be made.
@@ -26,10 +27,7 @@ class BatchProgressPanel {
     // Drops what was typed or clicked meanwhile, gives owner back its input
     // and focus, and destroys the panel.
     ~BatchProgressPanel();
-    BatchProgressPanel(const BatchProgressPanel&) = delete;
-    BatchProgressPanel& operator=(const BatchProgressPanel&) = delete;
 
-    HWND window() const noexcept { return window_; }
     void show_text(const std::wstring& text);
     bool shows_text() const noexcept { return !shown_.empty(); }
     bool shows_step() const noexcept { return !step_.empty(); }
@@ -45,8 +43,10 @@ class BatchProgressPanel {
     void take_posted_presses();
 
   private:
-    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
-                                             LPARAM lparam);
+    friend class BaseWindow<BatchProgressPanel>;
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    // A step time that could not be shown shows at the next tick.
+    void handle_failure() noexcept {}
     void cancel();
     void lay_out();
     void show_step_time();
@@ -60,7 +60,6 @@ class BatchProgressPanel {
     HWND focus_;
     bool owner_was_enabled_;
     std::stop_source cancel_;
-    HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND button_ = nullptr;
     HWND bar_ = nullptr;

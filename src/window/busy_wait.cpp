@@ -2,35 +2,12 @@
 #include "window/busy_wait.h"
 
 #include "handles/unique_resource.h"
+#include "ui/input_block.h"
 
 #include <exception>
 #include <thread>
 
 namespace {
-
-// Disables the window for one wait and gives it back its state and focus.
-class InputBlock {
-  public:
-    explicit InputBlock(HWND window)
-        : window_(window), focus_(GetFocus()), was_enabled_(IsWindowEnabled(window) != FALSE) {
-        if (was_enabled_)
-            EnableWindow(window_, FALSE);
-    }
-    ~InputBlock() {
-        if (!was_enabled_)
-            return;
-        EnableWindow(window_, TRUE);
-        if (focus_ && IsWindow(focus_) && (focus_ == window_ || IsChild(window_, focus_)))
-            SetFocus(focus_);
-    }
-    InputBlock(const InputBlock&) = delete;
-    InputBlock& operator=(const InputBlock&) = delete;
-
-  private:
-    HWND window_;
-    HWND focus_;
-    bool was_enabled_;
-};
 
 constexpr wchar_t TAKES_INPUT_WHILE_BUSY[] = L"DorvanelTakesInputWhileBusy";
 
@@ -103,7 +80,7 @@ void run_while_painting(HWND window, const std::function<void()>& work) {
     }
     // Disabled before the work starts, so that the work's own waits (a reg
     // run) find it disabled and leave the focus to be given back here.
-    InputBlock block(window);
+    const unique_input_block block = block_input_keeping_focus(window);
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
@@ -121,7 +98,7 @@ void run_while_painting(HWND window, const std::function<void()>& work) {
 
 ProcessWaiter paint_only_waiter(HWND window) {
     return [window](HANDLE process, DWORD milliseconds) {
-        InputBlock block(window);
+        const unique_input_block block = block_input_keeping_focus(window);
         const ULONGLONG deadline = GetTickCount64() + milliseconds;
         for (;;) {
             ULONGLONG now = GetTickCount64();

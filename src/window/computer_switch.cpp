@@ -1,6 +1,7 @@
 // Handles File → "Connect to another computer…" and "Connect to this computer".
 #include "window/computer_switch.h"
 
+#include "ui/message_box.h"
 #include "core/connection_attempt.h"
 #include "core/connection_texts.h"
 #include "dialogs/computer_dialogs.h"
@@ -13,7 +14,7 @@ namespace {
 
 void tell_connection_failed(RegistryServiceEditor& editor, const std::wstring& message) {
     editor.log(L"Connection failed: " + message);
-    MessageBoxW(editor.window(), message.c_str(), L"Connection failed", MB_ICONERROR | MB_OK);
+    show_error_box(editor.window(), L"Connection failed", message);
 }
 
 } // namespace

@@ -4,18 +4,8 @@
 #include "registry_data/errors.h"
 #include "system/system_error.h"
 
-#include <exception>
-
 std::wstring current_failure_message() {
-    try {
-        throw;
-    } catch (const AppError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return exception_text(error);
-    } catch (...) {
-        return L"Unexpected failure.";
-    }
+    return current_exception_text(L"Unexpected failure.");
 }
 
 // The registry core already words system errors; the window uses the same form.

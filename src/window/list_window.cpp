@@ -3,7 +3,7 @@
 
 #include "system/system_error.h"
 #include "window/busy_wait.h"
-#include "window/window_class.h"
+#include "dialogs/window_class.h"
 
 #include <commctrl.h>
 
@@ -34,23 +34,20 @@ ListWindow::ListWindow(HWND owner, const std::wstring& title, SIZE start_size, S
                        ListWindowHandlers handlers)
     : owner_(owner), handlers_(std::move(handlers)), start_size_(start_size),
       minimum_size_(minimum_size), dpi_(owner ? window_dpi(owner) : 96) {
-    register_window_class_once(LIST_WINDOW_CLASS, window_procedure);
-    window_ = CreateWindowExW(WINDOW_EX_STYLE, LIST_WINDOW_CLASS, title.c_str(), WINDOW_STYLE,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, this_module(),
-                              this);
-    if (!window_)
-        throw_system_error(GetLastError(), L"Could not create the window " + title);
+    create_window({LIST_WINDOW_CLASS}, WINDOW_EX_STYLE, title, WINDOW_STYLE,
+                  {CW_USEDEFAULT, CW_USEDEFAULT, 100, 100}, owner, false,
+                  L"Could not create the window " + title);
     font_ = message_font(dpi_);
 }
 
 ListWindow::~ListWindow() {
-    if (window_) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        // The owner takes the activation back before this window goes.
-        if (owner_ && GetActiveWindow() == window_)
-            SetActiveWindow(owner_);
-        DestroyWindow(window_);
-    }
+    if (!window_)
+        return;
+    detach();
+    // The owner takes the activation back before this window goes.
+    if (owner_ && GetActiveWindow() == window_)
+        SetActiveWindow(owner_);
+    destroy_window();
 }
 
 HWND ListWindow::create_control(const wchar_t* window_class, const std::wstring& text, DWORD style,
@@ -245,20 +242,14 @@ void ListWindow::focus_home() {
     restore_focus();
 }
 
-ListWindow::InputPause::InputPause(ListWindow& frame) : frame_(frame) {
-    frame_.remember_focus();
-    EnableWindow(frame_.window_, FALSE);
-}
-
 // The runner's boxes belong to the owner, which is disabled while this window
 // runs: when the last one closes, the system finds no enabled window of ours
 // to give the activation back to, so the window takes it back itself.
-ListWindow::InputPause::~InputPause() {
-    EnableWindow(frame_.window_, TRUE);
-    if (IsWindowVisible(frame_.window_))
-        SetForegroundWindow(frame_.window_);
-    SetActiveWindow(frame_.window_);
-    frame_.focus_home();
+void ListWindow::take_input_back() {
+    if (IsWindowVisible(window_))
+        SetForegroundWindow(window_);
+    SetActiveWindow(window_);
+    focus_home();
 }
 
 void ListWindow::show(HWND focus) {
@@ -345,26 +336,10 @@ std::vector<size_t> ListWindow::checked_rows(HWND list) {
     return rows;
 }
 
-LRESULT CALLBACK ListWindow::window_procedure(HWND window, UINT message, WPARAM wparam,
-                                              LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<ListWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || !self->window_)
-        return DefWindowProcW(window, message, wparam, lparam);
-    // No exception may cross the window procedure: the window closes and
-    // run_modal hands the exception to its caller.
-    try {
-        return self->handle_message(message, wparam, lparam);
-    } catch (...) {
-        if (!self->failure_)
-            self->failure_ = std::current_exception();
-        self->close();
-        return 0;
-    }
+void ListWindow::handle_failure() noexcept {
+    if (!failure_)
+        failure_ = std::current_exception();
+    close();
 }
 
 LRESULT ListWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -5,6 +5,8 @@
 // one runner with nothing else running.
 #pragma once
 
+#include "ui/input_block.h"
+#include "dialogs/base_window.h"
 #include "ui/ui_support.h"
 
 #include <windows.h>
@@ -31,16 +33,12 @@ struct ListWindowHandlers {
     std::function<void(UINT message, WPARAM wparam, LPARAM lparam)> app_message;
 };
 
-class ListWindow {
+class ListWindow : public BaseWindow<ListWindow> {
   public:
     // Creates the window hidden; sizes are pixels at 96 DPI.
     ListWindow(HWND owner, const std::wstring& title, SIZE start_size, SIZE minimum_size,
                ListWindowHandlers handlers);
     ~ListWindow();
-    ListWindow(const ListWindow&) = delete;
-    ListWindow& operator=(const ListWindow&) = delete;
-
-    HWND window() const noexcept { return window_; }
 
     // Controls in Tab order, top to bottom. A list takes a share (weight) of
     // the height left over by labels and buttons.
@@ -69,16 +67,13 @@ class ListWindow {
     // While it lives the window takes no input (a run of the owner's runner,
     // whose boxes belong to the owner); when it ends, the window comes back to
     // the front with the keyboard focus on a control that can take it.
-    class InputPause {
-      public:
-        explicit InputPause(ListWindow& frame);
-        ~InputPause();
-        InputPause(const InputPause&) = delete;
-        InputPause& operator=(const InputPause&) = delete;
-
-      private:
-        ListWindow& frame_;
-    };
+    [[nodiscard]] auto pause_input() {
+        remember_focus();
+        return scope_exit([this, blocked = block_input(window_)]() mutable {
+            blocked.reset();
+            take_input_back();
+        });
+    }
 
     // The rows of a list: set the whole content, read the selected/checked rows.
     // A list with check boxes gets each row's tick (ticks: one per row); the
@@ -102,9 +97,11 @@ class ListWindow {
     };
     void fit_columns(const Item& item) const;
 
-    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
-                                             LPARAM lparam);
+    friend class BaseWindow<ListWindow>;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    // No exception may cross the window procedure: the window closes and
+    // run_modal hands the exception to its caller.
+    void handle_failure() noexcept;
     HWND create_control(const wchar_t* window_class, const std::wstring& text, DWORD style,
                         DWORD ex_style = 0);
     void layout();
@@ -114,13 +111,13 @@ class ListWindow {
     void remember_focus();
     bool restore_focus();
     void focus_home();
+    void take_input_back();
 
     HWND owner_;
     ListWindowHandlers handlers_;
     SIZE start_size_;
     SIZE minimum_size_;
     UINT dpi_ = 96;
-    HWND window_ = nullptr;
     unique_hfont font_;
     std::vector<Item> items_;
     int next_id_ = 2000;

@@ -1,5 +1,6 @@
 // Handles the main window itself: its creation, its messages and the switch of computer.
 #include "window/main_window.h"
+#include "ui/message_box.h"
 #include "window/remembered_settings.h"
 #include "window/session_end_answer.h"
 #include "window/service_properties.h"
@@ -29,25 +30,6 @@ namespace {
 constexpr wchar_t WINDOW_CLASS_NAME[] = L"VirelakDorvanelMainWindow";
 constexpr wchar_t WINDOW_TITLE[] =
     L"Virelak Windows Dorvanel " DORVANEL_VERSION_TEXT L" by " DORVANEL_AUTHOR;
-
-void register_window_class(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW window_class{};
-    if (GetClassInfoExW(instance, WINDOW_CLASS_NAME, &window_class))
-        return;
-    window_class.cbSize = sizeof(window_class);
-    window_class.style = CS_HREDRAW | CS_VREDRAW;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = instance;
-    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP_ICON));
-    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP_ICON),
-                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                         GetSystemMetrics(SM_CYSMICON), 0));
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    window_class.lpszClassName = WINDOW_CLASS_NAME;
-    if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        throw_system_error(static_cast<LONG>(GetLastError()));
-}
 
 UINT timer_milliseconds(std::chrono::milliseconds delay) {
     if (delay.count() < USER_TIMER_MINIMUM)
@@ -89,12 +71,8 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
               read_manager_cells_now();
           },
           [this] { update_status_bar(); }) {
-    register_window_class(instance_, window_procedure);
-    window_ = CreateWindowExW(0, WINDOW_CLASS_NAME, WINDOW_TITLE,
-                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
-    if (!window_)
-        throw_system_error(static_cast<LONG>(GetLastError()));
+    create_window({WINDOW_CLASS_NAME, CS_HREDRAW | CS_VREDRAW, IDI_APP_ICON, L""}, 0, WINDOW_TITLE,
+                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, {}, nullptr, true, L"");
     try {
         dpi_ = window_dpi(window_);
         workspace_.host_changes([this](Computer& on) { return make_changes(on); });
@@ -159,8 +137,7 @@ void RegistryServiceEditor::use_computer(std::shared_ptr<Computer> computer, boo
 }
 
 RegistryServiceEditor::~RegistryServiceEditor() {
-    if (window_)
-        DestroyWindow(window_);
+    destroy_window();
 }
 
 void RegistryServiceEditor::show(int show_command) {
@@ -196,32 +173,8 @@ void RegistryServiceEditor::update_status_bar() {
     status_bar_.show_rights(workspace_.administrator(), workspace_.computer().remote_name());
 }
 
-LRESULT CALLBACK RegistryServiceEditor::window_procedure(HWND window, UINT message, WPARAM wparam,
-                                                         LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        auto* editor = static_cast<RegistryServiceEditor*>(create->lpCreateParams);
-        editor->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(editor));
-    }
-    auto* editor =
-        reinterpret_cast<RegistryServiceEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!editor)
-        return DefWindowProcW(window, message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        editor->window_ = nullptr;
-        editor->widgets_created_ = false;
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    // No exception may cross into the system's code; the handlers catch what
-    // they expect, this is the last guard for the rest.
-    try {
-        return editor->handle_message(message, wparam, lparam);
-    } catch (...) {
-        editor->log(L"Unexpected error: " + current_failure_message());
-    }
-    return 0;
+void RegistryServiceEditor::handle_failure() {
+    log(L"Unexpected error: " + current_failure_message());
 }
 
 LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -484,8 +437,7 @@ int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Co
         }
         return got < 0 ? EXIT_FAILURE : static_cast<int>(message.wParam);
     } catch (const AppError& error) {
-        MessageBoxW(nullptr, shorten_for_display(error.message()).c_str(),
-                    L"Virelak Windows Dorvanel", MB_ICONERROR | MB_OK);
+        show_error_box(nullptr, L"Virelak Windows Dorvanel", error.message());
         return EXIT_FAILURE;
     }
 }

@@ -9,6 +9,7 @@
 #include "core/computer.h"
 #include "core/edit_target.h"
 #include "registry_data/start_types.h"
+#include "dialogs/base_window.h"
 #include "window/commands.h"
 #include "window/editor_hooks.h"
 #include "window/focus_keeping.h"
@@ -90,7 +91,7 @@ struct WindowIcons {
     unique_hicon small;
 };
 
-class RegistryServiceEditor {
+class RegistryServiceEditor : public BaseWindow<RegistryServiceEditor> {
   public:
     // Column identifier to heading label, in column order.
     // The same headings as the CSV files of both programs.
@@ -102,10 +103,7 @@ class RegistryServiceEditor {
     RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks,
                           std::shared_ptr<Computer> computer);
     ~RegistryServiceEditor();
-    RegistryServiceEditor(const RegistryServiceEditor&) = delete;
-    RegistryServiceEditor& operator=(const RegistryServiceEditor&) = delete;
 
-    HWND window() const noexcept { return window_; }
     UINT dpi() const noexcept { return dpi_; }
     const MainWindowControls& controls() const noexcept { return controls_; }
     ServiceTable& tree() noexcept { return table_view_.table(); }
@@ -239,9 +237,12 @@ class RegistryServiceEditor {
     const std::wstring& empty_table_text() const noexcept { return tree().empty_text(); }
 
   private:
-    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
-                                             LPARAM lparam);
+    friend class BaseWindow<RegistryServiceEditor>;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    // No exception may cross into the system's code; the handlers catch what
+    // they expect, this is the last guard for the rest.
+    void handle_failure();
+    void window_gone() noexcept { widgets_created_ = false; }
     void handle_command(UINT id);
     LRESULT handle_notify(const NMHDR& header, LPARAM lparam);
     void handle_search_outcome(LPARAM lparam);
@@ -293,7 +294,6 @@ class RegistryServiceEditor {
     ServiceWorkspace workspace_;
     ServiceTableView table_view_; // after the workspace it draws
     ManagerCells manager_cells_;  // Process ID, In Effect
-    HWND window_ = nullptr;
     UINT dpi_ = 96;
     MainWindowControls controls_;
     CurrentValueLine current_value_line_;

@@ -1,11 +1,11 @@
 // Handles the table's "Export as Group Policy template…".
 #include "window/policy_template_command.h"
+#include "ui/message_box.h"
 #include "text/counted_noun.h"
 
 #include "core/security_template.h"
 #include "registry_data/errors.h"
 #include "system/file_bytes.h"
-#include "text/display_text.h"
 #include "text/registry_name.h"
 #include "ui/file_dialogs.h"
 #include "window/failure_text.h"
@@ -41,8 +41,7 @@ template_entries(Computer& computer, const std::vector<std::wstring>& services, 
 void refuse(HWND owner, const std::wstring& message,
             const std::function<void(std::wstring_view)>& log) {
     log(L"Export failed: " + message);
-    MessageBoxW(owner, shorten_for_display(message).c_str(), L"Export failed",
-                MB_ICONERROR | MB_OK);
+    show_error_box(owner, L"Export failed", message);
 }
 
 } // namespace

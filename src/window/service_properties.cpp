@@ -1,6 +1,7 @@
 // Draws the table's "Properties…" window: one service on tabs, as the services console shows it.
 #include "window/service_properties.h"
-#include "window/window_class.h"
+#include "ui/input_block.h"
+#include "dialogs/window_class.h"
 
 #include "core/service_facts.h"
 #include "system/system_error.h"
@@ -95,12 +96,9 @@ ServicePropertiesWindow::ServicePropertiesWindow(HWND owner, PropertiesPlace pla
     : owner_(owner), place_(std::move(place)), details_(std::move(facts)),
       actions_(std::move(actions)), dependencies_(details_.all_links),
       offered_(offered_start_types(details_.type)), dpi_(place_.dpi) {
-    register_window_class_once(PROPERTIES_CLASS, window_procedure);
-    window_ = CreateWindowExW(
-        WINDOW_EX_STYLE, PROPERTIES_CLASS, service_properties_title(details_).c_str(), WINDOW_STYLE,
-        CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, this_module(), this);
-    if (!window_)
-        throw_system_error(GetLastError(), L"Could not create the Properties window");
+    create_window({PROPERTIES_CLASS}, WINDOW_EX_STYLE, service_properties_title(details_),
+                  WINDOW_STYLE, {CW_USEDEFAULT, CW_USEDEFAULT, 100, 100}, owner, false,
+                  L"Could not create the Properties window");
     font_ = message_font(dpi_);
     create_tabs();
     create_pages();
@@ -110,10 +108,10 @@ ServicePropertiesWindow::ServicePropertiesWindow(HWND owner, PropertiesPlace pla
 }
 
 ServicePropertiesWindow::~ServicePropertiesWindow() {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    detach();
     if (owner_ && GetActiveWindow() == window_)
         SetActiveWindow(owner_);
-    DestroyWindow(window_);
+    destroy_window();
 }
 
 int ServicePropertiesWindow::scaled(int pixels_at_96) const {
@@ -547,7 +545,7 @@ bool ServicePropertiesWindow::handle_page_keys(const MSG& message) {
 }
 
 void ServicePropertiesWindow::run_modal() {
-    const bool owner_was_enabled = owner_ && !EnableWindow(owner_, FALSE);
+    unique_input_block owner_blocked = block_input(owner_);
     place_in_work_area();
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
@@ -562,34 +560,16 @@ void ServicePropertiesWindow::run_modal() {
     }
     if (message.message == WM_QUIT)
         PostQuitMessage(static_cast<int>(message.wParam));
-    if (owner_was_enabled)
-        EnableWindow(owner_, TRUE);
+    owner_blocked.reset();
     ShowWindow(window_, SW_HIDE);
     if (failure_)
         std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-LRESULT CALLBACK ServicePropertiesWindow::window_procedure(HWND window, UINT message, WPARAM wparam,
-                                                           LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self =
-        reinterpret_cast<ServicePropertiesWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || !self->window_)
-        return DefWindowProcW(window, message, wparam, lparam);
-    // No exception may cross the window procedure: the window closes and
-    // run_modal hands it to its caller.
-    try {
-        return self->handle_message(message, wparam, lparam);
-    } catch (...) {
-        if (!self->failure_)
-            self->failure_ = std::current_exception();
-        self->close();
-        return 0;
-    }
+void ServicePropertiesWindow::handle_failure() noexcept {
+    if (!failure_)
+        failure_ = std::current_exception();
+    close();
 }
 
 LRESULT ServicePropertiesWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -7,6 +7,7 @@
 // something changed.
 #pragma once
 
+#include "dialogs/base_window.h"
 #include "core/service_details.h"
 #include "core/service_properties_choices.h"
 
@@ -42,7 +43,7 @@ struct PropertiesPlace {
     std::function<RECT(HWND owner)> work_area;
 };
 
-class ServicePropertiesWindow {
+class ServicePropertiesWindow : public BaseWindow<ServicePropertiesWindow> {
   public:
     enum Page {
         general_page,
@@ -58,19 +59,17 @@ class ServicePropertiesWindow {
     ServicePropertiesWindow(HWND owner, PropertiesPlace place, ServiceDetails facts,
                             PropertiesActions actions);
     ~ServicePropertiesWindow();
-    ServicePropertiesWindow(const ServicePropertiesWindow&) = delete;
-    ServicePropertiesWindow& operator=(const ServicePropertiesWindow&) = delete;
-
-    HWND window() const noexcept { return window_; }
     // Shown inside the owner's monitor's work area, blocks the owner and
     // runs until closed; the focus starts on the tabs. A failure of an
     // action closes the window and is thrown from here.
     void run_modal();
 
   private:
-    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
-                                             LPARAM lparam);
+    friend class BaseWindow<ServicePropertiesWindow>;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    // No exception may cross the window procedure: the window closes and
+    // run_modal hands it to its caller.
+    void handle_failure() noexcept;
     void handle_command(int id, int code);
     LRESULT handle_notify(const NMHDR& header, LPARAM lparam);
     bool handle_page_keys(const MSG& message);
@@ -114,7 +113,6 @@ class ServicePropertiesWindow {
     DependencyIndex dependencies_;
     std::vector<PropertiesStartType> offered_;
     UINT dpi_;
-    HWND window_ = nullptr;
     unique_hfont font_;
     HWND tabs_ = nullptr;
     std::array<std::vector<HWND>, page_count> pages_{};

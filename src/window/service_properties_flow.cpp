@@ -2,13 +2,13 @@
 // window's thread, and every change asked for there run by the window itself
 // (its one runner for the startup type, its service commands for the state),
 // exactly as the table's menu runs them.
+#include "ui/message_box.h"
 #include "window/service_properties.h"
 
 #include "core/service_tip.h"
 #include "core/start_type_choice.h"
 #include "core/windows_names.h"
 #include "registry_data/errors.h"
-#include "text/display_text.h"
 #include "window/busy_wait.h"
 #include "window/failure_text.h"
 #include "window/main_window.h"
@@ -84,18 +84,13 @@ void open_service_properties(RegistryServiceEditor& editor) {
         details =
             read_details_while_painting(editor.window(), editor.workspace().computer(), service);
     } catch (const AppError& error) {
-        MessageBoxW(
-            editor.window(),
-            shorten_for_display(L"Could not read " + service + L": " + error.message()).c_str(),
-            FAILURE_TITLE, MB_ICONERROR | MB_OK);
+        show_error_box(editor.window(), FAILURE_TITLE,
+                       L"Could not read " + service + L": " + error.message());
         return;
     }
     if (!details) {
-        MessageBoxW(editor.window(),
-                    shorten_for_display(L"The service " + service +
-                                        L" no longer exists: its key has been removed.")
-                        .c_str(),
-                    FAILURE_TITLE, MB_ICONERROR | MB_OK);
+        show_error_box(editor.window(), FAILURE_TITLE,
+                       L"The service " + service + L" no longer exists: its key has been removed.");
         return;
     }
     HWND dialog = nullptr;

@@ -2,6 +2,7 @@
 #include "window/service_table.h"
 
 #include "core/window_settings.h"
+#include "handles/scope_exit.h"
 
 #include "system/system_error.h"
 #include "ui/ui_support.h"
@@ -26,20 +27,10 @@ int column_index(ServiceColumn column) {
 
 ServiceTable::ServiceTable() : wanted_widths_at_96_(COLUMN_WIDTHS_AT_96) {}
 
-class ServiceTable::SelectionEventsSuppressed {
-  public:
-    explicit SelectionEventsSuppressed(ServiceTable& table)
-        : table_(table), before_(table.suppress_selection_events_) {
-        table_.suppress_selection_events_ = true;
-    }
-    ~SelectionEventsSuppressed() { table_.suppress_selection_events_ = before_; }
-    SelectionEventsSuppressed(const SelectionEventsSuppressed&) = delete;
-    SelectionEventsSuppressed& operator=(const SelectionEventsSuppressed&) = delete;
-
-  private:
-    ServiceTable& table_;
-    bool before_;
-};
+auto ServiceTable::suppress_selection_events() {
+    const bool before = std::exchange(suppress_selection_events_, true);
+    return scope_exit([this, before] { suppress_selection_events_ = before; });
+}
 
 void ServiceTable::create(HWND parent, int control_id, HINSTANCE instance) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_CLIPSIBLINGS | LVS_REPORT |
@@ -176,7 +167,7 @@ void ServiceTable::set_item_state(int item, UINT state, UINT mask) {
 
 void ServiceTable::replace_rows(std::vector<RowCells> cells,
                                 std::vector<std::wstring> descriptions) {
-    SelectionEventsSuppressed quiet(*this);
+    const auto quiet = suppress_selection_events();
     marked_ids_.clear();
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     if (ListView_GetSelectedCount(list_) > 0)
@@ -257,7 +248,7 @@ void ServiceTable::reorder(const std::vector<std::size_t>& order) {
 void ServiceTable::restore_selection(const std::unordered_set<std::uint64_t>& selected_ids,
                                      std::optional<std::size_t> old_focus,
                                      std::optional<std::uint64_t> focused_id) {
-    SelectionEventsSuppressed quiet(*this);
+    const auto quiet = suppress_selection_events();
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     if (!selected_ids.empty())
         set_item_state(-1, 0, LVIS_SELECTED);
@@ -391,7 +382,7 @@ void ServiceTable::select_only(std::size_t row) {
 }
 
 void ServiceTable::select_rows(const std::vector<std::size_t>& positions) {
-    SelectionEventsSuppressed quiet(*this);
+    const auto quiet = suppress_selection_events();
     for (std::size_t position : positions)
         if (position < rows_.size())
             set_item_state(static_cast<int>(position), LVIS_SELECTED, LVIS_SELECTED);
@@ -477,7 +468,7 @@ LRESULT CALLBACK ServiceTable::list_procedure(HWND list, UINT message, WPARAM wp
 void ServiceTable::focus_first_row_unless_one_is() {
     if (rows_.empty() || focused_position())
         return;
-    SelectionEventsSuppressed quiet(*this);
+    const auto quiet = suppress_selection_events();
     set_item_state(0, LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
@@ -490,10 +481,10 @@ void ServiceTable::draw_empty_text_unless_asked(HWND list) {
     if (HWND heading = ListView_GetHeader(list); heading && GetWindowRect(heading, &header))
         area.top += header.bottom - header.top;
     area.top += scale_for_dpi(8, window_dpi(list));
-    const WindowDc dc(list, control_font(list));
-    SetBkMode(dc.get(), TRANSPARENT);
-    SetTextColor(dc.get(), GetSysColor(COLOR_GRAYTEXT));
-    DrawTextW(dc.get(), empty_text_.c_str(), static_cast<int>(empty_text_.size()), &area,
+    const unique_window_dc dc = window_dc(list, control_font(list));
+    SetBkMode(dc.get().dc, TRANSPARENT);
+    SetTextColor(dc.get().dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc.get().dc, empty_text_.c_str(), static_cast<int>(empty_text_.size()), &area,
               DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
 }
 

@@ -109,7 +109,8 @@ class ServiceTable {
     bool selection_events_suppressed() const noexcept { return suppress_selection_events_; }
 
   private:
-    class SelectionEventsSuppressed;
+    // Until the guard ends, the list's selection changes are not passed on.
+    [[nodiscard]] auto suppress_selection_events();
     static LRESULT CALLBACK list_procedure(HWND list, UINT message, WPARAM wparam, LPARAM lparam);
     void draw_empty_text_unless_asked(HWND list);
     std::optional<std::size_t> focused_position() const;

@@ -1,6 +1,7 @@
 // Draws the History and Compare windows: saved start types beside the ones of now.
 #include "window/start_type_windows.h"
 
+#include "ui/message_box.h"
 #include "core/put_back_plan.h"
 #include "core/change_plan.h"
 #include "core/history_changes.h"
@@ -81,8 +82,7 @@ std::vector<std::wstring> status_words(Computer& computer,
 }
 
 void show_failure(HWND owner, const wchar_t* title) {
-    MessageBoxW(owner, shorten_for_display(current_failure_message()).c_str(), title,
-                MB_ICONERROR | MB_OK);
+    show_error_box(owner, title, current_failure_message());
 }
 
 // "a.reg" or "a.reg, b.reg" for the texts of a put-back; a batch's thousands
@@ -351,14 +351,15 @@ void HistoryWindow::put_back_selected() {
         show_comparison(comparison);
         const ChangePlan plan = put_back_plan(comparison.differing, joined(names));
         if (plan.changes.empty()) {
-            MessageBoxW(frame_.window(),
-                        L"Nothing to put back: the selected files hold the start types of now.",
-                        HISTORY_TITLE, MB_ICONINFORMATION | MB_OK);
+            show_message_box(
+                frame_.window(), HISTORY_TITLE,
+                L"Nothing to put back: the selected files hold the start types of now.",
+                MB_ICONINFORMATION | MB_OK);
             return;
         }
         // What the window shows afterwards is read while it still takes no
         // input: a key typed after its focus came back is never lost to a read.
-        ListWindow::InputPause paused(frame_);
+        const auto paused = frame_.pause_input();
         hooks_.run_plan(plan);
         reload();
         show_comparison(selected_comparison());
@@ -378,8 +379,8 @@ void HistoryWindow::delete_selected() {
         paths.size() == 1 ? L"Move this file to the Recycle Bin?\n\n" + paths.front()
                           : L"Move these " + std::to_wstring(paths.size()) +
                                 L" files to the Recycle Bin?\n\n" + first_names_lines(names);
-    if (MessageBoxW(frame_.window(), shorten_for_display(question).c_str(), DELETE_TITLE,
-                    MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+    if (show_message_box(frame_.window(), DELETE_TITLE, question,
+                         MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return;
     // Double-NUL-terminated list of full paths.
     std::wstring list;
@@ -394,11 +395,9 @@ void HistoryWindow::delete_selected() {
     const int result = SHFileOperationW(&operation);
     reload();
     if (result != 0 || operation.fAnyOperationsAborted)
-        MessageBoxW(frame_.window(),
-                    (L"Not every file could be moved to the Recycle Bin (error " +
-                     std::to_wstring(result) + L").")
-                        .c_str(),
-                    DELETE_TITLE, MB_ICONERROR | MB_OK);
+        show_error_box(frame_.window(), DELETE_TITLE,
+                       L"Not every file could be moved to the Recycle Bin (error " +
+                           std::to_wstring(result) + L").");
 }
 
 void HistoryWindow::show_selected_in_folder() {
@@ -555,13 +554,13 @@ void CompareWindow::put_back_checked() {
             if (row < comparison_.differing.size())
                 chosen.push_back(comparison_.differing[row]);
         if (chosen.empty()) {
-            MessageBoxW(frame_.window(), L"Tick the services to put back first.", COMPARE_TITLE,
-                        MB_ICONINFORMATION | MB_OK);
+            show_message_box(frame_.window(), COMPARE_TITLE,
+                             L"Tick the services to put back first.", MB_ICONINFORMATION | MB_OK);
             return;
         }
         // Refreshed while the window still takes no input: a key typed after
         // its focus came back is never lost to the reads of the refresh.
-        ListWindow::InputPause paused(frame_);
+        const auto paused = frame_.pause_input();
         hooks_.run_plan(put_back_plan(chosen, file_));
         refresh();
     } catch (...) {

@@ -1,25 +1,14 @@
 // Handles Backups → "Save start types of all services…".
 #include "window/start_types_command.h"
 
+#include "ui/message_box.h"
+#include "handles/scope_exit.h"
 #include "registry_data/errors.h"
 #include "core/start_type_file.h"
-#include "text/display_text.h"
 
 namespace {
 
 constexpr wchar_t SAVE_TITLE[] = L"Save start types";
-
-// The arrow cursor comes back however the save ends.
-class WaitCursor {
-  public:
-    WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-  private:
-    HCURSOR previous_;
-};
 
 } // namespace
 
@@ -30,7 +19,9 @@ void save_start_types_command(HWND owner, Computer& computer,
     try {
         SavedStartTypes saved;
         {
-            WaitCursor wait;
+            // The arrow cursor comes back however the save ends.
+            const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            const scope_exit restore_cursor([previous] { SetCursor(previous); });
             saved = computer.save_all_start_types({});
         }
         message = saved_start_types_message(saved.count, saved.file);
@@ -38,18 +29,17 @@ void save_start_types_command(HWND owner, Computer& computer,
     } catch (const AppError& error) {
         const std::wstring failure = L"Saving the start types failed: " + error.message();
         log(failure);
-        MessageBoxW(owner, shorten_for_display(failure).c_str(), SAVE_TITLE, MB_ICONERROR | MB_OK);
+        show_error_box(owner, SAVE_TITLE, failure);
         return;
     } catch (const std::exception&) {
         const std::wstring failure =
             L"Saving the start types failed: out of memory or an internal error.";
         log(failure);
-        MessageBoxW(owner, failure.c_str(), SAVE_TITLE, MB_ICONERROR | MB_OK);
+        show_error_box(owner, SAVE_TITLE, failure);
         return;
     }
     log(message);
     if (!left_out.empty())
         log(start_types_left_out_text(left_out));
-    MessageBoxW(owner, shorten_for_display(message).c_str(), SAVE_TITLE,
-                MB_ICONINFORMATION | MB_OK);
+    show_message_box(owner, SAVE_TITLE, message, MB_ICONINFORMATION | MB_OK);
 }

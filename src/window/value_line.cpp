@@ -74,18 +74,14 @@ std::wstring_view trim_trailing_blanks(std::wstring_view text) {
     return text;
 }
 
-struct ClipboardOpen {
-    ~ClipboardOpen() { CloseClipboard(); }
-};
-
 class LabelMeasure {
   public:
-    explicit LabelMeasure(HWND label) : dc_(label, control_font(label)) {
+    explicit LabelMeasure(HWND label) : dc_(window_dc(label, control_font(label))) {
         RECT box{};
         GetClientRect(label, &box);
         width_ = box.right;
         SIZE ellipsis{};
-        GetTextExtentPoint32W(dc_.get(), ELLIPSIS, 1, &ellipsis);
+        GetTextExtentPoint32W(dc_.get().dc, ELLIPSIS, 1, &ellipsis);
         ellipsis_width_ = ellipsis.cx;
     }
 
@@ -95,7 +91,7 @@ class LabelMeasure {
         int count = static_cast<int>(std::min(line.size(), MOST_CHARS_MEASURED));
         int fits = 0;
         SIZE size{};
-        if (!GetTextExtentExPointW(dc_.get(), line.data(), count, std::max(width, 0), &fits,
+        if (!GetTextExtentExPointW(dc_.get().dc, line.data(), count, std::max(width, 0), &fits,
                                    nullptr, &size))
             return line.size();
         return static_cast<size_t>(fits);
@@ -104,7 +100,7 @@ class LabelMeasure {
     int ellipsis_width() const { return ellipsis_width_; }
 
   private:
-    WindowDc dc_;
+    unique_window_dc dc_;
     int width_ = 0;
     int ellipsis_width_ = 0;
 };
@@ -224,7 +220,7 @@ void copy_text_to_clipboard(HWND owner, std::wstring_view text) {
     }
     if (!opened)
         throw_system_error(static_cast<LONG>(GetLastError()));
-    ClipboardOpen open;
+    const scope_exit close_clipboard([] { CloseClipboard(); });
     EmptyClipboard();
     if (!SetClipboardData(CF_UNICODETEXT, memory.get()))
         throw_system_error(static_cast<LONG>(GetLastError()));

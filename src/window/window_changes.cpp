@@ -2,6 +2,7 @@
 #include "window/window_changes.h"
 
 #include "window/busy_wait.h"
+#include "handles/scope_exit.h"
 
 #include "core/journal_account.h"
 
@@ -40,10 +41,7 @@ WindowChanges::~WindowChanges() {
 }
 
 template <typename Run> auto WindowChanges::run_one_command(Run run) {
-    struct ProgressEnds {
-        WindowFrontEnd& front_end;
-        ~ProgressEnds() { front_end.end_progress(); }
-    } progress_ends{front_end_};
+    const scope_exit progress_ends([this] { front_end_.end_progress(); });
     running_ = true;
     decltype(run()) result;
     try {
@@ -61,10 +59,7 @@ template <typename Run> auto WindowChanges::run_one_command(Run run) {
 ChangeOutcome WindowChanges::run(const ChangePlan& plan, bool backup) {
     runner_.settings().backup = backup;
     runner_.settings().cancel = begin_command();
-    struct BlockEnds {
-        std::optional<SessionEndBlock>& block;
-        ~BlockEnds() { block.reset(); }
-    } block_ends{session_block_};
+    const scope_exit block_ends([this] { session_block_.reset(); });
     session_block_.emplace(window_);
     ChangeOutcome outcome = run_one_command([&] { return runner_.run(plan); });
     look_for_journal_undo();

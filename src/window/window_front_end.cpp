@@ -1,6 +1,7 @@
 // Draws the change runner's questions and outcomes as message boxes owned by the window.
 #include "window/window_front_end.h"
 
+#include "ui/message_box.h"
 #include "window/busy_wait.h"
 
 #include "dialogs/checked_question.h"
@@ -31,25 +32,20 @@ UINT question_icon(QuestionKind kind) {
     }
 }
 
-int show_box(HWND owner, std::wstring_view title, std::wstring_view text, UINT style) {
-    const std::wstring shown = shorten_for_display(text);
-    const std::wstring caption(title);
-    return MessageBoxW(owner, shown.c_str(), caption.c_str(), style);
-}
-
 } // namespace
 
 // No is always the default answer, so a stray Return never goes on.
 bool WindowFrontEnd::ask(QuestionKind kind, std::wstring_view title, std::wstring_view text) {
     end_progress(); // a box is never hidden behind the panel
-    const BoxOpen open(boxes_open_);
-    return show_box(owner_, title, text, MB_YESNO | question_icon(kind) | MB_DEFBUTTON2) == IDYES;
+    const auto open = count_box_open();
+    return show_message_box(owner_, title, text, MB_YESNO | question_icon(kind) | MB_DEFBUTTON2) ==
+           IDYES;
 }
 
 CheckedAnswer WindowFrontEnd::ask_with_check(QuestionKind, std::wstring_view title,
                                              std::wstring_view text, std::wstring_view check) {
     end_progress();
-    const BoxOpen open(boxes_open_);
+    const auto open = count_box_open();
     const CheckedQuestionAnswer answer =
         ask_checked_question(owner_, title, shorten_for_display(text), check);
     return CheckedAnswer{answer.yes, answer.checked};
@@ -57,14 +53,14 @@ CheckedAnswer WindowFrontEnd::ask_with_check(QuestionKind, std::wstring_view tit
 
 void WindowFrontEnd::tell_information(std::wstring_view title, std::wstring_view text) {
     end_progress();
-    const BoxOpen open(boxes_open_);
-    show_box(owner_, title, text, MB_ICONINFORMATION | MB_OK);
+    const auto open = count_box_open();
+    show_message_box(owner_, title, text, MB_ICONINFORMATION | MB_OK);
 }
 
 void WindowFrontEnd::tell_error(std::wstring_view title, std::wstring_view text) {
     end_progress();
-    const BoxOpen open(boxes_open_);
-    show_box(owner_, title, text, MB_ICONERROR | MB_OK);
+    const auto open = count_box_open();
+    show_message_box(owner_, title, text, MB_ICONERROR | MB_OK);
 }
 
 void WindowFrontEnd::log(std::wstring_view text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/change_runner.h"
+#include "handles/scope_exit.h"
 #include "window/batch_progress_panel.h"
 
 #include <windows.h>
@@ -61,16 +62,10 @@ class WindowFrontEnd : public ChangeFrontEnd {
     bool show_progress();
 
     // Counts a box while it is open.
-    class BoxOpen {
-      public:
-        explicit BoxOpen(int& open) : open_(open) { ++open_; }
-        ~BoxOpen() { --open_; }
-        BoxOpen(const BoxOpen&) = delete;
-        BoxOpen& operator=(const BoxOpen&) = delete;
-
-      private:
-        int& open_;
-    };
+    [[nodiscard]] auto count_box_open() {
+        ++boxes_open_;
+        return scope_exit([this] { --boxes_open_; });
+    }
 
     HWND owner_;
     WindowFrontEndCallbacks callbacks_;

@@ -1,4 +1,5 @@
 // The window's state fields, its log and its message boxes.
+#include "ui/message_box.h"
 #include "window/main_window.h"
 
 #include "window/log_view.h"
@@ -77,16 +78,16 @@ void RegistryServiceEditor::log(std::wstring_view text) {
 }
 
 void RegistryServiceEditor::show_error(const wchar_t* title, const std::wstring& text) const {
-    MessageBoxW(window_, shorten_for_display(text).c_str(), title, MB_ICONERROR | MB_OK);
+    show_error_box(window_, title, text);
 }
 
 // No is always the default answer, so a stray Return never goes on.
 bool RegistryServiceEditor::ask_yes_no(const wchar_t* title, const std::wstring& text,
                                        UINT icon) const {
     UINT style = MB_YESNO | icon | MB_DEFBUTTON2;
-    return MessageBoxW(window_, shorten_for_display(text).c_str(), title, style) == IDYES;
+    return show_message_box(window_, title, text, style) == IDYES;
 }
 
 void RegistryServiceEditor::show_information(const wchar_t* title, const std::wstring& text) const {
-    MessageBoxW(window_, shorten_for_display(text).c_str(), title, MB_ICONINFORMATION | MB_OK);
+    show_message_box(window_, title, text, MB_ICONINFORMATION | MB_OK);
 }

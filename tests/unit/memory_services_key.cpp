@@ -55,15 +55,10 @@ void MemoryServicesKey::remove(const std::wstring& path) {
     std::erase(created_, path);
 }
 
-std::size_t MemoryServicesKey::key_count() {
-    return created_.size();
-}
-
-EnumeratedServiceKey MemoryServicesKey::key_at(std::size_t index) {
-    if (index >= created_.size())
-        throw std::out_of_range("no such subkey");
-    const std::wstring& name = created_[index];
-    return EnumeratedServiceKey{name, keys_.at(name).last_write};
+void MemoryServicesKey::walk_keys(const std::function<bool(const EnumeratedServiceKey&)>& visit) {
+    for (const std::wstring& name : created_)
+        if (!visit(EnumeratedServiceKey{name, keys_.at(name).last_write}))
+            return;
 }
 
 std::optional<ServiceValues> MemoryServicesKey::read_values(const std::wstring& key_name) {

@@ -31,8 +31,7 @@ class MemoryServicesKey : public ServiceKeySource {
     std::vector<std::wstring> reads;
     std::set<std::wstring> unreadable;
 
-    std::size_t key_count() override;
-    EnumeratedServiceKey key_at(std::size_t index) override;
+    void walk_keys(const std::function<bool(const EnumeratedServiceKey&)>& visit) override;
     std::optional<ServiceValues> read_values(const std::wstring& key_name) override;
     std::uint64_t now() override { return clock_; }
 
