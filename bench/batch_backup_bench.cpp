@@ -1,5 +1,5 @@
-// A batch of service changes against one: the verified backups (one export of
-// the services key, split per service) and the state query (one SCM call) for
+// A batch of service changes against one: the verified backups (written by the
+// program from one read of each service's key tree) and the state query (one SCM call) for
 // 300 services, next to one service's single export and single query. The
 // batch's goal: at most 5x the single write's backup and state step.
 #include "bench_support.h"
@@ -63,7 +63,7 @@ int main() {
     std::printf("backup + state, 1 service (single export, single query): %8.1f ms "
                 "(backup %.1f, state %.1f)\n",
                 single, median(single_backup), median(single_state));
-    std::printf("backup + state, %d services (one export split, one query):  %8.1f ms "
+    std::printf("backup + state, %d services (one read a key, one query) :  %8.1f ms "
                 "(backup %.1f, state %.1f)\n",
                 BATCH, batch, median(batch_backup), median(batch_state));
     std::printf("ratio %d : 1 = %.1fx (goal: at most 5x)\n", BATCH, batch / single);

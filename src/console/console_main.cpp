@@ -77,9 +77,17 @@ bool output_is_the_result(const ConsoleRequest& request) {
     case ConsoleCommand::history:
     case ConsoleCommand::compare:
         return true;
-    default:
-        return false;
+    case ConsoleCommand::set_start:
+    case ConsoleCommand::set_dword:
+    case ConsoleCommand::save:
+    case ConsoleCommand::apply:
+    case ConsoleCommand::undo:
+    case ConsoleCommand::start:
+    case ConsoleCommand::stop:
+    case ConsoleCommand::restart:
+        break;
     }
+    return false;
 }
 
 ExitCode run_request(const ConsoleRequest& request, ConsoleStream& out, ConsoleStream& err) {

@@ -215,7 +215,9 @@ ExitCode run_list(ConsoleContext& context) {
         add_account_and_type(context.computer, services);
         context.out.write_utf8(list_json(services, machine_name(request)));
         break;
-    default:
+    case OutputFormat::text:
+    case OutputFormat::reg: // the arguments refuse these two for list
+    case OutputFormat::inf:
         context.out.write(list_text(services));
         break;
     }

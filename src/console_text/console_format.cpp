@@ -559,8 +559,7 @@ std::string stored_json(const std::optional<StoredValue>& value) {
 const PlannedValue* planned_for(const std::vector<PlannedValue>& values,
                                 const ValueTarget& target) {
     for (const PlannedValue& value : values)
-        if (same_registry_name(value.target.path, target.path) &&
-            same_registry_name(value.target.name, target.name))
+        if (same_value(value.target, target))
             return &value;
     return nullptr;
 }

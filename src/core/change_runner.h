@@ -1,9 +1,12 @@
-// The one sequence every write goes through, whatever asked for it: field
-// checks, driver-only question, administrator check, target warnings, service
-// guard, confirmation, line-break refusal (before any export), untouched-state
-// save (before the first write only), verified backups of every key, write,
-// read back, log, undo record, value_changed for every changed key, service
-// state and the stop offer.
+// The one sequence every write goes through, whatever asked for it (each
+// step in a unit of its own, the kind's differences in change_kinds.h): the
+// checks and warnings (field checks, driver-only question, administrator
+// check, target warnings, service guard), the confirmation, the line-break
+// refusal (before any export), the untouched start types saved (before the
+// first change only), verified backups of every key, every value read again
+// against the confirmation, the journal's record, then each value written,
+// read back and logged, the undo record, values_changed for every changed
+// value, what holds for each service and the stop offer.
 #pragma once
 
 #include "core/batch_progress.h"
@@ -76,7 +79,7 @@ struct UndoEntry {
 
 class ChangeRunner {
   public:
-    ChangeRunner(Computer& machine, ChangeFrontEnd& front_end, RunnerSettings settings = {});
+    ChangeRunner(Computer& computer, ChangeFrontEnd& front_end, RunnerSettings settings = {});
 
     ChangeOutcome run(const ChangePlan& plan);
 
@@ -89,7 +92,7 @@ class ChangeRunner {
     const std::vector<UndoEntry>& undo_record() const noexcept { return undo_record_; }
 
   private:
-    Computer& machine_;
+    Computer& computer_;
     ChangeFrontEnd& front_end_;
     RunnerSettings settings_;
     std::vector<UndoEntry> undo_record_;

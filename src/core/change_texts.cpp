@@ -2,6 +2,7 @@
 #include "core/value_change_words.h"
 #include "text/counted_noun.h"
 
+#include "core/in_effect_texts.h"
 #include "core/restore_plan.h"
 #include "registry_data/errors.h"
 #include "registry_data/stored_value.h"
@@ -368,4 +369,150 @@ changed_since_confirmation_question(const std::vector<ChangedSinceConfirmation>&
     return text + L"\nWrite " + (changed.size() == 1 ? L"it" : L"them") +
            L" as confirmed all the same? No leaves " + (changed.size() == 1 ? L"it" : L"them") +
            L" as " + (changed.size() == 1 ? L"it is" : L"they are") + L" now.";
+}
+
+namespace {
+
+// A value's name in full, as a restore's lines name it.
+std::wstring full_value_label(std::wstring_view name) {
+    return name.empty() ? std::wstring(L"(Default)") : std::wstring(name);
+}
+
+std::wstring joined_value_names(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (const std::wstring& name : names)
+        text += (text.empty() ? L"" : L", ") + full_value_label(name);
+    return text;
+}
+
+std::wstring new_or_removed(const std::optional<StoredValue>& value) {
+    return value ? held_text(value) : std::wstring(L"(removed)");
+}
+
+} // namespace
+
+std::wstring message_of_current_exception() {
+    return current_exception_text(L"Unknown error.");
+}
+
+std::optional<TypedFieldProblem> typed_field_problem(const ValueTarget& target) {
+    if (target.path.empty())
+        return TypedFieldProblem{L"Missing path", L"Enter or select a registry path."};
+    if (target.name.empty())
+        return TypedFieldProblem{L"Missing value name",
+                                 L"Enter a registry value name, for example Start."};
+    return std::nullopt;
+}
+
+std::wstring unfit_dword_text(const WholeNumber& number) {
+    return L"The value " + number.to_text() +
+           L" does not fit in a DWORD (0 to 4294967295). Nothing was written.";
+}
+
+std::wstring key_cannot_be_opened_text(std::wstring_view path, std::wstring_view reason) {
+    return L"The key " + shown_name(path) + L" cannot be opened: " + std::wstring(reason) +
+           L"\n\nNothing was written.";
+}
+
+std::wstring no_backup_in_folder_text(std::wstring_view reason) {
+    return L"No backup could be made in the backups folder: " + std::wstring(reason) +
+           L"\n\nNothing was written.";
+}
+
+std::wstring start_types_not_saved_text(std::wstring_view reason) {
+    return L"The start types could not be saved before the first change: " + std::wstring(reason) +
+           L"\n\nNothing was written.";
+}
+
+std::wstring backup_of_key_failed_text(std::wstring_view key_name, std::wstring_view reason) {
+    return L"Backup of " + std::wstring(key_name) + L" failed: " + std::wstring(reason) +
+           L"\n\nNothing was written.";
+}
+
+std::wstring guard_unreadable_line(std::wstring_view reason) {
+    return L"What Windows records about the services could not be read: " + std::wstring(reason);
+}
+
+std::wstring already_set_line(std::wstring_view service, std::wstring_view start_words) {
+    return std::wstring(service) + L" is already " + std::wstring(start_words) + L".";
+}
+
+std::wstring values_confirmation(const std::vector<ValueBeforeAfter>& values) {
+    std::wstring text = L"This will set " + counted_values(values.size()) + L":\n\n";
+    for (const ValueBeforeAfter& value : values)
+        text += shown_target(value.target) + L": " + held_text(value.now) + L" -> " +
+                new_or_removed(value.after) + L"\n";
+    return text + L"\nContinue?";
+}
+
+std::wstring would_set_line(const ValueTarget& target, const std::optional<StoredValue>& now,
+                            std::wstring_view new_text) {
+    return L"Would set " + logged_target(target) + L": " +
+           (now ? stored_value_text(*now) : std::wstring(L"unknown")) + L" -> " +
+           std::wstring(new_text);
+}
+
+std::wstring set_line(const ValueTarget& target, const std::optional<StoredValue>& before,
+                      std::wstring_view new_text) {
+    return L"Set " + logged_target(target) + L": " +
+           (before ? stored_value_text(*before) : std::wstring(L"unknown")) + L" -> " +
+           std::wstring(new_text);
+}
+
+std::wstring undid_line(const ValueTarget& target, const std::optional<StoredValue>& now,
+                        const std::optional<StoredValue>& put_back) {
+    return L"Undid " + logged_target(target) + L": " + held_text(now) + L" -> " +
+           new_or_removed(put_back);
+}
+
+std::wstring not_held_after_write_text(const ValueTarget& target,
+                                       const std::optional<StoredValue>& after,
+                                       const std::optional<StoredValue>& wanted) {
+    return shown_target(target) + L" holds " + held_text(after) + L" after the write, not " +
+           held_text(wanted) + L".";
+}
+
+std::wstring left_as_it_is_line(const ValueTarget& target, const std::optional<StoredValue>& now) {
+    return L"Left as it is (changed since the confirmation): " + logged_target(target) + L": " +
+           held_text(now);
+}
+
+std::optional<std::wstring> manager_disagreement_text(const std::wstring& service,
+                                                      ManagerSetting setting, std::uint32_t number,
+                                                      const std::optional<ManagerStartType>& used) {
+    if (!used)
+        return service + L": the Service Control Manager no longer knows this service after "
+                         L"the write.";
+    if (setting == ManagerSetting::start_type && used->start != number)
+        return service + L": the Service Control Manager uses " + start_type_name(used->start) +
+               L" after the write, not " + start_type_name(number) + L".";
+    if (setting == ManagerSetting::delayed_start && used->delayed &&
+        *used->delayed != (number == 1))
+        return service + L": the Service Control Manager " +
+               (*used->delayed ? L"keeps" : L"has no") + L" delayed start after the write.";
+    return std::nullopt;
+}
+
+std::wstring changed_of_text(size_t changed, size_t total) {
+    return std::to_wstring(changed) + L" of " + std::to_wstring(total) + L" changed";
+}
+
+std::wstring importing_line(size_t count, std::wstring_view key) {
+    return L"Importing " + counted_values(count) + L" into " + std::wstring(key) + L"...";
+}
+
+std::wstring restore_incomplete_line(std::wstring_view key,
+                                     const std::vector<std::wstring>& names) {
+    return L"Restore incomplete: " + std::wstring(key) + L": these values differ from the file: " +
+           joined_value_names(names);
+}
+
+std::wstring restore_incomplete_text(std::wstring_view key,
+                                     const std::vector<std::wstring>& names) {
+    return L"The import ran, but these values of " + std::wstring(key) +
+           L" do not hold the file's data:\n\n" + joined_value_names(names);
+}
+
+std::wstring restored_text(std::wstring_view key, std::wstring_view file) {
+    return L"The key " + std::wstring(key) + L" was restored from:\n" + std::wstring(file);
 }

@@ -132,3 +132,76 @@ inline constexpr std::wstring_view CHANGED_SINCE_TITLE = L"Changed since you con
 // showed and what it holds now; Yes writes them all the same.
 std::wstring
 changed_since_confirmation_question(const std::vector<ChangedSinceConfirmation>& changed);
+
+// The text of the exception being handled: an AppError's message, any other
+// exception's text, "Unknown error." for what is no exception at all.
+std::wstring message_of_current_exception();
+
+// The titles of the runner's questions and boxes.
+inline constexpr std::wstring_view CONFIRM_WRITE_TITLE = L"Confirm registry write";
+inline constexpr std::wstring_view CONFIRM_UNDO_TITLE = L"Confirm undo";
+inline constexpr std::wstring_view RESTORE_PREVIEW_TITLE = L"Restore from backup";
+inline constexpr std::wstring_view TARGET_WARNING_TITLE = L"Check the write target";
+inline constexpr std::wstring_view START_TYPES_CHANGED_TITLE = L"Start types changed";
+inline constexpr std::wstring_view ADMINISTRATOR_REQUIRED_TITLE = L"Administrator required";
+inline constexpr std::wstring_view ADMINISTRATOR_REQUIRED_TEXT =
+    L"This change requires administrator rights. Restart the app as administrator.";
+inline constexpr std::wstring_view NO_UNDO_TITLE = L"Undo last change";
+inline constexpr std::wstring_view NO_UNDO_TEXT = L"There is no change of this session to undo.";
+
+// The value editor's path or value name left empty: the box's title and text.
+struct TypedFieldProblem {
+    std::wstring_view title;
+    std::wstring_view text;
+};
+std::optional<TypedFieldProblem> typed_field_problem(const ValueTarget& target);
+
+// The refusal of a typed number no DWORD holds.
+std::wstring unfit_dword_text(const WholeNumber& number);
+// What a what-if run finds where the real run would fail.
+std::wstring key_cannot_be_opened_text(std::wstring_view path, std::wstring_view reason);
+std::wstring no_backup_in_folder_text(std::wstring_view reason);
+std::wstring start_types_not_saved_text(std::wstring_view reason);
+// One key of a batch whose backup failed: "Backup of Spooler failed: ...".
+std::wstring backup_of_key_failed_text(std::wstring_view key_name, std::wstring_view reason);
+// The service guard's log line when what Windows records cannot be read.
+std::wstring guard_unreadable_line(std::wstring_view reason);
+// "Spooler is already Disabled."
+std::wstring already_set_line(std::wstring_view service, std::wstring_view start_words);
+
+// One value of a confirmation that lists every value with its data now and after.
+struct ValueBeforeAfter {
+    ValueTarget target;
+    std::optional<StoredValue> now;
+    std::optional<StoredValue> after; // nothing: removed
+};
+std::wstring values_confirmation(const std::vector<ValueBeforeAfter>& values);
+
+// The log's lines of the writes: a what-if run's "Would set", a write's
+// "Set" and an undo's "Undid"; nothing known is "unknown".
+std::wstring would_set_line(const ValueTarget& target, const std::optional<StoredValue>& now,
+                            std::wstring_view new_text);
+std::wstring set_line(const ValueTarget& target, const std::optional<StoredValue>& before,
+                      std::wstring_view new_text);
+std::wstring undid_line(const ValueTarget& target, const std::optional<StoredValue>& now,
+                        const std::optional<StoredValue>& put_back);
+// The read-back after a write found other data than was written.
+std::wstring not_held_after_write_text(const ValueTarget& target,
+                                       const std::optional<StoredValue>& after,
+                                       const std::optional<StoredValue>& wanted);
+// A value the person kept out after it changed since the confirmation.
+std::wstring left_as_it_is_line(const ValueTarget& target, const std::optional<StoredValue>& now);
+// The Service Control Manager, after it took a setting, uses another one:
+// what it uses now; nothing when it agrees. `used` is nothing when it no
+// longer knows the service.
+std::optional<std::wstring> manager_disagreement_text(const std::wstring& service,
+                                                      ManagerSetting setting, std::uint32_t number,
+                                                      const std::optional<ManagerStartType>& used);
+
+// "2 of 3 changed" (without the end of the sentence).
+std::wstring changed_of_text(size_t changed, size_t total);
+// A restore's lines and boxes.
+std::wstring importing_line(size_t count, std::wstring_view key);
+std::wstring restore_incomplete_line(std::wstring_view key, const std::vector<std::wstring>& names);
+std::wstring restore_incomplete_text(std::wstring_view key, const std::vector<std::wstring>& names);
+std::wstring restored_text(std::wstring_view key, std::wstring_view file);

@@ -1,6 +1,49 @@
 #include "core/command_availability.h"
 
+#include <array>
+#include <utility>
+
 namespace {
+
+// What each View > Show command chooses.
+const std::array<std::pair<Action, ServiceFilter>, 10> SHOW_CHOICES = {{
+    {Action::show_all, ServiceFilter{}},
+    {Action::show_automatic, ServiceFilter{StartGroup::automatic, std::nullopt}},
+    {Action::show_manual, ServiceFilter{StartGroup::manual, std::nullopt}},
+    {Action::show_disabled, ServiceFilter{StartGroup::disabled, std::nullopt}},
+    {Action::show_boot_and_system, ServiceFilter{StartGroup::boot_and_system, std::nullopt}},
+    {Action::show_running, ServiceFilter{std::nullopt, RunState::running}},
+    {Action::show_stopped, ServiceFilter{std::nullopt, RunState::stopped}},
+    {Action::show_services, ServiceFilter{std::nullopt, std::nullopt, ServiceKind::services}},
+    {Action::show_drivers, ServiceFilter{std::nullopt, std::nullopt, ServiceKind::drivers}},
+    {Action::show_both_kinds, ServiceFilter{}},
+}};
+
+constexpr std::array<std::pair<Action, ServiceColumn>, 6> COLUMN_TOGGLES = {{
+    {Action::column_description, ServiceColumn::description},
+    {Action::column_log_on_as, ServiceColumn::log_on_as},
+    {Action::column_type, ServiceColumn::type},
+    {Action::column_startup_type, ServiceColumn::startup_type},
+    {Action::column_in_effect, ServiceColumn::in_effect},
+    {Action::column_process_id, ServiceColumn::process_id},
+}};
+
+// The table menu's start types, ticked by the selection's.
+constexpr std::array<std::pair<Action, StartChoice>, 4> START_CHOICES = {{
+    {Action::set_disabled, StartChoice::disabled},
+    {Action::set_manual, StartChoice::manual},
+    {Action::set_automatic, StartChoice::automatic},
+    {Action::set_delayed_automatic, StartChoice::delayed_automatic},
+}};
+
+template <typename Value, std::size_t size>
+std::optional<Value> chosen_by(Action action,
+                               const std::array<std::pair<Action, Value>, size>& choices) {
+    for (const auto& [each, value] : choices)
+        if (each == action)
+            return value;
+    return std::nullopt;
+}
 
 Availability enabled_when(bool condition) {
     return Availability{condition, std::nullopt};
@@ -17,8 +60,9 @@ Availability ticked_when(bool condition) {
     return Availability{true, condition};
 }
 
-Availability start_choice(StartChoice choice, const WindowFacts& facts) {
-    return Availability{facts.selected > 0, facts.selection_start == choice};
+Availability start_choice(Action action, const WindowFacts& facts) {
+    return Availability{facts.selected > 0,
+                        facts.selection_start == chosen_by(action, START_CHOICES)};
 }
 
 Availability sorted_by(ServiceColumn column, const WindowFacts& facts) {
@@ -92,13 +136,10 @@ Availability availability(Action action, const WindowFacts& facts) {
     case Action::open_backups_folder:
         return enabled_when(facts.can_open_backups_folder);
     case Action::set_disabled:
-        return start_choice(StartChoice::disabled, facts);
     case Action::set_manual:
-        return start_choice(StartChoice::manual, facts);
     case Action::set_automatic:
-        return start_choice(StartChoice::automatic, facts);
     case Action::set_delayed_automatic:
-        return start_choice(StartChoice::delayed_automatic, facts);
+        return start_choice(action, facts);
     case Action::exit:
     case Action::find:
     case Action::refresh:
@@ -110,36 +151,13 @@ Availability availability(Action action, const WindowFacts& facts) {
     case Action::user_manual:
     case Action::donate:
     case Action::about:
-    default:
-        return Availability{};
+        break;
     }
+    return Availability{};
 }
 
 std::optional<ServiceFilter> filter_chosen_by(Action action) {
-    switch (action) {
-    case Action::show_all:
-        return ServiceFilter{};
-    case Action::show_automatic:
-        return ServiceFilter{StartGroup::automatic, std::nullopt};
-    case Action::show_manual:
-        return ServiceFilter{StartGroup::manual, std::nullopt};
-    case Action::show_disabled:
-        return ServiceFilter{StartGroup::disabled, std::nullopt};
-    case Action::show_boot_and_system:
-        return ServiceFilter{StartGroup::boot_and_system, std::nullopt};
-    case Action::show_running:
-        return ServiceFilter{std::nullopt, RunState::running};
-    case Action::show_stopped:
-        return ServiceFilter{std::nullopt, RunState::stopped};
-    case Action::show_services:
-        return ServiceFilter{std::nullopt, std::nullopt, ServiceKind::services};
-    case Action::show_drivers:
-        return ServiceFilter{std::nullopt, std::nullopt, ServiceKind::drivers};
-    case Action::show_both_kinds:
-        return ServiceFilter{};
-    default:
-        return std::nullopt;
-    }
+    return chosen_by(action, SHOW_CHOICES);
 }
 
 namespace {
@@ -152,22 +170,7 @@ bool chooses_kind(Action action) {
 } // namespace
 
 std::optional<ServiceColumn> column_toggled_by(Action action) {
-    switch (action) {
-    case Action::column_description:
-        return ServiceColumn::description;
-    case Action::column_log_on_as:
-        return ServiceColumn::log_on_as;
-    case Action::column_type:
-        return ServiceColumn::type;
-    case Action::column_startup_type:
-        return ServiceColumn::startup_type;
-    case Action::column_in_effect:
-        return ServiceColumn::in_effect;
-    case Action::column_process_id:
-        return ServiceColumn::process_id;
-    default:
-        return std::nullopt;
-    }
+    return chosen_by(action, COLUMN_TOGGLES);
 }
 
 std::optional<ServiceFilter> filter_after(Action action, const ServiceFilter& now) {
@@ -184,13 +187,5 @@ std::optional<ServiceFilter> filter_after(Action action, const ServiceFilter& no
 }
 
 bool ticks_selection_start(Action action) {
-    switch (action) {
-    case Action::set_disabled:
-    case Action::set_manual:
-    case Action::set_automatic:
-    case Action::set_delayed_automatic:
-        return true;
-    default:
-        return false;
-    }
+    return chosen_by(action, START_CHOICES).has_value();
 }

@@ -93,7 +93,7 @@ UnfinishedAccount account_of(const JournalPlanned& planned,
         account.fates.push_back(fate);
         account.services = account.services && is_service_key(value.target);
         const auto [found, added] =
-            key_index.emplace(registry_name_key(value.target.path), fates_of_key.size());
+            key_index.emplace(key_identity(value.target), fates_of_key.size());
         if (added)
             fates_of_key.emplace_back();
         fates_of_key[found->second].push_back(fate);

@@ -34,9 +34,14 @@ std::optional<std::wstring> JournalRecorder::ended(const ChangeOutcome& outcome)
     // Each target of the outcome is the first planned value of that target
     // not yet named: a value planned twice is counted twice.
     std::vector<bool> named(values_.size(), false);
+    std::vector<std::wstring> planned; // value_identity of each, made once
+    planned.reserve(values_.size());
+    for (const JournalValue& value : values_)
+        planned.push_back(value_identity(value.target));
     auto index_of = [&](const ValueTarget& target) -> std::optional<size_t> {
+        const std::wstring identity = value_identity(target);
         for (size_t index = 0; index < values_.size(); ++index)
-            if (!named[index] && values_[index].target == target) {
+            if (!named[index] && planned[index] == identity) {
                 named[index] = true;
                 return index;
             }

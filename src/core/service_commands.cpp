@@ -2,6 +2,7 @@
 #include "core/windows_names.h"
 
 #include "core/change_texts.h"
+#include "core/connection_texts.h"
 #include "core/service_wait.h"
 
 namespace {
@@ -59,9 +60,9 @@ std::wstring failure_title(ServiceCommand command) {
     case ServiceCommand::stop:
         return L"Service not stopped";
     case ServiceCommand::restart:
-    default:
         return L"Service not restarted";
     }
+    return L"Service not restarted";
 }
 
 ServiceStepOutcome stopped_by_hand(const StopOutcome& outcome) {
@@ -152,4 +153,53 @@ ServiceCommandStatus run_service_command(ServiceCommand command,
         return ServiceCommandStatus::done;
     front_end.tell_error(failure_title(command), failures);
     return ServiceCommandStatus::failed;
+}
+
+StopsDone stop_one_by_one(const std::vector<std::wstring>& services, Computer& computer,
+                          ChangeFrontEnd& front_end, const ServiceCommandSettings& settings) {
+    StopsDone done;
+    for (const std::wstring& service : services) {
+        if (settings.leave.stop_requested())
+            break;
+        const ServiceStepOutcome stop =
+            run_step({ServiceStepKind::stop, service}, computer, front_end, settings);
+        done.outcomes += (done.outcomes.empty() ? L"" : L"\n") + stop.message;
+        done.all_stopped = done.all_stopped && stop.done;
+    }
+    return done;
+}
+
+std::vector<std::wstring> running_services(const std::vector<std::wstring>& services,
+                                           Computer& computer) {
+    std::vector<std::optional<ServiceState>> states;
+    try {
+        states = computer.service_states(services);
+    } catch (...) {
+        return {};
+    }
+    std::vector<std::wstring> running;
+    for (size_t index = 0; index < services.size() && index < states.size(); ++index)
+        if (states[index] == ServiceState::running)
+            running.push_back(services[index]);
+    return running;
+}
+
+void offer_to_stop(const std::vector<std::wstring>& services, Computer& computer,
+                   ChangeFrontEnd& front_end, const ServiceCommandSettings& settings) {
+    if (services.empty())
+        return;
+    const std::wstring question = stop_question(services);
+    const std::optional<std::wstring> remote = computer.remote_name();
+    if (!front_end.ask(QuestionKind::stop_services, L"Stop service",
+                       remote ? question_on_computer(*remote, question) : question))
+        return;
+    const StopsDone done = stop_one_by_one(services, computer, front_end, settings);
+    // A wait left (the front end is closing, or the person cancelled it):
+    // the log says so, and no box follows.
+    if (settings.leave.stop_requested())
+        return;
+    if (done.all_stopped)
+        front_end.tell_information(L"Service stopped", done.outcomes);
+    else
+        front_end.tell_error(L"Service not stopped", done.outcomes);
 }

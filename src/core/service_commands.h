@@ -60,3 +60,23 @@ ServiceCommandStatus run_service_command(ServiceCommand command,
                                          Computer& computer, ChangeFrontEnd& front_end,
                                          const ServiceCommandSettings& settings,
                                          const ServiceStepEnded& step_ended = {});
+
+// Stopping the services a change of start type left running: each in turn,
+// its progress in the log; a wait left (the front end closing, the person
+// cancelling it) ends the stops before the next service.
+struct StopsDone {
+    std::wstring outcomes; // one line for each service stopped or not
+    bool all_stopped = true;
+};
+StopsDone stop_one_by_one(const std::vector<std::wstring>& services, Computer& computer,
+                          ChangeFrontEnd& front_end, const ServiceCommandSettings& settings);
+
+// Those of the services that run now; nothing when the states cannot be read
+// (what uses them goes on without them).
+std::vector<std::wstring> running_services(const std::vector<std::wstring>& services,
+                                           Computer& computer);
+
+// After a write that disabled running services: one question ("Stop
+// service"), then the stops, then one box, unless a wait was left.
+void offer_to_stop(const std::vector<std::wstring>& services, Computer& computer,
+                   ChangeFrontEnd& front_end, const ServiceCommandSettings& settings);

@@ -59,9 +59,9 @@ std::wstring properties_start_type_name(PropertiesStartType start) {
     case PropertiesStartType::boot:
         return L"Boot";
     case PropertiesStartType::system:
-    default:
-        return L"System";
+        break;
     }
+    return L"System";
 }
 
 std::optional<PropertiesStartType> present_start_type(std::optional<std::uint32_t> start,
@@ -94,9 +94,11 @@ std::optional<StartChoice> table_choice_of(PropertiesStartType start) {
         return StartChoice::manual;
     case PropertiesStartType::disabled:
         return StartChoice::disabled;
-    default:
-        return std::nullopt;
+    case PropertiesStartType::boot:
+    case PropertiesStartType::system:
+        break;
     }
+    return std::nullopt;
 }
 
 StartTypeChoice start_type_choice_of(PropertiesStartType start) {
@@ -124,8 +126,11 @@ StateButtons state_buttons(std::optional<ServiceState> state, std::uint32_t acce
         buttons.stop = stops;
         buttons.resume = pauses;
         break;
-    default:
-        break;
+    case ServiceState::start_pending:
+    case ServiceState::stop_pending:
+    case ServiceState::continue_pending:
+    case ServiceState::pause_pending:
+        break; // a state on its way: no button until it settles
     }
     return buttons;
 }

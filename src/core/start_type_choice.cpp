@@ -30,9 +30,9 @@ StartTypeChoice start_type_choice(StartChoice choice) {
     case StartChoice::delayed_automatic:
         return {AUTOMATIC, 1u};
     case StartChoice::automatic:
-    default:
-        return {AUTOMATIC, 0u};
+        break;
     }
+    return {AUTOMATIC, 0u};
 }
 
 std::wstring start_value_entry(const WholeNumber& start) {

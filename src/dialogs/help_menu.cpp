@@ -13,15 +13,6 @@
 
 namespace {
 
-[[noreturn]] void throw_menu_error() {
-    throw_system_error(GetLastError(), L"Could not create the Help menu");
-}
-
-void append_item(HMENU menu, UINT flags, UINT_PTR id, const wchar_t* text) {
-    if (!AppendMenuW(menu, flags, id, text))
-        throw_menu_error();
-}
-
 // Only web pages are opened: the shell would also run a program or open a file
 // handed to it by path.
 bool is_https_address(const std::wstring& url) {
@@ -40,24 +31,6 @@ void open_in_default_browser(const std::wstring& url) {
     INT_PTR result = shell_execute(L"open", url, nullptr);
     if (result <= 32)
         throw_system_error(static_cast<LONG>(shell_result_error_code(result)));
-}
-
-HMENU create_help_menu_bar() {
-    unique_menu help(CreatePopupMenu());
-    if (!help.get())
-        throw_menu_error();
-    append_item(help.get(), MF_STRING, IDM_HELP_VISIT_WEBSITE, L"&Visit Website");
-    append_item(help.get(), MF_STRING, IDM_HELP_USER_MANUAL, L"User &Manual");
-    append_item(help.get(), MF_STRING, IDM_HELP_DONATE, L"&Donate");
-    append_item(help.get(), MF_SEPARATOR, 0, nullptr);
-    append_item(help.get(), MF_STRING, IDM_HELP_ABOUT, L"&About\u2026");
-
-    unique_menu bar(CreateMenu());
-    if (!bar.get())
-        throw_menu_error();
-    append_item(bar.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(help.get()), L"&Help");
-    help.release(); // the bar owns it now
-    return bar.release();
 }
 
 std::wstring url_for_help_command(UINT command) {

@@ -2,29 +2,27 @@
 
 #include "text/registry_name.h"
 
-std::wstring target_text(const ValueTarget& target) {
-    return target.path + L"\\" + target.name;
-}
-
 std::wstring key_identity(const ValueTarget& target) {
     try {
         const RegistryLocation location = normalize_registry_path(target.path, target.ends);
-        // No subkey holds a NUL, so the root before it keeps the texts apart.
-        return std::to_wstring(static_cast<int>(location.root)) + L'\0' +
-               registry_name_key(location.subkey);
+        return registry_key_identity(location.root_short, location.subkey);
     } catch (...) {
-        return L"\0" + target.path; // a path no machine can open is only itself
+        // A path no machine can open is only itself: the NUL before it keeps
+        // it apart from every key that opens.
+        return std::wstring(1, L'\0') + target.path;
     }
 }
 
+std::wstring value_identity(const ValueTarget& target) {
+    return registry_value_identity(key_identity(target), target.name);
+}
+
 bool same_key(const ValueTarget& left, const ValueTarget& right) {
-    try {
-        const RegistryLocation first = normalize_registry_path(left.path, left.ends);
-        const RegistryLocation second = normalize_registry_path(right.path, right.ends);
-        return first.root == second.root && same_registry_name(first.subkey, second.subkey);
-    } catch (...) {
-        return left.path == right.path; // a path no machine can open is only itself
-    }
+    return key_identity(left) == key_identity(right);
+}
+
+bool same_value(const ValueTarget& left, const ValueTarget& right) {
+    return value_identity(left) == value_identity(right);
 }
 
 StoredValue dword_value(std::uint32_t number) {

@@ -44,16 +44,16 @@ struct NamedStoredValue {
     StoredValue value;
 };
 
-// "path\name", as the log and the boxes name a value.
-std::wstring target_text(const ValueTarget& target);
-
-// The key of the target as one comparable identity: the path as the machine
-// would open it (root and subkey), compared without regard to case.
+// Whether two targets name one key, or one value, by the one rule of
+// registry_key_identity (text/registry_name.h): the path as the machine would
+// open it (root and subkey) and the value's name, compared as the registry
+// compares names. The identities are texts equal exactly when the targets
+// are: made once per target, they group thousands of targets by key or by
+// value without comparing each with every other.
 bool same_key(const ValueTarget& left, const ValueTarget& right);
-// A text equal for two targets exactly when same_key holds for them: made
-// once per target, it lets thousands of targets be grouped by key without
-// comparing each with every other.
+bool same_value(const ValueTarget& left, const ValueTarget& right);
 std::wstring key_identity(const ValueTarget& target);
+std::wstring value_identity(const ValueTarget& target);
 
 // A REG_DWORD holding the number (little-endian, as the registry stores it).
 StoredValue dword_value(std::uint32_t number);

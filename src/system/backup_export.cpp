@@ -5,6 +5,9 @@
 #include "core/reparse_tags.h"
 #include "system/backup_file.h"
 #include "system/exact_backup.h"
+#include "system/key_tree_read.h"
+#include "core/backup_content_check.h"
+#include "text/registry_name.h"
 #include "system/held_backup_folder.h"
 #include "registry_data/backup_naming.h"
 #include "system/child_process.h"
@@ -285,6 +288,15 @@ std::optional<std::wstring> cut_key_reason(std::string_view bytes) {
     return std::nullopt;
 }
 
+// A check's reason as the message of a backup that failed it: the key path
+// cut by a line break named as such, without a final period.
+AppError unverified_backup_error(std::string_view bytes, const AppError& error) {
+    std::wstring reason = cut_key_reason(bytes).value_or(trim_white_space(error.message()));
+    while (!reason.empty() && reason.back() == L'.')
+        reason.pop_back();
+    return AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + reason + L". The file was removed.");
+}
+
 // Checks the reserved file's contents and keeps it; a file that fails is removed.
 std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_text,
                               std::optional<std::wstring_view> value_name, PathEnds ends,
@@ -301,15 +313,25 @@ std::wstring keep_if_verified(ReservedBackupFile& file, std::wstring_view path_t
             check_holds_key_exactly(file.read_back(), path_text, ends, now);
         }
     } catch (const AppError& error) {
-        // The reserved file is removed on the way out.
-        std::wstring reason = cut_key_reason(bytes).value_or(trim_white_space(error.message()));
-        while (!reason.empty() && reason.back() == L'.')
-            reason.pop_back();
-        throw AppError(std::wstring(UNVERIFIED_BACKUP_MESSAGE) + reason +
-                       L". The file was removed.");
+        throw unverified_backup_error(bytes, error); // the reserved file is removed on the way out
     }
     file.keep();
     return file.path();
+}
+
+std::vector<NamedStoredValue> named_values_of(const RegFileSection& section) {
+    std::vector<NamedStoredValue> values;
+    values.reserve(section.values.size());
+    for (const RegFileValue& value : section.values)
+        values.push_back({value.name, StoredValue{value.type, value.data}});
+    return values;
+}
+
+bool holds_value_named(const std::vector<NamedStoredValue>& values, std::wstring_view name) {
+    for (const NamedStoredValue& value : values)
+        if (same_registry_name(value.name, name))
+            return true;
+    return false;
 }
 
 std::wstring safe_backup_name(const RegistryLocation& location) {
@@ -334,6 +356,40 @@ std::wstring keep_verified_backup(const HeldBackupFolder& folder, std::wstring_v
     ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
     file.write(bytes);
     return keep_if_verified(file, path_text, value_name, PathEnds::exact, roots);
+}
+
+std::wstring keep_verified_backup_of_read(const HeldBackupFolder& folder,
+                                          std::wstring_view timestamp, const RegFile& read,
+                                          std::string_view bytes,
+                                          std::optional<std::wstring_view> value_name) {
+    if (read.sections.empty())
+        throw AppError(L"Nothing was read to back up.");
+    const std::wstring& key = read.sections.front().key;
+    const std::vector<NamedStoredValue> now = named_values_of(read.sections.front());
+    const RegistryLocation location = normalize_registry_path(key, PathEnds::exact);
+    ReservedBackupFile file(folder, safe_backup_name(location), timestamp);
+    file.write(bytes);
+    // Read back through the same handle and parsed once: the key's section
+    // must hold every value as it was read, name, type and bytes.
+    const std::string written = file.read_back();
+    try {
+        const RegFile parsed = parse_reg_file_bytes(written);
+        const RegFileSection* section = exported_section(parsed, location);
+        if (!section)
+            throw AppError(L"it holds no section [" + key + L"]");
+        if (value_name && holds_value_named(now, *value_name) && !find_value(*section, *value_name))
+            throw AppError(L"the key's section holds no line " + reg_value_line_start(*value_name) +
+                           L" for the value to be written");
+        if (const std::vector<BackupValueMismatch> mismatches =
+                backup_content_mismatches(*section, now);
+            !mismatches.empty())
+            throw AppError(L"it does not hold the key's data exactly: " +
+                           backup_mismatch_text(mismatches));
+    } catch (const AppError& error) {
+        throw unverified_backup_error(written, error);
+    }
+    file.keep();
+    return file.path();
 }
 
 std::wstring export_registry_backup(std::wstring_view path_text,
@@ -363,52 +419,18 @@ std::wstring export_registry_backup(std::wstring_view path_text,
     return keep_if_verified(file, path_text, value_name, ends);
 }
 
-namespace {
-
-// The names of a key's direct subkeys, in the registry's own order.
-std::vector<std::wstring> subkey_names(HKEY key) {
-    std::vector<std::wstring> names;
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[256] = {}; // registry key names are at most 255 characters
-        DWORD length = static_cast<DWORD>(std::size(name));
-        const LONG status =
-            RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS)
-            return names;
-        if (status != ERROR_SUCCESS)
-            throw_system_error(status, L"Could not list the subkeys to back up");
-        names.emplace_back(name, length);
-    }
-}
-
-// The key's section, then each subkey's tree in the registry's order: the
-// order in which the reg tool exports them.
-void add_key_tree(const RegistryLocation& location, const std::wstring& subkey, RegFile& file,
-                  const ComputerRoots& roots) {
-    RegFileSection section;
-    section.key = long_root_key_name(location.root_short, subkey);
-    for (NamedStoredValue& value : read_all_raw_values(section.key, PathEnds::exact, roots))
-        section.values.push_back(RegFileValue{std::move(value.name), false, value.value.type,
-                                              std::move(value.value.bytes)});
-    file.sections.push_back(std::move(section));
-    const unique_hkey key =
-        open_registry_key(root_key_handle(location.root, roots), subkey, KEY_ENUMERATE_SUB_KEYS);
-    for (const std::wstring& name : subkey_names(key.get()))
-        add_key_tree(location, subkey + L"\\" + name, file, roots);
-}
-
-} // namespace
-
 std::wstring write_key_backup(std::wstring_view path_text,
                               std::optional<std::wstring_view> value_name, PathEnds ends,
                               const std::wstring& folder, const ComputerRoots& roots) {
     const RegistryLocation location = normalize_registry_path(path_text, ends);
     if (location.subkey.empty())
         throw ValidationError(std::wstring(ROOT_EXPORT_MESSAGE));
-    RegFile file;
-    add_key_tree(location, location.subkey, file, roots);
+    const std::optional<RegFile> file =
+        read_key_tree(root_key_handle(location.root, roots), location.root_short, location.subkey);
+    if (!file)
+        throw_system_error(ERROR_FILE_NOT_FOUND);
     return keep_verified_backup(prepared_backup_folder(folder.empty() ? backup_folder() : folder),
                                 backup_timestamp_now(),
                                 long_root_key_name(location.root_short, location.subkey),
-                                reg_file_bytes(file), value_name, roots);
+                                reg_file_bytes(*file), value_name, roots);
 }

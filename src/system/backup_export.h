@@ -4,6 +4,7 @@
 #include "system/computer_roots.h"
 
 #include "system/child_process.h"
+#include "registry_data/reg_file.h"
 #include "registry_data/registry_path.h"
 
 #include <optional>
@@ -68,6 +69,20 @@ std::wstring keep_verified_backup(const HeldBackupFolder& folder, std::wstring_v
                                   std::wstring_view path_text, std::string_view bytes,
                                   std::optional<std::wstring_view> value_name,
                                   const ComputerRoots& roots = local_roots());
+
+// Writes a backup file of what one read of a key tree gave (read_key_tree:
+// the key's section first), as this program's own exact writer wrote it
+// (bytes: reg_file_bytes of the read), into the held folder under the name an
+// export of the key made at that time stamp gets; reads it back through the
+// file's handle and checks that the key's section holds every value as read
+// (name, type and bytes) and, when value_name is among them, its line. No
+// other read of the key is needed: the file is compared with the very read
+// it was written from. The full path of the file; a file that fails is
+// removed (AppError).
+std::wstring keep_verified_backup_of_read(const HeldBackupFolder& folder,
+                                          std::wstring_view timestamp, const RegFile& read,
+                                          std::string_view bytes,
+                                          std::optional<std::wstring_view> value_name);
 
 // The checks above, on the bytes of a backup file; throws AppError with the reason.
 void verify_backup_bytes(std::string_view bytes, std::wstring_view path_text,

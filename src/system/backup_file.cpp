@@ -106,9 +106,12 @@ void ReservedBackupFile::remove_through_handle() noexcept {
 }
 
 void ReservedBackupFile::write(std::string_view bytes) {
-    rewind(file_.get(), path_);
-    if (!SetEndOfFile(file_.get()))
-        throw_system_error(GetLastError(), L"Could not write " + path_);
+    if (!empty_) {
+        rewind(file_.get(), path_);
+        if (!SetEndOfFile(file_.get()))
+            throw_system_error(GetLastError(), L"Could not write " + path_);
+    }
+    empty_ = false;
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
         DWORD written = 0;
@@ -138,6 +141,7 @@ std::string ReservedBackupFile::read_back() {
 }
 
 void ReservedBackupFile::let_another_write() {
+    empty_ = false; // the other writer fills it
     file_.reset();
 }
 

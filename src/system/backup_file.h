@@ -58,6 +58,10 @@ class ReservedBackupFile {
     const HeldBackupFolder& folder_;
     std::wstring path_;
     unique_file file_;
+    // Nothing written through the handle yet, and no other writer: the file
+    // was just made empty, so the first write needs no rewind or truncation
+    // (three calls a file, which a batch makes hundreds of times).
+    bool empty_ = true;
     // Made once the file is ours; released by keep(). Last, so that it runs
     // while the handle it removes through is still open.
     std::optional<scope_exit<Removal>> removal_;

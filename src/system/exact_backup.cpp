@@ -5,17 +5,13 @@
 #include "registry_data/reg_text_writer.h"
 #include "system/backup_export.h"
 #include "system/backup_file.h"
+#include "system/raw_value.h"
 #include "system/registry_access.h"
 #include "system/system_error.h"
 
 #include <windows.h>
 
 namespace {
-
-// A value name is at most 16,383 characters (Microsoft Learn, "Registry
-// Element Size Limits"); the data buffer grows when a value is larger.
-constexpr size_t NAME_UNITS = 16384;
-constexpr size_t FIRST_DATA_BYTES = 64 * 1024;
 
 const RegFileSection& section_in(const RegFile& file, std::wstring_view path_text, PathEnds ends) {
     const RegFileSection* section =
@@ -49,46 +45,24 @@ const RegFileSection* exported_section(const RegFile& file, const RegistryLocati
     return section;
 }
 
-// Name, type and data come in one RegEnumValueW call, which gives
-// ERROR_MORE_DATA and the size needed when the buffer is too small (Microsoft
-// Learn, "RegEnumValueW function"): a backup of a batch compares hundreds of
-// keys, and every registry call is a round trip under Wine.
+// One RegEnumValueW call per value (raw_values_of_open_key): a backup of a
+// batch compares hundreds of keys, and every registry call is a round trip
+// under Wine.
 std::vector<NamedStoredValue> values_to_compare(std::wstring_view path_text, PathEnds ends,
                                                 const ComputerRoots& roots) {
     try {
         const RegistryLocation location = normalize_registry_path(path_text, ends);
         const unique_hkey key = open_registry_key(root_key_handle(location.root, roots),
                                                   location.subkey, KEY_QUERY_VALUE);
-        std::vector<NamedStoredValue> values;
-        std::wstring name(NAME_UNITS, L'\0');
-        std::vector<std::uint8_t> data(FIRST_DATA_BYTES);
-        for (DWORD index = 0;;) {
-            DWORD name_units = static_cast<DWORD>(name.size());
-            DWORD type = REG_NONE;
-            DWORD size = static_cast<DWORD>(data.size());
-            const LONG status = RegEnumValueW(key.get(), index, name.data(), &name_units, nullptr,
-                                              &type, data.data(), &size);
-            if (status == ERROR_NO_MORE_ITEMS)
-                return values;
-            if (status == ERROR_MORE_DATA && size > data.size()) {
-                data.resize(size); // the same value again, with room for it
-                continue;
-            }
-            if (status != ERROR_SUCCESS)
-                throw_system_error(status);
-            values.push_back(
-                {std::wstring(name.data(), name_units),
-                 StoredValue{type, std::vector<std::uint8_t>(data.begin(), data.begin() + size)}});
-            ++index;
-        }
+        return raw_values_of_open_key(key.get());
     } catch (const AppError& error) {
         throw AppError(L"the key's values could not be read to compare with the file: " +
                        error.message());
     }
 }
 
-std::optional<std::string> exact_backup_bytes(const std::string& bytes,
-                                              std::wstring_view path_text, PathEnds ends,
+std::optional<std::string> exact_backup_bytes(const std::string& bytes, std::wstring_view path_text,
+                                              PathEnds ends,
                                               const std::vector<NamedStoredValue>& now) {
     const std::vector<BackupValueMismatch> mismatches = mismatches_in(bytes, path_text, ends, now);
     if (mismatches.empty())

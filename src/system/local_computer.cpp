@@ -10,6 +10,7 @@
 #include "registry_data/errors.h"
 #include "system/manager_start_type.h"
 #include "system/raw_value.h"
+#include "system/registry_access.h"
 #include "registry_data/reg_file.h"
 #include "system/reg_import.h"
 #include "system/exact_import.h"
@@ -110,14 +111,16 @@ ProcessLimits LocalComputer::limits() const {
 namespace {
 
 struct ServiceManagerHeld : CommandHold {
-    explicit ServiceManagerHeld(KeptServiceManager& kept) : hold(kept.hold()) {}
+    ServiceManagerHeld(KeptServiceManager& kept, KeptRegistryKeys& keys)
+        : hold(kept.hold()), keys_hold(keys.hold()) {}
     KeptServiceManager::Hold hold;
+    KeptRegistryKeys::Hold keys_hold;
 };
 
 } // namespace
 
 std::unique_ptr<CommandHold> LocalComputer::hold_for_command() {
-    return std::make_unique<ServiceManagerHeld>(kept_manager_);
+    return std::make_unique<ServiceManagerHeld>(kept_manager_, kept_keys_);
 }
 
 bool LocalComputer::is_admin() {
@@ -125,7 +128,9 @@ bool LocalComputer::is_admin() {
 }
 
 std::optional<StoredValue> LocalComputer::read_value(const ValueTarget& target) {
-    return read_raw_value(target.path, target.name, target.ends, roots_);
+    const RegistryLocation location = normalize_registry_path(target.path, target.ends);
+    return kept_keys_.read_value(root_key_handle(location.root, roots_), location.subkey,
+                                 target.name);
 }
 
 // Thousands of reads take seconds under load: long work, so that a window
@@ -160,9 +165,15 @@ StoredValue LocalComputer::read_existing_value(const ValueTarget& target) {
 
 std::optional<std::vector<NamedStoredValue>> LocalComputer::values_of_key(const std::wstring& path,
                                                                           PathEnds ends) {
-    if (!key_exists_at(path, ends, roots_))
-        return std::nullopt;
-    return read_all_raw_values(path, ends, roots_);
+    RegistryLocation location;
+    HKEY root = nullptr;
+    try {
+        location = normalize_registry_path(path, ends);
+        root = root_key_handle(location.root, roots_);
+    } catch (const AppError&) {
+        return std::nullopt; // no key that can be read at such a path
+    }
+    return kept_keys_.values_if_readable(root, location.subkey);
 }
 
 bool LocalComputer::key_exists(const std::wstring& path, PathEnds ends) {

@@ -6,6 +6,7 @@
 #include "core/computer.h"
 #include "system/child_process.h"
 #include "system/computer_roots.h"
+#include "system/kept_registry_keys.h"
 #include "system/kept_service_manager.h"
 #include "system/indirect_strings.h"
 #include "system/service_snapshot.h"
@@ -145,6 +146,8 @@ class LocalComputer : public Computer {
 
     // First, so that it outlives everything that reaches it through roots_.
     KeptServiceManager kept_manager_;
+    // Keys read during one command, kept open while it holds them.
+    KeptRegistryKeys kept_keys_;
     LocalComputerHooks hooks_;
     ComputerRoots roots_;
     ComputerWaiting waiting_;

@@ -37,6 +37,12 @@ void delete_registry_value(std::wstring_view path_text, std::wstring_view value_
 std::vector<NamedRawValue> read_all_raw_values(std::wstring_view path_text,
                                                PathEnds ends = PathEnds::trimmed,
                                                const ComputerRoots& roots = local_roots());
+// The value of an open key (opened with KEY_QUERY_VALUE), or nothing when it
+// has no value of that name; throws SystemError.
+std::optional<StoredValue> raw_value_of_open_key(HKEY key, std::wstring_view name);
+// Every value of an open key (opened with KEY_QUERY_VALUE) in enumeration
+// order, one registry call per value; throws SystemError.
+std::vector<NamedRawValue> raw_values_of_open_key(HKEY key);
 // True when the key can be opened for reading.
 bool key_exists_at(std::wstring_view path_text, PathEnds ends = PathEnds::trimmed,
                    const ComputerRoots& roots = local_roots());

@@ -118,7 +118,9 @@ HKEY root_key_handle(RegistryRoot root, const ComputerRoots& roots) {
         return roots.local_machine;
     case RegistryRoot::Users:
         return roots.users;
-    default:
+    case RegistryRoot::CurrentUser:
+    case RegistryRoot::ClassesRoot:
+    case RegistryRoot::CurrentConfig:
         break;
     }
     if (!roots.this_computer)
@@ -131,7 +133,8 @@ HKEY root_key_handle(RegistryRoot root, const ComputerRoots& roots) {
         return HKEY_CLASSES_ROOT;
     case RegistryRoot::CurrentConfig:
         return HKEY_CURRENT_CONFIG;
-    default:
+    case RegistryRoot::LocalMachine:
+    case RegistryRoot::Users:
         break;
     }
     throw AppError(L"Unknown registry root.");
@@ -192,10 +195,19 @@ unique_hkey open_registry_key(HKEY parent, std::wstring_view subkey, REGSAM acce
     return unique_hkey(key);
 }
 
-namespace {
+std::optional<unique_hkey> open_registry_key_if_present(HKEY parent, std::wstring_view subkey,
+                                                        REGSAM access) {
+    const TerminatedName name(subkey);
+    HKEY key = nullptr;
+    const LONG status = RegOpenKeyExW(parent, name.c_str(), 0, access | KEY_64, &key);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return std::nullopt;
+    if (status != ERROR_SUCCESS)
+        throw_system_error(status);
+    return unique_hkey(key);
+}
 
-// The value, or nothing when the key has no value of that name: a scan meets
-// missing values by the thousand (ObjectName of a driver, Description of a
+// A scan meets missing values by the thousand (ObjectName of a driver, Description of a
 // bare key), and an exception with its message for each cost about 45 us
 // under Wine, doubling a full scan of 5,000 keys (search_repeat_bench).
 std::optional<RegValue> query_registry_value_if_present(HKEY key, std::wstring_view value_name) {
@@ -220,8 +232,6 @@ std::optional<RegValue> query_registry_value_if_present(HKEY key, std::wstring_v
         throw_system_error(status);
     return RegValue{decode_reg_data(type, buffer, size), type};
 }
-
-} // namespace
 
 RegValue query_registry_value(HKEY key, std::wstring_view value_name) {
     if (std::optional<RegValue> value = query_registry_value_if_present(key, value_name))

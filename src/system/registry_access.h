@@ -45,8 +45,17 @@ RegData decode_reg_data(DWORD type, const std::uint8_t* bytes, size_t size);
 
 // Opens parent\subkey with access | KEY_64; throws SystemError on failure.
 unique_hkey open_registry_key(HKEY parent, std::wstring_view subkey, REGSAM access);
+// The key, or nothing when it does not exist (ERROR_FILE_NOT_FOUND): a
+// missing key is normal for the guard's and the triggers' looks, and an
+// exception for each costs tens of microseconds under Wine, per service of a
+// batch. Throws SystemError on other failures.
+std::optional<unique_hkey> open_registry_key_if_present(HKEY parent, std::wstring_view subkey,
+                                                        REGSAM access);
 // Queries one value of an open key; throws SystemError on failure.
 RegValue query_registry_value(HKEY key, std::wstring_view value_name);
+// The value, or nothing when the key has no value of that name; throws
+// SystemError on other failures.
+std::optional<RegValue> query_registry_value_if_present(HKEY key, std::wstring_view value_name);
 
 RegValue read_reg_value(std::wstring_view path_text, std::wstring_view value_name,
                         PathEnds ends = PathEnds::trimmed);

@@ -2,6 +2,8 @@
 
 #include "system/backup_export.h"
 #include "system/held_backup_folder.h"
+#include "system/key_tree_read.h"
+#include "registry_data/reg_text_writer.h"
 #include "registry_data/errors.h"
 #include "registry_data/reg_file.h"
 #include "system/registry_access.h"
@@ -119,6 +121,67 @@ ServicesExportParts split_services_export(std::wstring_view text,
     return parts;
 }
 
+namespace {
+
+// One service's key tree as read, and the file's bytes written from it.
+struct TreeBackup {
+    RegFile read;
+    std::string bytes;
+};
+
+// Each service's key tree, read once, in order; nothing when a key is missing
+// or a name of a tree has no .reg line: the reg tool's export then makes the
+// batch, and its checks say which key failed and why, as they always did.
+std::optional<std::vector<TreeBackup>> service_trees(const std::vector<std::wstring>& services) {
+    std::vector<TreeBackup> trees;
+    trees.reserve(services.size());
+    for (const std::wstring& service : services) {
+        std::optional<RegFile> tree = read_key_tree(HKEY_LOCAL_MACHINE, L"HKLM",
+                                                    std::wstring(SERVICES_PATH) + L"\\" + service);
+        if (!tree)
+            return std::nullopt;
+        std::string bytes;
+        try {
+            bytes = reg_file_bytes(*tree);
+        } catch (const AppError&) {
+            return std::nullopt;
+        }
+        trees.push_back({std::move(*tree), std::move(bytes)});
+    }
+    return trees;
+}
+
+// Removes the files of a batch that will write nothing: they would only
+// record a change that never happened.
+void remove_files(const std::vector<std::wstring>& files) {
+    for (const std::wstring& file : files)
+        DeleteFileW(file.c_str());
+}
+
+// The backups written by this program from one read of each key: no process
+// per batch, and the read the file is written from is the read it is
+// compared with.
+std::vector<std::wstring> write_service_backups(const HeldBackupFolder& folder,
+                                                std::wstring_view timestamp,
+                                                const std::vector<std::wstring>& services,
+                                                const std::vector<TreeBackup>& trees,
+                                                std::optional<std::wstring_view> value_name) {
+    std::vector<std::wstring> files;
+    files.reserve(services.size());
+    for (size_t index = 0; index < services.size(); ++index) {
+        try {
+            files.push_back(keep_verified_backup_of_read(folder, timestamp, trees[index].read,
+                                                         trees[index].bytes, value_name));
+        } catch (const AppError& error) {
+            remove_files(files);
+            throw AppError(L"The backup of " + services[index] + L" failed: " + error.message());
+        }
+    }
+    return files;
+}
+
+} // namespace
+
 std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>& services,
                                                  std::optional<std::wstring_view> value_name,
                                                  const ProcessLimits& limits,
@@ -127,6 +190,14 @@ std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>
         return {};
     const HeldBackupFolder folder(ensure_backup_folder(into_folder));
     const std::wstring timestamp = backup_timestamp_now();
+    std::optional<std::vector<TreeBackup>> trees;
+    try {
+        trees = service_trees(services);
+    } catch (const SystemError&) {
+        // A tree that cannot be read: the export tells what it meets there.
+    }
+    if (trees)
+        return write_service_backups(folder, timestamp, services, *trees, value_name);
     // Removed at the end, whatever happens.
     const unique_temporary_file whole = new_temporary_file(L"dvb");
     run_reg_export(L"HKLM\\" + std::wstring(SERVICES_PATH), whole.get(), limits);
@@ -142,10 +213,7 @@ std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>
             files.push_back(
                 keep_verified_backup(folder, timestamp, path, utf16le_with_bom(text), value_name));
         } catch (const AppError& error) {
-            // Nothing will be written: the batch's other files would only
-            // record a change that never happened.
-            for (const std::wstring& file : files)
-                DeleteFileW(file.c_str());
+            remove_files(files);
             throw AppError(L"The backup of " + services[index] + L" failed: " + error.message());
         }
     }

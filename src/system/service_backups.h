@@ -1,6 +1,9 @@
-// Backups of many service keys from one run of the reg tool: the services key
-// is exported once, and each service's lines are copied byte for byte into a
-// file of its own, the file a single export of that key would have given.
+// Backups of many service keys at once, each the file a single export of that
+// key gives. This program writes them itself from one read of each key tree
+// (no process per batch, and each file is compared with the read it was
+// written from); a batch with a key that is missing or has a name no .reg
+// line carries is exported once by the reg tool instead, and each service's
+// lines are copied byte for byte into a file of its own.
 #pragma once
 
 #include "system/child_process.h"

@@ -20,8 +20,8 @@ constexpr wchar_t GROUP_MARK = L'+';
 
 bool key_exists(std::wstring_view subkey, const ComputerRoots& roots) {
     try {
-        open_registry_key(roots.local_machine, subkey, KEY_QUERY_VALUE);
-        return true;
+        return open_registry_key_if_present(roots.local_machine, subkey, KEY_QUERY_VALUE)
+            .has_value();
     } catch (const SystemError&) {
         return false;
     }
@@ -36,15 +36,20 @@ std::optional<std::uint32_t> small_number(const std::optional<WholeNumber>& numb
 }
 
 std::vector<std::wstring> text_items(HKEY key, std::wstring_view value_name) {
+    // A service without the value, or whose value cannot be read, depends on
+    // nothing through it. Missing is the rule, and is told without an exception.
+    std::optional<RegValue> value;
     try {
-        RegData data = query_registry_value(key, value_name).data;
-        if (auto* items = std::get_if<std::vector<std::wstring>>(&data))
-            return std::move(*items);
-        if (auto* text = std::get_if<std::wstring>(&data))
-            return text->empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{*text};
+        value = query_registry_value_if_present(key, value_name);
     } catch (const SystemError&) {
-        // A service without the value depends on nothing through it.
+        return {};
     }
+    if (!value)
+        return {};
+    if (auto* items = std::get_if<std::vector<std::wstring>>(&value->data))
+        return std::move(*items);
+    if (auto* text = std::get_if<std::wstring>(&value->data))
+        return text->empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{*text};
     return {};
 }
 

@@ -12,14 +12,17 @@ constexpr std::uint32_t AUTOMATIC = 2;
 
 bool has_triggers(HKEY service) {
     try {
-        const unique_hkey triggers = open_registry_key(service, L"TriggerInfo", KEY_READ);
+        const std::optional<unique_hkey> triggers =
+            open_registry_key_if_present(service, L"TriggerInfo", KEY_READ);
+        if (!triggers)
+            return false; // no TriggerInfo key: no triggers
         DWORD subkeys = 0;
-        if (RegQueryInfoKeyW(triggers.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+        if (RegQueryInfoKeyW(triggers->get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return false;
         return subkeys > 0;
     } catch (const SystemError&) {
-        return false; // no TriggerInfo key: no triggers
+        return false; // a TriggerInfo key that cannot be read shows no triggers
     }
 }
 

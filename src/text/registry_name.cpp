@@ -42,6 +42,20 @@ std::wstring registry_name_key(std::wstring_view name) {
     return key;
 }
 
+std::wstring registry_key_identity(std::wstring_view root_short, std::wstring_view subkey) {
+    std::wstring identity(root_short);
+    identity += L'\\';
+    identity += registry_name_key(subkey);
+    return identity;
+}
+
+std::wstring registry_value_identity(std::wstring_view key_identity, std::wstring_view value_name) {
+    std::wstring identity(key_identity);
+    identity += L'\0';
+    identity += registry_name_key(value_name);
+    return identity;
+}
+
 std::size_t RegistryNameHash::operator()(std::wstring_view name) const {
     return std::hash<std::wstring>{}(registry_name_key(name));
 }

@@ -23,6 +23,16 @@ std::weak_ordering compare_registry_names(std::wstring_view left, std::wstring_v
 // their keys are equal, so the key can index a map or a hash.
 std::wstring registry_name_key(std::wstring_view name);
 
+// The one rule for "same key" and "same value": two paths name one key when
+// they open the same root (its short name, "HKLM") and their subkeys are the
+// same registry name; two values are one when their keys are and their names
+// are the same registry name. The identities are texts equal exactly then,
+// so thousands of targets are grouped by key without comparing each with
+// every other. No root's short name holds a backslash and no key or value
+// name a NUL, so the joined texts never run into each other.
+std::wstring registry_key_identity(std::wstring_view root_short, std::wstring_view subkey);
+std::wstring registry_value_identity(std::wstring_view key_identity, std::wstring_view value_name);
+
 // For ordered containers keyed by names (transparent: looks up string views).
 struct RegistryNameLess {
     using is_transparent = void;

@@ -1,5 +1,6 @@
-// Identifiers of the main window's controls (WM_COMMAND / WM_NOTIFY). They
-// stay clear of IDOK and IDCANCEL, which dialog keyboard handling sends itself.
+// Identifiers of the main window's controls (WM_COMMAND / WM_NOTIFY), and its
+// timers. They stay clear of IDOK and IDCANCEL, which dialog keyboard handling
+// sends itself; the commands' ids are in core/command_table.h.
 #pragma once
 
 enum MainWindowControlId : int {
@@ -18,16 +19,6 @@ enum MainWindowControlId : int {
     IDC_CURRENT_VALUE_TEXT,
     IDC_STATUS_BAR,
     IDC_STATIC_TEXT = 1100, // labels and frames that send nothing
-};
-
-// Commands of the Backups menu.
-enum BackupsMenuCommand : int {
-    IDM_BACKUPS_UNDO = 42001,
-    IDM_BACKUPS_RESTORE,
-    IDM_BACKUPS_OPEN_FOLDER,
-    IDM_BACKUPS_SAVE_START_TYPES,
-    IDM_BACKUPS_HISTORY,
-    IDM_BACKUPS_COMPARE_START_TYPES,
 };
 
 // The window's timers. The administrator prompt shortly after start:

@@ -74,14 +74,15 @@ struct MainWindowControls {
     HWND status_bar = nullptr;
 };
 
-// Fonts of the named styles, made for one DPI.
+// The window's fonts, made for one DPI: the message font, and the search
+// area's own sizes, which make it the first thing the eye finds.
 struct WindowFonts {
-    unique_hfont base;               // every control without a style of its own
-    unique_hfont search_frame_title; // "SearchFrame.TLabelframe.Label"
-    unique_hfont search_help;        // "SearchHelp.TLabel"
+    unique_hfont base;               // every control without a font of its own
+    unique_hfont search_frame_title; // the search frame's title
+    unique_hfont search_help;        // the line under that title, and the search tip
     unique_hfont search_entry;       // the search entry's own font
-    unique_hfont search_button;      // "Search.TButton"
-    unique_hfont secondary_button;   // "SecondarySearch.TButton"
+    unique_hfont search_button;      // the Search button
+    unique_hfont secondary_button;   // Show all, and Restart as administrator
 };
 
 // The window's icons read from the file beside the program, kept while the
@@ -119,9 +120,6 @@ class RegistryServiceEditor : public BaseWindow<RegistryServiceEditor> {
     RECT work_area() const;
     // All controls are made (and the window has not gone yet).
     bool widgets_created() const noexcept { return widgets_created_; }
-    // How the last layout went: the search area compacted, the log's lines.
-    bool search_area_compact() const noexcept { return search_area_compact_; }
-    int log_lines_shown() const noexcept { return log_lines_shown_; }
     const StatusBar& status_bar() const noexcept { return status_bar_; }
     // Closing the window then ends the thread's message loop (WM_QUIT).
     void end_program_when_closed() noexcept { end_program_when_closed_ = true; }
@@ -285,10 +283,6 @@ class RegistryServiceEditor : public BaseWindow<RegistryServiceEditor> {
     // go and the table's rows updated in one pass, however many there are.
     void show_changed_values(const std::vector<ValueTarget>& targets);
 
-    // No is the default answer; icon is MB_ICONQUESTION or MB_ICONWARNING.
-    bool ask_yes_no(const wchar_t* title, const std::wstring& text, UINT icon) const;
-    void show_information(const wchar_t* title, const std::wstring& text) const;
-
     HINSTANCE instance_;
     EditorHooks hooks_;
     ServiceWorkspace workspace_;
@@ -298,8 +292,6 @@ class RegistryServiceEditor : public BaseWindow<RegistryServiceEditor> {
     MainWindowControls controls_;
     CurrentValueLine current_value_line_;
     StatusBar status_bar_;
-    bool search_area_compact_ = false;
-    int log_lines_shown_ = 0;
     WindowFonts fonts_;
     WindowIcons icons_;
     bool widgets_created_ = false;
@@ -314,7 +306,6 @@ class RegistryServiceEditor : public BaseWindow<RegistryServiceEditor> {
 };
 
 // Adds the "Backups" menu in front of the bar's first menu; throws SystemError.
-void insert_backups_menu(HMENU bar, bool can_open_folder);
 
 // Runs the program on that computer: the window and its message loop until it is closed.
 int run_registry_service_editor(HINSTANCE instance, int show, std::shared_ptr<Computer> computer,

@@ -374,13 +374,6 @@ bool ServiceTable::cell_is_cut_off(std::size_t row, ServiceColumn column) const 
     return needed > ListView_GetColumnWidth(list_, column_index(column));
 }
 
-void ServiceTable::select_only(std::size_t row) {
-    set_item_state(-1, 0, LVIS_SELECTED);
-    set_item_state(static_cast<int>(row), LVIS_SELECTED | LVIS_FOCUSED,
-                   LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_EnsureVisible(list_, static_cast<int>(row), FALSE);
-}
-
 void ServiceTable::select_rows(const std::vector<std::size_t>& positions) {
     const auto quiet = suppress_selection_events();
     for (std::size_t position : positions)

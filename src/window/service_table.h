@@ -89,7 +89,6 @@ class ServiceTable {
     std::size_t selected_count() const;
     // The selected row that stands highest in the table's current order.
     std::optional<std::size_t> topmost_selected() const;
-    void select_only(std::size_t row);
     // Selects these rows (and focuses the first), as the person's own
     // selection carried over a refill.
     void select_rows(const std::vector<std::size_t>& positions);

@@ -1,5 +1,6 @@
-// The Backups menu: undoing the last command of this run and restoring a key
-// from a backup file after a preview; the change runner does the rest.
+// Handles Backups > Undo last change and Restore from backup: undoing the last
+// command of this run, and restoring a key from a backup file after a preview;
+// the change runner does the rest.
 #include "window/undo_restore.h"
 
 #include "window/main_window.h"
@@ -8,7 +9,6 @@
 #include "system/backup_export.h"
 #include "system/restore_reading.h"
 #include "system/system_error.h"
-#include "window/control_ids.h"
 #include "ui/file_dialogs.h"
 #include "window/failure_text.h"
 
@@ -20,32 +20,7 @@ std::optional<std::wstring> open_dialog_choice(HWND owner, const std::wstring& f
     return choose_file_to_open(owner, {RESTORE_TITLE, L"Registry files (*.reg)\0*.reg\0", folder});
 }
 
-void append_menu_item(HMENU menu, UINT flags, UINT_PTR id, const wchar_t* text) {
-    if (!AppendMenuW(menu, flags, id, text))
-        throw_system_error(GetLastError(), L"Could not create the Backups menu");
-}
-
 } // namespace
-
-void insert_backups_menu(HMENU bar, bool can_open_folder) {
-    unique_menu backups(CreatePopupMenu());
-    if (!backups)
-        throw_system_error(GetLastError(), L"Could not create the Backups menu");
-    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_UNDO, L"&Undo last change\tCtrl+Z");
-    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_RESTORE, L"&Restore from backup\u2026");
-    append_menu_item(backups.get(), MF_STRING | (can_open_folder ? 0u : MF_GRAYED),
-                     IDM_BACKUPS_OPEN_FOLDER, L"&Open backups folder");
-    append_menu_item(backups.get(), MF_SEPARATOR, 0, nullptr);
-    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_SAVE_START_TYPES,
-                     L"&Save start types of all services\u2026");
-    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_HISTORY, L"&History\u2026");
-    append_menu_item(backups.get(), MF_STRING, IDM_BACKUPS_COMPARE_START_TYPES,
-                     L"&Compare with start types\u2026");
-    if (!InsertMenuW(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(backups.get()),
-                     L"&Backups"))
-        throw_system_error(GetLastError(), L"Could not create the Backups menu");
-    backups.release(); // the bar owns it now
-}
 
 void undo_last_change(RegistryServiceEditor& editor) {
     ServiceWorkspace& workspace = editor.workspace();

@@ -27,9 +27,15 @@ UINT question_icon(QuestionKind kind) {
     case QuestionKind::service_warning:
     case QuestionKind::changed_since_confirmation:
         return MB_ICONWARNING;
-    default:
-        return MB_ICONQUESTION;
+    case QuestionKind::confirmation:
+    case QuestionKind::undo_changed_since:
+    case QuestionKind::stop_services:
+    case QuestionKind::restore_preview:
+    case QuestionKind::per_user_template:
+    case QuestionKind::confirmation_with_stop:
+        break;
     }
+    return MB_ICONQUESTION;
 }
 
 } // namespace

@@ -405,8 +405,6 @@ void RegistryServiceEditor::layout() {
         placements.put(controls_.tree, scaled(14), search_bottom, client.right - 2 * scaled(14),
                        table_height);
         placements.apply();
-        search_area_compact_ = forms[index].search == SearchArea::compact;
-        log_lines_shown_ = forms[index].log_lines;
         break;
     }
     tree().stretch_last_column(dpi_);

@@ -2,6 +2,7 @@
 // and the states of many services come from one question to the SCM.
 #include "system/backup_export.h"
 #include "registry_data/errors.h"
+#include "registry_data/reg_file.h"
 #include "system/service_backups.h"
 #include "system/service_control.h"
 #include "support/editor_fixture.h"
@@ -77,6 +78,54 @@ TEST(ServiceBackups, AServiceWithoutAKeyStopsTheBatchAndNamesIt) {
     }
     EXPECT_TRUE(profile.backup_files().empty()) << "a batch that writes nothing leaves no backups: "
                                                 << testing::PrintToString(profile.backup_files());
+}
+
+// Values the reg tool's export writes lossily, in a batch: each file holds
+// every value of its key and of its subkeys with the key's own type and
+// bytes, the ones a quoted line would change as hex(N): lines.
+TEST(ServiceBackups, EachFileOfABatchHoldsTheKeysBytesExactly) {
+    TemporaryProfile profile;
+    const struct {
+        const wchar_t* name;
+        DWORD type;
+        std::vector<std::uint8_t> bytes;
+    } values[] = {
+        {L"OddSz", REG_SZ, {'A', 0, 'B', 0, 'C', 0, 0}},
+        {L"EmbNulSz", REG_SZ, {'A', 0, 0, 0, 'B', 0, 0, 0}},
+        {L"EmptySz", REG_SZ, {}},
+        {L"ShortQword", REG_QWORD, {1, 2, 3, 4, 5}},
+        {L"MultiNoEnd", REG_MULTI_SZ, {'x', 0, 0, 0, 'y', 0}},
+        {L"Start", REG_DWORD, {3, 0, 0, 0}},
+    };
+    TestKey first = TestKey::service(L"DorvanelBatchExactA");
+    TestKey second = TestKey::service(L"DorvanelBatchExactB");
+    TestKey parameters(HKEY_LOCAL_MACHINE, first.subkey() + L"\\Parameters");
+    for (const auto& value : values) {
+        first.set_raw(value.name, value.type, value.bytes);
+        second.set_raw(value.name, value.type, value.bytes);
+        parameters.set_raw(value.name, value.type, value.bytes);
+    }
+    const std::vector<std::wstring> files =
+        export_service_backups({L"DorvanelBatchExactA", L"DorvanelBatchExactB"}, L"Start");
+    ASSERT_EQ(files.size(), 2u);
+    const RegFile file = parse_reg_file_bytes(read_whole_file(files[0]));
+    const std::wstring sections[] = {first.path(), parameters.path()};
+    for (const std::wstring& key : sections) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        const RegFileSection* section = find_section(file, key);
+        ASSERT_NE(section, nullptr) << "no section of the key";
+        ASSERT_EQ(section->values.size(), std::size(values));
+        for (const auto& value : values) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(value.name)));
+            const RegFileValue* held = find_value(*section, value.name);
+            ASSERT_NE(held, nullptr);
+            EXPECT_EQ(held->type, value.type);
+            EXPECT_EQ(held->data, value.bytes) << "not held byte for byte";
+        }
+    }
+    const RegFile other = parse_reg_file_bytes(read_whole_file(files[1]));
+    ASSERT_EQ(other.sections.size(), 1u) << "another key's sections in the file";
+    EXPECT_EQ(other.sections[0].key, second.path());
 }
 
 TEST(ServiceStates, OneQueryGivesWhatEachSingleQueryGives) {

@@ -60,7 +60,56 @@ std::vector<ServiceMatch> three_services() {
             {L"bravo", L"Bravo", WholeNumber::from_unsigned(2), L"b.exe", L""}};
 }
 
+std::wstring menu_text(HMENU menu, UINT position) {
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, position, text, 128, MF_BYPOSITION);
+    return text;
+}
+
+struct MenuEntry {
+    UINT type;
+    UINT id;
+    std::wstring text;
+};
+
+MenuEntry entry_at(HMENU menu, UINT position) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE | MIIM_ID;
+    EXPECT_TRUE(GetMenuItemInfoW(menu, position, TRUE, &info));
+    return MenuEntry{info.fType, info.wID, menu_text(menu, position)};
+}
+
 } // namespace
+
+TEST(HelpMenu, BarHoldsOneHelpMenuWithItsEntriesInOrder) {
+    // The Help menu alone, as the main bar builds it.
+    HMENU bar = create_menu_bar(std::span(&help_menu_layout(), 1));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(GetMenuItemCount(bar), 1);
+    EXPECT_EQ(without_ampersand(menu_text(bar, 0)), L"Help");
+    HMENU help = GetSubMenu(bar, 0);
+    ASSERT_NE(help, nullptr);
+
+    const MenuEntry expected[] = {
+        {MFT_STRING, IDM_HELP_VISIT_WEBSITE, L"&Visit Website"},
+        {MFT_STRING, IDM_HELP_USER_MANUAL, L"User &Manual"},
+        {MFT_STRING, IDM_HELP_DONATE, L"&Donate"},
+        {MFT_SEPARATOR, 0, L""},
+        {MFT_STRING, IDM_HELP_ABOUT, L"&About\u2026"},
+    };
+    ASSERT_EQ(GetMenuItemCount(help), static_cast<int>(std::size(expected)));
+    for (UINT position = 0; position < std::size(expected); ++position) {
+        SCOPED_TRACE(position);
+        MenuEntry entry = entry_at(help, position);
+        EXPECT_EQ(entry.type & MFT_SEPARATOR, expected[position].type & MFT_SEPARATOR);
+        if (expected[position].type != MFT_SEPARATOR) {
+            EXPECT_EQ(entry.id, expected[position].id);
+            EXPECT_EQ(entry.text, expected[position].text);
+        }
+    }
+    EXPECT_TRUE(DestroyMenu(bar));
+}
 
 class CommandsTest : public EditorTest {
   public:

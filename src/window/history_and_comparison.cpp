@@ -1,5 +1,5 @@
 // Handles Backups → "History…" and "Compare with start types…" as the main window runs them.
-#include "window/start_type_commands.h"
+#include "window/history_and_comparison.h"
 
 #include "system/backup_export.h"
 #include "window/main_window.h"

@@ -1,5 +1,7 @@
-// Handles Backups → "Save start types of all services…".
-#include "window/start_types_command.h"
+// Backups > Save start types of all services: the file written, verified and logged.
+#include "window/save_start_types.h"
+
+#include "window/main_window.h"
 
 #include "ui/message_box.h"
 #include "handles/scope_exit.h"
@@ -42,4 +44,9 @@ void save_start_types_command(HWND owner, Computer& computer,
     if (!left_out.empty())
         log(start_types_left_out_text(left_out));
     show_message_box(owner, SAVE_TITLE, message, MB_ICONINFORMATION | MB_OK);
+}
+
+void RegistryServiceEditor::save_start_types() {
+    save_start_types_command(window_, workspace_.computer(),
+                             [this](std::wstring_view text) { log(text); });
 }
