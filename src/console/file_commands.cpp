@@ -26,11 +26,11 @@ std::vector<TemplateServiceStart> template_entries(const std::vector<CurrentStar
 std::vector<CurrentStartType> services_to_save(Computer& computer,
                                                const std::vector<std::wstring>& named) {
     if (named.empty()) {
-        std::vector<CurrentStartType> all = computer.current_start_types();
+        std::vector<CurrentStartType> all = current_start_types(computer);
         std::erase_if(all, [](const CurrentStartType& service) { return !service.start; });
         return all;
     }
-    std::vector<CurrentStartType> found = computer.start_types_of(named);
+    std::vector<CurrentStartType> found = start_types_of(computer, named);
     std::wstring missing;
     for (const std::wstring& name : named) {
         bool here = false;
@@ -63,7 +63,7 @@ void tell_saved(ConsoleContext& context, size_t count, const std::wstring& file)
 // the ones left out are named (with why) on standard error.
 ExitCode save_template_of_all(ConsoleContext& context, const std::wstring& file) {
     const TemplateOfAll saved =
-        template_of_all_it_can_hold(template_entries(context.computer.current_start_types()));
+        template_of_all_it_can_hold(template_entries(current_start_types(context.computer)));
     write_file_bytes(file, saved.bytes);
     tell_saved(context, saved.count, file);
     if (!saved.left_out.empty())
@@ -74,7 +74,7 @@ ExitCode save_template_of_all(ConsoleContext& context, const std::wstring& file)
 // Without names, as a .reg file: every service whose name a section line can
 // carry; the others are named (with why) on standard error, as a template's are.
 ExitCode save_reg_of_all(ConsoleContext& context, const std::wstring& file) {
-    const std::vector<CurrentStartType> now = context.computer.current_start_types();
+    const std::vector<CurrentStartType> now = current_start_types(context.computer);
     const std::vector<ServiceStartType> entries = start_types_to_save(now);
     if (entries.empty())
         throw AppError(L"No service has a start type to save.");

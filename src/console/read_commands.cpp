@@ -91,18 +91,18 @@ std::vector<ListedService> listed_services(Computer& computer, const std::wstrin
                                          match.windows_description.value_or(match.description),
                                          state, std::move(stored), std::nullopt, std::nullopt});
     }
-    const std::vector<std::optional<std::uint32_t>> in_effect =
-        computer.start_types_in_manager(known);
-    const std::vector<std::optional<bool>> delayed = computer.delayed_starts_in_manager(known);
+    const std::vector<std::optional<ManagerStartType>> in_manager =
+        computer.start_types_in_manager(known, UnaskedService::gets_nothing);
     const std::vector<std::wstring> triggered = computer.trigger_started(known);
     const std::set<std::wstring, RegistryNameLess> with_triggers(triggered.begin(),
                                                                  triggered.end());
     for (size_t index = 0; index < known_rows.size(); ++index) {
         ListedService& service = services[known_rows[index]];
-        service.in_effect = in_effect[index];
-        if (index < delayed.size())
-            service.extras.delayed = service.start == WholeNumber::from_unsigned(2) &&
-                                     delayed_as_judged(delayed[index], service.extras.delayed);
+        const std::optional<ManagerStartType>& used = in_manager[index];
+        service.in_effect = used ? std::optional<std::uint32_t>(used->start) : std::nullopt;
+        service.extras.delayed =
+            service.start == WholeNumber::from_unsigned(2) &&
+            delayed_as_judged(used ? used->delayed : std::nullopt, service.extras.delayed);
         service.extras.triggers = with_triggers.count(service.key) > 0;
     }
     std::erase_if(services, [&](const ListedService& service) {

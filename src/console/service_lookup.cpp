@@ -19,7 +19,7 @@ std::vector<NamedService> named_services(const std::vector<ServiceMatch>& matche
 NameResolution typed_services(Computer& computer, const std::vector<std::wstring>& typed) {
     if (std::none_of(typed.begin(), typed.end(),
                      [](const std::wstring& name) { return is_name_pattern(name); }) &&
-        computer.start_types_of(typed).size() == typed.size())
+        start_types_of(computer, typed).size() == typed.size())
         return NameResolution{typed, {}};
     const std::vector<ServiceMatch> matches =
         find_services_by_either_text(computer, L"", {}).value_or(std::vector<ServiceMatch>{});

@@ -130,13 +130,13 @@ ExitCode run_set_start(ConsoleContext& context) {
     // Keys' names, the usual case, are read once; display names and patterns
     // need the listing of every service first.
     std::vector<std::wstring> services = request.operands;
-    std::vector<CurrentStartType> now = context.computer.start_types_of(services);
+    std::vector<CurrentStartType> now = start_types_of(context.computer, services);
     const bool patterns =
         std::any_of(services.begin(), services.end(),
                     [](const std::wstring& name) { return is_name_pattern(name); });
     if (patterns || now.size() != services.size()) {
         services = chosen_services(context.computer, request.operands);
-        now = context.computer.start_types_of(services);
+        now = start_types_of(context.computer, services);
     }
     refuse_unknown_services(services, now);
     // Each service under the name given, with its DelayedAutostart as read.

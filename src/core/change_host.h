@@ -39,4 +39,7 @@ class ChangeHost {
     virtual std::wstring session_end_reason() const = 0;
     // The front end was asked to close while a command runs.
     virtual void close_when_done() = 0;
+    // The computer as the host's commands use it (the window's keeps the
+    // window painted while a call takes a while).
+    virtual Computer& computer() noexcept = 0;
 };

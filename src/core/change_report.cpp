@@ -188,7 +188,7 @@ std::vector<std::wstring> report_service_states(const std::vector<ServiceWritten
     std::vector<std::optional<ServiceState>> states(services.size());
     tell_batch_step(front_end, BatchStep::reading_states, 0, services.size());
     try {
-        states = computer.service_states(services);
+        states = service_states_of(computer, services);
         states.resize(services.size());
     } catch (const std::exception& error) {
         front_end.log(exception_text(error));

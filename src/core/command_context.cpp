@@ -69,7 +69,7 @@ std::vector<std::optional<std::optional<StoredValue>>> CommandContext::values_of
         for (const ValueChange& change : changes)
             names.push_back(change.target.name);
         for (std::optional<StoredValue>& value :
-             computer.read_values_of_key(plan.restored_key, PathEnds::exact, names))
+             values_named(computer, plan.restored_key, PathEnds::exact, names))
             values.emplace_back(std::move(value));
         return values;
     }

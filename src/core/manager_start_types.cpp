@@ -70,7 +70,7 @@ std::optional<std::wstring> ManagerStartTypes::disagreement(const ValueTarget& t
         return std::nullopt;
     return manager_disagreement_text(record->manager.service, record->manager.setting,
                                      record->taken.number,
-                                     computer_.start_type_in_manager(record->manager.service));
+                                     start_type_in_manager(computer_, record->manager.service));
 }
 
 void ManagerStartTypes::leave_refused_instance_alone(const ValueTarget& target) const {
@@ -106,7 +106,7 @@ StartTypeEffect ManagerStartTypes::effect_of(const std::wstring& service,
             effect.refusal = record.refusal;
     if (effect.start && effect.start->outcome.answer != ManagerAnswer::applied) {
         try {
-            if (std::optional<ManagerStartType> used = computer_.start_type_in_manager(service))
+            if (std::optional<ManagerStartType> used = start_type_in_manager(computer_, service))
                 effect.manager_start = used->start;
         } catch (...) {
             // What the manager uses until the restart is then left unsaid.
@@ -122,7 +122,7 @@ bool ManagerStartTypes::uses_other_start_type(const ValueTarget& target,
         return false;
     const std::optional<WholeNumber> number = stored_whole_number(*wanted);
     try {
-        const std::optional<ManagerStartType> in_effect = computer_.start_type_in_manager(*service);
+        const std::optional<ManagerStartType> in_effect = start_type_in_manager(computer_, *service);
         return in_effect && number && WholeNumber::from_unsigned(in_effect->start) != *number;
     } catch (const std::exception&) {
         return false; // the manager cannot be asked: the registry's value is all there is

@@ -23,7 +23,7 @@ class Import {
         }
         // Nothing for a key the restore creates.
         const std::vector<std::optional<StoredValue>> before =
-            computer_.read_values_of_key(plan_.restored_key, PathEnds::exact, names_);
+            values_named(computer_, plan_.restored_key, PathEnds::exact, names_);
         const KeyBeforeWrite key_before =
             read_key_before_write(computer_, plan_.restored_key, PathEnds::exact);
         front_end_.log(importing_line(values.size(), plan_.restored_key));
@@ -34,7 +34,7 @@ class Import {
             return std::move(done_);
         }
         const std::vector<std::optional<StoredValue>> after =
-            computer_.read_values_of_key(plan_.restored_key, PathEnds::exact, names_);
+            values_named(computer_, plan_.restored_key, PathEnds::exact, names_);
         // The key as imported, before the manager is given its start type.
         const KeyBeforeWrite key_imported =
             read_key_before_write(computer_, plan_.restored_key, PathEnds::exact);

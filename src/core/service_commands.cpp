@@ -173,7 +173,7 @@ std::vector<std::wstring> running_services(const std::vector<std::wstring>& serv
                                            Computer& computer) {
     std::vector<std::optional<ServiceState>> states;
     try {
-        states = computer.service_states(services);
+        states = service_states_of(computer, services);
     } catch (...) {
         return {};
     }

@@ -13,7 +13,7 @@ std::optional<std::uint32_t> registry_start_type(Computer& computer, const std::
 
 std::optional<std::uint32_t> manager_start_type(Computer& computer, const std::wstring& service) {
     try {
-        if (std::optional<ManagerStartType> in_manager = computer.start_type_in_manager(service))
+        if (std::optional<ManagerStartType> in_manager = start_type_in_manager(computer, service))
             return in_manager->start;
     } catch (const AppError&) {
         // The manager unreachable: the registry's word stands alone.
@@ -61,7 +61,7 @@ std::vector<std::optional<WholeNumber>> service_numbers(Computer& computer,
 std::vector<std::wstring> service_tip_lines(Computer& computer, const std::wstring& service) {
     std::vector<std::wstring> lines;
     try {
-        if (std::optional<ServiceState> state = computer.service_states({service}).front())
+        if (std::optional<ServiceState> state = service_states_of(computer, {service}).front())
             lines.push_back(L"State: " + service_state_label(*state));
     } catch (const AppError&) {
         // The SCM unreachable: the tip simply has no state.

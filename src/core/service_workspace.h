@@ -58,8 +58,10 @@ class ServiceWorkspace {
     // Starts on `home`, with the rights the program has there.
     explicit ServiceWorkspace(std::shared_ptr<Computer> home);
 
-    // The computer everything is read from and written to now.
-    Computer& computer() const noexcept { return *computer_; }
+    // The computer everything is read from and written to now, as the
+    // commands' host uses it (the window's keeps the window painted while a
+    // call takes a while); the computer itself before there is a host.
+    Computer& computer() const noexcept { return changes_ ? changes_->computer() : *computer_; }
     // The same, for a worker that may outlive the switch to another.
     const std::shared_ptr<Computer>& shared_computer() const noexcept { return computer_; }
     // The computer the program started on.

@@ -6,5 +6,5 @@ StartTypeComparison compare_with_now(Computer& computer,
     names.reserve(in_file.size());
     for (const ServiceStartType& entry : in_file)
         names.push_back(entry.service);
-    return compare_start_types(in_file, computer.start_types_of(names));
+    return compare_start_types(in_file, start_types_of(computer, names));
 }

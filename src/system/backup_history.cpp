@@ -52,7 +52,7 @@ void fill_now(std::vector<HistoryEntry>& entries, Computer& computer) {
     RegistryNameMap<std::wstring> now_of;
     std::wstring failure;
     try {
-        for (const CurrentStartType& now : computer.start_types_of(services))
+        for (const CurrentStartType& now : start_types_of(computer, services))
             now_of[now.service] = now.start ? start_number_text(*now.start) : L"no Start value";
     } catch (const AppError& error) {
         failure = L"not readable: " + error.message();

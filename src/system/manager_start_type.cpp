@@ -122,40 +122,38 @@ std::optional<ManagerStartType> query_manager_start_type(std::wstring_view servi
     return ManagerStartType{configured_start_type(handle.get(), name), delayed_flag(handle.get())};
 }
 
-std::vector<std::optional<std::uint32_t>>
-query_manager_start_types(const std::vector<std::wstring>& services, const ComputerRoots& roots) {
-    std::vector<std::optional<std::uint32_t>> types(services.size());
+std::vector<std::optional<ManagerStartType>>
+query_manager_start_types(const std::vector<std::wstring>& services, UnaskedService unasked,
+                          const ComputerRoots& roots) {
+    std::vector<std::optional<ManagerStartType>> types;
+    types.reserve(services.size());
     const SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
-    if (!manager)
+    if (!manager) {
+        if (unasked == UnaskedService::fails)
+            throw_system_error(GetLastError(), L"Could not open the Service Control Manager");
+        types.resize(services.size());
         return types;
-    for (size_t index = 0; index < services.size(); ++index) {
-        const unique_sc_handle handle(
-            OpenServiceW(manager.get(), services[index].c_str(), SERVICE_QUERY_CONFIG));
-        if (!handle)
-            continue;
+    }
+    for (const std::wstring& service : services) {
         try {
-            types[index] = configured_start_type(handle.get(), services[index]);
+            const SharedScHandle handle =
+                open_service_of(roots, manager.get(), service, SERVICE_QUERY_CONFIG);
+            if (!handle) {
+                const DWORD code = GetLastError();
+                if (code != ERROR_SERVICE_DOES_NOT_EXIST)
+                    throw_system_error(code, L"Could not open the service " + service);
+                types.emplace_back();
+                continue;
+            }
+            types.push_back(ManagerStartType{configured_start_type(handle.get(), service),
+                                             delayed_flag(handle.get())});
         } catch (const AppError&) {
-            // A configuration that cannot be read leaves the registry's word alone.
+            if (unasked == UnaskedService::fails)
+                throw;
+            types.emplace_back(); // the registry's word alone
         }
     }
     return types;
-}
-
-std::vector<std::optional<bool>>
-query_manager_delayed_starts(const std::vector<std::wstring>& services,
-                             const ComputerRoots& roots) {
-    std::vector<std::optional<bool>> delayed(services.size());
-    const SharedScHandle manager = open_service_manager(roots, SC_MANAGER_CONNECT);
-    if (!manager)
-        return delayed;
-    for (size_t index = 0; index < services.size(); ++index) {
-        const unique_sc_handle handle(
-            OpenServiceW(manager.get(), services[index].c_str(), SERVICE_QUERY_CONFIG));
-        if (handle)
-            delayed[index] = delayed_flag(handle.get());
-    }
-    return delayed;
 }
 
 std::vector<std::optional<InEffectFacts>>

@@ -8,6 +8,7 @@
 
 #include "system/computer_roots.h"
 
+#include "core/computer.h"
 #include "core/manager_columns.h"
 #include "core/service_facts.h"
 
@@ -31,17 +32,13 @@ ManagerOutcome set_start_type_through_manager(std::wstring_view service, Manager
 std::optional<ManagerStartType>
 query_manager_start_type(std::wstring_view service, const ComputerRoots& roots = local_roots());
 
-// The manager's start type of each service, in order, from one open of the
-// manager; nothing for a service it does not know or cannot tell. Never throws.
-std::vector<std::optional<std::uint32_t>>
-query_manager_start_types(const std::vector<std::wstring>& services,
+// The manager's start type and delayed flag of each service, in order, from
+// one open of the manager; nothing for a service it does not know. A service
+// that cannot be asked, or every one when the manager cannot be, throws
+// SystemError or gets nothing, as `unasked` says.
+std::vector<std::optional<ManagerStartType>>
+query_manager_start_types(const std::vector<std::wstring>& services, UnaskedService unasked,
                           const ComputerRoots& roots = local_roots());
-
-// QueryServiceConfig2W's delayed flag of each service, in order, from one open
-// of the manager; nothing where it gives none. Never throws.
-std::vector<std::optional<bool>>
-query_manager_delayed_starts(const std::vector<std::wstring>& services,
-                             const ComputerRoots& roots = local_roots());
 
 // What the manager holds in effect for each service, in order, from one open
 // of the manager: QueryServiceConfigW's start type, QueryServiceConfig2W's

@@ -6,15 +6,20 @@
 #include "system/raw_value.h"
 #include "system/system_error.h"
 
-RemoteComputer::RemoteComputer(std::wstring_view name, LocalComputerHooks hooks)
-    : RemoteConnectionHolder(name), LocalComputer(std::move(hooks), connection.roots()) {}
+RemoteComputer::RemoteComputer(std::wstring_view name, const LocalComputerHooks&)
+    : RemoteConnectionHolder(name), RootedComputer(connection.roots()) {}
 
 std::wstring RemoteComputer::backups_folder_of(const std::wstring& folder) const {
     return file_in_folder(folder.empty() ? backup_folder() : folder,
                           make_safe_filename(connection.name()));
 }
 
-template <typename Work> auto RemoteComputer::through_the_connection(Work work) {
+namespace {
+
+// The one place where a failure of that computer's is read as the
+// connection lost: the calls that change or read a value there.
+template <typename Work>
+auto through_the_connection(const ComputerConnection& connection, Work work) {
     try {
         return work();
     } catch (const SystemError& error) {
@@ -24,16 +29,18 @@ template <typename Work> auto RemoteComputer::through_the_connection(Work work) 
     }
 }
 
+} // namespace
+
 std::optional<StoredValue> RemoteComputer::read_value(const ValueTarget& target) {
-    return through_the_connection([&] { return LocalComputer::read_value(target); });
+    return through_the_connection(connection, [&] { return RootedComputer::read_value(target); });
 }
 
 void RemoteComputer::write_value(const ValueTarget& target, const StoredValue& value) {
-    through_the_connection([&] { LocalComputer::write_value(target, value); });
+    through_the_connection(connection, [&] { RootedComputer::write_value(target, value); });
 }
 
 void RemoteComputer::delete_value(const ValueTarget& target) {
-    through_the_connection([&] { LocalComputer::delete_value(target); });
+    through_the_connection(connection, [&] { RootedComputer::delete_value(target); });
 }
 
 bool RemoteComputer::is_admin() {
@@ -48,29 +55,16 @@ bool RemoteComputer::is_admin() {
 void RemoteComputer::back_up_keys(const std::vector<KeyBackup>& keys, const std::wstring& folder,
                                   const BackupWritten& written) {
     const std::wstring into = backups_folder_of(folder);
-    // Read through the network: as long work, so that a window keeps painting.
+    // Read through the network: a front end runs it as long work.
     back_up_one_by_one(
         keys, written, [&](const KeyBackup& key, std::optional<std::wstring_view> value_name) {
             return write_key_backup(key.path, value_name, key.ends, into, connection.roots());
         });
 }
 
-void RemoteComputer::check_backups_folder(const std::wstring& folder) {
-    LocalComputer::check_backups_folder(backups_folder_of(folder));
-}
-
 void RemoteComputer::import_key(const std::wstring& path,
                                 const std::vector<ImportedValue>& values) {
-    through_the_connection([&] { import_values(path, values, connection.roots()); });
-}
-
-std::optional<UntouchedSave>
-RemoteComputer::save_untouched_start_types_if_missing(const std::wstring& folder) {
-    return LocalComputer::save_untouched_start_types_if_missing(backups_folder_of(folder));
-}
-
-SavedStartTypes RemoteComputer::save_all_start_types(const std::wstring& folder) {
-    return LocalComputer::save_all_start_types(backups_folder_of(folder));
+    through_the_connection(connection, [&] { import_values(path, values, connection.roots()); });
 }
 
 std::vector<WindowsNames> RemoteComputer::windows_names(const std::vector<StoredNames>& services,

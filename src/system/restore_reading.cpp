@@ -28,7 +28,7 @@ std::optional<std::uint32_t> start_type_in_manager_now(Computer& computer,
                                                        const std::wstring& service) {
     try {
         if (const std::optional<ManagerStartType> in_effect =
-                computer.start_type_in_manager(service))
+                start_type_in_manager(computer, service))
             return in_effect->start;
     } catch (const AppError&) {
     }

@@ -213,8 +213,10 @@ std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>
             files.push_back(
                 keep_verified_backup(folder, timestamp, path, utf16le_with_bom(text), value_name));
         } catch (const AppError& error) {
+            // Nothing will be written: the batch's other files would only
+            // record a change that never happened.
             remove_files(files);
-            throw AppError(L"The backup of " + services[index] + L" failed: " + error.message());
+            throw ServiceBackupFailed(index, services[index], error.message());
         }
     }
     return files;

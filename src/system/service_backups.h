@@ -6,6 +6,7 @@
 // lines are copied byte for byte into a file of its own.
 #pragma once
 
+#include "registry_data/errors.h"
 #include "system/child_process.h"
 
 #include <optional>
@@ -13,10 +14,25 @@
 #include <string_view>
 #include <vector>
 
+// The backup of one service of a batch failed: the message names it ("The
+// backup of NAME failed: why"); service_index and reason are its parts.
+class ServiceBackupFailed : public AppError {
+  public:
+    ServiceBackupFailed(size_t service_index, const std::wstring& service, std::wstring reason)
+        : AppError(L"The backup of " + service + L" failed: " + reason),
+          service_index_(service_index), reason_(std::move(reason)) {}
+    size_t service_index() const noexcept { return service_index_; }
+    const std::wstring& reason() const noexcept { return reason_; }
+
+  private:
+    size_t service_index_;
+    std::wstring reason_;
+};
+
 // One verified backup file per service (key name under the services key), in
 // order, under the names single exports get. value_name, when given, is the
 // value about to change: each file must hold its line when the key has it
-// now. Throws AppError naming the service whose backup failed (its file and
+// now. Throws ServiceBackupFailed for the service whose backup failed (its file and
 // the files made before it are removed: the batch writes nothing). The files go into into_folder
 // (made and refused as the usual one is; empty: the usual backups folder).
 std::vector<std::wstring> export_service_backups(const std::vector<std::wstring>& services,

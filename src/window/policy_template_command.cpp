@@ -17,7 +17,7 @@ namespace {
 // listed ones count as having no start type, which the template leaves out.
 std::vector<TemplateServiceStart>
 template_entries(Computer& computer, const std::vector<std::wstring>& services, TemplateRows rows) {
-    const std::vector<CurrentStartType> found = computer.start_types_of(services);
+    const std::vector<CurrentStartType> found = start_types_of(computer, services);
     std::vector<TemplateServiceStart> entries;
     std::wstring missing;
     for (const std::wstring& name : services) {

@@ -53,8 +53,8 @@ void pause_or_resume_service(RegistryServiceEditor& editor, const std::wstring& 
     if (!editor.workspace().changes() || editor.workspace().changes()->running())
         return;
     editor.log((pause ? L"Pausing " : L"Resuming ") + service + L"...");
-    const ServiceStepOutcome outcome =
-        editor.workspace().computer().pause_or_resume_service(service, pause, SERVICE_STOP_LIMIT);
+    const ServiceStepOutcome outcome = editor.workspace().computer().pause_or_resume_service(
+        service, pause, SERVICE_STOP_LIMIT, {});
     editor.log(outcome.message);
     if (!outcome.done)
         editor.show_error(pause ? L"Service not paused" : L"Service not resumed", outcome.message);

@@ -32,7 +32,7 @@ void RegistryServiceEditor::start_manager_read() {
 
 void RegistryServiceEditor::show_service_states_read(WPARAM computer, LPARAM states) {
     std::unique_ptr<ManagerRead> read =
-        states_reader_.take(computer, states, workspace_.computer());
+        states_reader_.take(computer, states, *workspace_.shared_computer());
     if (!read)
         return;
     table_view_.show_states(read->states, nullptr, dpi_);

@@ -71,7 +71,8 @@ std::vector<std::wstring> status_words(Computer& computer,
                                        const std::vector<std::wstring>& services) {
     std::vector<std::wstring> words(services.size());
     try {
-        const std::vector<std::optional<ServiceState>> states = computer.service_states(services);
+        const std::vector<std::optional<ServiceState>> states =
+            service_states_of(computer, services);
         for (size_t index = 0; index < states.size() && index < words.size(); ++index)
             if (states[index])
                 words[index] = service_status_word(static_cast<unsigned long>(*states[index]));

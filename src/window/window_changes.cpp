@@ -11,8 +11,13 @@
 WindowChanges::WindowChanges(
     HWND window, Computer& computer, WindowFrontEndCallbacks callbacks,
     std::function<std::optional<std::wstring>(const std::wstring& file)> line_after_backup)
-    : window_(window), computer_(computer), journal_(std::make_shared<JournalFile>(computer)),
-      front_end_(window, std::move(callbacks)), runner_(computer_, front_end_) {
+    : window_(window),
+      waiting_computer_(computer, ComputerWaiting{[window](const std::function<void()>& work) {
+                                                      run_while_painting(window, work);
+                                                  },
+                                                  [this] { while_waiting(); }}),
+      journal_(std::make_shared<JournalFile>(computer)), front_end_(window, std::move(callbacks)),
+      runner_(waiting_computer_, front_end_) {
     runner_.settings().line_after_backup = std::move(line_after_backup);
     runner_.settings().journal = journal_;
     front_end_.on_progress([this](const BatchProgress& progress) {
@@ -20,9 +25,6 @@ WindowChanges::WindowChanges(
             session_block_->tell(progress);
     });
     look_for_journal_undo();
-    computer_.wait_with(ComputerWaiting{
-        [window](const std::function<void()>& work) { run_while_painting(window, work); },
-        [this] { while_waiting(); }});
 }
 
 std::stop_token WindowChanges::begin_command() {
@@ -34,10 +36,6 @@ std::stop_token WindowChanges::begin_command() {
     leave_on_cancel_.emplace(cancel, [source = leave_waits_]() mutable { source.request_stop(); });
     runner_.settings().leave_waits = leave_waits_.get_token();
     return cancel;
-}
-
-WindowChanges::~WindowChanges() {
-    computer_.wait_with({});
 }
 
 template <typename Run> auto WindowChanges::run_one_command(Run run) {
@@ -97,7 +95,7 @@ ServiceCommandStatus WindowChanges::run_service_command(ServiceCommand command,
     begin_command();
     return run_one_command([&] {
         return ::run_service_command(
-            command, services, computer_, front_end_,
+            command, services, waiting_computer_, front_end_,
             ServiceCommandSettings{SERVICE_STOP_LIMIT, leave_waits_.get_token()});
     });
 }

@@ -8,6 +8,7 @@
 #include "core/change_host.h"
 #include "core/change_runner.h"
 #include "core/service_commands.h"
+#include "core/waiting_computer.h"
 #include "system/journal_file.h"
 #include "window/session_end_block.h"
 #include "window/window_front_end.h"
@@ -20,13 +21,13 @@
 
 class WindowChanges final : public ChangeHost {
   public:
-    // The computer keeps the window painted and closable while it works,
-    // for as long as this lives.
+    // The commands use `computer` wrapped so that the window stays painted
+    // and closable while it works (computer() below).
     // line_after_backup: see RunnerSettings.
     WindowChanges(HWND window, Computer& computer, WindowFrontEndCallbacks callbacks,
                   std::function<std::optional<std::wstring>(const std::wstring& file)>
                       line_after_backup = {});
-    ~WindowChanges() override;
+    ~WindowChanges() override = default;
     WindowChanges(const WindowChanges&) = delete;
     WindowChanges& operator=(const WindowChanges&) = delete;
 
@@ -56,6 +57,10 @@ class WindowChanges final : public ChangeHost {
     // The journal of this computer's commands, in the usual backups folder.
     ChangeJournal& journal() noexcept override { return *journal_; }
 
+    // The computer as this window's commands use it: a call that can take a
+    // while keeps the window painted and closable.
+    Computer& computer() noexcept override { return waiting_computer_; }
+
     // The window was asked to close while a command runs.
     void close_when_done() override;
 
@@ -74,7 +79,7 @@ class WindowChanges final : public ChangeHost {
     // The current command's: requested by a close or by the command's cancel.
     std::stop_source leave_waits_;
     std::optional<std::stop_callback<std::function<void()>>> leave_on_cancel_;
-    Computer& computer_;
+    WaitingComputer waiting_computer_;
     std::shared_ptr<JournalFile> journal_;
     WindowFrontEnd front_end_;
     ChangeRunner runner_;

@@ -55,7 +55,7 @@ TEST(ManagerOpens, ABatchOpensTheServiceControlManagerOncePerCommand) {
 
     struct Case {
         const char* name;
-        std::function<std::unique_ptr<LocalComputer>()> make;
+        std::function<std::unique_ptr<RootedComputer>()> make;
     };
     const std::vector<Case> cases = {
         {"this computer", [] { return std::make_unique<LocalComputer>(an_administrator()); }},
@@ -64,7 +64,7 @@ TEST(ManagerOpens, ABatchOpensTheServiceControlManagerOncePerCommand) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        const std::unique_ptr<LocalComputer> computer = test.make();
+        const std::unique_ptr<RootedComputer> computer = test.make();
         YesFrontEnd person;
         RunnerSettings settings;
         settings.backups_folder = folder.wstring();

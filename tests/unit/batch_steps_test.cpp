@@ -19,10 +19,9 @@ class HeldComputer : public MemoryComputer {
         journal.push_back(L"hold");
         return std::make_unique<Release>(journal);
     }
-    std::vector<std::optional<ServiceState>>
-    service_states(const std::vector<std::wstring>& services) override {
+    RegistryNameMap<unsigned long> all_service_states() override {
         journal.push_back(L"states");
-        return MemoryComputer::service_states(services);
+        return MemoryComputer::all_service_states();
     }
 
   private:

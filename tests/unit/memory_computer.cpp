@@ -162,19 +162,6 @@ MemoryComputer::service_warnings(const std::vector<StartChange>& changes) {
     return found;
 }
 
-std::vector<std::optional<ServiceState>>
-MemoryComputer::service_states(const std::vector<std::wstring>& services) {
-    if (states_fail)
-        throw AppError(L"The Service Control Manager could not be asked.");
-    std::vector<std::optional<ServiceState>> found;
-    for (const std::wstring& service : services) {
-        auto state = states.find(service);
-        found.push_back(state == states.end() ? std::nullopt
-                                              : std::optional<ServiceState>(state->second));
-    }
-    return found;
-}
-
 StopOutcome MemoryComputer::stop_service(const std::wstring& service, std::chrono::milliseconds,
                                          const StopProgressCallback& progress,
                                          std::stop_token leave) {
@@ -277,11 +264,16 @@ ManagerOutcome MemoryComputer::set_start_type_through_manager(const std::wstring
     return {ManagerAnswer::applied, L"", std::nullopt};
 }
 
-std::optional<ManagerStartType> MemoryComputer::start_type_in_manager(const std::wstring& service) {
-    auto known = manager.find(service);
-    if (known == manager.end())
-        return std::nullopt;
-    return known->second;
+std::vector<std::optional<ManagerStartType>>
+MemoryComputer::start_types_in_manager(const std::vector<std::wstring>& services,
+                                       UnaskedService) {
+    std::vector<std::optional<ManagerStartType>> types;
+    for (const std::wstring& service : services) {
+        auto known = manager.find(service);
+        types.push_back(known == manager.end() ? std::nullopt
+                                               : std::optional<ManagerStartType>(known->second));
+    }
+    return types;
 }
 
 std::vector<std::wstring>
@@ -362,7 +354,7 @@ std::vector<std::wstring> ScriptedFrontEnd::events_starting(std::wstring_view pr
 
 SavedStartTypes MemoryComputer::save_all_start_types(const std::wstring& folder) {
     journal.push_back(folder.empty() ? L"save all" : L"save all into " + folder);
-    return {L"start types.reg", current_start_types().size()};
+    return {L"start types.reg", every_start_type().size()};
 }
 
 namespace {
@@ -396,7 +388,7 @@ std::optional<std::vector<ServiceMatch>> MemoryComputer::find_services(const std
     if (stop.stop_requested())
         return std::nullopt;
     std::vector<ServiceMatch> matches;
-    for (const CurrentStartType& service : current_start_types()) {
+    for (const CurrentStartType& service : every_start_type()) {
         if (!query.empty() && service.service.find(query) == std::wstring::npos)
             continue;
         ServiceMatch match;
@@ -436,7 +428,20 @@ RegistryNameMap<unsigned long> MemoryComputer::all_service_states() {
     return all;
 }
 
-std::vector<CurrentStartType> MemoryComputer::current_start_types() {
+std::vector<CurrentStartType>
+MemoryComputer::start_types(const std::optional<std::vector<std::wstring>>& services) {
+    if (!services)
+        return every_start_type();
+    std::vector<CurrentStartType> found;
+    const std::vector<CurrentStartType> all = every_start_type();
+    for (const std::wstring& service : *services)
+        for (const CurrentStartType& one : all)
+            if (same_registry_name(one.service, service))
+                found.push_back({service, one.start, one.delayed_autostart});
+    return found;
+}
+
+std::vector<CurrentStartType> MemoryComputer::every_start_type() const {
     std::vector<CurrentStartType> all;
     for (const Key& key : keys_)
         if (std::optional<std::wstring> service = service_of(key.path))
@@ -483,17 +488,6 @@ std::optional<ServiceDetails> MemoryComputer::service_details(const std::wstring
     return details;
 }
 
-std::vector<CurrentStartType>
-MemoryComputer::start_types_of(const std::vector<std::wstring>& services) {
-    std::vector<CurrentStartType> found;
-    const std::vector<CurrentStartType> all = current_start_types();
-    for (const std::wstring& service : services)
-        for (const CurrentStartType& one : all)
-            if (same_registry_name(one.service, service))
-                found.push_back({service, one.start, one.delayed_autostart});
-    return found;
-}
-
 std::optional<std::vector<NamedStoredValue>> MemoryComputer::values_of_key(const std::wstring& path,
                                                                            PathEnds) {
     const Key* key = find_key(path);
@@ -513,27 +507,6 @@ StoredValue MemoryComputer::read_existing_value(const ValueTarget& target) {
         throw AppError(L"The key " + target.path + L" has no value named \"" + target.name +
                        L"\".");
     return *found;
-}
-
-std::vector<std::optional<std::uint32_t>>
-MemoryComputer::start_types_in_manager(const std::vector<std::wstring>& services) {
-    std::vector<std::optional<std::uint32_t>> types;
-    for (const std::wstring& service : services) {
-        auto known = manager.find(service);
-        types.push_back(known == manager.end() ? std::nullopt
-                                               : std::optional<std::uint32_t>(known->second.start));
-    }
-    return types;
-}
-
-std::vector<std::optional<bool>>
-MemoryComputer::delayed_starts_in_manager(const std::vector<std::wstring>& services) {
-    std::vector<std::optional<bool>> delayed;
-    for (const std::wstring& service : services) {
-        auto known = manager.find(service);
-        delayed.push_back(known == manager.end() ? std::nullopt : known->second.delayed);
-    }
-    return delayed;
 }
 
 IndirectStringCache& MemoryComputer::names_cache() {

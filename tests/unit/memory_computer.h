@@ -100,23 +100,20 @@ class MemoryComputer : public Computer {
     void check_backups_folder(const std::wstring& folder) override;
     void import_key(const std::wstring& path, const std::vector<ImportedValue>& values) override;
     std::vector<ServiceWarning> service_warnings(const std::vector<StartChange>& changes) override;
-    std::vector<std::optional<ServiceState>>
-    service_states(const std::vector<std::wstring>& services) override;
     StopOutcome stop_service(const std::wstring& service, std::chrono::milliseconds limit,
                              const StopProgressCallback& progress, std::stop_token leave) override;
     ManagerOutcome set_start_type_through_manager(const std::wstring& service,
                                                   ManagerSetting setting,
                                                   std::uint32_t number) override;
-    std::optional<ManagerStartType> start_type_in_manager(const std::wstring& service) override;
+    // The manager above; every service can be asked.
+    std::vector<std::optional<ManagerStartType>>
+    start_types_in_manager(const std::vector<std::wstring>& services,
+                           UnaskedService unasked) override;
     std::vector<std::wstring> trigger_started(const std::vector<std::wstring>& services) override;
     std::optional<StartTypeExtras> start_type_extras(const std::wstring& service) override;
     // From the key's values, the links of every service key, the states
     // above and process_ids.
     std::optional<ServiceDetails> service_details(const std::wstring& service) override;
-    std::vector<std::optional<std::uint32_t>>
-    start_types_in_manager(const std::vector<std::wstring>& services) override;
-    std::vector<std::optional<bool>>
-    delayed_starts_in_manager(const std::vector<std::wstring>& services) override;
     // The states above, and the warnings as the dependents' reasons.
     std::vector<ServiceCommandFacts>
     service_command_facts(const std::vector<std::wstring>& services, bool with_dependents) override;
@@ -131,10 +128,8 @@ class MemoryComputer : public Computer {
                                                            std::stop_token stop) override;
     void warm_up_service_listing(std::stop_token) override {}
     RegistryNameMap<unsigned long> all_service_states() override;
-    std::vector<CurrentStartType> current_start_types() override;
     std::vector<CurrentStartType>
-    start_types_of(const std::vector<std::wstring>& services) override;
-    void wait_with(ComputerWaiting) override {}
+    start_types(const std::optional<std::vector<std::wstring>>& services) override;
     // Through a cache by reference, as the computers of Windows resolve.
     std::vector<WindowsNames> windows_names(const std::vector<StoredNames>& services,
                                             bool with_descriptions) override;
@@ -142,6 +137,7 @@ class MemoryComputer : public Computer {
     save_untouched_start_types_if_missing(const std::wstring& folder) override;
 
   private:
+    std::vector<CurrentStartType> every_start_type() const;
     std::wstring display_name_of(const std::wstring& service) const; // as stored
     Key* find_key(const std::wstring& path);
     const Key* find_key(const std::wstring& path) const;

@@ -25,7 +25,7 @@ struct HostRecord {
 
 class RecordingHost : public ChangeHost {
   public:
-    explicit RecordingHost(HostRecord& record) : record_(record) {}
+    RecordingHost(HostRecord& record, Computer& computer) : record_(record), computer_(computer) {}
     ~RecordingHost() override { ++record_.gone; }
     ChangeOutcome run(const ChangePlan& plan, bool backup) override {
         return record_.run ? record_.run(plan, backup) : ChangeOutcome{};
@@ -45,9 +45,11 @@ class RecordingHost : public ChangeHost {
     ChangeJournal& journal() noexcept override { std::abort(); }
     std::wstring session_end_reason() const override { return {}; }
     void close_when_done() override {}
+    Computer& computer() noexcept override { return computer_; }
 
   private:
     HostRecord& record_;
+    Computer& computer_;
 };
 
 ServiceMatch service(const std::wstring& key, std::uint64_t start,
@@ -237,7 +239,7 @@ TEST_F(ServiceWorkspaceTest, CommandsAreHostedForTheComputerWorkedOn) {
     HostRecord record;
     workspace.host_changes([&](Computer& computer) {
         record.made_for.push_back(&computer);
-        return std::make_unique<RecordingHost>(record);
+        return std::make_unique<RecordingHost>(record, computer);
     });
     ASSERT_NE(workspace.changes(), nullptr);
     EXPECT_EQ(record.made_for, (std::vector<const Computer*>{home.get()}));
@@ -272,7 +274,8 @@ TEST_F(ServiceWorkspaceTest, CommandsAreHostedForTheComputerWorkedOn) {
 // the run ends.
 TEST_F(ServiceWorkspaceTest, TheKindOfTheCommandRunningIsKnownUntilItEnds) {
     HostRecord record;
-    workspace.host_changes([&](Computer&) { return std::make_unique<RecordingHost>(record); });
+    workspace.host_changes(
+        [&](Computer& computer) { return std::make_unique<RecordingHost>(record, computer); });
     std::vector<std::optional<ChangeKind>> seen;
     std::vector<bool> backups;
     record.run = [&](const ChangePlan& plan, bool backup) {
@@ -309,7 +312,8 @@ TEST_F(ServiceWorkspaceTest, AHostGoesBeforeTheComputerItWasMadeFor) {
     struct WatchingHost final : RecordingHost {
         WatchingHost(HostRecord& record, std::weak_ptr<MemoryComputer> computer,
                      std::vector<bool>& alive)
-            : RecordingHost(record), computer_(std::move(computer)), alive_(alive) {}
+            : RecordingHost(record, *computer.lock()), computer_(std::move(computer)),
+              alive_(alive) {}
         ~WatchingHost() override { alive_.push_back(!computer_.expired()); }
         std::weak_ptr<MemoryComputer> computer_;
         std::vector<bool>& alive_;
@@ -318,7 +322,7 @@ TEST_F(ServiceWorkspaceTest, AHostGoesBeforeTheComputerItWasMadeFor) {
     workspace.host_changes([&](Computer& computer) -> std::unique_ptr<ChangeHost> {
         if (&computer == watched_computer)
             return std::make_unique<WatchingHost>(record, watched, computer_alive_as_host_went);
-        return std::make_unique<RecordingHost>(record);
+        return std::make_unique<RecordingHost>(record, computer);
     });
     workspace.use_computer(std::move(other), true);
     workspace.use_computer(home, true);

@@ -683,14 +683,16 @@ class AnswerWatchingComputer : public TestComputer {
   public:
     explicit AnswerWatchingComputer(HWND window) : TestComputer({}), window_(window) {}
     std::vector<CurrentStartType>
-    start_types_of(const std::vector<std::wstring>& services) override {
+    start_types(const std::optional<std::vector<std::wstring>>& services) override {
+        if (!services)
+            return TestComputer::start_types(services);
         DWORD_PTR result = 0;
         auto answered = std::async(std::launch::async, [&] {
             return SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &result) != 0;
         });
         // The send is answered while this read waits for it, or never.
         answered_ = answered_ && answered.get();
-        return TestComputer::start_types_of(services);
+        return TestComputer::start_types(services);
     }
     bool every_read_answered() const { return answered_; }
 
