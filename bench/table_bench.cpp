@@ -87,11 +87,11 @@ int main() {
     for (int run = 0; run < RUNS; ++run) {
         fills.push_back(milliseconds_of(table, [&] { editor.populate_results(services); }));
         text_sorts.push_back(milliseconds_of(
-            table, [&] { editor.sort_treeview_by_column(ServiceColumn::display); }));
+            table, [&] { editor.table_view().click_heading(ServiceColumn::display); }));
         reversals.push_back(milliseconds_of(
-            table, [&] { editor.sort_treeview_by_column(ServiceColumn::display); }));
-        number_sorts.push_back(
-            milliseconds_of(table, [&] { editor.sort_treeview_by_column(ServiceColumn::start); }));
+            table, [&] { editor.table_view().click_heading(ServiceColumn::display); }));
+        number_sorts.push_back(milliseconds_of(
+            table, [&] { editor.table_view().click_heading(ServiceColumn::start); }));
         pump_messages_for(50ms);
     }
     // A refill while a sort is remembered sorts again as part of the fill.

@@ -40,15 +40,3 @@ class TableSort {
     std::optional<ServiceColumn> column_;
     bool descending_ = false;
 };
-
-// Which search may fill the table: searches run on workers and may end in
-// any order; only the newest one's outcome is shown.
-class SearchSequence {
-  public:
-    // A new search; every older one's outcome is refused from now on.
-    std::uint64_t start() noexcept { return ++newest_; }
-    bool fills_table(std::uint64_t sequence) const noexcept { return sequence == newest_; }
-
-  private:
-    std::uint64_t newest_ = 0;
-};

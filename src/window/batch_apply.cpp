@@ -5,7 +5,7 @@
 #include "core/start_type_choice.h"
 
 void RegistryServiceEditor::set_start_type_of_rows(const WholeNumber& value) {
-    std::vector<std::wstring> services = selected_services();
+    std::vector<std::wstring> services = selected_services(tree());
     if (services.empty())
         return;
     if (services.size() == 1) {

@@ -1,3 +1,4 @@
+// Draws the small progress window over the main one while a batch runs or a service is waited for.
 #include "window/batch_progress_panel.h"
 
 #include "system/system_error.h"

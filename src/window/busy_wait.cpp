@@ -1,3 +1,4 @@
+// Handles waiting for a child process on the window's thread while the window keeps painting.
 #include "window/busy_wait.h"
 
 #include "handles/unique_resource.h"

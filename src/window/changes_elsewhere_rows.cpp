@@ -8,8 +8,6 @@
 #include "text/registry_name.h"
 #include "window/control_ids.h"
 
-#include <unordered_map>
-
 namespace {
 
 // Long enough to be seen when it happens, short enough not to linger.
@@ -20,7 +18,7 @@ constexpr UINT CHANGED_ROWS_MARK_MS = 4000;
 void RegistryServiceEditor::start_following_service_changes() {
     if (!follower_)
         follower_ = std::make_unique<ServiceChangesFollower>(window_, LISTING_FOLLOW_TIMER);
-    follower_->follow(computer_);
+    follower_->follow(workspace_.shared_computer());
 }
 
 void RegistryServiceEditor::show_listing_read(WPARAM computer, LPARAM listing) {
@@ -28,68 +26,28 @@ void RegistryServiceEditor::show_listing_read(WPARAM computer, LPARAM listing) {
         delete reinterpret_cast<std::vector<ServiceMatch>*>(listing);
         return;
     }
-    if (std::unique_ptr<std::vector<ServiceMatch>> read =
-            follower_->take_listing(computer, listing)) {
-        // As the search gave them, or every row would differ. Each reference
-        // is resolved once: only a changed one costs anything here.
-        if (windows_names_)
-            add_windows_names(*computer_, *read);
-        show_changes_made_elsewhere(*read);
-    }
-}
-
-// One pass over the rows whatever the number of changes: another hand may
-// set thousands of start types at once.
-void RegistryServiceEditor::show_changes_made_elsewhere(const std::vector<ServiceMatch>& listing) {
-    const std::vector<ServiceChangedElsewhere> changed =
-        services_changed_elsewhere(found_.matches(), listing);
-    if (changed.empty())
+    std::unique_ptr<std::vector<ServiceMatch>> read = follower_->take_listing(computer, listing);
+    if (!read)
         return;
-    std::vector<ServiceMatch> now;
-    // Rows show the keys as found, which is how `changed` names them.
-    std::unordered_map<std::wstring, const ServiceMatch*> by_key;
-    now.reserve(changed.size());
-    for (const ServiceChangedElsewhere& service : changed)
-        now.push_back(service.now);
-    for (const ServiceMatch& service : now)
-        by_key.emplace(service.key, &service);
-    found_.update(now);
-    keep_rows_to_filter();
-
-    const std::vector<TableRow>& rows = tree_.rows();
-    for (size_t position = 0; position < rows.size(); ++position) {
-        const auto found = by_key.find(rows[position].cells[0]);
-        if (found == by_key.end())
-            continue;
-        const ServiceMatch& service = *found->second;
-        // Redrawn once below: a redraw per cell costs a round trip each.
-        tree_.set_cell(position, ServiceColumn::display, table_display(service, windows_names_),
-                       false);
-        tree_.set_cell(position, ServiceColumn::start, format_start_value(service.start), false);
-        tree_.set_cell(position, ServiceColumn::image, service.image, false);
-        const auto added = added_column_texts(service);
-        for (std::size_t index = 0; index < added.size(); ++index)
-            tree_.set_cell(position, ADDED_COLUMN_HEADINGS[index].first, added[index], false);
-        tree_.set_description(position, windows_names_ ? tip_description(service, true)
-                                                       : service.description);
-        tree_.mark_row(position, false);
-    }
+    // One pass over the rows whatever the number of changes: another hand may
+    // set thousands of start types at once.
+    const ChangesElsewhere changed = workspace_.take_listing(std::move(*read));
+    if (changed.services.empty())
+        return;
+    const std::vector<ServiceMatch>& now = changed.services;
+    table_view_.follow_filter(dpi_);
+    table_view_.show_changed(now);
     // The manager may hold another start type now (a change through it).
-    manager_cells_.fill(tree_, [this](const std::wstring& key) { return found_.find(key); });
+    manager_cells_.fill(tree(),
+                        [this](const std::wstring& key) { return workspace_.found_service(key); });
     read_manager_cells_now();
-    tree_.redraw_rows();
-    for (const std::wstring& line : changed_elsewhere_lines(changed))
+    tree().redraw_rows();
+    for (const std::wstring& line : changed.lines)
         log(line);
     SetTimer(window_, CHANGED_ROWS_MARK_TIMER, CHANGED_ROWS_MARK_MS, nullptr);
 
     // The value line shows the value as it is now; the fields, which may
     // hold what the person is typing, stay as they are.
-    const ValueTarget shown = edit_target();
-    if (shown.path.empty())
-        return;
-    for (const ServiceMatch& service : now)
-        if (same_key(shown, ValueTarget{service_key_path(service.key), L"", PathEnds::exact})) {
-            refresh_current_value(false);
-            return;
-        }
+    if (names_key_of_any(edit_target(), now))
+        refresh_current_value(false);
 }

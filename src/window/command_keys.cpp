@@ -49,13 +49,13 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
     if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
         // The menu opened on the key going down; the system would open it
         // again on the key coming up.
-        return menu_key && message.hwnd == tree_.handle();
+        return menu_key && message.hwnd == tree().handle();
     }
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
         return false;
     if (const WindowCommand* command =
             command_for_key(static_cast<UINT>(key), control, shift, alt,
-                            message.hwnd == tree_.handle(), is_text_field(message.hwnd))) {
+                            message.hwnd == tree().handle(), is_text_field(message.hwnd))) {
         run_command(command->id);
         return true;
     }
@@ -69,16 +69,16 @@ bool RegistryServiceEditor::handle_shortcut(const MSG& message) {
         SetFocus(controls_.log_text);
         return true;
     }
-    if (message.hwnd != tree_.handle())
+    if (message.hwnd != tree().handle())
         return false;
     if (menu_key) {
         // At the focused row, or the table's top left corner when there is none.
         POINT at{0, 0};
-        int focused = ListView_GetNextItem(tree_.handle(), -1, LVNI_FOCUSED);
+        int focused = ListView_GetNextItem(tree().handle(), -1, LVNI_FOCUSED);
         RECT row{};
-        if (focused >= 0 && ListView_GetItemRect(tree_.handle(), focused, &row, LVIR_LABEL))
+        if (focused >= 0 && ListView_GetItemRect(tree().handle(), focused, &row, LVIR_LABEL))
             at = POINT{row.left, row.bottom};
-        ClientToScreen(tree_.handle(), &at);
+        ClientToScreen(tree().handle(), &at);
         show_table_menu(at);
         return true;
     }

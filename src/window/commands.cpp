@@ -1,4 +1,7 @@
+// Handles the window's commands: each id to its action, through one table of ids and menus.
 #include "window/commands.h"
+#include "window/service_commands_flow.h"
+#include "window/undo_restore.h"
 
 #include "system/system_error.h"
 #include "window/computer_switch.h"
@@ -19,13 +22,15 @@ using Editor = RegistryServiceEditor;
 // View > Show: the filter follows from the action and the one in force,
 // decided in one place.
 void show_only(Editor& editor, Action action) {
-    if (const std::optional<ServiceFilter> filter = filter_after(action, editor.service_filter()))
+    if (const std::optional<ServiceFilter> filter =
+            filter_after(action, editor.workspace().filter()))
         editor.show_only(*filter);
 }
 
 void toggle_column(Editor& editor, Action action) {
     if (const std::optional<ServiceColumn> column = column_toggled_by(action))
-        editor.toggle_added_column(*column);
+        if (editor.table_view().toggle_added_column(*column, editor.dpi()))
+            editor.read_manager_cells_now(); // In Effect and Process ID are read only while shown
 }
 
 // What each command does in this window. A command added to the table
@@ -54,17 +59,17 @@ void run(const WindowCommand& command, Editor& e) {
     case IDM_VIEW_REFRESH:
         return e.repeat_last_search();
     case IDM_VIEW_SORT_BY_KEY:
-        return e.sort_by(ServiceColumn::key);
+        return e.table_view().sort_by(ServiceColumn::key);
     case IDM_VIEW_SORT_BY_DISPLAY:
-        return e.sort_by(ServiceColumn::display);
+        return e.table_view().sort_by(ServiceColumn::display);
     case IDM_VIEW_SORT_BY_START:
-        return e.sort_by(ServiceColumn::start);
+        return e.table_view().sort_by(ServiceColumn::start);
     case IDM_VIEW_SORT_BY_IMAGE:
-        return e.sort_by(ServiceColumn::image);
+        return e.table_view().sort_by(ServiceColumn::image);
     case IDM_VIEW_SORT_BY_STATUS:
-        return e.sort_by(ServiceColumn::status);
+        return e.table_view().sort_by(ServiceColumn::status);
     case IDM_VIEW_SORT_REVERSE:
-        return e.reverse_sort_order();
+        return e.table_view().reverse_sort();
     case IDM_VIEW_SHOW_ALL:
     case IDM_VIEW_SHOW_AUTOMATIC:
     case IDM_VIEW_SHOW_MANUAL:
@@ -77,7 +82,7 @@ void run(const WindowCommand& command, Editor& e) {
     case IDM_VIEW_SHOW_BOTH_KINDS:
         return show_only(e, command.action);
     case IDM_VIEW_WINDOWS_NAMES:
-        return e.show_windows_names(!e.shows_windows_names());
+        return e.show_windows_names(!e.workspace().windows_names());
     case IDM_VIEW_COLUMN_DESCRIPTION:
     case IDM_VIEW_COLUMN_LOG_ON_AS:
     case IDM_VIEW_COLUMN_TYPE:
@@ -86,9 +91,9 @@ void run(const WindowCommand& command, Editor& e) {
     case IDM_VIEW_COLUMN_PROCESS_ID:
         return toggle_column(e, command.action);
     case IDM_BACKUPS_UNDO:
-        return e.undo_last_change();
+        return undo_last_change(e);
     case IDM_BACKUPS_RESTORE:
-        return e.restore_from_backup();
+        return restore_from_backup(e);
     case IDM_BACKUPS_OPEN_FOLDER:
         return e.open_backups_folder();
     case IDM_BACKUPS_SAVE_START_TYPES:
@@ -118,11 +123,11 @@ void run(const WindowCommand& command, Editor& e) {
     case IDM_TABLE_SET_DELAYED_AUTOMATIC:
         return e.set_start_type_of_selection(StartChoice::delayed_automatic);
     case IDM_TABLE_START_SERVICES:
-        return e.control_selected_services(ServiceCommand::start);
+        return control_selected_services(e, ServiceCommand::start);
     case IDM_TABLE_STOP_SERVICES:
-        return e.control_selected_services(ServiceCommand::stop);
+        return control_selected_services(e, ServiceCommand::stop);
     case IDM_TABLE_RESTART_SERVICES:
-        return e.control_selected_services(ServiceCommand::restart);
+        return control_selected_services(e, ServiceCommand::restart);
     case IDM_TABLE_PROPERTIES:
         return open_service_properties(e);
     }
@@ -153,16 +158,12 @@ WindowFacts window_facts(const RegistryServiceEditor& editor, bool with_selectio
     facts.selected = editor.tree().selected_count();
     if (with_selection_start)
         facts.selection_start = editor.selection_start_choice();
-    facts.sort_column = editor.sort_column();
-    facts.sort_reverse = editor.sort_reverse();
-    facts.filter = editor.service_filter();
-    facts.windows_names = editor.shows_windows_names();
+    editor.workspace().add_facts(facts);
     facts.added_columns = editor.tree().added_columns();
     facts.can_undo = editor.can_undo();
     facts.has_current_value = !editor.current_value_line().text().empty();
     facts.can_open_backups_folder = editor.can_open_backups_folder();
     facts.can_connect = static_cast<bool>(editor.hooks().connect);
-    facts.on_another_computer = editor.on_another_computer();
     return facts;
 }
 

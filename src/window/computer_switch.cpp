@@ -1,3 +1,4 @@
+// Handles File → "Connect to another computer…" and "Connect to this computer".
 #include "window/computer_switch.h"
 
 #include "ui/message_box.h"
@@ -22,7 +23,7 @@ void connect_to_another_computer(RegistryServiceEditor& editor) {
     const ComputerConnector& connect = editor.hooks().connect;
     if (!connect)
         return;
-    const std::optional<std::wstring> current = editor.computer().remote_name();
+    const std::optional<std::wstring> current = editor.workspace().computer().remote_name();
     const std::optional<std::wstring> typed =
         ask_computer_name(editor.window(), current.value_or(L""));
     if (!typed)
@@ -58,8 +59,8 @@ void connect_to_another_computer(RegistryServiceEditor& editor) {
 }
 
 void connect_to_this_computer(RegistryServiceEditor& editor) {
-    if (!editor.on_another_computer())
+    if (!editor.workspace().on_another_computer())
         return;
-    const std::shared_ptr<Computer>& home = editor.home_computer();
+    const std::shared_ptr<Computer>& home = editor.workspace().home_computer();
     editor.use_computer(home, home->is_admin());
 }

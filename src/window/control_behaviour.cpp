@@ -1,3 +1,4 @@
+// Handles the behaviour the main window adds to standard controls.
 #include "window/control_behaviour.h"
 
 #include "window/failure_text.h"

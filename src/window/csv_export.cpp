@@ -23,7 +23,7 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
     const std::wstring& path = *chosen;
     TextRows rows;
     rows.push_back(service_csv_headings());
-    for (const TableRow& row : tree_.rows()) {
+    for (const TableRow& row : tree().rows()) {
         // The five columns and the description: the file's form whatever is shown.
         std::vector<std::wstring> fields(
             row.cells.begin(),
@@ -33,7 +33,7 @@ void RegistryServiceEditor::export_listed_services_to_csv() {
     }
     try {
         write_file_bytes(path, csv_file_bytes(rows));
-        log(L"Exported " + counted_services(tree_.rows().size()) + L" to " + path);
+        log(L"Exported " + counted_services(tree().rows().size()) + L" to " + path);
     } catch (...) {
         std::wstring message = current_failure_message();
         log(L"Export failed: " + message);

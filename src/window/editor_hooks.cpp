@@ -1,3 +1,4 @@
+// Handles what the main window asks of the shell and the person: the system's own answers.
 #include "window/editor_hooks.h"
 
 #include "dialogs/backups_folder.h"

@@ -1,3 +1,4 @@
+// Draws the readable message of a failure the window reports.
 #include "window/failure_text.h"
 
 #include "registry_data/errors.h"

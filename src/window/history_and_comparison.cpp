@@ -1,3 +1,4 @@
+// Handles Backups → "History…" and "Compare with start types…" as the main window runs them.
 #include "window/history_and_comparison.h"
 
 #include "system/backup_export.h"
@@ -8,7 +9,7 @@ namespace {
 
 StartTypeWindowHooks window_hooks(RegistryServiceEditor& editor, std::wstring folder) {
     StartTypeWindowHooks hooks;
-    hooks.computer = &editor.computer();
+    hooks.computer = &editor.workspace().computer();
     hooks.folder = std::move(folder);
     hooks.run_plan = [&editor](const ChangePlan& plan) { return editor.run_change(plan); };
     hooks.show_in_folder = editor.hooks().show_file_in_folder;
@@ -18,12 +19,13 @@ StartTypeWindowHooks window_hooks(RegistryServiceEditor& editor, std::wstring fo
 } // namespace
 
 void open_history(RegistryServiceEditor& editor) {
-    show_history_window(editor.window(),
-                        window_hooks(editor, editor.computer().backups_folder_of(backup_folder())));
+    show_history_window(
+        editor.window(),
+        window_hooks(editor, editor.workspace().computer().backups_folder_of(backup_folder())));
 }
 
 void open_start_type_comparison(RegistryServiceEditor& editor) {
-    std::wstring folder = editor.computer().backups_folder_of(backup_folder());
+    std::wstring folder = editor.workspace().computer().backups_folder_of(backup_folder());
     try {
         folder = ensure_backup_folder(folder);
     } catch (...) {

@@ -1,3 +1,4 @@
+// Draws a resizable window of labelled lists over a row of buttons, owned by the main window.
 #include "window/list_window.h"
 
 #include "system/system_error.h"

@@ -1,3 +1,4 @@
+// Draws the window's log: entries appended at the end of a multi-line edit control.
 #include "window/log_view.h"
 
 namespace {

@@ -1,5 +1,8 @@
+// Handles the main window itself: its creation, its messages and the switch of computer.
 #include "window/main_window.h"
 #include "ui/message_box.h"
+#include "window/remembered_settings.h"
+#include "window/session_end_answer.h"
 #include "window/service_properties.h"
 
 #include "core/connection_texts.h"
@@ -36,25 +39,50 @@ UINT timer_milliseconds(std::chrono::milliseconds delay) {
     return static_cast<UINT>(delay.count());
 }
 
+// Started without administrator rights: offers the relaunch.
+void check_admin_on_startup(RegistryServiceEditor& editor) {
+    if (editor.workspace().administrator())
+        return;
+    if (show_admin_prompt(editor.window()) == AdminPromptChoice::ContinueWithoutAdmin) {
+        editor.log(L"User continued without administrator rights.");
+        return;
+    }
+    if (relaunch_as_admin(editor.window(), editor.hooks().shell_runas))
+        DestroyWindow(editor.window());
+}
+
+void restart_admin_clicked(RegistryServiceEditor& editor) {
+    if (relaunch_as_admin(editor.window(), editor.hooks().shell_runas))
+        DestroyWindow(editor.window());
+}
+
 } // namespace
 
 RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hooks,
                                              std::shared_ptr<Computer> computer)
-    : instance_(instance), hooks_(std::move(hooks)), computer_(std::move(computer)),
-      home_computer_(computer_) {
+    : instance_(instance), hooks_(std::move(hooks)), workspace_(std::move(computer)),
+      table_view_(
+          workspace_, [this](std::wstring_view text) { log(text); },
+          [this] {
+              // What the manager said last, at once; a read for the new rows follows.
+              manager_cells_.fill(tree(), [this](const std::wstring& key) {
+                  return workspace_.found_service(key);
+              });
+              read_manager_cells_now();
+          },
+          [this] { update_status_bar(); }) {
     create_window({WINDOW_CLASS_NAME, CS_HREDRAW | CS_VREDRAW, IDI_APP_ICON, L""}, 0, WINDOW_TITLE,
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, {}, nullptr, true, L"");
     try {
         dpi_ = window_dpi(window_);
-        changes_ = make_changes();
-        set_window_icon();
+        workspace_.host_changes([this](Computer& on) { return make_changes(on); });
+        set_window_icon_from(resource_path(APP_ICON_FILE));
         place_at_start_size();
-        admin_mode_ = computer_->is_admin();
         setup_styles();
         create_menu();
         create_widgets();
-        apply_remembered_settings();
-        if (admin_mode_) {
+        apply_remembered_settings(*this);
+        if (workspace_.administrator()) {
             log(L"Running as administrator.");
         } else {
             log(L"Started without administrator rights. Searching may work, but applying "
@@ -62,7 +90,7 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
             SetTimer(window_, STARTUP_PROMPT_TIMER, timer_milliseconds(hooks_.startup_prompt_delay),
                      nullptr);
         }
-        tell_unfinished_commands();
+        tell_unfinished_commands_in_log(*this);
         start_following_service_changes();
         start_warm_up_scan();
         if (hooks_.status_refresh_period.count() > 0)
@@ -74,9 +102,9 @@ RegistryServiceEditor::RegistryServiceEditor(HINSTANCE instance, EditorHooks hoo
     }
 }
 
-std::unique_ptr<WindowChanges> RegistryServiceEditor::make_changes() {
+std::unique_ptr<WindowChanges> RegistryServiceEditor::make_changes(Computer& computer) {
     return std::make_unique<WindowChanges>(
-        window_, *computer_,
+        window_, computer,
         WindowFrontEndCallbacks{
             [this](std::wstring_view text) { log(text); },
             [this](const ValueTarget& target) { show_changed_value(target); },
@@ -85,24 +113,20 @@ std::unique_ptr<WindowChanges> RegistryServiceEditor::make_changes() {
 }
 
 void RegistryServiceEditor::use_computer(std::shared_ptr<Computer> computer, bool administrator) {
-    if (changes_ && changes_->running())
-        return; // the window takes no command while one runs
-    const bool could_undo = can_undo();
     // The old computer lives on in any search worker still reading it.
-    std::shared_ptr<Computer> previous = std::exchange(computer_, std::move(computer));
+    const ComputerSwitch switched = workspace_.use_computer(std::move(computer), administrator);
+    if (!switched.switched)
+        return; // the window takes no command while one runs
     manager_cells_.forget();
-    changes_.reset();
-    changes_ = make_changes();
     start_following_service_changes();
-    admin_mode_ = administrator;
-    const std::optional<std::wstring> name = computer_->remote_name();
+    const std::optional<std::wstring> name = workspace_.computer().remote_name();
     SetWindowTextW(window_, name ? title_on_computer(*name, WINDOW_TITLE).c_str() : WINDOW_TITLE);
     current_value_line_.set_text(L"");
     update_status_bar();
     log(name ? L"Connected to " + *name + L": the table, reads, changes and backups are now " +
                    L"those of " + *name + L"."
              : std::wstring(L"Back on this computer."));
-    if (could_undo)
+    if (switched.undo_lost)
         log(L"The last change can no longer be undone from here; its backups stay in the "
             L"backups folder.");
     if (!administrator)
@@ -126,56 +150,15 @@ void RegistryServiceEditor::show(int show_command) {
 bool RegistryServiceEditor::translate_dialog_keys(MSG& message) {
     if (!window_ || (message.hwnd != window_ && !IsChild(window_, message.hwnd)))
         return false;
-    track_row_tip(message);
+    row_tip_.track(message, tree());
     if (handle_shortcut(message))
         return true;
     bool handled = IsDialogMessageW(window_, &message) != FALSE;
     // The system marks every push button Tab lands on as default and never
     // takes it back outside a dialog; put the one border where it belongs.
     if (handled)
-        update_default_button();
+        update_default_button(controls_);
     return handled;
-}
-
-// Return presses the button with the default border: Search from the search
-// entry, Read Current Value from the path and value-name fields, a focused
-// button itself. Apply writes to the registry and is never the default.
-HWND RegistryServiceEditor::default_button_for_focus() const {
-    const MainWindowControls& c = controls_;
-    HWND focus = GetFocus();
-    if (focus == c.search_entry)
-        return c.search_button;
-    if (focus == c.path_entry || focus == c.value_name_entry)
-        return c.read_button;
-    if (focus && focus != c.apply_button &&
-        (focus == c.search_button || focus == c.show_all_button ||
-         focus == c.restart_admin_button || focus == c.read_button))
-        return focus;
-    return nullptr;
-}
-
-void RegistryServiceEditor::update_default_button() {
-    const MainWindowControls& c = controls_;
-    HWND wanted = default_button_for_focus();
-    for (HWND button : {c.search_button, c.show_all_button, c.restart_admin_button, c.read_button,
-                        c.apply_button}) {
-        if (!button)
-            continue;
-        LONG style = GetWindowLongW(button, GWL_STYLE);
-        DWORD kind = button == wanted ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        if (static_cast<DWORD>(style & BS_TYPEMASK) != kind)
-            SendMessageW(button, BM_SETSTYLE, kind | BS_NOTIFY, TRUE);
-    }
-}
-
-std::wstring_view RegistryServiceEditor::heading_label(ServiceColumn column) {
-    for (const auto& [identifier, label] : heading_labels)
-        if (identifier == column)
-            return label;
-    for (const auto& [identifier, label] : ADDED_COLUMN_HEADINGS)
-        if (identifier == column)
-            return label;
-    return {};
 }
 
 void RegistryServiceEditor::create_menu() {
@@ -185,27 +168,9 @@ void RegistryServiceEditor::create_menu() {
 void RegistryServiceEditor::update_status_bar() {
     if (!status_bar_.handle())
         return;
-    std::optional<std::size_t> found;
-    if (filter_ != ServiceFilter{})
-        found = found_.size();
-    status_bar_.show_counts(tree_.rows().size(), tree_.selected_count(), found);
-    status_bar_.show_rights(admin_mode_, computer_->remote_name());
-}
-
-void RegistryServiceEditor::check_admin_on_startup() {
-    if (admin_mode_)
-        return;
-    if (show_admin_prompt(window_) == AdminPromptChoice::ContinueWithoutAdmin) {
-        log(L"User continued without administrator rights.");
-        return;
-    }
-    if (relaunch_as_admin(window_, hooks_.shell_runas))
-        DestroyWindow(window_);
-}
-
-void RegistryServiceEditor::restart_admin_clicked() {
-    if (relaunch_as_admin(window_, hooks_.shell_runas))
-        DestroyWindow(window_);
+    status_bar_.show_counts(tree().rows().size(), tree().selected_count(),
+                            workspace_.found_count_beside_filter());
+    status_bar_.show_rights(workspace_.administrator(), workspace_.computer().remote_name());
 }
 
 void RegistryServiceEditor::handle_failure() {
@@ -218,14 +183,16 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         if (HIWORD(wparam) == 0) // button clicks and menu commands
             handle_command(LOWORD(wparam));
         if (lparam) // a control's notification: the focus may have moved
-            update_default_button();
+            update_default_button(controls_);
         return 0;
     case WM_NOTIFY: {
         const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
         if (header.code == NM_SETFOCUS)
-            update_default_button();
-        if (row_tip_ && header.hwndFrom == row_tip_)
-            return handle_tip_notify(header, lparam);
+            update_default_button(controls_);
+        if (row_tip_.is(header.hwndFrom))
+            return row_tip_.answer(header, lparam, [this](size_t row, ServiceColumn column) {
+                return row_tip_text(row, column);
+            });
         return handle_notify(header, lparam);
     }
     case WM_NEXTDLGCTL: { // Tab, and the access keys of labels
@@ -236,14 +203,14 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
             if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
                 SendMessageW(next, EM_SETSEL, 0, -1);
         }
-        update_default_button();
+        update_default_button(controls_);
         return 0;
     }
     case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(wparam) == tree_.handle()) {
+        if (reinterpret_cast<HWND>(wparam) == tree().handle()) {
             POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
             if (lparam == -1) { // from the keyboard
-                MSG key{tree_.handle(), WM_KEYDOWN, VK_APPS, 0, 0, {}};
+                MSG key{tree().handle(), WM_KEYDOWN, VK_APPS, 0, 0, {}};
                 handle_shortcut(key);
             } else {
                 show_table_menu(at);
@@ -292,16 +259,16 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
     case WM_TIMER:
         if (wparam == STARTUP_PROMPT_TIMER) {
             KillTimer(window_, STARTUP_PROMPT_TIMER);
-            check_admin_on_startup();
+            check_admin_on_startup(*this);
         } else if (wparam == STATUS_REFRESH_TIMER) {
             read_service_states_in_background();
         } else if (wparam == LISTING_FOLLOW_TIMER && follower_) {
             // A box of a change is modal to the person, not to the rows.
             follower_->on_timer(
-                !(changes_ && changes_->running() && !changes_->waiting_for_person()));
+                !(workspace_.change_running() && !workspace_.changes()->waiting_for_person()));
         } else if (wparam == CHANGED_ROWS_MARK_TIMER) {
             KillTimer(window_, CHANGED_ROWS_MARK_TIMER);
-            tree_.clear_marks();
+            tree().clear_marks();
         }
         return 0;
     case WM_SERVICES_CHANGED:
@@ -318,15 +285,15 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
         handle_search_outcome(lparam);
         return 0;
     case WM_TABLE_SELECTION_CHANGED:
-        selection_change_pending_ = false;
+        table_view_.selection_change_taken();
         update_status_bar();
         on_tree_select();
         return 0;
     case WM_ACTIVATE:
-        handle_activation(wparam);
+        focus_keeper_.on_activate(window_, wparam, controls_.search_entry);
         return 0;
     case WM_DESTROY:
-        remember_settings();
+        remember_settings(*this);
         KillTimer(window_, STARTUP_PROMPT_TIMER);
         KillTimer(window_, STATUS_REFRESH_TIMER);
         KillTimer(window_, CHANGED_ROWS_MARK_TIMER);
@@ -334,18 +301,18 @@ LRESULT RegistryServiceEditor::handle_message(UINT message, WPARAM wparam, LPARA
             follower_->stop();
             follower_->discard_queued();
         }
-        discard_queued_search_outcomes();
-        discard_queued_service_states();
+        search_workers_.stop_and_discard_queued(window_);
+        ServiceStatesReader::discard_queued(window_);
         if (end_program_when_closed_)
             PostQuitMessage(0);
         return 0;
     case WM_QUERYENDSESSION:
     case WM_ENDSESSION:
-        return answer_session_end(message, wparam);
+        return answer_session_end(*this, message, wparam);
     case WM_CLOSE:
         // A command's boxes are never destroyed unread: the close waits for it.
-        if (changes_ && changes_->running()) {
-            changes_->close_when_done();
+        if (workspace_.change_running()) {
+            workspace_.changes()->close_when_done();
             return 0;
         }
         return DefWindowProcW(window_, message, wparam, lparam);
@@ -363,7 +330,7 @@ void RegistryServiceEditor::handle_command(UINT id) {
         show_all_services();
         break;
     case IDC_RESTART_ADMIN_BUTTON:
-        restart_admin_clicked();
+        restart_admin_clicked(*this);
         break;
     case IDC_READ_BUTTON:
         refresh_current_value();
@@ -375,7 +342,7 @@ void RegistryServiceEditor::handle_command(UINT id) {
         if (HWND focus = GetFocus();
             focus == controls_.path_entry || focus == controls_.value_name_entry)
             refresh_current_value();
-        else if (focus == tree_.handle())
+        else if (focus == tree().handle())
             open_service_properties(*this); // the table's own Return: nothing else uses it
         break;
     case IDCANCEL: // Escape
@@ -389,18 +356,18 @@ void RegistryServiceEditor::handle_command(UINT id) {
 }
 
 LRESULT RegistryServiceEditor::handle_notify(const NMHDR& header, LPARAM lparam) {
-    if (header.hwndFrom != tree_.handle())
+    if (header.hwndFrom != tree().handle())
         return 0;
     switch (header.code) {
     case LVN_GETDISPINFOW:
-        tree_.fill_display_info(*reinterpret_cast<NMLVDISPINFOW*>(lparam));
+        tree().fill_display_info(*reinterpret_cast<NMLVDISPINFOW*>(lparam));
         return 0;
     case NM_CUSTOMDRAW:
-        return tree_.custom_draw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lparam));
+        return tree().custom_draw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lparam));
     case LVN_GETEMPTYMARKUP:
-        return tree_.fill_empty_markup(*reinterpret_cast<NMLVEMPTYMARKUP*>(lparam)) ? TRUE : FALSE;
+        return tree().fill_empty_markup(*reinterpret_cast<NMLVEMPTYMARKUP*>(lparam)) ? TRUE : FALSE;
     case LVN_ODFINDITEMW:
-        return tree_.find_row(*reinterpret_cast<const NMLVFINDITEMW*>(lparam));
+        return tree().find_row(*reinterpret_cast<const NMLVFINDITEMW*>(lparam));
     case NM_DBLCLK: {
         // A double click anywhere on a row, not on the space below the rows:
         // iItem is set only for the first column's label, so the row is
@@ -408,58 +375,32 @@ LRESULT RegistryServiceEditor::handle_notify(const NMHDR& header, LPARAM lparam)
         // notification code").
         LVHITTESTINFO hit{};
         hit.pt = reinterpret_cast<const NMITEMACTIVATE*>(lparam)->ptAction;
-        if (ListView_SubItemHitTest(tree_.handle(), &hit) >= 0)
+        if (ListView_SubItemHitTest(tree().handle(), &hit) >= 0)
             open_service_properties(*this);
         return 0;
     }
     case LVN_COLUMNCLICK: {
         const auto& view = *reinterpret_cast<const NMLISTVIEW*>(lparam);
         if (view.iSubItem >= 0 && static_cast<size_t>(view.iSubItem) < SERVICE_COLUMN_COUNT)
-            sort_treeview_by_column(static_cast<ServiceColumn>(view.iSubItem));
+            table_view_.click_heading(static_cast<ServiceColumn>(view.iSubItem));
         return 0;
     }
     case LVN_ITEMCHANGED: {
         const auto& view = *reinterpret_cast<const NMLISTVIEW*>(lparam);
         bool selection_changed = ((view.uOldState ^ view.uNewState) & LVIS_SELECTED) != 0;
         if ((view.uChanged & LVIF_STATE) && (selection_changed || view.iItem == -1))
-            note_table_selection_changed();
+            table_view_.note_selection_changed(window_);
         return 0;
     }
     case LVN_ODSTATECHANGED: {
         const auto& change = *reinterpret_cast<const NMLVODSTATECHANGE*>(lparam);
         if ((change.uOldState ^ change.uNewState) & LVIS_SELECTED)
-            note_table_selection_changed();
+            table_view_.note_selection_changed(window_);
         return 0;
     }
     default:
         return 0;
     }
-}
-
-// One user action sends several notifications; the handler runs once for them.
-void RegistryServiceEditor::note_table_selection_changed() {
-    if (tree_.selection_events_suppressed() || selection_change_pending_)
-        return;
-    selection_change_pending_ = PostMessageW(window_, WM_TABLE_SELECTION_CHANGED, 0, 0) != FALSE;
-}
-
-// Keeps the keyboard focus on the control that had it when the window comes
-// back to the front (after a message box, or switching programs).
-void RegistryServiceEditor::handle_activation(WPARAM wparam) {
-    if (LOWORD(wparam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(window_, focus))
-            focus_before_deactivation_ = focus;
-        return;
-    }
-    // Minimised, or disabled under a modal box that keeps the focus itself.
-    if (HIWORD(wparam) || !IsWindowEnabled(window_))
-        return;
-    HWND target = focus_before_deactivation_;
-    if (!target || !IsWindow(target) || !IsChild(window_, target))
-        target = controls_.search_entry;
-    if (target)
-        SetFocus(target);
 }
 
 // The "Current value:" line's menu; false for every other control.

@@ -1,3 +1,4 @@
+// Draws the cells the Service Control Manager answers: Process ID, In Effect, Trigger Start.
 #include "window/manager_cells.h"
 
 #include "core/service_facts.h"

@@ -1,3 +1,4 @@
+// Handles the table's "Export as Group Policy template…".
 #include "window/policy_template_command.h"
 #include "ui/message_box.h"
 #include "text/counted_noun.h"

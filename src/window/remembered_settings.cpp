@@ -1,5 +1,7 @@
 // The window's size, place, column widths and sort, kept between runs under
 // the settings key the hooks name (none: nothing is remembered).
+#include "window/remembered_settings.h"
+
 #include "window/main_window.h"
 
 #include "registry_data/errors.h"
@@ -33,87 +35,92 @@ RECT normal_window_rect(HWND window) {
     return placement.rcNormalPosition;
 }
 
-} // namespace
-
-void RegistryServiceEditor::apply_remembered_settings() {
-    if (hooks_.settings_key.empty())
-        return;
-    WindowSettings settings;
-    try {
-        settings = decide_window_settings(read_window_settings(hooks_.settings_key));
-    } catch (const AppError& error) {
-        log(L"Could not read the remembered window settings: " + error.message());
-        return;
-    }
-    place_remembered(settings);
-    windows_names_ = settings.windows_names;
-    if (settings.column_widths) {
-        tree_.use_column_widths_at_96(*settings.column_widths, dpi_);
-        tree_.stretch_last_column(dpi_);
-    }
-    if (settings.added_column_widths)
-        tree_.use_added_column_widths_at_96(*settings.added_column_widths, dpi_);
-    if (settings.added_columns)
-        tree_.show_added_columns(AddedColumns::from_bits(*settings.added_columns), dpi_);
-    if (settings.sort) {
-        sort_.choose(settings.sort->column);
-        if (settings.sort->descending)
-            sort_.reverse();
-        update_column_headings();
-    }
-}
-
 // Size first (in this DPI's pixels, at most the work area), then the place
 // when its title bar lands on a monitor; otherwise the place stays where the
 // system put the window.
-void RegistryServiceEditor::place_remembered(const WindowSettings& settings) {
+void place_remembered(RegistryServiceEditor& editor, const WindowSettings& settings) {
     RECT now{};
-    GetWindowRect(window_, &now);
-    const RECT work = work_area();
+    GetWindowRect(editor.window(), &now);
+    const RECT work = editor.work_area();
     int width = now.right - now.left;
     int height = now.bottom - now.top;
     if (settings.size) {
-        width = std::min<int>(from_96_dpi(settings.size->width, dpi_), work.right - work.left);
-        height = std::min<int>(from_96_dpi(settings.size->height, dpi_), work.bottom - work.top);
+        width =
+            std::min<int>(from_96_dpi(settings.size->width, editor.dpi()), work.right - work.left);
+        height =
+            std::min<int>(from_96_dpi(settings.size->height, editor.dpi()), work.bottom - work.top);
     }
     int x = now.left;
     int y = now.top;
     if (settings.position) {
         const RECT wanted{settings.position->x, settings.position->y, settings.position->x + width,
                           settings.position->y + height};
-        if (title_bar_on_a_monitor(wanted, dpi_)) {
+        if (title_bar_on_a_monitor(wanted, editor.dpi())) {
             x = wanted.left;
             y = wanted.top;
         } else {
-            log(L"The remembered window position is on no screen now; it is not used.");
+            editor.log(L"The remembered window position is on no screen now; it is not used.");
         }
     }
-    SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(editor.window(), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-WindowSettings RegistryServiceEditor::settings_to_remember() const {
+WindowSettings settings_to_remember(const RegistryServiceEditor& editor) {
     WindowSettings settings;
-    const RECT rect = normal_window_rect(window_);
+    const RECT rect = normal_window_rect(editor.window());
     settings.position = ScreenPoint{rect.left, rect.top};
-    settings.size =
-        SizeAt96{to_96_dpi(rect.right - rect.left, dpi_), to_96_dpi(rect.bottom - rect.top, dpi_)};
-    settings.column_widths = tree_.column_widths_at_96(dpi_);
-    settings.added_columns = tree_.added_columns().bits();
-    settings.added_column_widths = tree_.added_column_widths_at_96(dpi_);
-    if (sort_.column())
-        settings.sort = RememberedSort{*sort_.column(), sort_.descending()};
-    settings.windows_names = windows_names_;
+    settings.size = SizeAt96{to_96_dpi(rect.right - rect.left, editor.dpi()),
+                             to_96_dpi(rect.bottom - rect.top, editor.dpi())};
+    settings.column_widths = editor.tree().column_widths_at_96(editor.dpi());
+    settings.added_columns = editor.tree().added_columns().bits();
+    settings.added_column_widths = editor.tree().added_column_widths_at_96(editor.dpi());
+    if (editor.workspace().sort().column())
+        settings.sort = RememberedSort{*editor.workspace().sort().column(),
+                                       editor.workspace().sort().descending()};
+    settings.windows_names = editor.workspace().windows_names();
     return settings;
+}
+
+} // namespace
+
+void apply_remembered_settings(RegistryServiceEditor& editor) {
+    if (editor.hooks().settings_key.empty())
+        return;
+    WindowSettings settings;
+    try {
+        settings = decide_window_settings(read_window_settings(editor.hooks().settings_key));
+    } catch (const AppError& error) {
+        editor.log(L"Could not read the remembered window settings: " + error.message());
+        return;
+    }
+    place_remembered(editor, settings);
+    editor.workspace().set_windows_names(settings.windows_names);
+    if (settings.column_widths) {
+        editor.tree().use_column_widths_at_96(*settings.column_widths, editor.dpi());
+        editor.tree().stretch_last_column(editor.dpi());
+    }
+    if (settings.added_column_widths)
+        editor.tree().use_added_column_widths_at_96(*settings.added_column_widths, editor.dpi());
+    if (settings.added_columns)
+        editor.tree().show_added_columns(AddedColumns::from_bits(*settings.added_columns),
+                                         editor.dpi());
+    if (settings.sort) {
+        editor.workspace().sort().choose(settings.sort->column);
+        if (settings.sort->descending)
+            editor.workspace().sort().reverse();
+        editor.table_view().update_headings();
+    }
 }
 
 // Called as the window goes; a key that cannot be written costs only the
 // memory of this run.
-void RegistryServiceEditor::remember_settings() const {
+void remember_settings(const RegistryServiceEditor& editor) {
     // A window that failed while it was being made has nothing worth keeping.
-    if (hooks_.settings_key.empty() || !widgets_created_)
+    if (editor.hooks().settings_key.empty() || !editor.widgets_created())
         return;
     try {
-        write_window_settings(hooks_.settings_key, stored_form(settings_to_remember()));
+        write_window_settings(editor.hooks().settings_key,
+                              stored_form(settings_to_remember(editor)));
     } catch (const AppError&) {
         // Nothing to tell: the window is closing.
     }

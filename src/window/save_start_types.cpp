@@ -47,5 +47,6 @@ void save_start_types_command(HWND owner, Computer& computer,
 }
 
 void RegistryServiceEditor::save_start_types() {
-    save_start_types_command(window_, computer(), [this](std::wstring_view text) { log(text); });
+    save_start_types_command(window_, workspace_.computer(),
+                             [this](std::wstring_view text) { log(text); });
 }

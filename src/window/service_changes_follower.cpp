@@ -1,3 +1,4 @@
+// Handles the table following changes made elsewhere: the watch, the pacing and the listing read.
 #include "window/service_changes_follower.h"
 
 #include "registry_data/errors.h"

@@ -1,3 +1,4 @@
+// Draws the table's "Properties…" window: one service on tabs, as the services console shows it.
 #include "window/service_properties.h"
 #include "ui/input_block.h"
 #include "dialogs/window_class.h"

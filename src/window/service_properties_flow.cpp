@@ -12,6 +12,7 @@
 #include "window/busy_wait.h"
 #include "window/failure_text.h"
 #include "window/main_window.h"
+#include "window/service_commands_flow.h"
 
 namespace {
 
@@ -49,20 +50,21 @@ PropertiesActions actions_for(RegistryServiceEditor& editor, const std::wstring&
     PropertiesActions actions;
     actions.set_start_type = [&editor, service](PropertiesStartType start) {
         const ChangeOutcome outcome = editor.run_start_type_plan(
-            properties_start_type_plan(editor.computer(), service, start));
+            properties_start_type_plan(editor.workspace().computer(), service, start));
         return outcome.status == ChangeStatus::done || outcome.status == ChangeStatus::partial;
     };
     actions.control = [&editor, service](StateCommand command) {
         if (command == StateCommand::start || command == StateCommand::stop)
-            editor.control_services(command == StateCommand::start ? ServiceCommand::start
-                                                                   : ServiceCommand::stop,
-                                    {service});
+            control_services(editor,
+                             command == StateCommand::start ? ServiceCommand::start
+                                                            : ServiceCommand::stop,
+                             {service});
         else
-            editor.pause_or_resume_service(service, command == StateCommand::pause);
+            pause_or_resume_service(editor, service, command == StateCommand::pause);
     };
     actions.read_again = [&editor, service, &dialog]() -> std::optional<ServiceDetails> {
         try {
-            return read_details_while_painting(dialog, editor.computer(), service);
+            return read_details_while_painting(dialog, editor.workspace().computer(), service);
         } catch (const AppError&) {
             return std::nullopt; // the page keeps what it showed
         }
@@ -79,7 +81,8 @@ void open_service_properties(RegistryServiceEditor& editor) {
     const std::wstring service = editor.tree().rows()[selected.front()].cells[0];
     std::optional<ServiceDetails> details;
     try {
-        details = read_details_while_painting(editor.window(), editor.computer(), service);
+        details =
+            read_details_while_painting(editor.window(), editor.workspace().computer(), service);
     } catch (const AppError& error) {
         show_error_box(editor.window(), FAILURE_TITLE,
                        L"Could not read " + service + L": " + error.message());

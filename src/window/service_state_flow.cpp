@@ -5,7 +5,7 @@
 #include "core/service_tip.h"
 
 std::vector<std::wstring> RegistryServiceEditor::row_status_tip(size_t row) const {
-    if (row >= tree_.rows().size())
+    if (row >= tree().rows().size())
         return {};
-    return service_tip_lines(computer(), tree_.rows()[row].cells[0]);
+    return service_tip_lines(workspace_.computer(), tree().rows()[row].cells[0]);
 }

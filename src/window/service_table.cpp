@@ -1,3 +1,4 @@
+// Draws the service table: a virtual report list view whose rows live here.
 #include "window/service_table.h"
 
 #include "core/window_settings.h"

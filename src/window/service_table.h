@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/column_texts.h"
+#include "core/found_services.h"
 #include "core/sort_keys.h"
 #include "core/window_settings.h"
 
@@ -18,10 +19,6 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-// The five columns shown always, then the six View > Columns adds.
-inline constexpr std::size_t SERVICE_COLUMN_COUNT = 11;
-using RowCells = std::array<std::wstring, SERVICE_COLUMN_COUNT>;
 
 struct TableRow {
     // Given at insertion from a counter that runs for the table's life, so

@@ -1,3 +1,4 @@
+// Handles Windows ending the session while a command writes: held back with a reason.
 #include "window/session_end_block.h"
 
 #include "text/counted_noun.h"

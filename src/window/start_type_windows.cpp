@@ -1,3 +1,4 @@
+// Draws the History and Compare windows: saved start types beside the ones of now.
 #include "window/start_type_windows.h"
 
 #include "ui/message_box.h"

@@ -1,3 +1,4 @@
+// Draws the status bar at the window's foot: the counts and the administrator rights.
 #include "window/status_bar.h"
 
 #include "system/system_error.h"

@@ -1,3 +1,4 @@
+// Handles a DLL taken from the system folder only.
 #include "window/system_library.h"
 
 SystemLibrary::SystemLibrary(const wchar_t* file_name)

@@ -1,5 +1,5 @@
-// The service table's context menu (right click, Shift+F10, the menu key) and
-// the commands on the selected rows that it offers.
+// Handles the service table's context menu (right click, Shift+F10, the menu key)
+// and the commands on the selected rows that it offers.
 #include "window/main_window.h"
 #include "window/policy_template_command.h"
 
@@ -51,7 +51,7 @@ void RegistryServiceEditor::show_table_menu(POINT screen_point) {
 }
 
 void RegistryServiceEditor::read_topmost_selected_row() {
-    if (std::optional<size_t> position = tree_.topmost_selected())
+    if (std::optional<size_t> position = tree().topmost_selected())
         read_row(*position);
 }
 
@@ -69,7 +69,7 @@ void RegistryServiceEditor::copy_current_value() {
 }
 
 void RegistryServiceEditor::copy_selected_rows() const {
-    std::vector<size_t> selected = tree_.selected_positions();
+    std::vector<size_t> selected = tree().selected_positions();
     if (selected.empty())
         return;
     TextRows rows;
@@ -78,7 +78,7 @@ void RegistryServiceEditor::copy_selected_rows() const {
         heading.emplace_back(label);
     rows.push_back(std::move(heading));
     for (size_t position : selected) {
-        const RowCells& cells = tree_.rows()[position].cells;
+        const RowCells& cells = tree().rows()[position].cells;
         // The five columns, as the heading names them, whatever else is shown.
         rows.emplace_back(cells.begin(),
                           cells.begin() + static_cast<std::ptrdiff_t>(rows.front().size()));
@@ -88,16 +88,16 @@ void RegistryServiceEditor::copy_selected_rows() const {
 
 void RegistryServiceEditor::copy_selected_key_names() const {
     std::wstring text;
-    for (size_t position : tree_.selected_positions())
-        text += tree_.rows()[position].cells[0] + L"\r\n";
+    for (size_t position : tree().selected_positions())
+        text += tree().rows()[position].cells[0] + L"\r\n";
     if (!text.empty())
         set_clipboard_text(window_, text.substr(0, text.size() - 2));
 }
 
 void RegistryServiceEditor::copy_selected_registry_paths() const {
     std::wstring text;
-    for (size_t position : tree_.selected_positions())
-        text += service_key_path(tree_.rows()[position].cells[0]) + L"\r\n";
+    for (size_t position : tree().selected_positions())
+        text += service_key_path(tree().rows()[position].cells[0]) + L"\r\n";
     if (!text.empty())
         set_clipboard_text(window_, text.substr(0, text.size() - 2));
 }
@@ -106,24 +106,17 @@ void RegistryServiceEditor::copy_selected_registry_paths() const {
 // now; DelayedAutostart is read only when the choice depends on it.
 void RegistryServiceEditor::set_start_type_of_selection(StartChoice start) {
     const bool read_delay = choice_reads_delayed_autostart(start_type_choice(start));
-    std::vector<std::wstring> names = selected_services();
+    std::vector<std::wstring> names = selected_services(tree());
     // Thousands of rows: one read of them all, as long work.
     std::vector<std::optional<WholeNumber>> delays(names.size());
     if (read_delay)
-        delays = service_numbers(computer(), names, L"DelayedAutostart");
+        delays = service_numbers(workspace_.computer(), names, L"DelayedAutostart");
     std::vector<ChosenService> services;
     for (size_t index = 0; index < names.size(); ++index)
         services.push_back(ChosenService{std::move(names[index]), std::move(delays[index])});
     if (services.empty())
         return;
     run_start_type_plan(table_start_type_plan(services, start));
-}
-
-std::vector<std::wstring> RegistryServiceEditor::selected_services() const {
-    std::vector<std::wstring> services;
-    for (size_t position : tree_.selected_positions())
-        services.push_back(tree_.rows()[position].cells[0]);
-    return services;
 }
 
 // A value editor's Apply shows its key, value name and entry in the editor's
@@ -138,28 +131,28 @@ ChangeOutcome RegistryServiceEditor::run_start_type_plan(const ChangePlan& plan)
 }
 
 void RegistryServiceEditor::export_policy_template() {
-    std::vector<size_t> positions = tree_.selected_positions();
+    std::vector<size_t> positions = tree().selected_positions();
     const TemplateRows rows =
         positions.empty() ? TemplateRows::every_listed : TemplateRows::selected;
     if (positions.empty())
-        for (size_t position = 0; position < tree_.rows().size(); ++position)
+        for (size_t position = 0; position < tree().rows().size(); ++position)
             positions.push_back(position);
     std::vector<std::wstring> services;
     for (size_t position : positions)
-        services.push_back(tree_.rows()[position].cells[0]);
-    export_policy_template_command(window_, computer(), services, rows,
+        services.push_back(tree().rows()[position].cells[0]);
+    export_policy_template_command(window_, workspace_.computer(), services, rows,
                                    [this](std::wstring_view text) { log(text); });
 }
 
 std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const {
-    std::vector<size_t> selected = tree_.selected_positions();
+    std::vector<size_t> selected = tree().selected_positions();
     if (selected.empty())
         return std::nullopt;
     constexpr std::array<std::pair<StartChoice, int>, 3> numbers = {
         {{StartChoice::disabled, 4}, {StartChoice::manual, 3}, {StartChoice::automatic, 2}}};
-    const std::wstring& first = tree_.rows()[selected[0]].cells[2];
+    const std::wstring& first = tree().rows()[selected[0]].cells[2];
     for (size_t position : selected)
-        if (tree_.rows()[position].cells[2] != first)
+        if (tree().rows()[position].cells[2] != first)
             return std::nullopt;
     std::optional<StartChoice> shown;
     for (const auto& [choice, number] : numbers)
@@ -171,10 +164,11 @@ std::optional<StartChoice> RegistryServiceEditor::selection_start_choice() const
     // as the menu opens, the way the hover tip reads it. On this thread: work
     // elsewhere would disable the window, which ends the menu. Reading stops
     // at the first row that differs from the first one.
-    const bool first_delayed = service_number(computer(), tree_.rows()[selected[0]].cells[0],
-                                              L"DelayedAutostart") == WholeNumber::from_unsigned(1);
+    const bool first_delayed =
+        service_number(workspace_.computer(), tree().rows()[selected[0]].cells[0],
+                       L"DelayedAutostart") == WholeNumber::from_unsigned(1);
     for (size_t index = 1; index < selected.size(); ++index)
-        if ((service_number(computer(), tree_.rows()[selected[index]].cells[0],
+        if ((service_number(workspace_.computer(), tree().rows()[selected[index]].cells[0],
                             L"DelayedAutostart") == WholeNumber::from_unsigned(1)) != first_delayed)
             return std::nullopt;
     return first_delayed ? StartChoice::delayed_automatic : StartChoice::automatic;

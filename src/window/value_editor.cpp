@@ -14,32 +14,23 @@
 #include <unordered_set>
 
 void RegistryServiceEditor::on_tree_select() {
-    std::optional<size_t> position = tree_.topmost_selected();
+    std::optional<size_t> position = tree().topmost_selected();
     std::optional<std::uint64_t> row_id;
     if (position)
-        row_id = tree_.rows()[*position].id;
-    // Clicking the selected row again, or type-ahead landing on it, changes nothing.
-    if (row_id == selected_row_read_)
-        return;
-    selected_row_read_ = row_id;
-    if (position)
+        row_id = tree().rows()[*position].id;
+    if (edit_target_.select_row(row_id) && position)
         read_row(*position);
 }
 
 void RegistryServiceEditor::read_row(size_t position) {
-    const std::wstring& key = tree_.rows()[position].cells[0];
-    selection_path_ = service_key_path(key);
-    set_path_var(selection_path_);
+    const std::wstring& key = tree().rows()[position].cells[0];
+    set_path_var(edit_target_.select_service(key));
     set_value_name_var(L"Start");
     refresh_current_value();
 }
 
 ValueTarget RegistryServiceEditor::edit_target() const {
-    std::wstring path = path_var();
-    std::wstring name = trim_white_space(value_name_var());
-    if (!selection_path_.empty() && path == selection_path_)
-        return ValueTarget{path, name, PathEnds::exact};
-    return ValueTarget{trim_white_space(path), name, PathEnds::trimmed};
+    return edit_target_.target(path_var(), value_name_var());
 }
 
 void RegistryServiceEditor::refresh_current_value(bool log_read) {
@@ -51,7 +42,7 @@ void RegistryServiceEditor::refresh_current_value(bool log_read) {
         return;
     }
     try {
-        const StoredValue value = computer_->read_existing_value(target);
+        const StoredValue value = workspace_.computer().read_existing_value(target);
         set_current_value_var(shown_value_text(name, value));
         if (log_read)
             log(L"Read " + path + L"\\" + name + L": " + stored_value_text(value));
@@ -71,18 +62,15 @@ void RegistryServiceEditor::apply_value() {
 }
 
 ChangeOutcome RegistryServiceEditor::run_change(const ChangePlan& plan) {
-    running_kind_ = plan.kind;
     // A listing read beside this change may have been read before its writes.
     if (follower_)
         follower_->own_change_made();
     try {
-        ChangeOutcome outcome = changes_->run(plan, backup_var());
-        running_kind_.reset();
+        ChangeOutcome outcome = workspace_.run_change(plan, backup_var());
         if (follower_)
             follower_->own_change_made();
         return outcome;
     } catch (...) {
-        running_kind_.reset();
         std::wstring message = current_failure_message();
         log(L"Write failed: " + message);
         show_error(L"Write failed", message);
@@ -109,38 +97,38 @@ void RegistryServiceEditor::show_changed_values(const std::vector<ValueTarget>& 
                                           same_registry_name(shown.name, target.name));
         const ValueTarget start{target.path, L"Start", target.ends};
         std::optional<std::wstring> service = service_of_start_target(start);
-        if (!service || !found_.contains(*service) ||
+        if (!service || !workspace_.is_found(*service) ||
             !listed.insert(registry_name_key(*service)).second)
             continue;
         services.push_back(std::move(*service));
         starts.push_back(start);
     }
     if (shown_changed)
-        refresh_current_value(running_kind_ == ChangeKind::apply_dword);
+        refresh_current_value(workspace_.running_kind() == ChangeKind::apply_dword);
     if (services.empty())
         return;
     const std::vector<std::optional<std::optional<StoredValue>>> values =
-        computer().read_values(starts);
+        workspace_.computer().read_values(starts);
     std::unordered_map<std::wstring, std::wstring> start_texts; // by registry_name_key
     for (size_t index = 0; index < services.size() && index < values.size(); ++index) {
         if (!values[index])
             continue; // a key that cannot be read now: its rows keep their text
         const std::optional<WholeNumber> start =
             *values[index] ? stored_whole_number(**values[index]) : std::nullopt;
-        found_.set_start(services[index], start);
+        workspace_.note_start(services[index], start);
         start_texts.emplace(registry_name_key(services[index]), format_start_value(start));
     }
-    const auto& rows = tree_.rows();
+    const auto& rows = tree().rows();
     bool changed = false;
     for (size_t position = 0; position < rows.size(); ++position) {
         const auto text = start_texts.find(registry_name_key(rows[position].cells[0]));
         // Redrawn once below: a redraw per row costs a round trip each.
         if (text != start_texts.end())
             changed =
-                tree_.set_cell(position, ServiceColumn::start, text->second, false) || changed;
+                tree().set_cell(position, ServiceColumn::start, text->second, false) || changed;
     }
     if (changed)
-        tree_.redraw_rows();
+        tree().redraw_rows();
 }
 
 // Every row of the changed key's service shows its Start again; the value
@@ -152,24 +140,24 @@ void RegistryServiceEditor::show_changed_value(const ValueTarget& target) {
     const ValueTarget shown = edit_target();
     if (!shown.path.empty() && same_key(shown, target) &&
         same_registry_name(shown.name, target.name))
-        refresh_current_value(running_kind_ == ChangeKind::apply_dword);
+        refresh_current_value(workspace_.running_kind() == ChangeKind::apply_dword);
     std::optional<std::wstring> service =
         service_of_start_target(ValueTarget{target.path, L"Start", target.ends});
     // A service the filter hides is kept current too: choosing another
     // filter lists it by its Start now.
-    if (!service || !found_.contains(*service))
+    if (!service || !workspace_.is_found(*service))
         return;
     std::optional<WholeNumber> start;
     try {
         const std::optional<StoredValue> value =
-            computer_->read_value(ValueTarget{target.path, L"Start", target.ends});
+            workspace_.computer().read_value(ValueTarget{target.path, L"Start", target.ends});
         start = value ? stored_whole_number(*value) : std::nullopt;
     } catch (const AppError&) {
         return; // a key that cannot be read now: the rows keep their text
     }
-    found_.set_start(*service, start);
-    const auto& rows = tree_.rows();
+    workspace_.note_start(*service, start);
+    const auto& rows = tree().rows();
     for (size_t position = 0; position < rows.size(); ++position)
         if (same_registry_name(rows[position].cells[0], *service))
-            tree_.set_cell(position, ServiceColumn::start, format_start_value(start));
+            tree().set_cell(position, ServiceColumn::start, format_start_value(start));
 }

@@ -1,3 +1,4 @@
+// Draws the "Current value:" line and its copy menu.
 #include "window/value_line.h"
 
 #include "system/system_error.h"

@@ -1,3 +1,4 @@
+// Handles the window's commands through the change runner, one at a time, with the window painted.
 #include "window/window_changes.h"
 
 #include "window/busy_wait.h"

@@ -5,6 +5,7 @@
 // so that no box of the command is destroyed unread.
 #pragma once
 
+#include "core/change_host.h"
 #include "core/change_runner.h"
 #include "core/service_commands.h"
 #include "core/waiting_computer.h"
@@ -18,7 +19,7 @@
 #include <optional>
 #include <stop_token>
 
-class WindowChanges {
+class WindowChanges final : public ChangeHost {
   public:
     // The commands use `computer` wrapped so that the window stays painted
     // and closable while it works (computer() below).
@@ -26,41 +27,42 @@ class WindowChanges {
     WindowChanges(HWND window, Computer& computer, WindowFrontEndCallbacks callbacks,
                   std::function<std::optional<std::wstring>(const std::wstring& file)>
                       line_after_backup = {});
+    ~WindowChanges() override = default;
     WindowChanges(const WindowChanges&) = delete;
     WindowChanges& operator=(const WindowChanges&) = delete;
 
     // Runs the plan with or without a backup first; afterwards a close asked
     // for meanwhile is posted again.
-    ChangeOutcome run(const ChangePlan& plan, bool backup);
+    ChangeOutcome run(const ChangePlan& plan, bool backup) override;
     // Starts, stops or restarts the services the same way: the window stays
     // painted and closable while a service is waited for.
     ServiceCommandStatus run_service_command(ServiceCommand command,
-                                             const std::vector<std::wstring>& services);
+                                             const std::vector<std::wstring>& services) override;
     // Runs work that prepares a command (reading a large file) off the
     // window's thread while the window paints; a close asked for meanwhile
     // waits for the work and is posted again afterwards. False when a close
     // was asked for: the caller goes no further. Rethrows what the work threw.
-    bool run_before_command(const std::function<void()>& work);
-    bool running() const noexcept { return running_; }
+    bool run_before_command(const std::function<void()>& work) override;
+    bool running() const noexcept override { return running_; }
     // Why the end of the session is held back now; empty when it is not.
-    std::wstring session_end_reason() const {
+    std::wstring session_end_reason() const override {
         return session_block_ ? session_block_->reason() : std::wstring();
     }
     // Running, and one of its boxes waits for the person.
-    bool waiting_for_person() const noexcept { return front_end_.waiting_for_person(); }
+    bool waiting_for_person() const noexcept override { return front_end_.waiting_for_person(); }
     // This session's last command, or else the journal's last of this computer.
-    bool can_undo() const noexcept { return runner_.can_undo() || journal_can_undo_; }
-    std::optional<ChangePlan> undo_plan() const { return runner_.undo_plan(); }
+    bool can_undo() const noexcept override { return runner_.can_undo() || journal_can_undo_; }
+    std::optional<ChangePlan> undo_plan() const override { return runner_.undo_plan(); }
     const std::vector<UndoEntry>& undo_record() const noexcept { return runner_.undo_record(); }
     // The journal of this computer's commands, in the usual backups folder.
-    ChangeJournal& journal() noexcept { return *journal_; }
+    ChangeJournal& journal() noexcept override { return *journal_; }
 
     // The computer as this window's commands use it: a call that can take a
     // while keeps the window painted and closable.
-    Computer& computer() noexcept { return waiting_computer_; }
+    Computer& computer() noexcept override { return waiting_computer_; }
 
     // The window was asked to close while a command runs.
-    void close_when_done();
+    void close_when_done() override;
 
   private:
     // A fresh cancel for the next command, and the wait it leaves: a service

@@ -1,3 +1,4 @@
+// Draws the change runner's questions and outcomes as message boxes owned by the window.
 #include "window/window_front_end.h"
 
 #include "ui/message_box.h"

@@ -74,10 +74,6 @@ std::wstring resource_path(std::wstring_view name) {
     return app_dir() + L"\\" + std::wstring(name);
 }
 
-void RegistryServiceEditor::set_window_icon() {
-    set_window_icon_from(resource_path(APP_ICON_FILE));
-}
-
 // Without the file the window keeps the icon built into the program.
 void RegistryServiceEditor::set_window_icon_from(const std::wstring& icon_file) {
     if (!file_exists(icon_file))
@@ -90,6 +86,5 @@ void RegistryServiceEditor::set_window_icon_from(const std::wstring& icon_file) 
         return; // refused: carry on without it
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
-    big_icon_ = std::move(big);
-    small_icon_ = std::move(small);
+    icons_ = WindowIcons{std::move(big), std::move(small)};
 }

@@ -359,7 +359,7 @@ int place_edit_area(const LayoutContext& context, int log_top) {
 // The height the table needs for this many rows: its heading, the rows, its
 // border and a horizontal scroll bar.
 int RegistryServiceEditor::table_height_for_rows(int rows) const {
-    HWND list = tree_.handle();
+    HWND list = tree().handle();
     DWORD with_rows = ListView_ApproximateViewRect(list, -1, -1, rows);
     DWORD without_rows = ListView_ApproximateViewRect(list, -1, -1, 0);
     int row_height = (HIWORD(with_rows) - HIWORD(without_rows)) / std::max(rows, 1);
@@ -407,7 +407,7 @@ void RegistryServiceEditor::layout() {
         placements.apply();
         break;
     }
-    tree_.stretch_last_column(dpi_);
+    tree().stretch_last_column(dpi_);
     current_value_line_.fit();
     fit_value_list_width();
 }
@@ -463,9 +463,8 @@ void RegistryServiceEditor::place_at_start_size() {
 void RegistryServiceEditor::change_dpi(UINT dpi, const RECT& suggested) {
     dpi_ = dpi;
     setup_styles();
-    tree_.set_column_widths(dpi_);
-    if (row_tip_)
-        SendMessageW(row_tip_, TTM_SETMAXTIPWIDTH, 0, scaled(480));
+    tree().set_column_widths(dpi_);
+    row_tip_.set_dpi(dpi_);
     // The system's suggestion keeps the size in inches, which may not fit the work area.
     RECT work = work_area();
     int width = std::min<int>(suggested.right - suggested.left, work.right - work.left);

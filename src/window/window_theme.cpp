@@ -1,3 +1,4 @@
+// Handles visual styles (uxtheme.dll), loaded from the system folder on first use.
 #include "window/window_theme.h"
 
 #include "window/system_library.h"

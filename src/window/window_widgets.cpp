@@ -90,15 +90,15 @@ void RegistryServiceEditor::create_widgets() {
     c.search_button = create_control(WC_BUTTONW, L"&Search", push, IDC_SEARCH_BUTTON);
     c.show_all_button =
         create_control(WC_BUTTONW, L"Show &All Services", push, IDC_SHOW_ALL_BUTTON);
-    if (!admin_mode_)
+    if (!workspace_.administrator())
         c.restart_admin_button =
             create_control(WC_BUTTONW, L"Restart as Ad&min", push, IDC_RESTART_ADMIN_BUTTON);
     c.search_tip = create_control(WC_STATICW, SEARCH_TIP_TEXT, label, IDC_STATIC_TEXT);
 
-    tree_.create(window_, IDC_SERVICE_TABLE, instance_);
-    tree_.set_column_widths(dpi_);
-    c.tree = tree_.handle();
-    create_row_tips();
+    tree().create(window_, IDC_SERVICE_TABLE, instance_);
+    tree().set_column_widths(dpi_);
+    c.tree = tree().handle();
+    row_tip_.create(window_, instance_, tree(), dpi_);
 
     c.edit_frame = create_control(WC_BUTTONW, L"Selected Registry Value", frame, IDC_STATIC_TEXT);
     c.path_label = create_control(WC_STATICW, L"Registry &path:", access_label, IDC_STATIC_TEXT);
@@ -144,7 +144,7 @@ void RegistryServiceEditor::create_widgets() {
         SetWindowPos(frame_box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 
-    update_column_headings();
+    table_view_.update_headings();
     apply_fonts();
     update_status_bar();
     widgets_created_ = true;

@@ -1,5 +1,5 @@
-// The table's sort and search order without a window: what clicks and menu
-// choices make of the sort, the order it gives, and which search fills the table.
+// The table's sort without a window: what clicks and menu choices make of
+// the sort, and the order it gives.
 #include "core/table_sort.h"
 
 #include <gtest/gtest.h>
@@ -87,15 +87,6 @@ TEST(TableSort, OrderHeadingsAndLogLine) {
     EXPECT_EQ(sort.order(starts, ids), (std::vector<std::size_t>{2, 0, 3, 1}));
     EXPECT_EQ(sort.heading_text(Column::start, L"Current Start"), L"Current Start \u25BC");
     EXPECT_EQ(sort.sorted_line(L"Current Start"), L"Sorted by Current Start descending.");
-}
-
-TEST(SearchSequence, OnlyTheNewestSearchFillsTheTable) {
-    SearchSequence searches;
-    const std::uint64_t first = searches.start();
-    EXPECT_TRUE(searches.fills_table(first));
-    const std::uint64_t second = searches.start();
-    EXPECT_FALSE(searches.fills_table(first)); // ended late: dropped
-    EXPECT_TRUE(searches.fills_table(second));
 }
 
 } // namespace

@@ -163,7 +163,7 @@ TEST_F(AnotherComputerTest, AnUnknownNameEndsInOneMessageAndChangesNothing) {
         << testing::PrintToString(seen[1].text);
     EXPECT_NE(seen[1].text.find(L"Nothing was changed."), std::wstring::npos);
     EXPECT_EQ(window_text(editor().window()), title_here);
-    EXPECT_FALSE(editor().on_another_computer());
+    EXPECT_FALSE(editor().workspace().on_another_computer());
 }
 
 // A computer slow to answer: the wait has a Cancel, and a connection that
@@ -185,7 +185,7 @@ TEST_F(AnotherComputerTest, CancelLeavesTheWindowOnThisComputer) {
     answer.set_value();
     pump_messages_for(500ms);
     EXPECT_EQ(window_text(editor().window()), title_here);
-    EXPECT_FALSE(editor().on_another_computer());
+    EXPECT_FALSE(editor().workspace().on_another_computer());
 }
 
 // The name dialog as the screen shows it (connect_dialog.bmp beside the
@@ -284,6 +284,6 @@ TEST_F(AnotherComputerTest, AnEmptyNameIsToldAndTheDialogStays) {
                   texts.end())
             << testing::PrintToString(texts);
         EXPECT_TRUE(stayed) << "the dialog closed on an empty name";
-        EXPECT_FALSE(editor().on_another_computer());
+        EXPECT_FALSE(editor().workspace().on_another_computer());
     }
 }

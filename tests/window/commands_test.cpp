@@ -247,11 +247,11 @@ TEST_F(CommandsTest, MenusGreyWhatCannotRunAndTickTheSortAndStartType) {
     EXPECT_EQ(item_state(IDM_VIEW_SORT_REVERSE), (std::pair{true, false}));
     EXPECT_EQ(column_texts(0), (std::vector<std::wstring>{L"bravo", L"alpha", L"charlie"}));
     menu_command(IDM_VIEW_SORT_REVERSE);
-    EXPECT_TRUE(editor().sort_reverse());
+    EXPECT_TRUE(editor().workspace().sort().descending());
     EXPECT_EQ(item_state(IDM_VIEW_SORT_REVERSE), (std::pair{true, true}));
     EXPECT_EQ(column_texts(0), (std::vector<std::wstring>{L"charlie", L"alpha", L"bravo"}));
     menu_command(IDM_VIEW_SORT_BY_START); // the same column again keeps the direction
-    EXPECT_TRUE(editor().sort_reverse());
+    EXPECT_TRUE(editor().workspace().sort().descending());
 
     // The context menu's start types: the selected row's own is ticked.
     select_rows({0}); // charlie, Disabled

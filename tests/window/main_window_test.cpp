@@ -92,7 +92,7 @@ TEST_F(EditorTest, AdministratorStartLogsItAndHasNoRestartButton) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(has_time_prefix(lines[0])) << lines[0];
     EXPECT_EQ(strip_time(lines[0]), L"Running as administrator.");
-    EXPECT_TRUE(editor().admin_mode());
+    EXPECT_TRUE(editor().workspace().administrator());
     EXPECT_EQ(controls().restart_admin_button, nullptr);
     EXPECT_EQ(find_child_button(editor().window(), L"Restart as Admin"), nullptr);
 }
@@ -121,8 +121,8 @@ TEST_F(EditorTest, ControlsStartWithTheirInitialValues) {
     EXPECT_EQ(editor().value_data_var(), L"Disabled (4)");
     EXPECT_EQ(editor().current_value_var(), L"No key selected");
     EXPECT_TRUE(editor().backup_var());
-    EXPECT_FALSE(editor().sort_column().has_value());
-    EXPECT_FALSE(editor().sort_reverse());
+    EXPECT_FALSE(editor().workspace().sort().column().has_value());
+    EXPECT_FALSE(editor().workspace().sort().descending());
     EXPECT_EQ(heading_texts(),
               (std::vector<std::wstring>{L"Registry Key", L"Display Name", L"Current Start",
                                          L"ImagePath", L"Status"}));

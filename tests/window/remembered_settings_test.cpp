@@ -83,8 +83,8 @@ TEST_F(RememberedSettingsTest, SizeColumnWidthsAndSortComeBackAtTheNextOpen) {
     EXPECT_NEAR(widths_again[1], 333, 1);
     EXPECT_NEAR(widths_again[4], 120, 1);
     EXPECT_NEAR(widths_again[0], widths[0], 1);
-    EXPECT_EQ(editor().sort_column(), ServiceColumn::start);
-    EXPECT_TRUE(editor().sort_reverse());
+    EXPECT_EQ(editor().workspace().sort().column(), ServiceColumn::start);
+    EXPECT_TRUE(editor().workspace().sort().descending());
     RECT place{};
     GetWindowRect(editor().window(), &place);
     EXPECT_EQ(place.left, 40);
@@ -158,7 +158,7 @@ TEST_F(RememberedSettingsTest, DamagedValuesAreIgnored) {
     EXPECT_EQ(size.cx, plain_size.cx);
     EXPECT_EQ(size.cy, plain_size.cy);
     EXPECT_EQ(column_widths(controls().tree), plain_widths);
-    EXPECT_FALSE(editor().sort_column().has_value());
+    EXPECT_FALSE(editor().workspace().sort().column().has_value());
 
     // An absurd width, a negative column and a column that does not exist are
     // no better; closing wrote the plain values back, so they are planted anew.
@@ -170,7 +170,7 @@ TEST_F(RememberedSettingsTest, DamagedValuesAreIgnored) {
     open_remembering();
     EXPECT_EQ(window_size(editor().window()).cx, plain_size.cx);
     EXPECT_EQ(column_widths(controls().tree), plain_widths);
-    EXPECT_FALSE(editor().sort_column().has_value());
+    EXPECT_FALSE(editor().workspace().sort().column().has_value());
 }
 
 // The added columns' widths (a hidden one's too) and a sort by one of them
@@ -190,7 +190,7 @@ TEST_F(RememberedSettingsTest, AddedColumnsWidthsAndASortByOneComeBackAtTheNextO
     click_heading(process_id);
     click_heading(process_id); // Process ID, descending
     pump_messages_for(50ms);
-    ASSERT_EQ(editor().sort_column(), ServiceColumn::process_id);
+    ASSERT_EQ(editor().workspace().sort().column(), ServiceColumn::process_id);
     close_editor();
     EXPECT_TRUE(has_value(L"AddedColumnWidths"));
 
@@ -198,8 +198,8 @@ TEST_F(RememberedSettingsTest, AddedColumnsWidthsAndASortByOneComeBackAtTheNextO
     list = controls().tree;
     EXPECT_NEAR(ListView_GetColumnWidth(list, process_id), 133, 1);
     EXPECT_EQ(ListView_GetColumnWidth(list, description), 0) << "hidden stays hidden";
-    EXPECT_EQ(editor().sort_column(), ServiceColumn::process_id);
-    EXPECT_TRUE(editor().sort_reverse());
+    EXPECT_EQ(editor().workspace().sort().column(), ServiceColumn::process_id);
+    EXPECT_TRUE(editor().workspace().sort().descending());
     menu_command(IDM_VIEW_COLUMN_DESCRIPTION);
     EXPECT_NEAR(ListView_GetColumnWidth(list, description), 217, 1);
 }

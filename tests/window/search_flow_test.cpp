@@ -206,8 +206,8 @@ TEST_F(EditorTest, HeadingClicksSortAscendingThenExactlyReversed) {
     EXPECT_EQ(column_texts(0), descending);
     EXPECT_EQ(heading_texts()[2], L"Current Start \u25BC");
     EXPECT_EQ(log_entries_without_time().back(), L"Sorted by Current Start descending.");
-    EXPECT_EQ(editor().sort_column(), ServiceColumn::start);
-    EXPECT_TRUE(editor().sort_reverse());
+    EXPECT_EQ(editor().workspace().sort().column(), ServiceColumn::start);
+    EXPECT_TRUE(editor().workspace().sort().descending());
 
     click_heading(1); // another column starts ascending; the old arrow goes
     EXPECT_EQ(column_texts(0), (std::vector<std::wstring>{L"charlie", L"foxtrot", L"echo", L"golf",

@@ -1091,7 +1091,7 @@ TEST_F(ServiceChangesTest, FilteredRowsJoinAndLeaveAsAnotherProcessChangesStartT
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, kind.listed) << kind.command;
     }
-    EXPECT_EQ(editor().service_filter(), (ServiceFilter{StartGroup::disabled, std::nullopt}))
+    EXPECT_EQ(editor().workspace().filter(), (ServiceFilter{StartGroup::disabled, std::nullopt}))
         << "the kind left the start type chosen";
 
     ASSERT_EQ(set_start_elsewhere(L"DorvanelFollowSvc", 2).exit_code, 0u);

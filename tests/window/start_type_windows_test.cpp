@@ -91,7 +91,7 @@ class StartTypeWindowsTest : public EditorTest {
     }
     StartTypeWindowHooks hooks() {
         StartTypeWindowHooks hooks;
-        hooks.computer = &editor().computer();
+        hooks.computer = &editor().workspace().computer();
         hooks.folder = folder_;
         hooks.run_plan = [this](const ChangePlan& plan) { return editor().run_change(plan); };
         return hooks;

@@ -59,7 +59,7 @@ class Windows10WindowTest : public EditorTest {
     }
     StartTypeWindowHooks hooks() {
         StartTypeWindowHooks hooks;
-        hooks.computer = &editor().computer();
+        hooks.computer = &editor().workspace().computer();
         hooks.folder = profile_.backup_folder();
         hooks.run_plan = [this](const ChangePlan& plan) { return editor().run_change(plan); };
         return hooks;
@@ -297,7 +297,7 @@ TEST_F(Windows10WindowTest, WindowsNamesAreShownAndFoundOnlyWhenChosen) {
     EXPECT_EQ(table_rows()[0][1], L"@%systemroot%\\system32\\spoolsv.exe,-1");
 
     menu_command(IDM_VIEW_WINDOWS_NAMES);
-    ASSERT_TRUE(editor().shows_windows_names());
+    ASSERT_TRUE(editor().workspace().windows_names());
     struct Case {
         std::wstring query;
         std::wstring service;

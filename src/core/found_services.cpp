@@ -1,4 +1,5 @@
-#include "window/found_services.h"
+// Every service the last search found, and the rows a filter lets through.
+#include "core/found_services.h"
 
 #include "core/windows_names.h"
 
@@ -77,6 +78,14 @@ ShownRows FoundServices::rows_passing(const ServiceFilter& filter, bool windows_
                                                    : match.description);
     }
     return shown;
+}
+
+std::size_t FoundServices::count_passing(const ServiceFilter& filter) const {
+    std::size_t passing = 0;
+    for (const Found& found : found_)
+        if (passes_service_filter(filter, found.match.start, found.state, found.match.type))
+            ++passing;
+    return passing;
 }
 
 std::vector<FilteredFacts> FoundServices::filtered_facts() const {

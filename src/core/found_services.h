@@ -2,17 +2,23 @@
 // so that choosing another filter lists them again without a new scan.
 #pragma once
 
+#include "core/column_texts.h"
 #include "core/filter_membership.h"
 #include "core/service_filter.h"
 #include "core/service_listing.h"
-#include "window/service_table.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+// The five columns shown always, then the six View > Columns adds.
+inline constexpr std::size_t SERVICE_COLUMN_COUNT = 11;
+// One row's texts, in column order.
+using RowCells = std::array<std::wstring, SERVICE_COLUMN_COUNT>;
 
 // The rows a filter lets through, ready for the table.
 struct ShownRows {
@@ -47,6 +53,7 @@ class FoundServices {
 
     // windows_names: the Display Name column shows Windows' names (View menu).
     ShownRows rows_passing(const ServiceFilter& filter, bool windows_names) const;
+    std::size_t count_passing(const ServiceFilter& filter) const;
     // What the filter judges of each found service now, in found order.
     std::vector<FilteredFacts> filtered_facts() const;
 
