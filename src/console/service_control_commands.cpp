@@ -126,9 +126,13 @@ ServiceCommandStatus status_of_what_if(ExitCode code) {
         return ServiceCommandStatus::done;
     case ExitCode::refused:
         return ServiceCommandStatus::refused;
-    default:
-        return ServiceCommandStatus::failed;
+    case ExitCode::differences:
+    case ExitCode::usage:
+    case ExitCode::failed:
+    case ExitCode::partial:
+        break;
     }
+    return ServiceCommandStatus::failed;
 }
 
 // The one JSON object: the facts read again before the run (the run reads

@@ -12,9 +12,9 @@ std::wstring_view command_word(ServiceCommand command) {
     case ServiceCommand::stop:
         return L"Stop";
     case ServiceCommand::restart:
-    default:
-        return L"Restart";
+        break;
     }
+    return L"Restart";
 }
 
 std::wstring_view status_word(ServiceCommandStatus status) {
@@ -30,9 +30,9 @@ std::wstring_view status_word(ServiceCommandStatus status) {
     case ServiceCommandStatus::left:
         return L"Left";
     case ServiceCommandStatus::failed:
-    default:
-        return L"Failed";
+        break;
     }
+    return L"Failed";
 }
 
 // The word for a service the command leaves alone.
