@@ -62,22 +62,6 @@ std::wstring with_stored_last_name(HKEY key, std::wstring_view subkey) {
     return std::wstring(subkey.substr(0, subkey.size() - last.size())) + *stored;
 }
 
-// The names of a key's direct subkeys, in the registry's own order.
-std::vector<std::wstring> subkey_names(HKEY key) {
-    std::vector<std::wstring> names;
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[256] = {}; // registry key names are at most 255 characters
-        DWORD length = static_cast<DWORD>(std::size(name));
-        const LONG status =
-            RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS)
-            return names;
-        if (status != ERROR_SUCCESS)
-            throw_system_error(status, L"Could not list the subkeys to back up");
-        names.emplace_back(name, length);
-    }
-}
-
 void add_tree(HKEY key, std::wstring_view root_short, const std::wstring& subkey, RegFile& file) {
     RegFileSection section;
     section.key = long_root_key_name(root_short, subkey);
@@ -85,7 +69,7 @@ void add_tree(HKEY key, std::wstring_view root_short, const std::wstring& subkey
         section.values.push_back(RegFileValue{std::move(value.name), false, value.value.type,
                                               std::move(value.value.bytes)});
     file.sections.push_back(std::move(section));
-    for (const std::wstring& name : subkey_names(key)) {
+    for (const std::wstring& name : subkey_names(key, L"Could not list the subkeys to back up")) {
         const unique_hkey child =
             open_registry_key(key, name, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS);
         add_tree(child.get(), root_short, subkey + L"\\" + name, file);

@@ -195,6 +195,21 @@ unique_hkey open_registry_key(HKEY parent, std::wstring_view subkey, REGSAM acce
     return unique_hkey(key);
 }
 
+std::vector<std::wstring> subkey_names(HKEY key, const std::wstring& context) {
+    std::vector<std::wstring> names;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256] = {}; // registry key names are at most 255 characters
+        DWORD length = static_cast<DWORD>(std::size(name));
+        const LONG status =
+            RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            return names;
+        if (status != ERROR_SUCCESS)
+            throw_system_error(static_cast<DWORD>(status), context);
+        names.emplace_back(name, length);
+    }
+}
+
 std::optional<unique_hkey> open_registry_key_if_present(HKEY parent, std::wstring_view subkey,
                                                         REGSAM access) {
     const TerminatedName name(subkey);

@@ -45,6 +45,11 @@ RegData decode_reg_data(DWORD type, const std::uint8_t* bytes, size_t size);
 
 // Opens parent\subkey with access | KEY_64; throws SystemError on failure.
 unique_hkey open_registry_key(HKEY parent, std::wstring_view subkey, REGSAM access);
+// The names of a key's direct subkeys, in the registry's own order (Microsoft
+// Learn, "RegEnumKeyExW function"); throws SystemError, its message after
+// `context`, when the key cannot be listed to its end.
+std::vector<std::wstring> subkey_names(HKEY key, const std::wstring& context);
+
 // The key, or nothing when it does not exist (ERROR_FILE_NOT_FOUND): a
 // missing key is normal for the guard's and the triggers' looks, and an
 // exception for each costs tens of microseconds under Wine, per service of a

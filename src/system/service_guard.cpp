@@ -186,7 +186,9 @@ class SafeBootMinimal {
         try {
             std::optional<unique_hkey> key = open_registry_key_if_present(
                 roots.local_machine, SAFE_BOOT_MINIMAL_PATH, KEY_ENUMERATE_SUB_KEYS);
-            names_ = key ? subkey_names(key->get()) : std::vector<std::wstring>{};
+            names_ = key ? subkey_names(key->get(),
+                                        L"Could not list " + std::wstring(SAFE_BOOT_MINIMAL_PATH))
+                         : std::vector<std::wstring>{};
         } catch (const SystemError&) {
             names_.reset();
         }
@@ -202,21 +204,6 @@ class SafeBootMinimal {
     }
 
   private:
-    static std::vector<std::wstring> subkey_names(HKEY key) {
-        std::vector<std::wstring> names;
-        for (DWORD index = 0;; ++index) {
-            wchar_t name[256] = {}; // registry key names are at most 255 characters
-            DWORD length = static_cast<DWORD>(std::size(name));
-            const LONG status =
-                RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-            if (status == ERROR_NO_MORE_ITEMS)
-                return names;
-            if (status != ERROR_SUCCESS)
-                throw_system_error(status);
-            names.emplace_back(name, length);
-        }
-    }
-
     const ComputerRoots* roots_;
     std::optional<std::vector<std::wstring>> names_; // nothing: ask each name's key
 };
